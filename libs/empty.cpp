@@ -1,0 +1,1 @@
+// a library folder with no sources yet

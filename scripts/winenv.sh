@@ -1,0 +1,48 @@
+# Sourced by run.sh and test.sh: a private Wine prefix inside the build folder,
+# one persistent wineserver, and Xvfb when there is no display.
+# Sets MOLV_STARTED_XVFB / MOLV_STARTED_WINESERVER so molv_wine_down stops only
+# what it started.
+
+molv_wine_up() {
+  local build="$1"
+  export WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
+  export WINEARCH=win64
+  : "${WINEDEBUG:=-all}"; export WINEDEBUG
+  # no prompts to fetch add-ons for a new prefix
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+  MOLV_STARTED_XVFB=
+  if [ -z "${DISPLAY:-}" ]; then
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    MOLV_STARTED_XVFB=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 100); do
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY" >&2; return 1; }
+  fi
+
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Making the Wine prefix $WINEPREFIX"
+    timeout 180 wineboot -i >/dev/null 2>&1 || true
+    timeout 60 wineserver -w || true
+  fi
+  # the prefix is ours alone, so its server is ours to start and stop
+  wineserver -p && MOLV_STARTED_WINESERVER=1
+  return 0
+}
+
+molv_wine_down() {
+  if [ -n "${MOLV_STARTED_WINESERVER:-}" ]; then
+    wineserver -k 2>/dev/null || true
+    timeout 20 wineserver -w 2>/dev/null || true
+  fi
+  if [ -n "${MOLV_STARTED_XVFB:-}" ]; then
+    kill "$MOLV_STARTED_XVFB" 2>/dev/null || true
+    wait "$MOLV_STARTED_XVFB" 2>/dev/null || true
+  fi
+}
