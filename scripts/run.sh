@@ -8,4 +8,9 @@ build="${1:-build}"
 molv_wine_up "$build" || exit 1
 trap molv_wine_down EXIT
 echo "Display $DISPLAY; close the program's window to end."
-wine "$build/bin/WINMOLV.EXE" "${@:2}"
+if [ -n "${MOLV_STARTED_XVFB:-}" ]; then
+  # no window manager on a private display: Wine's own desktop draws the frames
+  wine explorer "/desktop=Molveran,1280x1024" "$build/bin/WINMOLV.EXE" "${@:2}"
+else
+  wine "$build/bin/WINMOLV.EXE" "${@:2}"
+fi

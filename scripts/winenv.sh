@@ -31,6 +31,12 @@ molv_wine_up() {
     timeout 180 wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w || true
   fi
+  # Wine's own TrueType faces (Tahoma for dialogs, Marlett for caption buttons)
+  # are not picked up from the package's folder here; put them in the prefix.
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ] && [ ! -f "$fonts/tahoma.ttf" ]; then
+    cp /usr/share/wine/fonts/*.ttf "$fonts/" 2>/dev/null || true
+  fi
   # the prefix is ours alone, so its server is ours to start and stop
   wineserver -p && MOLV_STARTED_WINESERVER=1
   return 0
