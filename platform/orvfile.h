@@ -42,6 +42,7 @@ public:
     BOOL FLUSH() override;
 private:
     BOOL FlushWrite();
+    void DropBuffer();
     void* m_hFile;          // FILE* or HANDLE, the implementation's
     BYTE* m_pBuf;
     UINT m_cbBuf;
@@ -50,6 +51,7 @@ private:
     BOOL m_bDirty;          // the buffer holds unwritten data
     LONG m_lBufStart;       // file position of the buffer's first byte
     BOOL m_bFailed;         // a write failed: further writes answer 0
+    UINT m_nMode;
 };
 
 // A disk file without buffering: every call goes to the system.
@@ -68,6 +70,9 @@ public:
     BOOL FLUSH() override;
 private:
     void* m_hFile;
+    UINT m_nMode;
+    LONG m_lPos;
+    BOOL m_bFailed;         // a write failed: further writes answer 0
 };
 
 // A file in a global memory block that grows by a fixed step as it is written.
@@ -94,4 +99,5 @@ private:
     DWORD m_cbLength;       // bytes of data
     DWORD m_nPos;
     UINT m_cbGrowBy;
+    BOOL m_bFailed;         // the block could not grow: further writes answer 0
 };
