@@ -9,6 +9,7 @@ PKGS=(
   xvfb x11-utils
   googletest
   midicsv
+  lilypond-fonts python3-fontforge
 )
 
 missing=()

@@ -1,0 +1,3 @@
+#include "core/song.h"
+
+CSEQ* g_pSeq = nullptr;
