@@ -4,7 +4,7 @@ BUILD  ?= build
 NATIVE ?= $(BUILD)/native
 JOBS   ?= $(shell nproc)
 
-.PHONY: all deps build native run test clean
+.PHONY: all deps build native run test bench fuzz clean
 
 all: build
 
@@ -24,6 +24,21 @@ run: build
 
 test: build native
 	scripts/test.sh $(BUILD) $(NATIVE)
+
+# Load/save speed of a 1,000,000-event song, optimised and without sanitizers.
+bench:
+	@scripts/deps.sh libbenchmark-dev
+	cmake -S . -B $(BUILD)/bench -DMOLV_BENCH=ON -DMOLV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS) --target bench_tarvek
+	$(BUILD)/bench/tests/bench/bench_tarvek
+
+# The song loaders under libFuzzer for FUZZ_SECONDS (the saved corpus also runs in `make test`).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/deps.sh clang libclang-rt-14-dev
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DMOLV_FUZZ=ON -DMOLV_SANITIZE=OFF >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_tarvek_load
+	$(BUILD)/fuzz/tests/fuzz/fuzz_tarvek_load -max_total_time=$(FUZZ_SECONDS) tests/fuzz/corpus
 
 clean:
 	rm -rf $(BUILD)

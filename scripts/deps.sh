@@ -12,6 +12,9 @@ PKGS=(
   lilypond-fonts python3-fontforge
 )
 
+# extra packages for one target (the fuzzer, the benchmarks) come as arguments
+PKGS+=("$@")
+
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

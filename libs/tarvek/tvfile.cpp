@@ -1,0 +1,100 @@
+// CSEQ::LOAD and CSEQ::SAVE: format detection, and the all-or-nothing load.
+#include "tvio.h"
+#include "tvpayload.h"
+#include "tvintern.h"
+#include <new>
+
+BOOL TvReadAll(CFILE* pFile, std::vector<BYTE>* pab)
+{
+    LONG lPos = pFile->GETPOSITION(), lLen = pFile->GETLENGTH();
+    try {
+        if (lPos >= 0 && lLen >= lPos) {
+            size_t cb = (size_t)(lLen - lPos);
+            if (cb > TV_MAXFILE) return FALSE;
+            pab->resize(cb);
+            size_t at = 0;
+            while (at < cb) {
+                DWORD n = pFile->READ(pab->data() + at, (DWORD)std::min<size_t>(cb - at, 0x100000));
+                if (n == 0) break;
+                at += n;
+            }
+            pab->resize(at);
+            return TRUE;
+        }
+        // no length known: read until the end, within the bound
+        BYTE ab[65536];
+        for (;;) {
+            DWORD n = pFile->READ(ab, sizeof ab);
+            if (n == 0) return TRUE;
+            if (pab->size() + n > TV_MAXFILE) return FALSE;
+            pab->insert(pab->end(), ab, ab + n);
+        }
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
+// Loads into a fresh song; only a loaded song's contents replace this one's.
+int CSEQ::LOAD(CFILE* pFile, LPCSTR pszPath)
+{
+    (void)pszPath;
+    if (!pFile || !pFile->ISOPEN()) return SEQRES_NOFILE;
+    std::vector<BYTE> ab;
+    if (!TvReadAll(pFile, &ab)) return SEQRES_READERROR;
+    BOOL bWork = TvIsWork(ab.data(), ab.size()), bMidi = TvIsMidi(ab.data(), ab.size());
+    if (!bWork && !bMidi) return SEQRES_NOTASONG;
+    CSEQ* pNew = CREATE();
+    if (!pNew) return SEQRES_NOMEMORY;
+    int res = bWork ? TvLoadWork(pNew, ab.data(), ab.size()) : TvLoadMidi(pNew, ab.data(), ab.size());
+    if (res == SEQRES_SUCCESS || res == SEQRES_MISSINGAUDIO || res == SEQRES_PARTIAL) {
+        CPAUSER pause(this);
+        // the loaded song brings its own tempo map: a shared one stays its owner's
+        SHARETEMPOMAP(NULL);
+        SWAPCONTENTSWITH(pNew);
+    }
+    DESTROY(pNew);
+    return res;
+}
+
+int CSEQ::SAVE(CFILE* pFile)
+{
+    if (!pFile || !pFile->ISOPEN()) return SEQRES_NOFILE;
+    CTvWriter w;
+    int res;
+    switch (m_nFileFormat) {
+    case SEQFMT_WORK: case SEQFMT_WORKOLD: res = TvSaveWork(this, &w, m_nFileFormat); break;
+    case SEQFMT_MIDI0: res = TvSaveMidi(this, &w, 0); break;
+    case SEQFMT_MIDI1: res = TvSaveMidi(this, &w, 1); break;
+    default: return SEQRES_WRITEERROR;
+    }
+    if (res != SEQRES_SUCCESS) return res;
+    return w.FlushTo(pFile) ? SEQRES_SUCCESS : SEQRES_WRITEERROR;
+}
+
+static void ReportAudio(const CSEQ* s, PFNAUDIOFILEREF pfn, void* pv)
+{
+    if (!pfn || !g_tvAudio.pfnGetFileName) return;
+    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++) {
+        const CTRACK* t = s->m_tracks[i];
+        for (int c = 0; c < t->m_streams.GETCOUNT(); c++) {
+            const CSTREAM* p = t->m_streams.GETAT(c);
+            for (int k = 0; k < p->GETCOUNT(); k++) {
+                CAUDEVENT* pAud = p->GETAT(k).GETAUDEVENT();
+                LPCSTR psz = pAud ? g_tvAudio.pfnGetFileName(pAud) : NULL;
+                if (psz && *psz) pfn(pv, psz);
+            }
+        }
+    }
+}
+
+int CSEQ::GETAUDIOFILEREFERENCES(CFILE* pFile, PFNAUDIOFILEREF pfn, void* pv, BOOL bCurrent)
+{
+    (void)bCurrent;
+    CSEQ* s = CREATE();
+    if (!s) return SEQRES_NOMEMORY;
+    int res = s->LOAD(pFile, NULL);
+    if (res == SEQRES_MISSINGAUDIO || res == SEQRES_PARTIAL) res = SEQRES_SUCCESS;
+    if (res == SEQRES_SUCCESS) ReportAudio(s, pfn, pv);
+    DESTROY(s);
+    return res;
+}

@@ -1,0 +1,11 @@
+// Engine-internal limits and helpers shared by the model and the file code.
+#pragma once
+#include "tarvek.h"
+
+enum {
+    TV_MAXSTREAMEVENTS = 0x1000000,     // events in one clip
+    TV_MAXCLIPS = 0x10000,              // clips in one track
+    TV_MAXBAGS = 4096,
+    TV_MAXBAGDATA = 0x1000000,
+    TV_MINPPQ = 24, TV_MAXPPQ = 960
+};

@@ -1,0 +1,112 @@
+// Byte-level reading and writing for the song files.
+#pragma once
+#include "tarvek.h"
+#include <string.h>
+#include <algorithm>
+#include <vector>
+#include <string>
+
+enum { TV_MAXFILE = 0x20000000 };      // files above 512 MB are refused
+
+// Everything written goes to memory first; FLUSHTO hands it to the file.
+class CTvWriter {
+public:
+    std::vector<BYTE> m_ab;
+    BOOL m_bFailed = FALSE;
+    void Bytes(const void* p, size_t cb)
+    {
+        try { m_ab.insert(m_ab.end(), (const BYTE*)p, (const BYTE*)p + cb); }
+        catch (...) { m_bFailed = TRUE; }
+    }
+    void U8(unsigned v) { BYTE b = (BYTE)v; Bytes(&b, 1); }
+    void U16(unsigned v) { BYTE b[2] = { (BYTE)v, (BYTE)(v >> 8) }; Bytes(b, 2); }
+    void U32(DWORD v) { BYTE b[4] = { (BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16), (BYTE)(v >> 24) }; Bytes(b, 4); }
+    void I16(int v) { U16((unsigned)(v & 0xFFFF)); }
+    void I32(LONG v) { U32((DWORD)v); }
+    void Str(LPCSTR psz)
+    {
+        size_t n = psz ? strlen(psz) : 0;
+        if (n > 0xFFFF) n = 0xFFFF;
+        U16((unsigned)n);
+        Bytes(psz ? psz : "", n);
+    }
+    // big-endian forms for the MIDI file
+    void BE16(unsigned v) { U8(v >> 8); U8(v); }
+    void BE32(DWORD v) { U8(v >> 24); U8(v >> 16); U8(v >> 8); U8(v); }
+    void Vlq(DWORD v)
+    {
+        BYTE b[5]; int n = 0;
+        b[n++] = (BYTE)(v & 0x7F);
+        while (v >>= 7) b[n++] = (BYTE)(0x80 | (v & 0x7F));
+        while (n) U8(b[--n]);
+    }
+    size_t Pos() const { return m_ab.size(); }
+    void PatchU32(size_t at, DWORD v) { if (at + 4 <= m_ab.size()) for (int i = 0; i < 4; i++) m_ab[at + i] = (BYTE)(v >> (8 * i)); }
+    void PatchBE32(size_t at, DWORD v) { if (at + 4 <= m_ab.size()) for (int i = 0; i < 4; i++) m_ab[at + i] = (BYTE)(v >> (24 - 8 * i)); }
+    BOOL FlushTo(CFILE* pFile)
+    {
+        if (m_bFailed) return FALSE;
+        size_t at = 0;
+        while (at < m_ab.size()) {
+            DWORD cb = (DWORD)std::min<size_t>(m_ab.size() - at, 0x40000);
+            if (pFile->WRITE(&m_ab[at], cb) != cb) return FALSE;
+            at += cb;
+        }
+        return pFile->FLUSH();
+    }
+};
+
+// Reads from a bounded block; any read past the end sets the failure flag and
+// answers zeros, so a parser checks Ok() at its decision points.
+class CTvReader {
+public:
+    const BYTE* m_p;
+    size_t m_cb;
+    size_t m_at;
+    BOOL m_bFailed;
+    CTvReader(const BYTE* p, size_t cb) : m_p(p), m_cb(cb), m_at(0), m_bFailed(FALSE) {}
+    BOOL Ok() const { return !m_bFailed; }
+    size_t Left() const { return m_bFailed ? 0 : m_cb - m_at; }
+    BOOL Need(size_t n) { if (m_bFailed || n > m_cb - m_at) { m_bFailed = TRUE; return FALSE; } return TRUE; }
+    const BYTE* Take(size_t n) { if (!Need(n)) return NULL; const BYTE* p = m_p + m_at; m_at += n; return p; }
+    unsigned U8() { const BYTE* p = Take(1); return p ? p[0] : 0; }
+    unsigned U16() { const BYTE* p = Take(2); return p ? (p[0] | (p[1] << 8)) : 0; }
+    DWORD U32() { const BYTE* p = Take(4); return p ? (p[0] | (p[1] << 8) | (p[2] << 16) | ((DWORD)p[3] << 24)) : 0; }
+    int I16() { return (short)U16(); }
+    LONG I32() { return (LONG)U32(); }
+    int I8() { return (signed char)U8(); }
+    BOOL Str(std::string* ps)
+    {
+        unsigned n = U16();
+        const BYTE* p = Take(n);
+        if (!p) return FALSE;
+        try { ps->assign((const char*)p, n); } catch (...) { m_bFailed = TRUE; return FALSE; }
+        return TRUE;
+    }
+    unsigned BE16() { const BYTE* p = Take(2); return p ? ((p[0] << 8) | p[1]) : 0; }
+    DWORD BE32() { const BYTE* p = Take(4); return p ? (((DWORD)p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]) : 0; }
+    // at most four bytes, so at most 0x0FFFFFFF
+    DWORD Vlq()
+    {
+        DWORD v = 0;
+        for (int i = 0; i < 4; i++) {
+            unsigned b = U8();
+            if (m_bFailed) return 0;
+            v = (v << 7) | (b & 0x7F);
+            if (!(b & 0x80)) return v;
+        }
+        m_bFailed = TRUE;
+        return 0;
+    }
+};
+
+// Whole-file read from the current position, bounded; FALSE when too large or unreadable.
+BOOL TvReadAll(CFILE* pFile, std::vector<BYTE>* pab);
+
+// the loaders fill an empty song; answers a SEQRES_ code
+int TvLoadWork(CSEQ* pSeq, const BYTE* p, size_t cb);
+int TvSaveWork(const CSEQ* pSeq, CTvWriter* pw, int nFormat);
+int TvLoadMidi(CSEQ* pSeq, const BYTE* p, size_t cb);
+int TvSaveMidi(const CSEQ* pSeq, CTvWriter* pw, int nMidiFormat);
+BOOL TvIsWork(const BYTE* p, size_t cb);
+BOOL TvIsMidi(const BYTE* p, size_t cb);

@@ -1,0 +1,504 @@
+// Clips: contiguous time-sorted event arrays with advise sinks.
+#include "tvpayload.h"
+#include "tvintern.h"
+#include <string.h>
+#include <stdlib.h>
+#include <new>
+#include <algorithm>
+
+// Sinks are kept in arrays whose removed slots are nulled while a notification
+// runs, so a sink may unadvise itself or another inside its callback.
+struct CSTREAM::SINKS {
+    std::vector<ISTREAMADVISESINK*> apClip;
+    std::vector<ISTREAMEVENTSADVISESINK*> apEvents;
+    int nBusy = 0;
+    void Compact()
+    {
+        if (nBusy) return;
+        apClip.erase(std::remove(apClip.begin(), apClip.end(), nullptr), apClip.end());
+        apEvents.erase(std::remove(apEvents.begin(), apEvents.end(), nullptr), apEvents.end());
+    }
+};
+
+static const CEVENT s_evEmpty;
+
+CSTREAM::CSTREAM()
+    : m_pTrack(NULL), m_lStart(0), m_bAutoShrink(FALSE), m_bRecord(FALSE),
+      m_pEvents(NULL), m_nCount(0), m_nAlloc(0), m_pSinks(NULL), m_lEndCache(0), m_bEndValid(FALSE)
+{
+}
+
+CSTREAM::~CSTREAM()
+{
+    REMOVEALL();
+    free(m_pEvents);
+    delete m_pSinks;
+}
+
+CSTREAM* CSTREAM::CREATE(CTRACK* pTrack, int nGrowBy, BOOL bAutoShrink, BOOL bRecord)
+{
+    (void)nGrowBy;
+    CSTREAM* p = new (std::nothrow) CSTREAM;
+    if (!p) return NULL;
+    p->m_bAutoShrink = bAutoShrink;
+    p->m_bRecord = bRecord;
+    if (pTrack) {
+        if (pTrack->m_streams.ADD(p) < 0) { delete p; return NULL; }
+        p->m_pTrack = pTrack;
+    }
+    return p;
+}
+
+void CSTREAM::DESTROY(CSTREAM* p)
+{
+    if (!p) return;
+    if (p->m_pSinks) {
+        SINKS* s = p->m_pSinks;
+        s->nBusy++;
+        for (size_t i = 0; i < s->apClip.size(); i++)
+            if (s->apClip[i]) s->apClip[i]->ONSTREAMDESTROYED(p);
+        s->nBusy--;
+    }
+    if (p->m_pTrack) p->m_pTrack->m_streams.REMOVE(p);
+    delete p;
+}
+
+CSEQ* CSTREAM::GETSEQ() const
+{
+    return m_pTrack ? m_pTrack->m_pSeq : NULL;
+}
+
+const CEVENT& CSTREAM::GETAT(int i) const
+{
+    if (i < 0 || i >= m_nCount) return s_evEmpty;
+    return m_pEvents[i];
+}
+
+BOOL CSTREAM::Grow(int nNeeded)
+{
+    if (nNeeded <= m_nAlloc) return TRUE;
+    if (nNeeded > TV_MAXSTREAMEVENTS) return FALSE;
+    long long n = m_nAlloc < 16 ? 16 : (long long)m_nAlloc * 2;
+    if (n < nNeeded) n = nNeeded;
+    if (n > TV_MAXSTREAMEVENTS) n = TV_MAXSTREAMEVENTS;
+    // events are relocatable: their payload handles move with the bytes
+    void* p = realloc((void*)m_pEvents, (size_t)n * sizeof(CEVENT));
+    if (!p) return FALSE;
+    m_pEvents = (CEVENT*)p;
+    m_nAlloc = (int)n;
+    return TRUE;
+}
+
+BOOL CSTREAM::RESERVE(int n)
+{
+    return n <= m_nCount || Grow(n);
+}
+
+BOOL CSTREAM::APPENDRAW(CEVENT&& e)
+{
+    if (m_nCount == m_nAlloc && !Grow(m_nCount + 1)) return FALSE;
+    new (&m_pEvents[m_nCount]) CEVENT(std::move(e));
+    m_nCount++;
+    m_bEndValid = FALSE;
+    return TRUE;
+}
+
+BOOL CSTREAM::SETAT(int i, const CEVENT& e)
+{
+    if (i < 0 || i >= m_nCount) return FALSE;
+    CEVENT copy(e);
+    if (copy.HASPAYLOAD() && !copy.GETPAYLOADHANDLE() && e.GETPAYLOADHANDLE()) return FALSE;
+    m_pEvents[i] = std::move(copy);
+    m_bEndValid = FALSE;
+    return TRUE;
+}
+
+BOOL CSTREAM::INSERTAT(int i, const CEVENT& e, int nCopies)
+{
+    if (i < 0 || i > m_nCount || nCopies < 1) return FALSE;
+    if (nCopies > TV_MAXSTREAMEVENTS - m_nCount || !Grow(m_nCount + nCopies)) return FALSE;
+    // copies first, so a failure changes nothing
+    CEVENT* pNew = (CEVENT*)malloc((size_t)nCopies * sizeof(CEVENT));
+    if (!pNew) return FALSE;
+    for (int k = 0; k < nCopies; k++) {
+        new (&pNew[k]) CEVENT(e);
+        if (pNew[k].HASPAYLOAD() && e.GETPAYLOADHANDLE() && !pNew[k].GETPAYLOADHANDLE()) {
+            for (int j = 0; j <= k; j++) pNew[j].~CEVENT();
+            free(pNew);
+            return FALSE;
+        }
+    }
+    memmove((void*)&m_pEvents[i + nCopies], &m_pEvents[i], (size_t)(m_nCount - i) * sizeof(CEVENT));
+    memcpy((void*)&m_pEvents[i], pNew, (size_t)nCopies * sizeof(CEVENT));
+    free(pNew);
+    m_nCount += nCopies;
+    m_bEndValid = FALSE;
+    NotifyInserted(i, nCopies);
+    return TRUE;
+}
+
+BOOL CSTREAM::REMOVEAT(int i, int n)
+{
+    if (i < 0 || i >= m_nCount || n < 1) return FALSE;
+    if (n > m_nCount - i) n = m_nCount - i;
+    for (int k = i; k < i + n; k++) m_pEvents[k].~CEVENT();
+    memmove((void*)&m_pEvents[i], &m_pEvents[i + n], (size_t)(m_nCount - i - n) * sizeof(CEVENT));
+    m_nCount -= n;
+    m_bEndValid = FALSE;
+    NotifyRemoved(i, n);
+    if (m_bAutoShrink && m_nAlloc > 64 && m_nCount < m_nAlloc / 4) {
+        void* p = realloc((void*)m_pEvents, (size_t)(m_nAlloc / 2) * sizeof(CEVENT));
+        if (p) { m_pEvents = (CEVENT*)p; m_nAlloc /= 2; }
+    }
+    return TRUE;
+}
+
+void CSTREAM::REMOVEALL()
+{
+    if (m_nCount) REMOVEAT(0, m_nCount);
+}
+
+int CSTREAM::INDEXFORTIMEGE(LONG t) const
+{
+    int lo = 0, hi = m_nCount;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (m_pEvents[mid].GETTIME() < t) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+}
+
+int CSTREAM::INDEXFORTIMEGT(LONG t) const
+{
+    int lo = 0, hi = m_nCount;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (m_pEvents[mid].GETTIME() <= t) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+}
+
+static void SwapRaw(CEVENT* a, CEVENT* b)
+{
+    BYTE tmp[sizeof(CEVENT)];
+    memcpy(tmp, (void*)a, sizeof tmp);
+    memcpy((void*)a, (void*)b, sizeof tmp);
+    memcpy((void*)b, tmp, sizeof tmp);
+}
+
+void CSTREAM::TEMPORALSORT()
+{
+    int n = m_nCount;
+    if (n < 2) return;
+    BOOL bSorted = TRUE;
+    for (int i = 1; i < n && bSorted; i++)
+        if (m_pEvents[i].GETTIME() < m_pEvents[i - 1].GETTIME()) bSorted = FALSE;
+    if (bSorted) return;
+    m_bEndValid = FALSE;
+    BOOL bReport = m_pSinks && !m_pSinks->apEvents.empty();
+    std::vector<int> order;
+    try {
+        order.resize(n);
+    } catch (const std::bad_alloc&) {
+        // no memory for the permutation: a plain insertion sort still reports each exchange
+        for (int i = 1; i < n; i++)
+            for (int j = i; j > 0 && m_pEvents[j].GETTIME() < m_pEvents[j - 1].GETTIME(); j--) {
+                SwapRaw(&m_pEvents[j], &m_pEvents[j - 1]);
+                NotifyExchanged(j - 1, j);
+            }
+        return;
+    }
+    for (int i = 0; i < n; i++) order[i] = i;
+    const CEVENT* pe = m_pEvents;
+    std::stable_sort(order.begin(), order.end(),
+                     [pe](int a, int b) { return pe[a].GETTIME() < pe[b].GETTIME(); });
+    // place by cycles: position i receives the event now at order[i]; where[] tracks moves
+    std::vector<int> pos, where;
+    try { pos.resize(n); where.resize(n); } catch (const std::bad_alloc&) { return; }
+    for (int i = 0; i < n; i++) { pos[i] = i; where[i] = i; }   // pos: original -> current slot
+    for (int i = 0; i < n; i++) {
+        int src = pos[order[i]];            // current slot of the event that belongs at i
+        if (src == i) continue;
+        SwapRaw(&m_pEvents[i], &m_pEvents[src]);
+        int a = where[i], b = where[src];   // original ids now in the two slots
+        where[i] = b; where[src] = a;
+        pos[b] = i; pos[a] = src;
+        if (bReport) NotifyExchanged(i, src);
+    }
+}
+
+BOOL CSTREAM::MERGEFROM(const CSTREAM* pSrc, int n, LONG lOffset)
+{
+    if (!pSrc || n < 0) return FALSE;
+    if (n > pSrc->m_nCount) n = pSrc->m_nCount;
+    if (n == 0) return TRUE;
+    for (int i = 0; i < n; i++) {
+        LONG t = pSrc->m_pEvents[i].GETTIME() + lOffset;
+        if (t < 0 || t > SEQ_MAXTIME) return FALSE;
+    }
+    if (pSrc == this) {
+        CSTREAM* pCopy = CREATECLONE(NULL, TRUE, FALSE);
+        if (!pCopy) return FALSE;
+        BOOL b = MERGEFROM(pCopy, n, lOffset);
+        DESTROY(pCopy);
+        return b;
+    }
+    if (n > TV_MAXSTREAMEVENTS - m_nCount || !Grow(m_nCount + n)) return FALSE;
+    // each source event goes after every event of equal or earlier time
+    std::vector<CEVENT> copies;
+    try { copies.reserve(n); } catch (const std::bad_alloc&) { return FALSE; }
+    for (int i = 0; i < n; i++) {
+        copies.emplace_back(pSrc->m_pEvents[i]);
+        CEVENT& e = copies.back();
+        if (e.HASPAYLOAD() && pSrc->m_pEvents[i].GETPAYLOADHANDLE() && !e.GETPAYLOADHANDLE()) return FALSE;
+        e.SETTIME(pSrc->m_pEvents[i].GETTIME() + lOffset);
+    }
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const CEVENT& a, const CEVENT& b) { return a.GETTIME() < b.GETTIME(); });
+    for (int i = 0; i < n; i++) {
+        int at = INDEXFORTIMEGT(copies[i].GETTIME());
+        memmove((void*)&m_pEvents[at + 1], &m_pEvents[at], (size_t)(m_nCount - at) * sizeof(CEVENT));
+        new (&m_pEvents[at]) CEVENT(std::move(copies[i]));
+        m_nCount++;
+        NotifyInserted(at, 1);
+    }
+    m_bEndValid = FALSE;
+    return TRUE;
+}
+
+CSTREAM* CSTREAM::CREATECLONE(CTRACK* pTrack, BOOL bEvents, BOOL bProps) const
+{
+    CSTREAM* p = CREATE(NULL, 1, m_bAutoShrink, m_bRecord);
+    if (!p) return NULL;
+    if (bProps) {
+        p->m_lStart = m_lStart;
+        if (!p->m_strName.SETTEXT(m_strName.GETPTR())) { DESTROY(p); return NULL; }
+    }
+    if (bEvents && m_nCount) {
+        if (!p->Grow(m_nCount)) { DESTROY(p); return NULL; }
+        for (int i = 0; i < m_nCount; i++) {
+            new (&p->m_pEvents[i]) CEVENT(m_pEvents[i]);
+            p->m_nCount++;
+            if (m_pEvents[i].HASPAYLOAD() && m_pEvents[i].GETPAYLOADHANDLE()
+                && !p->m_pEvents[i].GETPAYLOADHANDLE()) { DESTROY(p); return NULL; }
+        }
+    }
+    if (pTrack) {
+        if (pTrack->m_streams.ADD(p) < 0) { DESTROY(p); return NULL; }
+        p->m_pTrack = pTrack;
+    }
+    return p;
+}
+
+void CSTREAM::SWAPWITH(CSTREAM* pOther)
+{
+    if (!pOther || pOther == this) return;
+    std::swap(m_pEvents, pOther->m_pEvents);
+    std::swap(m_nCount, pOther->m_nCount);
+    std::swap(m_nAlloc, pOther->m_nAlloc);
+    std::swap(m_lStart, pOther->m_lStart);
+    std::swap(m_strName, pOther->m_strName);
+    std::swap(m_bAutoShrink, pOther->m_bAutoShrink);
+    std::swap(m_bRecord, pOther->m_bRecord);
+    m_bEndValid = pOther->m_bEndValid = FALSE;
+}
+
+BOOL CSTREAM::SETPARENTTRACK(CTRACK* pTrack, BOOL bAppend)
+{
+    (void)bAppend;
+    if (pTrack == m_pTrack) return TRUE;
+    if (pTrack && pTrack->m_streams.ADD(this) < 0) return FALSE;
+    if (m_pTrack) m_pTrack->m_streams.REMOVE(this);
+    m_pTrack = pTrack;
+    return TRUE;
+}
+
+BOOL CSTREAM::SETSTARTTIME(LONG t, BOOL bMoveEvents)
+{
+    if (t < 0 || t > SEQ_MAXTIME) return FALSE;
+    if (bMoveEvents && m_nCount) {
+        LONG d = t - m_lStart;
+        LONG lFirst = m_pEvents[0].GETTIME() + d, lLast = m_pEvents[m_nCount - 1].GETTIME() + d;
+        if (lFirst < 0 || lLast > SEQ_MAXTIME) return FALSE;
+        for (int i = 0; i < m_nCount; i++) m_pEvents[i].SETTIME(m_pEvents[i].GETTIME() + d);
+    }
+    m_lStart = t;
+    m_bEndValid = FALSE;
+    return TRUE;
+}
+
+LONG CSTREAM::GETENDTIME() const
+{
+    if (m_bEndValid) return m_lEndCache;
+    LONG lEnd = m_lStart;
+    const CSEQ* pSeq = GETSEQ();
+    for (int i = 0; i < m_nCount; i++) {
+        const CEVENT& e = m_pEvents[i];
+        LONG t = e.GETTIME();
+        int k = e.GETKIND();
+        if (k == EVK_NOTE || k == EVK_HAIRPIN || k == EVK_AUDIO) t += e.GETTICKDURATION(pSeq);
+        if (t > lEnd) lEnd = t;
+    }
+    // audio spans depend on the tempo map, so only MIDI-only clips are cached
+    BOOL bAudio = FALSE;
+    for (int i = 0; i < m_nCount && !bAudio; i++) bAudio = m_pEvents[i].GETKIND() == EVK_AUDIO;
+    m_lEndCache = lEnd;
+    m_bEndValid = !bAudio;
+    return lEnd;
+}
+
+BOOL CSTREAM::ADVISE(ISTREAMADVISESINK* pSink)
+{
+    if (!pSink) return FALSE;
+    try {
+        if (!m_pSinks) m_pSinks = new SINKS;
+        m_pSinks->apClip.push_back(pSink);
+    } catch (const std::bad_alloc&) { return FALSE; }
+    return TRUE;
+}
+
+BOOL CSTREAM::UNADVISE(ISTREAMADVISESINK* pSink)
+{
+    if (!m_pSinks) return FALSE;
+    for (auto& p : m_pSinks->apClip)
+        if (p == pSink) { p = nullptr; m_pSinks->Compact(); return TRUE; }
+    return FALSE;
+}
+
+BOOL CSTREAM::ADVISEEVENTS(ISTREAMEVENTSADVISESINK* pSink)
+{
+    if (!pSink) return FALSE;
+    try {
+        if (!m_pSinks) m_pSinks = new SINKS;
+        m_pSinks->apEvents.push_back(pSink);
+    } catch (const std::bad_alloc&) { return FALSE; }
+    return TRUE;
+}
+
+BOOL CSTREAM::UNADVISEEVENTS(ISTREAMEVENTSADVISESINK* pSink)
+{
+    if (!m_pSinks) return FALSE;
+    for (auto& p : m_pSinks->apEvents)
+        if (p == pSink) { p = nullptr; m_pSinks->Compact(); return TRUE; }
+    return FALSE;
+}
+
+void CSTREAM::NotifyInserted(int i, int n)
+{
+    if (!m_pSinks) return;
+    m_pSinks->nBusy++;
+    for (size_t k = 0; k < m_pSinks->apEvents.size(); k++)
+        if (m_pSinks->apEvents[k]) m_pSinks->apEvents[k]->ONEVENTSINSERTED(this, i, n);
+    m_pSinks->nBusy--;
+    m_pSinks->Compact();
+}
+
+void CSTREAM::NotifyRemoved(int i, int n)
+{
+    if (!m_pSinks) return;
+    m_pSinks->nBusy++;
+    for (size_t k = 0; k < m_pSinks->apEvents.size(); k++)
+        if (m_pSinks->apEvents[k]) m_pSinks->apEvents[k]->ONEVENTSREMOVED(this, i, n);
+    m_pSinks->nBusy--;
+    m_pSinks->Compact();
+}
+
+void CSTREAM::NotifyExchanged(int a, int b)
+{
+    if (!m_pSinks) return;
+    m_pSinks->nBusy++;
+    for (size_t k = 0; k < m_pSinks->apEvents.size(); k++)
+        if (m_pSinks->apEvents[k]) m_pSinks->apEvents[k]->ONEVENTSEXCHANGED(this, a, b);
+    m_pSinks->nBusy--;
+    m_pSinks->Compact();
+}
+
+// ---------------------------------------------------------------------------
+// CMULTISTREAM
+
+CMULTISTREAM::CMULTISTREAM(CINTTOTRACKPTRDICT* pTracks)
+    : m_pTracks(pTracks), m_pEntries(NULL), m_nCount(0), m_nAlloc(0)
+{
+}
+
+CMULTISTREAM::~CMULTISTREAM()
+{
+    free(m_pEntries);
+}
+
+int CMULTISTREAM::REBUILD(LONG t)
+{
+    m_nCount = 0;
+    if (!m_pTracks) return 0;
+    long long nTotal = 0;
+    for (int i = 0; i < m_pTracks->GETCOUNT(); i++) {
+        CTRACK* pTrack = (*m_pTracks)[i];
+        if (!pTrack) continue;
+        for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
+            CSTREAM* p = pTrack->m_streams.GETAT(c);
+            if (p) nTotal += p->GETCOUNT();
+        }
+    }
+    if (nTotal > TV_MAXSTREAMEVENTS) nTotal = TV_MAXSTREAMEVENTS;
+    if (nTotal > m_nAlloc) {
+        void* p = realloc(m_pEntries, (size_t)nTotal * sizeof(ENTRY));
+        if (!p) return 0;
+        m_pEntries = (ENTRY*)p;
+        m_nAlloc = (int)nTotal;
+    }
+    // clips in track and clip order, then a stable sort by time: equal times keep that order
+    for (int i = 0; i < m_pTracks->GETCOUNT(); i++) {
+        CTRACK* pTrack = (*m_pTracks)[i];
+        if (!pTrack) continue;
+        for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
+            CSTREAM* p = pTrack->m_streams.GETAT(c);
+            if (!p) continue;
+            for (int k = 0; k < p->GETCOUNT() && m_nCount < nTotal; k++) {
+                ENTRY& e = m_pEntries[m_nCount++];
+                e.lTime = p->GETAT(k).GETTIME();
+                e.nIndex = k;
+                e.pStream = p;
+            }
+        }
+    }
+    std::stable_sort(m_pEntries, m_pEntries + m_nCount,
+                     [](const ENTRY& a, const ENTRY& b) { return a.lTime < b.lTime; });
+    return INDEXFORTIMEGE(t);
+}
+
+BOOL CMULTISTREAM::GETAT(int i, CSTREAM** ppStream, int* pnIndex) const
+{
+    if (i < 0 || i >= m_nCount) return FALSE;
+    if (ppStream) *ppStream = m_pEntries[i].pStream;
+    if (pnIndex) *pnIndex = m_pEntries[i].nIndex;
+    return TRUE;
+}
+
+int CMULTISTREAM::INDEXFORTIMEGE(LONG t) const
+{
+    int lo = 0, hi = m_nCount;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (m_pEntries[mid].lTime < t) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+}
+
+int CMULTISTREAM::INDEXFORTIMEGT(LONG t) const
+{
+    int lo = 0, hi = m_nCount;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (m_pEntries[mid].lTime <= t) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+}
+
+int CMULTISTREAM::INDEXFOREVENT(const CSTREAM* pStream, int nIndex) const
+{
+    if (!pStream || nIndex < 0 || nIndex >= pStream->GETCOUNT()) return -1;
+    LONG t = pStream->GETAT(nIndex).GETTIME();
+    for (int i = INDEXFORTIMEGE(t); i < m_nCount && m_pEntries[i].lTime == t; i++)
+        if (m_pEntries[i].pStream == pStream && m_pEntries[i].nIndex == nIndex) return i;
+    return -1;
+}

@@ -1,0 +1,540 @@
+// The work file and template format (see WRKFORMAT.md).
+#include "tvio.h"
+#include "tvpayload.h"
+#include "tvintern.h"
+#include <new>
+#include <algorithm>
+
+static const BYTE s_abMagic[4] = { 'M', 'S', 'W', 'K' };
+enum { WRK_VERSION_CURRENT = 4, WRK_VERSION_OLD = 3 };
+
+static DWORD Id(const char* psz)
+{
+    return (BYTE)psz[0] | ((BYTE)psz[1] << 8) | ((BYTE)psz[2] << 16) | ((DWORD)(BYTE)psz[3] << 24);
+}
+
+static DWORD s_adwCrc[256];
+
+static void MakeCrcTable()
+{
+    for (DWORD i = 0; i < 256; i++) {
+        DWORD c = i;
+        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        s_adwCrc[i] = c;
+    }
+}
+
+static DWORD Crc32(const BYTE* p, size_t cb)
+{
+    if (!s_adwCrc[1]) MakeCrcTable();
+    DWORD c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < cb; i++) c = s_adwCrc[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+BOOL TvIsWork(const BYTE* p, size_t cb)
+{
+    return cb >= 4 && memcmp(p, s_abMagic, 4) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+static size_t BeginChunk(CTvWriter* pw, const char* pszId)
+{
+    pw->U32(Id(pszId));
+    pw->U32(0);
+    return pw->Pos();
+}
+
+static void EndChunk(CTvWriter* pw, size_t at)
+{
+    pw->PatchU32(at - 4, (DWORD)(pw->Pos() - at));
+}
+
+static void SaveSongChunk(const CSEQ* s, CTvWriter* pw)
+{
+    size_t at = BeginChunk(pw, "SONG");
+    pw->U16(s->m_nTimebase);
+    pw->I32(s->m_lNow);
+    pw->U16(s->m_nClockSource);
+    pw->U16(s->m_bMarkMidi);
+    pw->U16(s->m_bPopUpInfo);
+    pw->U16(s->m_wTrackChanged);
+    pw->U16(s->m_wMetroDurationUnit);
+    const WORD* pw16 = (const WORD*)&s->m_metronome;
+    for (size_t i = 0; i < sizeof s->m_metronome / 2; i++) pw->U16(pw16[i]);
+    pw->U16(s->m_midiInFilter.wTypes);
+    pw->U16(s->m_midiInFilter.wChannels);
+    pw16 = (const WORD*)&s->m_midiOutSync;
+    for (size_t i = 0; i < sizeof s->m_midiOutSync / 2; i++) pw->U16(pw16[i]);
+    pw->U16(s->m_midiEcho.wMode);
+    pw->I16(s->m_midiEcho.nPort);
+    pw->I16(s->m_midiEcho.nChannel);
+    pw->I16(s->m_midiEcho.nKeyPlus);
+    pw->I16(s->m_midiEcho.nVelPlus);
+    pw->U16(s->m_shuttle.wStopAt);
+    pw->U16(s->m_shuttle.wRewindTo);
+    pw->U16(s->m_shuttle.wRestart);
+    pw->I32(s->m_shuttle.lRewindTo);
+    pw->I32(s->m_shuttle.lStopAt);
+    pw->U16(s->m_recordByChannel.wEnable);
+    pw->Bytes(s->m_recordByChannel.abTrack, 16);
+    EndChunk(pw, at);
+}
+
+static void SaveMaps(const CSEQ* s, CTvWriter* pw, BOOL bOld)
+{
+    const CTEMPOMAP* tm = s->m_pTempoMap;
+    size_t at = BeginChunk(pw, "TMPO");
+    pw->U16(tm->m_nSmpteFormat);
+    pw->I32(tm->m_lFrameOffset);
+    pw->Bytes(tm->m_abRatio, 3);
+    pw->U8(tm->m_nRatioInEffect);
+    pw->U32(tm->GETCOUNT());
+    for (int i = 0; i < tm->GETCOUNT(); i++) {
+        pw->I32(tm->GETDATA()[i].m_lTime);
+        pw->U16(tm->GETDATA()[i].m_wTempo);
+    }
+    EndChunk(pw, at);
+
+    at = BeginChunk(pw, "METR");
+    pw->U32(s->m_meterMap.GETCOUNT());
+    for (int i = 0; i < s->m_meterMap.GETCOUNT(); i++) {
+        const CMETERKEY& mk = s->m_meterMap.GETDATA()[i];
+        pw->I16(mk.m_nMeasure);
+        pw->U8(mk.m_bBeats);
+        pw->U8(mk.m_bBeatValue);
+        pw->U8((BYTE)mk.m_cKey);
+    }
+    EndChunk(pw, at);
+
+    at = BeginChunk(pw, "MARK");
+    pw->U32(s->m_markerMap.GETCOUNT());
+    for (int i = 0; i < s->m_markerMap.GETCOUNT(); i++) {
+        const CMARKER* m = s->m_markerMap.ELEMENTAT(i);
+        pw->I32(m->m_lTime);
+        if (!bOld) {
+            pw->U16(m->m_wLocked);
+            pw->I32(m->m_lFrame);
+        }
+        pw->Str(m->m_strName.GETPTR());
+    }
+    EndChunk(pw, at);
+}
+
+static void SavePayload(const CEVENT& e, int nIndex, CTvWriter* pw, BOOL bOld)
+{
+    TVPAYLOAD* p = TvPayload(e.GETPAYLOADHANDLE());
+    if (!p) return;
+    int k = e.GETKIND();
+    pw->U32((DWORD)nIndex);
+    if (k == EVK_SYSX) {
+        pw->U32((DWORD)p->abSysx.size());
+        pw->Bytes(p->abSysx.data(), p->abSysx.size());
+    } else if (k == EVK_AUDIO) {
+        DWORD cb = p->pAud && g_tvAudio.pfnSave ? g_tvAudio.pfnSave(p->pAud, NULL, 0) : 0;
+        if (cb > TV_MAXSYSX) cb = 0;
+        std::vector<BYTE> ab;
+        try { ab.resize(cb); } catch (...) { cb = 0; }
+        if (cb && g_tvAudio.pfnSave(p->pAud, ab.data(), cb) != cb) cb = 0;
+        pw->U32(cb);
+        pw->Bytes(ab.data(), cb);
+    } else {
+        pw->Str(p->strText.c_str());
+        if (k == EVK_CHORD && !bOld) {
+            pw->U8(p->nStrings);
+            for (int i = 0; i < p->nStrings; i++) { pw->U8((BYTE)p->acFret[i]); pw->U8((BYTE)p->acFinger[i]); }
+        }
+    }
+}
+
+static void SaveClip(const CSTREAM* c, CTvWriter* pw, BOOL bOld)
+{
+    size_t at = BeginChunk(pw, "CLIP");
+    pw->I32(c->m_lStart);
+    pw->Str(c->m_strName.GETPTR());
+    pw->U16(c->m_bAutoShrink ? 1 : 0);
+    pw->U16(c->m_bRecord ? 1 : 0);
+    int n = c->GETCOUNT();
+    pw->U32((DWORD)n);
+    const CEVENT* pe = c->GETDATA();
+    size_t atEvents = pw->Pos();
+    pw->Bytes(pe, (size_t)n * sizeof(CEVENT));
+    int nPayloads = 0;
+    if (!pw->m_bFailed) {
+        // payload handles are this run's: the file holds zeros there
+        for (int i = 0; i < n; i++)
+            if (pe[i].HASPAYLOAD()) {
+                BYTE* pb = &pw->m_ab[atEvents + (size_t)i * 8];
+                pb[5] = pb[6] = pb[7] = 0;
+                nPayloads++;
+            }
+    }
+    pw->U32((DWORD)nPayloads);
+    for (int i = 0; i < n; i++)
+        if (pe[i].HASPAYLOAD()) SavePayload(pe[i], i, pw, bOld);
+    EndChunk(pw, at);
+}
+
+static void SaveTrack(const CTRACK* t, CTvWriter* pw, BOOL bOld)
+{
+    size_t at = BeginChunk(pw, "TRAK");
+    pw->U16(t->m_nNumber);
+    pw->Str(t->m_strName.GETPTR());
+    pw->I16(t->m_nPort); pw->I16(t->m_nChannel); pw->I16(t->m_nBank); pw->I16(t->m_nPatch);
+    pw->I16(t->m_nVolume); pw->I16(t->m_nPan); pw->I16(t->m_nKeyPlus); pw->I16(t->m_nVelPlus);
+    pw->I32(t->m_lTimePlus);
+    pw->U16(t->m_bMute);
+    pw->U16(t->m_bArchived);
+    if (!bOld) pw->U32(t->m_dwStaffAttr);
+    pw->U32(t->m_streams.GETCOUNT());
+    for (int i = 0; i < t->m_streams.GETCOUNT(); i++) SaveClip(t->m_streams.GETAT(i), pw, bOld);
+    EndChunk(pw, at);
+}
+
+int TvSaveWork(const CSEQ* s, CTvWriter* pw, int nFormat)
+{
+    BOOL bOld = nFormat == SEQFMT_WORKOLD;
+    size_t nEvents = 0;
+    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++)
+        for (int c = 0; c < s->m_tracks[i]->m_streams.GETCOUNT(); c++)
+            nEvents += s->m_tracks[i]->m_streams.GETAT(c)->GETCOUNT();
+    try { pw->m_ab.reserve(nEvents * 8 + 65536); } catch (...) {}
+    pw->Bytes(s_abMagic, 4);
+    pw->U16(bOld ? WRK_VERSION_OLD : WRK_VERSION_CURRENT);
+    pw->U16(0);
+    SaveSongChunk(s, pw);
+    if (!bOld) {
+        size_t at = BeginChunk(pw, "INFO");
+        pw->U16(SEQINFO_COUNT);
+        for (int i = 0; i < SEQINFO_COUNT; i++) pw->Str(s->m_astrInfo[i].GETPTR());
+        EndChunk(pw, at);
+    }
+    SaveMaps(s, pw, bOld);
+    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++) SaveTrack(s->m_tracks[i], pw, bOld);
+    if (!bOld) {
+        size_t at = BeginChunk(pw, "BAGS");
+        pw->U32(s->m_bags.GETCOUNT());
+        for (int i = 0; i < s->m_bags.GETCOUNT(); i++) {
+            const CSEQBAG* b = s->m_bags.GETAT(i);
+            pw->Str(b->GETNAME());
+            pw->U32(b->m_cbData);
+            pw->Bytes(b->m_pData, b->m_cbData);
+        }
+        EndChunk(pw, at);
+    }
+    if (pw->m_bFailed) return SEQRES_NOMEMORY;
+    DWORD crc = Crc32(pw->m_ab.data(), pw->m_ab.size());
+    size_t at = BeginChunk(pw, "END ");
+    pw->U32(crc);
+    EndChunk(pw, at);
+    return pw->m_bFailed ? SEQRES_NOMEMORY : SEQRES_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Load: every count is checked against the bytes left before anything is made.
+
+struct WRKLOAD {
+    CSEQ* pSeq;
+    BOOL bOld;
+    BOOL bMissingAudio = FALSE;
+};
+
+static BOOL LoadSongChunk(CTvReader& r, CSEQ* s)
+{
+    int nPpq = r.U16();
+    if (nPpq < TV_MINPPQ || nPpq > TV_MAXPPQ) return FALSE;
+    s->m_nTimebase = (WORD)nPpq;
+    s->m_lNow = r.I32();
+    if (s->m_lNow < 0) s->m_lNow = 0;
+    s->m_nClockSource = (WORD)r.U16();
+    s->m_bMarkMidi = (WORD)r.U16();
+    s->m_bPopUpInfo = (WORD)r.U16();
+    s->m_wTrackChanged = (WORD)r.U16();
+    s->m_wMetroDurationUnit = (WORD)r.U16();
+    WORD* pw16 = (WORD*)&s->m_metronome;
+    for (size_t i = 0; i < sizeof s->m_metronome / 2; i++) pw16[i] = (WORD)r.U16();
+    s->m_midiInFilter.wTypes = (WORD)r.U16();
+    s->m_midiInFilter.wChannels = (WORD)r.U16();
+    pw16 = (WORD*)&s->m_midiOutSync;
+    for (size_t i = 0; i < sizeof s->m_midiOutSync / 2; i++) pw16[i] = (WORD)r.U16();
+    s->m_midiEcho.wMode = (WORD)r.U16();
+    s->m_midiEcho.nPort = (short)r.I16();
+    s->m_midiEcho.nChannel = (short)r.I16();
+    s->m_midiEcho.nKeyPlus = (short)r.I16();
+    s->m_midiEcho.nVelPlus = (short)r.I16();
+    s->m_shuttle.wStopAt = (WORD)r.U16();
+    s->m_shuttle.wRewindTo = (WORD)r.U16();
+    s->m_shuttle.wRestart = (WORD)r.U16();
+    s->m_shuttle.lRewindTo = r.I32();
+    s->m_shuttle.lStopAt = r.I32();
+    s->m_recordByChannel.wEnable = (WORD)r.U16();
+    const BYTE* p = r.Take(16);
+    if (p) memcpy(s->m_recordByChannel.abTrack, p, 16);
+    return r.Ok();
+}
+
+static BOOL LoadInfo(CTvReader& r, CSEQ* s)
+{
+    unsigned n = r.U16();
+    std::string str;
+    for (unsigned i = 0; i < n; i++) {
+        if (!r.Str(&str)) return FALSE;
+        if (i < SEQINFO_COUNT && !s->m_astrInfo[i].SETTEXT(str.c_str())) return FALSE;
+    }
+    return r.Ok();
+}
+
+static BOOL LoadTempo(CTvReader& r, CSEQ* s)
+{
+    CTEMPOMAP* tm = s->m_pTempoMap;
+    int nFmt = r.U16();
+    if (nFmt > SMPTE_30) return FALSE;
+    tm->m_nSmpteFormat = nFmt;
+    tm->m_lFrameOffset = r.I32();
+    const BYTE* p = r.Take(3);
+    if (p) memcpy(tm->m_abRatio, p, 3);
+    int k = r.U8();
+    tm->m_nRatioInEffect = k < 3 ? k : 0;
+    DWORD n = r.U32();
+    if (n == 0 || n > r.Left() / 6) return FALSE;
+    LONG lPrev = -1;
+    for (DWORD i = 0; i < n; i++) {
+        CTEMPO t;
+        t.m_lTime = r.I32();
+        t.m_wTempo = (WORD)r.U16();
+        if (!r.Ok() || t.m_lTime <= lPrev || (i == 0 && t.m_lTime != 0) || t.m_lTime > SEQ_MAXTIME
+            || t.m_wTempo < SEQ_MINTEMPO || t.m_wTempo > SEQ_MAXTEMPO) return FALSE;
+        lPrev = t.m_lTime;
+        if (i == 0) tm->CLEAR(t);
+        else if (!tm->ADD(t)) return FALSE;
+    }
+    return TRUE;
+}
+
+static BOOL LoadMeter(CTvReader& r, CSEQ* s)
+{
+    DWORD n = r.U32();
+    if (n == 0 || n > r.Left() / 5) return FALSE;
+    int nPrev = 0;
+    for (DWORD i = 0; i < n; i++) {
+        CMETERKEY mk;
+        mk.m_nMeasure = (short)r.I16();
+        mk.m_bBeats = (BYTE)r.U8();
+        mk.m_bBeatValue = (BYTE)r.U8();
+        mk.m_cKey = (signed char)r.I8();
+        mk.m_lTime = 0;
+        if (!r.Ok() || mk.m_nMeasure <= nPrev || (i == 0 && mk.m_nMeasure != 1) || mk.m_bBeats < 1
+            || mk.m_bBeatValue > 6 || mk.m_cKey < -7 || mk.m_cKey > 7) return FALSE;
+        nPrev = mk.m_nMeasure;
+        if (i == 0) s->m_meterMap.CLEAR(mk);
+        else if (!s->m_meterMap.ADD(mk)) return FALSE;
+    }
+    return TRUE;
+}
+
+static BOOL LoadMarkers(CTvReader& r, WRKLOAD& w)
+{
+    CSEQ* s = w.pSeq;
+    DWORD n = r.U32();
+    if (n > r.Left() / 6) return FALSE;
+    std::string str;
+    LONG lPrev = 0;
+    for (DWORD i = 0; i < n; i++) {
+        CMARKER m;
+        m.m_lTime = r.I32();
+        // saved in time order; anything else is damage (and would cost a sort per marker)
+        if (m.m_lTime < lPrev) return FALSE;
+        lPrev = m.m_lTime;
+        if (!w.bOld) {
+            m.m_wLocked = (WORD)(r.U16() ? 1 : 0);
+            m.m_lFrame = r.I32();
+        }
+        if (!r.Str(&str) || m.m_lTime < 0 || m.m_lTime > SEQ_MAXTIME || str.size() > SEQ_MAXMARKERNAME)
+            return FALSE;
+        if (!m.m_strName.SETTEXT(str.c_str())) return FALSE;
+        LONG lFrame = m.m_lFrame;
+        if (!s->m_markerMap.ADD(m)) return FALSE;
+        // the saved frame is the lock's, not one recomputed from the time
+        const CMARKER* pm = s->m_markerMap.ELEMENTAT(s->m_markerMap.INDEXFORTIME(m.m_lTime));
+        if (pm) const_cast<CMARKER*>(pm)->m_lFrame = lFrame;
+    }
+    return TRUE;
+}
+
+static BOOL ValidKind(int b)
+{
+    if (b >= EVK_TEXT && b <= EVK_CHORD) return TRUE;
+    return b >= 0x90 && b <= 0xF0;
+}
+
+static BOOL LoadPayload(CTvReader& r, CEVENT& e, WRKLOAD& w)
+{
+    TVPAYLOAD* p = TvPayload(e.GETPAYLOADHANDLE());
+    if (!p) return FALSE;
+    int k = e.GETKIND();
+    if (k == EVK_SYSX || k == EVK_AUDIO) {
+        DWORD cb = r.U32();
+        if (cb > TV_MAXSYSX) return FALSE;
+        const BYTE* pb = r.Take(cb);
+        if (!pb) return FALSE;
+        if (k == EVK_SYSX) {
+            try { p->abSysx.assign(pb, pb + cb); } catch (...) { return FALSE; }
+        } else if (cb) {
+            BOOL bMissing = FALSE;
+            p->pAud = g_tvAudio.pfnLoad ? g_tvAudio.pfnLoad(pb, cb, &bMissing) : NULL;
+            if (!p->pAud || bMissing) w.bMissingAudio = TRUE;
+        }
+        return TRUE;
+    }
+    if (!r.Str(&p->strText)) return FALSE;
+    if (k == EVK_CHORD && !w.bOld) {
+        unsigned n = r.U8();
+        if (n > SEQ_MAXGRIDSTRINGS) return FALSE;
+        p->nStrings = (int)n;
+        for (unsigned i = 0; i < n; i++) { p->acFret[i] = (signed char)r.I8(); p->acFinger[i] = (signed char)r.I8(); }
+    }
+    return r.Ok();
+}
+
+static BOOL LoadClip(CTvReader& r, CTRACK* t, WRKLOAD& w)
+{
+    LONG lStart = r.I32();
+    std::string strName;
+    if (!r.Str(&strName) || lStart < 0 || lStart > SEQ_MAXTIME) return FALSE;
+    BOOL bShrink = r.U16() != 0, bRecord = r.U16() != 0;
+    DWORD n = r.U32();
+    if (!r.Ok() || n > r.Left() / 8 || n > TV_MAXSTREAMEVENTS) return FALSE;
+    if (t->m_streams.GETCOUNT() >= TV_MAXCLIPS) return FALSE;
+    CSTREAM* c = CSTREAM::CREATE(t, 1, bShrink, bRecord);
+    if (!c) return FALSE;
+    c->m_lStart = lStart;
+    if (!c->m_strName.SETTEXT(strName.c_str()) || !c->RESERVE((int)n)) return FALSE;
+    const BYTE* pb = r.Take((size_t)n * 8);
+    BOOL bSorted = TRUE;
+    LONG lPrev = 0;
+    for (DWORD i = 0; i < n; i++, pb += 8) {
+        if (!ValidKind(pb[0])) return FALSE;
+        CEVENT e;
+        memcpy((void*)&e, pb, 8);
+        if (e.HASPAYLOAD()) {
+            DWORD h = TvNewPayload();
+            if (!h) return FALSE;
+            e.SETPAYLOADHANDLE(h);
+        }
+        if (e.GETTIME() < lPrev) bSorted = FALSE;
+        lPrev = e.GETTIME();
+        if (!c->APPENDRAW(std::move(e))) return FALSE;
+    }
+    DWORD nPay = r.U32();
+    if (!r.Ok() || nPay > n) return FALSE;
+    for (DWORD i = 0; i < nPay; i++) {
+        DWORD at = r.U32();
+        if (!r.Ok() || at >= n) return FALSE;
+        CEVENT& e = const_cast<CEVENT&>(c->GETAT((int)at));
+        if (!e.HASPAYLOAD() || !LoadPayload(r, e, w)) return FALSE;
+    }
+    if (!bSorted) c->TEMPORALSORT();
+    return r.Ok();
+}
+
+// A chunk's own reader; the sub-chunks of a track follow its properties.
+static BOOL LoadTrack(CTvReader& r, WRKLOAD& w)
+{
+    unsigned nNumber = r.U16();
+    std::string strName;
+    if (!r.Str(&strName) || nNumber > SEQ_MAXTRACK) return FALSE;
+    CTRACK* t = CTRACK::CREATE(w.pSeq, (int)nNumber);
+    if (!t) return FALSE;                       // a duplicate number, or no memory
+    if (!t->m_strName.SETTEXT(strName.c_str())) return FALSE;
+    t->m_nPort = (short)r.I16(); t->m_nChannel = (short)r.I16();
+    t->m_nBank = (short)r.I16(); t->m_nPatch = (short)r.I16();
+    t->m_nVolume = (short)r.I16(); t->m_nPan = (short)r.I16();
+    t->m_nKeyPlus = (short)r.I16(); t->m_nVelPlus = (short)r.I16();
+    t->m_lTimePlus = r.I32();
+    t->m_bMute = (WORD)(r.U16() ? 1 : 0);
+    t->m_bArchived = (WORD)(r.U16() ? 1 : 0);
+    if (!w.bOld) t->m_dwStaffAttr = r.U32();
+    if (t->m_nChannel < -1 || t->m_nChannel > 15) return FALSE;
+    DWORD nClips = r.U32();
+    if (!r.Ok() || nClips > r.Left() / 8) return FALSE;
+    for (DWORD i = 0; i < nClips; i++) {
+        DWORD id = r.U32(), cb = r.U32();
+        if (!r.Ok() || id != Id("CLIP") || cb > r.Left()) return FALSE;
+        CTvReader rc(r.Take(cb), cb);
+        if (!LoadClip(rc, t, w) || rc.Left() != 0) return FALSE;
+    }
+    return r.Ok();
+}
+
+static BOOL LoadBags(CTvReader& r, CSEQ* s)
+{
+    DWORD n = r.U32();
+    if (n > TV_MAXBAGS || n > r.Left() / 6) return FALSE;
+    std::string strName;
+    for (DWORD i = 0; i < n; i++) {
+        if (!r.Str(&strName)) return FALSE;
+        DWORD cb = r.U32();
+        if (cb > TV_MAXBAGDATA) return FALSE;
+        const BYTE* p = r.Take(cb);
+        if (!p) return FALSE;
+        CSEQBAG* b = CSEQBAG::CREATE();
+        if (!b || !b->SETNAME(strName.c_str()) || !b->SETDATA(p, cb) || !s->m_bags.ADD(b)) {
+            CSEQBAG::DESTROY(b);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// fuzzing builds skip the checksum, so generated inputs reach the parser
+#ifdef TARVEK_FUZZING
+static const BOOL g_bTvCheckCrc = FALSE;
+#else
+static const BOOL g_bTvCheckCrc = TRUE;
+#endif
+
+int TvLoadWork(CSEQ* s, const BYTE* p, size_t cb)
+{
+    // the checksum first: a damaged file is refused before anything is built from it
+    if (cb < 8 + 12) return SEQRES_READERROR;
+    const BYTE* pEnd = p + cb - 12;
+    if (memcmp(pEnd, "END ", 4) != 0 || pEnd[4] != 4 || pEnd[5] || pEnd[6] || pEnd[7])
+        return SEQRES_READERROR;
+    DWORD crc = pEnd[8] | (pEnd[9] << 8) | (pEnd[10] << 16) | ((DWORD)pEnd[11] << 24);
+    if (g_bTvCheckCrc && crc != Crc32(p, cb - 12)) return SEQRES_READERROR;
+    CTvReader r(p, cb);
+    r.Take(4);
+    unsigned nVersion = r.U16();
+    r.U16();
+    if (!r.Ok()) return SEQRES_READERROR;
+    if (nVersion != WRK_VERSION_CURRENT && nVersion != WRK_VERSION_OLD) return SEQRES_READERROR;
+    WRKLOAD w{ s, nVersion == WRK_VERSION_OLD };
+    BOOL bEnd = FALSE;
+    while (!bEnd) {
+        size_t atChunk = r.m_at;
+        DWORD id = r.U32(), cbChunk = r.U32();
+        if (!r.Ok() || cbChunk > r.Left()) return SEQRES_READERROR;
+        CTvReader rc(r.Take(cbChunk), cbChunk);
+        BOOL bOk = TRUE;
+        if (id == Id("SONG")) bOk = LoadSongChunk(rc, s);
+        else if (id == Id("INFO")) bOk = LoadInfo(rc, s);
+        else if (id == Id("TMPO")) bOk = LoadTempo(rc, s);
+        else if (id == Id("METR")) bOk = LoadMeter(rc, s);
+        else if (id == Id("MARK")) bOk = LoadMarkers(rc, w);
+        else if (id == Id("TRAK")) bOk = LoadTrack(rc, w);
+        else if (id == Id("BAGS")) bOk = LoadBags(rc, s);
+        else if (id == Id("END ")) {
+            bOk = cbChunk == 4 && atChunk == cb - 12 && r.Left() == 0;
+            bEnd = TRUE;
+        }
+        // other chunks are skipped whole
+        if (!bOk) return SEQRES_READERROR;
+    }
+    // times depend on the timebase, which the SONG chunk may bring after the maps
+    s->m_pTempoMap->RECALC(0);
+    s->m_meterMap.RECALC();
+    s->m_nFileFormat = w.bOld ? SEQFMT_WORKOLD : SEQFMT_WORK;
+    return w.bMissingAudio ? SEQRES_MISSINGAUDIO : SEQRES_SUCCESS;
+}

@@ -1,0 +1,643 @@
+// The sequencer engine: the song model (songs, tracks, clips, events, the tempo,
+// meter/key and marker maps, data bags) and the song files. Builds without windows.h.
+//
+// Conventions:
+// - Failures are return values (FALSE, NULL, a result code); nothing throws out.
+// - Event times are 24-bit ticks (0..SEQ_MAXTIME); an edit or a load that would
+//   go past that is refused, never wrapped.
+// - Track numbers run 0..255; a negative port is an audio output; channel -1 is none.
+#pragma once
+#include "orvtypes.h"
+#include "orvutil.h"
+
+class CSEQ;
+class CTRACK;
+class CSTREAM;
+class CTEMPOMAP;
+class CFILE;
+class CAUDEVENT;        // the audio engine's audio event (opaque here)
+
+enum { SEQ_MAXTIME = 0xFFFFFF, SEQ_MAXTRACK = 255, SEQ_MAXMARKERNAME = 128 };
+
+// Results of CSEQ::LOAD and CSEQ::SAVE.
+enum {
+    SEQRES_NOMEMORY = 0,        // out of memory
+    SEQRES_NOTASONG = 2,        // LOAD: not a song file of a known format
+    SEQRES_NOFILE = 3,          // the file is not open
+    SEQRES_READERROR = 4,       // LOAD: truncated, damaged or out-of-range content
+    SEQRES_WRITEERROR = 5,      // SAVE: the medium refused data
+    SEQRES_MISSINGAUDIO = 6,    // LOAD: loaded, some external audio is missing
+    SEQRES_PARTIAL = 7,         // LOAD: loaded, some content could not be expanded
+    SEQRES_SUCCESS = 8
+};
+
+// The song's file format word.
+enum { SEQFMT_WORK = 0, SEQFMT_WORKOLD = 1, SEQFMT_MIDI0 = 2, SEQFMT_MIDI1 = 3 };
+
+// Event kinds (byte 0). MIDI kinds carry the channel in the low nibble.
+enum {
+    EVK_TEXT = 1, EVK_LYRIC = 2, EVK_MCI = 3, EVK_AUDIO = 4, EVK_EXPRESSION = 5,
+    EVK_HAIRPIN = 6, EVK_CHORD = 7,
+    EVK_NOTE = 0x90, EVK_KEYAFT = 0xA0, EVK_CONTROL = 0xB0, EVK_PATCH = 0xC0,
+    EVK_CHANAFT = 0xD0, EVK_WHEEL = 0xE0, EVK_SYSX = 0xF0
+};
+
+enum { SEQ_MAXGRIDSTRINGS = 12 };
+
+// ---------------------------------------------------------------------------
+// The 8-byte event. Byte 0 kind; bytes 1-3 time (low byte first); byte 4 key,
+// controller, patch, value or wheel low 7 bits; byte 5 velocity or value in bits
+// 0-6 with a flag in bit 7, or wheel high 7 bits; bytes 6-7 duration or a patch's
+// bank (-1 none). Text, lyric, MCI, expression, chord, audio and system-exclusive
+// events keep their payload out of line: bytes 5-7 then hold its handle. A note's
+// enharmonic choice (0..3) lives in bit 7 of bytes 4 and 5, so setting the key
+// (which clears both) also clears the choice.
+struct CEVENT {
+    BYTE m_bKind;
+    BYTE m_abTime[3];
+    BYTE m_bData1;
+    BYTE m_bData2;
+    WORD m_wDuration;
+
+    CEVENT() : m_bKind(EVK_NOTE), m_abTime{0, 0, 0}, m_bData1(0), m_bData2(0), m_wDuration(0) {}
+    explicit CEVENT(int nKind);                     // an empty event of the kind
+    CEVENT(int nKind, LPCSTR pszText);              // a text kind with a copy of the text
+    CEVENT(int nKind, int n1, int n2);              // patch: (bank, patch); others: data bytes
+    explicit CEVENT(CAUDEVENT* pAud);               // an audio event taking over pAud
+    CEVENT(const CEVENT& e);                        // payloads are copied deeply
+    CEVENT(CEVENT&& e) noexcept;
+    CEVENT& operator=(const CEVENT& e);
+    CEVENT& operator=(CEVENT&& e) noexcept;
+    ~CEVENT();
+
+    // plain fields
+    int GETKIND() const { return m_bKind < 0x80 ? m_bKind : (m_bKind & 0xF0); }
+    BOOL ISMIDI() const { return m_bKind >= 0x80; }
+    int GETCHANNEL() const { return m_bKind >= 0x80 && m_bKind < 0xF0 ? (m_bKind & 0x0F) : 0; }
+    void SETCHANNEL(int n) { if (m_bKind >= 0x80 && m_bKind < 0xF0) m_bKind = (BYTE)((m_bKind & 0xF0) | (n & 0x0F)); }
+    LONG GETTIME() const { return m_abTime[0] | (m_abTime[1] << 8) | ((LONG)m_abTime[2] << 16); }
+    BOOL SETTIME(LONG t);                           // FALSE (unchanged) outside 0..SEQ_MAXTIME
+    int GETKEY() const { return m_bData1 & 0x7F; }
+    void SETKEY(int n) { m_bData1 = (BYTE)(n & 0x7F); m_bData2 &= 0x7F; }
+    int GETVELOCITY() const;                        // audio events: the level
+    void SETVELOCITY(int n);                        // keeps the flag bit
+    int GETDURATION() const { return m_wDuration; }
+    void SETDURATION(int n) { m_wDuration = (WORD)n; }
+    int GETWHEEL() const { return (m_bData1 & 0x7F) | ((m_bData2 & 0x7F) << 7); }
+    void SETWHEEL(int n) { m_bData1 = (BYTE)(n & 0x7F); m_bData2 = (BYTE)((n >> 7) & 0x7F); }
+    int GETPATCH() const { return m_bData1; }
+    void SETPATCH(int n) { m_bData1 = (BYTE)n; }
+    int GETBANK() const { return (short)m_wDuration; }
+    void SETBANK(int n) { m_wDuration = (WORD)n; }
+
+    // kind and payload members
+    void SETTYPE(int nKind);                        // keeps time and channel; payload made or dropped
+    LPCSTR GETTEXT() const;                         // "" when the kind has no text
+    BOOL SETTEXT(LPCSTR psz);                       // FALSE for a kind without text, or no memory
+    int GETENHARMONICSPELLING() const;
+    void SETENHARMONICSPELLING(int n);
+    BOOL GETISCRESCENDO() const { return m_bData1 != 0; }
+    void SETISCRESCENDO(BOOL b) { m_bData1 = b ? 1 : 0; }
+    int GETGRIDSTRINGCOUNT() const;
+    BOOL SETGRIDSTRINGCOUNT(int n);                 // 0..SEQ_MAXGRIDSTRINGS
+    int GETFRET(int iString) const;                 // -1 none
+    BOOL SETFRET(int iString, int nFret);
+    int GETFINGER(int iString) const;
+    BOOL SETFINGER(int iString, int nFinger);
+    CAUDEVENT* GETAUDEVENT() const;
+    int GETAUDEVENTVEL() const;
+    void SETAUDEVENTVEL(int n);
+    // system-exclusive data carried by the event itself (byte 4 names its bank)
+    DWORD GETSYSXLENGTH() const;
+    const BYTE* GETSYSXDATA() const;
+    BOOL SETSYSXDATA(const BYTE* p, DWORD cb);
+
+    // lengths and sample positions on the song's tempo map
+    LONG GETTICKDURATION(const CSEQ* pSeq) const;   // notes and hairpins: duration; audio: its span
+    LONG GETSAMPLETIME(const CSEQ* pSeq) const;
+    LONG GETSAMPLEDURATION(const CSEQ* pSeq) const;
+
+    // implementation
+    BOOL HASPAYLOAD() const;
+    DWORD GETPAYLOADHANDLE() const;
+    void SETPAYLOADHANDLE(DWORD h);
+    void RELEASEPAYLOAD();
+};
+static_assert(sizeof(CEVENT) == 8, "an event is 8 bytes");
+
+// The audio engine plugs its audio events in here (all may be NULL).
+struct SEQAUDIOHOOKS {
+    CAUDEVENT* (*pfnClone)(const CAUDEVENT* p);
+    void (*pfnDestroy)(CAUDEVENT* p);
+    LONG (*pfnGetDuration)(const CAUDEVENT* p);     // samples
+    int (*pfnGetLevel)(const CAUDEVENT* p);
+    void (*pfnSetLevel)(CAUDEVENT* p, int n);
+    LONG (*pfnGetSampleRate)();
+    // work files: the audio event's own bytes; pfnSave with NULL answers the size
+    DWORD (*pfnSave)(const CAUDEVENT* p, BYTE* pBuf, DWORD cb);
+    CAUDEVENT* (*pfnLoad)(const BYTE* p, DWORD cb, BOOL* pbMissing);
+    LPCSTR (*pfnGetFileName)(const CAUDEVENT* p);
+    CAUDEVENT* (*pfnCreate)();                      // an empty one, for a new audio event
+};
+void SEQSETAUDIOHOOKS(const SEQAUDIOHOOKS* pHooks);
+LONG SEQGETSAMPLERATE();                            // 44100 without a hook
+
+// ---------------------------------------------------------------------------
+// Clip advise sinks. A sink may unadvise itself (or another) inside a callback.
+
+class ISTREAMADVISESINK {
+public:
+    virtual void ONSTREAMDESTROYED(CSTREAM* pStream) = 0;
+};
+
+class ISTREAMEVENTSADVISESINK {
+public:
+    virtual void ONEVENTSINSERTED(CSTREAM* pStream, int i, int n) = 0;
+    virtual void ONEVENTSREMOVED(CSTREAM* pStream, int i, int n) = 0;
+    virtual void ONEVENTSEXCHANGED(CSTREAM* pStream, int a, int b) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// A clip: time-sorted events, a start, a name and a parent track.
+
+class CSTREAM {
+public:
+    static CSTREAM* CREATE(CTRACK* pTrack, int nGrowBy = 1, BOOL bAutoShrink = FALSE, BOOL bRecord = FALSE);
+    static void DESTROY(CSTREAM* pStream);          // tells the sinks, leaves the track
+
+    int GETCOUNT() const { return m_nCount; }
+    BOOL ISEMPTY() const { return m_nCount == 0; }
+    const CEVENT& GETAT(int i) const;               // an empty event out of range
+    const CEVENT* GETDATA() const { return m_pEvents; }
+    BOOL SETAT(int i, const CEVENT& e);             // in place; the caller re-sorts
+    BOOL INSERTAT(int i, const CEVENT& e, int nCopies = 1);
+    BOOL REMOVEAT(int i, int n = 1);
+    void REMOVEALL();
+    BOOL APPEND(const CEVENT& e) { return INSERTAT(m_nCount, e, 1); }
+    int INDEXFORTIMEGE(LONG t) const;               // first index with time >= t, count when none
+    int INDEXFORTIMEGT(LONG t) const;               // first index with time > t, count when none
+    void TEMPORALSORT();                            // stable; each exchange is reported
+    // appends the first n events of pSrc with their times + lOffset, merged by time
+    BOOL MERGEFROM(const CSTREAM* pSrc, int n, LONG lOffset);
+
+    CSTREAM* CREATECLONE(CTRACK* pTrack, BOOL bEvents, BOOL bProps) const;
+    void SWAPWITH(CSTREAM* pOther);                 // contents and properties; no sink calls
+    BOOL SETPARENTTRACK(CTRACK* pTrack, BOOL bAppend = TRUE);
+    CTRACK* GETTRACK() const { return m_pTrack; }
+    CSEQ* GETSEQ() const;
+
+    LONG GETSTARTTIME() const { return m_lStart; }
+    // bMoveEvents moves the events with the start; FALSE when an event would leave 0..SEQ_MAXTIME
+    BOOL SETSTARTTIME(LONG t, BOOL bMoveEvents = TRUE);
+    LONG GETENDTIME() const;                        // the latest event end, at least the start
+    LPCSTR GETNAME() const { return m_strName.GETTEXT(); }
+    BOOL SETNAME(LPCSTR psz) { return m_strName.SETTEXT(psz); }
+
+    BOOL ADVISE(ISTREAMADVISESINK* pSink);
+    BOOL UNADVISE(ISTREAMADVISESINK* pSink);
+    BOOL ADVISEEVENTS(ISTREAMEVENTSADVISESINK* pSink);
+    BOOL UNADVISEEVENTS(ISTREAMEVENTSADVISESINK* pSink);
+
+    // fields read directly
+    CTRACK* m_pTrack;
+    LONG m_lStart;
+    CSTRING m_strName;
+    BOOL m_bAutoShrink;
+    BOOL m_bRecord;
+
+    // implementation
+    BOOL RESERVE(int n);
+    BOOL APPENDRAW(CEVENT&& e);                     // loaders: no sort, no sinks
+    struct SINKS;
+private:
+    CSTREAM();
+    ~CSTREAM();
+    CSTREAM(const CSTREAM&) = delete;
+    CSTREAM& operator=(const CSTREAM&) = delete;
+    BOOL Grow(int nNeeded);
+    void NotifyInserted(int i, int n);
+    void NotifyRemoved(int i, int n);
+    void NotifyExchanged(int a, int b);
+    CEVENT* m_pEvents;
+    int m_nCount;
+    int m_nAlloc;
+    SINKS* m_pSinks;
+    mutable LONG m_lEndCache;
+    mutable BOOL m_bEndValid;
+    friend class CTRACK;
+};
+
+class CSTREAMPTRARRAY : public CPTRARRAY {
+public:
+    explicit CSTREAMPTRARRAY(int nGrowBy = 16) : CPTRARRAY(nGrowBy) {}
+    CSTREAM* GETAT(int i) const { return (CSTREAM*)CPTRARRAY::GETAT(i); }
+    CSTREAM* operator[](int i) const { return GETAT(i); }
+};
+
+// ---------------------------------------------------------------------------
+// A track.
+
+class CTRACK {
+public:
+    // NULL when n is outside 0..255, the song has track n already, or memory runs out
+    static CTRACK* CREATE(CSEQ* pSeq, int n);
+    static void DESTROY(CTRACK* pTrack);            // with its clips
+    // a track of the same number in pSeq; NULL when pSeq has that number already
+    CTRACK* CREATECLONE(CSEQ* pSeq, BOOL bClips, BOOL bProps) const;
+    void COPYPROPSTO(CTRACK* pTarget) const;        // everything but number, song and clips
+    void SWAPPROPSWITH(CTRACK* pOther);
+    BOOL SETPARENTSEQ(CSEQ* pSeq);                  // FALSE when pSeq has this number already
+    BOOL SETTRACKNUMBER(int n);                     // FALSE when taken or outside 0..255
+
+    BOOL SETNAME(LPCSTR psz) { return m_strName.SETTEXT(psz); }
+    void SETPORT(int n) { m_nPort = (short)n; }
+    void SETCHAN(int n) { m_nChannel = (short)(n < 0 ? -1 : (n & 15)); }
+    void SETBANK(int n) { m_nBank = (short)n; }
+    void SETPATCH(int n) { m_nPatch = (short)n; }
+    void SETVOLUME(int n) { m_nVolume = (short)n; }
+    void SETPAN(int n) { m_nPan = (short)n; }
+    void SETKEYPLUS(int n) { m_nKeyPlus = (short)n; }
+    void SETVELPLUS(int n) { m_nVelPlus = (short)n; }
+    void SETTIMEPLUS(LONG l) { m_lTimePlus = l; }
+    void SETISMUTE(BOOL b) { m_bMute = b ? 1 : 0; }
+    void SETISARCHIVED(BOOL b) { m_bArchived = b ? 1 : 0; }
+
+    CSTREAM* FINDSTREAMATTIME(LONG t) const;        // a clip spanning t, NULL when none
+    CSTREAM* FINDSTREAMNEARTIME(LONG t) const;      // the spanning or nearest clip, NULL without clips
+    void SORTSTREAMSBYTIME();
+    LONG GETLASTEVENTSTARTTIME() const;             // 0 without events
+    LONG GETENDTIME() const;
+    CSEQ* GETSEQ() const { return m_pSeq; }
+
+    // fields read directly
+    CSEQ* m_pSeq;
+    int m_nNumber;
+    CSTRING m_strName;
+    short m_nPort;
+    short m_nChannel;
+    short m_nBank;
+    short m_nPatch;
+    short m_nVolume;
+    short m_nPan;
+    short m_nKeyPlus;
+    short m_nVelPlus;
+    LONG m_lTimePlus;
+    WORD m_bMute;
+    WORD m_bArchived;
+    DWORD m_dwStaffAttr;        // clef word (low) and split pitch (high)
+    CSTREAMPTRARRAY m_streams;
+private:
+    CTRACK();
+    ~CTRACK();
+    CTRACK(const CTRACK&) = delete;
+    CTRACK& operator=(const CTRACK&) = delete;
+    friend class CSTREAM;
+    friend class CSEQ;
+};
+
+// Tracks by number, ascending.
+class CINTTOTRACKPTRDICT {
+public:
+    explicit CINTTOTRACKPTRDICT(int nGrowBy = 16, int nInitAlloc = 0);
+    ~CINTTOTRACKPTRDICT();
+    CINTTOTRACKPTRDICT(const CINTTOTRACKPTRDICT&) = delete;
+    CINTTOTRACKPTRDICT& operator=(const CINTTOTRACKPTRDICT&) = delete;
+    int GETCOUNT() const { return m_nCount; }
+    BOOL ISEMPTY() const { return m_nCount == 0; }
+    BOOL ADD(int n, CTRACK* pTrack);                // FALSE when n is there already
+    BOOL SET(int n, CTRACK* pTrack);
+    BOOL REMOVE(int n);
+    void REMOVEALL() { m_nCount = 0; }
+    BOOL LOOKUP(int n, CTRACK** ppTrack) const;
+    BOOL GETAT(int i, int* pn, CTRACK** ppTrack) const;
+    CTRACK* operator[](int i) const { return i >= 0 && i < m_nCount ? m_pEntries[i].pTrack : NULL; }
+private:
+    struct ENTRY { int n; CTRACK* pTrack; };
+    int Find(int n, BOOL* pbFound) const;
+    ENTRY* m_pEntries;
+    int m_nCount;
+    int m_nAlloc;
+    int m_nGrowBy;
+};
+
+// ---------------------------------------------------------------------------
+// The maps. Entry 0 of the tempo and meter maps always exists.
+
+struct CTEMPO {
+    LONG m_lTime;       // ticks
+    WORD m_wTempo;      // hundredths of BPM, 800..25000
+};
+enum { SEQ_MINTEMPO = 800, SEQ_MAXTEMPO = 25000 };
+enum { SMPTE_24 = 0, SMPTE_25 = 1, SMPTE_30DROP = 2, SMPTE_30 = 3 };
+
+struct HMSF { int h, m, s, f; };
+
+class CTEMPOMAP {
+public:
+    CTEMPOMAP();
+    ~CTEMPOMAP();
+    CTEMPOMAP(const CTEMPOMAP&) = delete;
+    CTEMPOMAP& operator=(const CTEMPOMAP&) = delete;
+
+    int GETCOUNT() const { return m_nCount; }
+    CTEMPO GETAT(int i) const;                      // entry 0 for a bad index
+    int INDEXFORTIME(LONG t) const;                 // the entry in force at t
+    // a change at the time of an existing one replaces it; the tempo is clamped
+    BOOL ADD(const CTEMPO& t);
+    BOOL SETAT(int i, const CTEMPO& t, BOOL bRecalc = TRUE);
+    BOOL REMOVEAT(int i);                           // entry 0 stays
+    void CLEAR(const CTEMPO& t0);                   // only t0 (at time 0) is left
+    void RECALC(int iFrom);
+    // removes the changes in [from, thru] (entry 0 stays), copying them to pDest when given
+    BOOL CUTTO(CTEMPOMAP* pDest, LONG lFrom, LONG lThru, BOOL bCloseGap, int* pnCut);
+    BOOL COPYTO(CTEMPOMAP* pTarget, LONG lFrom, LONG lThru, int* pnCopied) const;
+    void SWAPWITH(CTEMPOMAP* pOther);
+
+    LONG TICK2SAMPLE(LONG t, LONG lRate) const;
+    LONG SAMPLE2TICK(LONG s, LONG lRate) const;
+    LONG TICK2FRAME(LONG t) const;                  // with the frame offset
+    LONG FRAME2TICK(LONG f, int nRounding = 1) const;   // 0 down, 1 nearest, 2 up
+    double TICK2SECONDS(LONG t) const;
+    LONG SECONDS2TICK(double d) const;
+    void FRAME2HMSF(LONG f, HMSF* p) const;
+    LONG HMSF2FRAME(const HMSF& hmsf) const;
+    BOOL HMSFSTR2HMSF(LPCSTR psz, HMSF* p) const;
+    void TICK2HMSFSTR(LONG t, LPSTR pszOut) const;  // "hh:mm:ss:ff", 12 bytes
+    // an SMPTE text to measure:beat:tick on the song's meter map
+    BOOL HMSFSTR2MBT(LPCSTR psz, int* pnMeasure, int* pnBeat, int* pnTick) const;
+    int GETFPS100() const;                          // 2400, 2500, 2997 or 3000
+    void SETSMPTEFORMAT(int n);
+    void SETFRAMEOFFSET(LONG l) { m_lFrameOffset = l; }
+    void SETTEMPORATIOVALUE(int k, int v);
+    void SETWHICHTEMPORATIOINEFFECT(int k);
+
+    CSEQ* m_pSeq;
+    int m_nSmpteFormat;
+    LONG m_lFrameOffset;
+    BYTE m_abRatio[3];          // 2.6 fixed point
+    int m_nRatioInEffect;
+
+    const CTEMPO* GETDATA() const { return m_pTempos; }
+private:
+    int Timebase() const;
+    BOOL Insert(int i, const CTEMPO& t);
+    CTEMPO* m_pTempos;
+    double* m_pdStart;          // seconds at each entry
+    int m_nCount;
+    int m_nAlloc;
+};
+
+struct CMETERKEY {
+    short m_nMeasure;           // from 1
+    BYTE m_bBeats;              // beats per measure, 1..
+    BYTE m_bBeatValue;          // log2 of the beat's note value (2 = quarter)
+    signed char m_cKey;         // -7..7
+    LONG m_lTime;               // ticks, kept by the map
+};
+
+class CMETERMAP {
+public:
+    CMETERMAP();
+    ~CMETERMAP();
+    CMETERMAP(const CMETERMAP&) = delete;
+    CMETERMAP& operator=(const CMETERMAP&) = delete;
+
+    int GETCOUNT() const { return m_nCount; }
+    CMETERKEY GETAT(int i) const;
+    int INDEXFORTIME(LONG t) const;
+    // a change at a measure that has one replaces it; values are bounded
+    BOOL ADD(const CMETERKEY& mk);
+    BOOL SETAT(int i, const CMETERKEY& mk, BOOL bRecalc = TRUE);
+    BOOL REMOVEAT(int i);
+    void CLEAR(const CMETERKEY& mk0);
+    void RECALC();
+    BOOL COPYTO(CMETERMAP* pTarget, int nFromMeasure, int nThruMeasure, int* pnCopied) const;
+    void SWAPWITH(CMETERMAP* pOther);
+
+    void TICK2MBT(LONG t, int* pnMeasure, int* pnBeat, int* pnTick) const;
+    LONG MBT2TICK(int nMeasure, int nBeat, int nTick) const;
+    int TICK2MEAS(LONG t) const;
+    LONG TICKNEXTMEAS(LONG t) const;
+    LONG TICKPREVMEAS(LONG t) const;
+    LONG TICKNEXTBEAT(LONG t) const;
+    LONG TICKPREVBEAT(LONG t) const;
+    // "m:bb:ttt"; with bPad the fields are padded for columns
+    void TICK2MBTSTR(LONG t, LPSTR pszOut, BOOL bPad = FALSE) const;
+    BOOL MBTSTR2MBT(LPCSTR psz, int* pnMeasure, int* pnBeat, int* pnTick) const;
+
+    CSEQ* m_pSeq;
+    const CMETERKEY* GETDATA() const { return m_pMeters; }
+private:
+    int Timebase() const;
+    LONG BeatTicks(int i) const;
+    void RecalcFrom(int i);
+    CMETERKEY* m_pMeters;
+    int m_nCount;
+    int m_nAlloc;
+};
+
+struct CMARKER {
+    LONG m_lTime;
+    WORD m_wLocked;             // locked to SMPTE time
+    CSTRING m_strName;          // up to SEQ_MAXMARKERNAME characters
+    LONG m_lFrame;              // the SMPTE frame of a locked marker
+    CMARKER() : m_lTime(0), m_wLocked(0), m_lFrame(0) {}
+};
+
+class CMARKERMAP {
+public:
+    CMARKERMAP();
+    ~CMARKERMAP();
+    CMARKERMAP(const CMARKERMAP&) = delete;
+    CMARKERMAP& operator=(const CMARKERMAP&) = delete;
+
+    int GETCOUNT() const { return m_nCount; }
+    BOOL GETAT(int i, CMARKER* pOut) const;
+    const CMARKER* ELEMENTAT(int i) const { return i >= 0 && i < m_nCount ? &m_pMarkers[i] : NULL; }
+    int INDEXFORTIME(LONG t) const;                 // the last marker at or before t, -1 none
+    BOOL ADD(const CMARKER& m);                     // kept in time order
+    BOOL SETAT(int i, const CMARKER& m, BOOL bSort = TRUE);
+    BOOL REMOVEAT(int i);
+    void REMOVEALL();
+    void SORT(int nHow = 0);                        // by time, stable
+    BOOL COPYTO(CMARKERMAP* pTarget, LONG lFrom, LONG lThru, int* pnCopied) const;
+    void SWAPWITH(CMARKERMAP* pOther);
+    // locked markers keep their SMPTE place when the rate or offset changes; TRUE when one moved
+    BOOL RECALCLOCKEDMARKERTIMES(int nOldFps100, int nNewFps100, LONG lOldOffset, LONG lNewOffset);
+
+    CSEQ* m_pSeq;
+private:
+    CMARKER* m_pMarkers;
+    int m_nCount;
+    int m_nAlloc;
+};
+
+// ---------------------------------------------------------------------------
+// Named data bags, saved with the song.
+
+class CSEQBAG {
+public:
+    static CSEQBAG* CREATE();
+    static void DESTROY(CSEQBAG* p);
+    BOOL SETNAME(LPCSTR psz) { return m_strName.SETTEXT(psz); }
+    BOOL SETDATA(const void* p, DWORD cb);          // NULL/0 empties; the bag keeps a copy
+    LPCSTR GETNAME() const { return m_strName.GETTEXT(); }
+    CSTRING m_strName;
+    BYTE* m_pData;              // NULL when empty
+    DWORD m_cbData;
+private:
+    CSEQBAG() : m_pData(NULL), m_cbData(0) {}
+    ~CSEQBAG();
+};
+
+class CSEQBAGSET {
+public:
+    CSEQBAGSET() {}
+    ~CSEQBAGSET();
+    CSEQBAGSET(const CSEQBAGSET&) = delete;
+    CSEQBAGSET& operator=(const CSEQBAGSET&) = delete;
+    CSEQBAG* FIND(LPCSTR pszName) const;            // exact name
+    BOOL ADD(CSEQBAG* p);                           // FALSE for NULL or a name already there
+    BOOL REMOVE(CSEQBAG* p, BOOL bDestroy);
+    void REMOVEALL();
+    int GETCOUNT() const { return m_bags.GETCOUNT(); }
+    CSEQBAG* GETAT(int i) const { return (CSEQBAG*)m_bags.GETAT(i); }
+    BOOL COPYTO(CSEQBAGSET* pTarget) const;
+    void SWAPWITH(CSEQBAGSET* pOther);
+private:
+    CPTRARRAY m_bags;
+};
+
+// ---------------------------------------------------------------------------
+// Song settings records (read and written directly by the program).
+
+struct SEQMETRONOME {
+    WORD wPlayback, wRecording, wAccent, wCountIn, wClickDuration, wSpeaker, wMidiNote;
+    WORD wPort, wChannel, wFirstKey, wOtherKey, wFirstVel, wOtherVel;
+};
+struct SEQMIDIINFILTER { WORD wTypes; WORD wChannels; };
+struct SEQMIDIOUTSYNC {
+    WORD wSearchback, wZeroControllers, wSongPointer, wClock, wContinue, wSyncPort,
+         wLocateDelay, wMachineControl, wMmcId;
+};
+// TODO: the echo's members and the local-on port belong with the transport.
+struct CMIDIECHO { WORD wMode; short nPort; short nChannel; short nKeyPlus; short nVelPlus; };
+struct SEQSHUTTLE { WORD wStopAt, wRewindTo, wRestart; LONG lRewindTo; LONG lStopAt; };
+struct SEQRECORDBYCHANNEL { WORD wEnable; BYTE abTrack[16]; };
+
+enum { SEQINFO_TITLE, SEQINFO_SUBTITLE, SEQINFO_INSTRUCTIONS, SEQINFO_AUTHOR,
+       SEQINFO_COPYRIGHT, SEQINFO_KEYWORDS, SEQINFO_COMMENTS, SEQINFO_COUNT };
+
+typedef void (*PFNAUDIOFILEREF)(void* pv, LPCSTR pszFile);
+
+// ---------------------------------------------------------------------------
+// The song.
+
+class CSEQ {
+public:
+    static CSEQ* CREATE();
+    static void DESTROY(CSEQ* pSeq);
+
+    // reads a work file, template or Standard MIDI File into this (empty or not) song;
+    // on any result but 6, 7 and 8 the song is left as it was
+    int LOAD(CFILE* pFile, LPCSTR pszPath = NULL);
+    int SAVE(CFILE* pFile);                         // in m_nFileFormat
+    // audio files referred to by the song file (pfn may be NULL): SEQRES_SUCCESS when read
+    static int GETAUDIOFILEREFERENCES(CFILE* pFile, PFNAUDIOFILEREF pfn, void* pv, BOOL bCurrent);
+
+    void SETNOW(LONG t) { m_lNow = t < 0 ? 0 : t; }
+    void REWIND() { m_lNow = 0; }
+    BOOL SETPPQ(int nPpq);                          // rescales every time; FALSE outside 24..960
+    LONG GETENDTIME() const;                        // the latest event end
+    LONG GETLASTEVENTSTARTTIME() const;
+    void SETCLOCKSOURCE(int n) { m_nClockSource = (WORD)n; }
+    BOOL GETMARKMIDI() const { return m_bMarkMidi; }
+    void SETMARKMIDI(BOOL b) { m_bMarkMidi = b ? 1 : 0; }
+    BOOL REQUIRESPATCHCACHING() const { return FALSE; }
+    BOOL CACHEPATCHES() { return TRUE; }
+
+    void COPYPROPSTO(CSEQ* pTarget) const;          // song-level properties, not tracks, maps or bags
+    void SWAPPROPSWITH(CSEQ* pOther);
+    void SHARETEMPOMAP(CTEMPOMAP* pMap);            // this song uses another song's map
+    BOOL UNSHARETEMPOMAP();                         // back to a map of its own (a copy)
+    BOOL ISTEMPOMAPSHARED() const { return m_pTempoMap != m_pOwnTempoMap; }
+
+    LPCSTR GETINFO(int n) const { return n >= 0 && n < SEQINFO_COUNT ? m_astrInfo[n].GETTEXT() : ""; }
+    BOOL SETINFO(int n, LPCSTR psz) { return n >= 0 && n < SEQINFO_COUNT && m_astrInfo[n].SETTEXT(psz); }
+
+    // fields read directly
+    CINTTOTRACKPTRDICT m_tracks;
+    CTEMPOMAP* m_pTempoMap;     // the map in use (own or shared)
+    CMETERMAP m_meterMap;
+    CMARKERMAP m_markerMap;
+    CSEQBAGSET m_bags;
+    LONG m_lNow;
+    WORD m_nTimebase;
+    WORD m_nFileFormat;
+    WORD m_nClockSource;
+    WORD m_bMarkMidi;
+    WORD m_bPopUpInfo;
+    WORD m_wTrackChanged;
+    WORD m_wMetroDurationUnit;
+    SEQMETRONOME m_metronome;
+    SEQMIDIINFILTER m_midiInFilter;
+    SEQMIDIOUTSYNC m_midiOutSync;
+    CMIDIECHO m_midiEcho;
+    SEQSHUTTLE m_shuttle;
+    SEQRECORDBYCHANNEL m_recordByChannel;
+    CSTRING m_astrInfo[SEQINFO_COUNT];
+
+    // implementation
+    int m_nPauseCount;
+    BOOL ADOPTTRACK(CTRACK* pTrack);
+    void RELEASETRACK(CTRACK* pTrack);
+    void SWAPCONTENTSWITH(CSEQ* pOther);            // everything, for loaders
+    void REMOVEALLTRACKS();
+    void RESETPROPS();
+private:
+    CSEQ();
+    ~CSEQ();
+    CSEQ(const CSEQ&) = delete;
+    CSEQ& operator=(const CSEQ&) = delete;
+    CTEMPOMAP* m_pOwnTempoMap;
+};
+
+// ---------------------------------------------------------------------------
+// Pauses playback of a song while a structural change runs; nestable.
+
+typedef void (*PFNSEQPAUSEHOOK)(CSEQ* pSeq, BOOL bPause);
+void SEQSETPAUSEHOOK(PFNSEQPAUSEHOOK pfn);          // the transport's, once it exists
+
+class CPAUSER {
+public:
+    explicit CPAUSER(CSEQ* pSeq);
+    ~CPAUSER();
+    CPAUSER(const CPAUSER&) = delete;
+    CPAUSER& operator=(const CPAUSER&) = delete;
+private:
+    CSEQ* m_pSeq;
+};
+
+// ---------------------------------------------------------------------------
+// Several clips merged by time: entry i is (clip, index in clip).
+
+class CMULTISTREAM {
+public:
+    explicit CMULTISTREAM(CINTTOTRACKPTRDICT* pTracks);
+    ~CMULTISTREAM();
+    CMULTISTREAM(const CMULTISTREAM&) = delete;
+    CMULTISTREAM& operator=(const CMULTISTREAM&) = delete;
+    // merges the events of every clip of the tracks again; answers INDEXFORTIMEGE(t)
+    int REBUILD(LONG t);
+    int GETCOUNT() const { return m_nCount; }
+    BOOL GETAT(int i, CSTREAM** ppStream, int* pnIndex) const;
+    int INDEXFORTIMEGE(LONG t) const;
+    int INDEXFORTIMEGT(LONG t) const;
+    int INDEXFOREVENT(const CSTREAM* pStream, int nIndex) const;   // -1 when absent
+    CINTTOTRACKPTRDICT* m_pTracks;
+private:
+    struct ENTRY { LONG lTime; int nIndex; CSTREAM* pStream; };
+    ENTRY* m_pEntries;
+    int m_nCount;
+    int m_nAlloc;
+};

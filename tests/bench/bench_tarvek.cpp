@@ -1,0 +1,116 @@
+// Load and save of a generated 1,000,000-event song, as a work file and as a
+// format 1 MIDI file, through memory files. The counter "song_MB" is the heap
+// the loaded song holds.
+#include <benchmark/benchmark.h>
+#include "tarvek.h"
+#include "orvutil.h"
+#include <malloc.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+
+namespace {
+
+enum { NEVENTS = 1000000, NTRACKS = 16 };
+
+static CSEQ* MakeSong()
+{
+    CSEQ* s = CSEQ::CREATE();
+    s->SETPPQ(480);
+    for (int i = 1; i < 200; i++) s->m_pTempoMap->ADD(CTEMPO{i * 7680, (WORD)(9000 + (i * 37) % 6000)});
+    for (int n = 0; n < NTRACKS; n++) {
+        CTRACK* t = CTRACK::CREATE(s, n);
+        t->SETNAME("Generated");
+        t->SETCHAN(n);
+        CSTREAM* c = CSTREAM::CREATE(t);
+        c->RESERVE(NEVENTS / NTRACKS);
+        LONG tt = 0;
+        for (int i = 0; i < NEVENTS / NTRACKS; i++) {
+            CEVENT e;
+            if (i % 4 == 3) {
+                e.m_bKind = (BYTE)(0xB0 | n);
+                e.m_bData1 = 7;
+                e.m_bData2 = (BYTE)(i % 128);
+            } else {
+                e.m_bKind = (BYTE)(0x90 | n);
+                e.m_bData1 = (BYTE)(36 + i % 48);
+                e.m_bData2 = (BYTE)(1 + i % 127);
+                e.m_wDuration = (WORD)(60 + i % 200);
+            }
+            e.SETTIME(tt);
+            c->APPEND(e);
+            tt += (i % 3) * 40;
+        }
+    }
+    return s;
+}
+
+static std::vector<BYTE> Save(CSEQ* s, int nFormat)
+{
+    void* p = malloc(1);
+    CMEMFILE f(1 << 20);
+    f.OPEN(p, 0);
+    s->m_nFileFormat = (WORD)nFormat;
+    if (s->SAVE(&f) != SEQRES_SUCCESS) abort();
+    DWORD cb = 0;
+    f.CLOSE(&p, &cb);
+    std::vector<BYTE> ab((BYTE*)p, (BYTE*)p + cb);
+    free(p);
+    return ab;
+}
+
+static void BM_Save(benchmark::State& st, int nFormat)
+{
+    CSEQ* s = MakeSong();
+    size_t cb = 0;
+    for (auto _ : st) {
+        void* p = malloc(1);
+        CMEMFILE f(1 << 20);
+        f.OPEN(p, 0);
+        s->m_nFileFormat = (WORD)nFormat;
+        if (s->SAVE(&f) != SEQRES_SUCCESS) abort();
+        DWORD n = 0;
+        f.CLOSE(&p, &n);
+        cb = n;
+        free(p);
+    }
+    st.counters["file_MB"] = cb / 1048576.0;
+    CSEQ::DESTROY(s);
+}
+
+static void BM_Load(benchmark::State& st, int nFormat)
+{
+    CSEQ* s = MakeSong();
+    std::vector<BYTE> ab = Save(s, nFormat);
+    CSEQ::DESTROY(s);
+    double dSongMB = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        void* p = malloc(ab.size());
+        memcpy(p, ab.data(), ab.size());
+        CMEMFILE f(4096);
+        f.OPEN(p, (DWORD)ab.size());
+        CSEQ* t = CSEQ::CREATE();
+        size_t before = mallinfo2().uordblks;
+        st.ResumeTiming();
+        int res = t->LOAD(&f, NULL);
+        st.PauseTiming();
+        if (res != SEQRES_SUCCESS) abort();
+        dSongMB = (double)(mallinfo2().uordblks - before) / 1048576.0;
+        f.CLOSE(NULL, NULL);
+        free(p);
+        CSEQ::DESTROY(t);
+        st.ResumeTiming();
+    }
+    st.counters["song_MB"] = dSongMB;
+    st.counters["file_MB"] = ab.size() / 1048576.0;
+}
+
+BENCHMARK_CAPTURE(BM_Save, work, SEQFMT_WORK)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, work, SEQFMT_WORK)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, midi1, SEQFMT_MIDI1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, midi1, SEQFMT_MIDI1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,512 @@
+// Work files, templates and Standard MIDI Files: round trips, parsing and bad input.
+#include <gtest/gtest.h>
+#include "tarvek_testutil.h"
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace {
+
+typedef std::vector<BYTE> Bytes;
+
+static DWORD Crc32(const BYTE* p, size_t cb)
+{
+    DWORD c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < cb; i++) {
+        c ^= p[i];
+        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// a work file whose checksum is made right again after an edit
+static void Reseal(Bytes& ab)
+{
+    DWORD c = Crc32(ab.data(), ab.size() - 12);
+    for (int i = 0; i < 4; i++) ab[ab.size() - 4 + i] = (BYTE)(c >> (8 * i));
+}
+
+TEST(TarvekWork, RoundTripIsExactAndStable)
+{
+    static const int s_anFormat[] = { SEQFMT_WORK, SEQFMT_WORKOLD };
+    for (int nFormat : s_anFormat) {
+        CSEQ* s = BuildRichSong();
+        int res;
+        Bytes ab = SaveSong(s, nFormat, &res);
+        ASSERT_EQ(res, SEQRES_SUCCESS);
+        CSEQ* t = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(t, ab), SEQRES_SUCCESS);
+        EXPECT_EQ(t->m_nFileFormat, nFormat);
+        if (nFormat == SEQFMT_WORK) {
+            EXPECT_EQ(DumpSong(t), DumpSong(s));
+        } else {
+            // the older format holds no file information, bags, chord grids,
+            // staff attributes or SMPTE locks
+            EXPECT_STREQ(t->GETINFO(SEQINFO_AUTHOR), "");
+            EXPECT_EQ(t->m_bags.GETCOUNT(), 0);
+            CTRACK* pt;
+            ASSERT_TRUE(t->m_tracks.LOOKUP(0, &pt));
+            EXPECT_EQ(pt->m_dwStaffAttr, 0xFF81u);
+            EXPECT_EQ(pt->m_streams.GETAT(0)->GETAT(10).GETGRIDSTRINGCOUNT(), 0);
+            EXPECT_STREQ(pt->m_streams.GETAT(0)->GETAT(10).GETTEXT(), "Am7[x02010]");
+            EXPECT_EQ(t->m_markerMap.ELEMENTAT(1)->m_wLocked, 0);
+            CTRACK* ps;
+            ASSERT_TRUE(s->m_tracks.LOOKUP(0, &ps));
+            CEVENT chord = ps->m_streams.GETAT(0)->GETAT(10);
+            chord.SETGRIDSTRINGCOUNT(0);
+            ps->m_streams.GETAT(0)->SETAT(10, chord);
+            EXPECT_EQ(DumpSong(t, false), DumpSong(s, false));
+        }
+        EXPECT_EQ(SaveSong(t, nFormat), ab);        // byte for byte on a second save
+        CSEQ::DESTROY(t);
+        CSEQ::DESTROY(s);
+    }
+}
+
+TEST(TarvekWork, ThroughTheUtilityMemoryFile)
+{
+    CSEQ* s = BuildRichSong();
+#ifdef _WIN32
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 1);
+#else
+    HGLOBAL h = malloc(1);
+#endif
+    CMEMFILE f(4096);
+    ASSERT_TRUE(f.OPEN(h, 0));
+    ASSERT_EQ(s->SAVE(&f), SEQRES_SUCCESS);
+    DWORD cb = 0;
+    ASSERT_TRUE(f.CLOSE(&h, &cb));
+    CMEMFILE g(256);
+    ASSERT_TRUE(g.OPEN(h, cb));
+    CSEQ* t = CSEQ::CREATE();
+    EXPECT_EQ(t->LOAD(&g, NULL), SEQRES_SUCCESS);
+    g.CLOSE(&h, &cb);
+    EXPECT_EQ(DumpSong(t), DumpSong(s));
+#ifdef _WIN32
+    GlobalFree(h);
+#else
+    free(h);
+#endif
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
+TEST(TarvekWork, ThroughABufferedDiskFile)
+{
+    static const int s_anFormat[] = { SEQFMT_WORK, SEQFMT_MIDI1 };
+    for (int nFormat : s_anFormat) {
+        CSEQ* s = BuildRichSong();
+        s->m_nFileFormat = (WORD)nFormat;
+        const char* pszName = "tarvek_disk_test.tmp";
+        CBUFDISKFILE f(8192);
+        ASSERT_TRUE(f.OPEN(pszName, CFILE::modeWrite | CFILE::modeCreate));
+        ASSERT_EQ(s->SAVE(&f), SEQRES_SUCCESS);
+        ASSERT_TRUE(f.CLOSE());
+        CBUFDISKFILE g(8192);
+        ASSERT_TRUE(g.OPEN(pszName, CFILE::modeRead));
+        CSEQ* t = CSEQ::CREATE();
+        EXPECT_EQ(t->LOAD(&g, pszName), SEQRES_SUCCESS);
+        g.CLOSE();
+        remove(pszName);
+        EXPECT_EQ(t->m_nFileFormat, nFormat);
+        // the same as through memory
+        CSEQ* u = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(u, SaveSong(s, nFormat)), SEQRES_SUCCESS);
+        EXPECT_EQ(DumpSong(t), DumpSong(u));
+        CSEQ::DESTROY(u);
+        CSEQ::DESTROY(t);
+        CSEQ::DESTROY(s);
+    }
+}
+
+TEST(TarvekWork, EveryTruncationAndFlippedByteIsRefused)
+{
+    CSEQ* s = BuildRichSong();
+    Bytes ab = SaveSong(s, SEQFMT_WORK);
+    CSEQ* t = BuildRichSong();
+    t->SETINFO(SEQINFO_TITLE, "kept");
+    std::string before = DumpSong(t);
+    for (size_t n = 0; n < ab.size(); n++) {
+        Bytes cut(ab.begin(), ab.begin() + n);
+        int res = LoadSong(t, cut);
+        EXPECT_EQ(res, n < 4 ? SEQRES_NOTASONG : SEQRES_READERROR) << n;
+    }
+    for (size_t i = 0; i < ab.size(); i++) {
+        Bytes bad = ab;
+        bad[i] ^= (BYTE)(1 << (i % 8));
+        int res = LoadSong(t, bad);
+        EXPECT_TRUE(res == SEQRES_READERROR || res == SEQRES_NOTASONG) << i;
+    }
+    EXPECT_EQ(DumpSong(t), before);              // no half-made song
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
+// Finds the first clip's event count in a saved file (after "CLIP", start, name, two words).
+static size_t EventCountOffset(const Bytes& ab)
+{
+    for (size_t i = 0; i + 4 < ab.size(); i++)
+        if (memcmp(&ab[i], "CLIP", 4) == 0) {
+            size_t at = i + 8 + 4;
+            unsigned nName = ab[at] | (ab[at + 1] << 8);
+            return at + 2 + nName + 4;
+        }
+    return 0;
+}
+
+TEST(TarvekWork, SealedButImpossibleContentIsRefused)
+{
+    CSEQ* s = BuildRichSong();
+    Bytes ab = SaveSong(s, SEQFMT_WORK);
+    size_t at = EventCountOffset(ab);
+    ASSERT_NE(at, 0u);
+    static const struct { const char* pszCase; size_t nOffset; BYTE abNew[4]; int n; } s_a[] = {
+        {"huge event count", 0, {0xFF, 0xFF, 0xFF, 0x7F}, 4},
+        {"event count one too many", 0, {14, 0, 0, 0}, 4},
+        {"unknown event kind", 4, {0x42}, 1},
+        {"note-off kind", 4, {0x80}, 1},
+    };
+    for (const auto& c : s_a) {
+        Bytes bad = ab;
+        memcpy(&bad[at + c.nOffset], c.abNew, c.n);
+        Reseal(bad);
+        CSEQ* t = CSEQ::CREATE();
+        EXPECT_EQ(LoadSong(t, bad), SEQRES_READERROR) << c.pszCase;
+        EXPECT_EQ(t->m_tracks.GETCOUNT(), 0) << c.pszCase;
+        CSEQ::DESTROY(t);
+    }
+    // a duplicate track number: the second TRAK chunk renumbered to the first
+    Bytes dup = ab;
+    for (size_t i = 0, n = 0; i + 4 < dup.size(); i++)
+        if (memcmp(&dup[i], "TRAK", 4) == 0 && ++n == 2) { dup[i + 8] = 0; dup[i + 9] = 0; }
+    Reseal(dup);
+    CSEQ* t = CSEQ::CREATE();
+    EXPECT_EQ(LoadSong(t, dup), SEQRES_READERROR);
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
+// A file that claims 2 GB and reads zeros: the loader must refuse it before allocating.
+class CHugeFile : public CVecFile {
+public:
+    DWORD m_cbRead = 0;
+    LONG GETLENGTH() const override { return 0x7FFFFFFF; }
+    DWORD READ(void* p, DWORD cb) override { memset(p, 0, cb); m_cbRead += cb; return cb; }
+};
+
+TEST(TarvekWork, ResultCodes)
+{
+    CHugeFile huge;
+    CSEQ* h = CSEQ::CREATE();
+    EXPECT_EQ(h->LOAD(&huge, NULL), SEQRES_READERROR);
+    EXPECT_EQ(huge.m_cbRead, 0u);
+    CSEQ::DESTROY(h);
+
+    CSEQ* s = CSEQ::CREATE();
+    static const struct { const char* pszData; int res; } s_a[] = {
+        {"", SEQRES_NOTASONG}, {"RIFF1234", SEQRES_NOTASONG}, {"hello world", SEQRES_NOTASONG},
+        {"MSWK\x09", SEQRES_READERROR}, {"MThd", SEQRES_READERROR},
+    };
+    for (const auto& c : s_a) {
+        Bytes ab(c.pszData, c.pszData + strlen(c.pszData));
+        EXPECT_EQ(LoadSong(s, ab), c.res) << c.pszData;
+    }
+    CVecFile f;
+    f.m_cbFailAfter = 100;
+    CSEQ* r = BuildRichSong();
+    EXPECT_EQ(r->SAVE(&f), SEQRES_WRITEERROR);
+    r->m_nFileFormat = 9;
+    CVecFile g;
+    EXPECT_NE(r->SAVE(&g), SEQRES_SUCCESS);
+    CSEQ::DESTROY(r);
+    CSEQ::DESTROY(s);
+}
+
+// ---------------------------------------------------------------------------
+// Standard MIDI Files
+
+static Bytes Smf(int nFormat, int nPpq, std::vector<Bytes> tracks, int nTrackCount = -1)
+{
+    Bytes ab = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, (BYTE)nFormat };
+    int n = nTrackCount < 0 ? (int)tracks.size() : nTrackCount;
+    ab.push_back((BYTE)(n >> 8)); ab.push_back((BYTE)n);
+    ab.push_back((BYTE)(nPpq >> 8)); ab.push_back((BYTE)nPpq);
+    for (const auto& t : tracks) {
+        Bytes c = { 'M', 'T', 'r', 'k' };
+        DWORD cb = (DWORD)t.size();
+        for (int i = 3; i >= 0; i--) c.push_back((BYTE)(cb >> (8 * i)));
+        c.insert(c.end(), t.begin(), t.end());
+        ab.insert(ab.end(), c.begin(), c.end());
+    }
+    return ab;
+}
+
+static const Bytes s_abEot = { 0x00, 0xFF, 0x2F, 0x00 };
+
+static Bytes Trk(Bytes ab, bool bEot = true)
+{
+    if (bEot) ab.insert(ab.end(), s_abEot.begin(), s_abEot.end());
+    return ab;
+}
+
+static std::vector<std::string> Track0Events(const CSEQ* s, int nTrack = 0)
+{
+    std::vector<std::string> v;
+    CTRACK* t;
+    if (!s->m_tracks.LOOKUP(nTrack, &t)) return v;
+    for (int c = 0; c < t->m_streams.GETCOUNT(); c++)
+        for (int i = 0; i < t->m_streams.GETAT(c)->GETCOUNT(); i++)
+            v.push_back(EventText(t->m_streams.GETAT(c)->GETAT(i), s));
+    return v;
+}
+
+TEST(TarvekSmf, ReadsEventsExactly)
+{
+    static const struct { const char* pszCase; Bytes track; std::vector<std::string> events; } s_a[] = {
+        {"note on and off", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 64},
+         {"90@0 60 100 96"}},
+        {"running status and velocity-0 off", {0x00, 0x91, 60, 100, 0x10, 62, 90, 0x10, 60, 0, 0x10, 62, 0},
+         {"91@0 60 100 32", "91@16 62 90 32"}},
+        {"same key overlapping pairs first in first out", {0x00, 0x90, 60, 1, 0x0A, 0x90, 60, 2, 0x0A, 0x80, 60, 0, 0x0A, 0x80, 60, 0},
+         {"90@0 60 1 20", "90@10 60 2 20"}},
+        {"unpaired on lasts to the track end", {0x00, 0x90, 64, 5, 0x7F, 0xB0, 7, 100},
+         {"90@0 64 5 127", "B0@127 7 100 0"}},
+        {"other channel messages", {0x00, 0xA2, 60, 9, 0x00, 0xC3, 17, 0x00, 0xD4, 33, 0x00, 0xE5, 0x00, 0x40},
+         {"A2@0 60 9 0", "C3@0 17 0 65535", "D4@0 33 0 0", "E5@0 0 64 0"}},
+        {"text, lyric and unknown meta", {0x00, 0xFF, 0x01, 2, 'h', 'i', 0x05, 0xFF, 0x05, 2, 'l', 'a', 0x00, 0xFF, 0x7F, 3, 1, 2, 3},
+         {"01@0 b0 'hi'", "02@5 b0 'la'"}},
+        {"sysex and escape", {0x00, 0xF0, 3, 0x43, 0x12, 0xF7, 0x04, 0xF7, 2, 0xF3, 0x01},
+         {"F0@0 b0 '' F0 43 12 F7", "F0@4 b0 '' F3 01"}},
+        {"sysex cancels running status", {0x00, 0x90, 60, 1, 0x00, 0xF0, 1, 0xF7, 0x00, 0x90, 61, 1, 0x01, 60, 0, 0x00, 61, 0},
+         {"90@0 60 1 1", "F0@0 b0 '' F0 F7", "90@0 61 1 1"}},
+    };
+    for (const auto& c : s_a) {
+        CSEQ* s = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(s, Smf(0, 96, {Trk(c.track)})), SEQRES_SUCCESS) << c.pszCase;
+        EXPECT_EQ(Track0Events(s), c.events) << c.pszCase;
+        EXPECT_EQ(s->m_nFileFormat, SEQFMT_MIDI0);
+        EXPECT_EQ(s->m_nTimebase, 96);
+        CSEQ::DESTROY(s);
+    }
+}
+
+TEST(TarvekSmf, MapsNamesAndTrackMetas)
+{
+    Bytes conductor = Trk({0x00, 0xFF, 0x03, 4, 'S', 'o', 'n', 'g', 0x00, 0xFF, 0x02, 1, 'C',
+                           0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,           // 500000 us: 120 bpm
+                           0x00, 0xFF, 0x58, 4, 3, 2, 24, 8,                // 3/4
+                           0x81, 0x20, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,     // tick 160: 60 bpm
+                           0x00, 0xFF, 0x59, 2, 0xFD, 0,                    // 3 flats, off a measure start
+                           0x00, 0xFF, 0x06, 5, 'V', 'e', 'r', 's', 'e',
+                           0x00, 0xFF, 0x54, 5, 1, 2, 3, 4, 5});            // SMPTE offset: skipped
+    Bytes t1 = Trk({0x00, 0xFF, 0x03, 4, 'L', 'e', 'a', 'd', 0x00, 0xFF, 0x20, 1, 3, 0x00, 0xFF, 0x21, 1, 2,
+                    0x00, 0x93, 60, 100, 0x10, 0x83, 60, 0});
+    Bytes t2 = Trk({0x00, 0xFF, 0x03, 3, 'E', 'm', 'p'});
+    Bytes junk = { 'X', 'Y', 'Z', 'W', 0, 0, 0, 3, 1, 2, 3 };
+    Bytes ab = Smf(1, 96, {conductor, t1, t2});
+    ab.insert(ab.begin() + 14, junk.begin(), junk.end());           // an unknown chunk first
+    CSEQ* s = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(s, ab), SEQRES_SUCCESS);
+    EXPECT_EQ(s->m_nFileFormat, SEQFMT_MIDI1);
+    EXPECT_STREQ(s->GETINFO(SEQINFO_TITLE), "Song");
+    EXPECT_STREQ(s->GETINFO(SEQINFO_COPYRIGHT), "C");
+    ASSERT_EQ(s->m_pTempoMap->GETCOUNT(), 2);
+    EXPECT_EQ(s->m_pTempoMap->GETAT(0).m_wTempo, 12000);
+    EXPECT_EQ(s->m_pTempoMap->GETAT(1).m_lTime, 160);
+    EXPECT_EQ(s->m_pTempoMap->GETAT(1).m_wTempo, 6000);
+    ASSERT_EQ(s->m_meterMap.GETCOUNT(), 2);
+    EXPECT_EQ(s->m_meterMap.GETAT(0).m_bBeats, 3);
+    EXPECT_EQ(s->m_meterMap.GETAT(1).m_nMeasure, 2);                // tick 160 lies in measure 1
+    EXPECT_EQ(s->m_meterMap.GETAT(1).m_cKey, -3);
+    ASSERT_EQ(s->m_markerMap.GETCOUNT(), 1);
+    EXPECT_STREQ(s->m_markerMap.ELEMENTAT(0)->m_strName.GETTEXT(), "Verse");
+    ASSERT_EQ(s->m_tracks.GETCOUNT(), 2);
+    CTRACK* t;
+    ASSERT_TRUE(s->m_tracks.LOOKUP(0, &t));
+    EXPECT_STREQ(t->m_strName.GETTEXT(), "Lead");
+    EXPECT_EQ(t->m_nChannel, 3);
+    EXPECT_EQ(t->m_nPort, 2);
+    EXPECT_EQ(Track0Events(s), std::vector<std::string>{"93@0 60 100 16"});
+    ASSERT_TRUE(s->m_tracks.LOOKUP(1, &t));
+    EXPECT_STREQ(t->m_strName.GETTEXT(), "Emp");
+    EXPECT_EQ(t->m_streams.GETCOUNT(), 0);
+    CSEQ::DESTROY(s);
+}
+
+TEST(TarvekSmf, TimebaseOutsideTheRangeIsRescaled)
+{
+    static const struct { int nFilePpq, nPpq; LONG t, dur; } s_a[] = {
+        {1920, 960, 1920, 960}, {12, 24, 48, 24}, {480, 480, 960, 480},
+    };
+    for (const auto& c : s_a) {
+        DWORD t = c.nFilePpq * 2, d = c.nFilePpq;     // half note in, quarter long
+        Bytes trk = {0x00, 0x90, 60, 1};
+        (void)t;
+        Bytes v1 = {(BYTE)(0x80 | (d * 2 >> 7)), (BYTE)((d * 2) & 0x7F)};
+        Bytes trk2 = {0x90, 61, 1};
+        Bytes v2 = {(BYTE)(0x80 | (d >> 7)), (BYTE)(d & 0x7F)};
+        Bytes off = {0x80, 61, 0};
+        trk.insert(trk.end(), v1.begin(), v1.end());
+        trk.insert(trk.end(), trk2.begin(), trk2.end());
+        trk.insert(trk.end(), v2.begin(), v2.end());
+        trk.insert(trk.end(), off.begin(), off.end());
+        CSEQ* s = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(s, Smf(0, c.nFilePpq, {Trk(trk)})), SEQRES_SUCCESS);
+        EXPECT_EQ(s->m_nTimebase, c.nPpq);
+        std::vector<std::string> ev = Track0Events(s);
+        ASSERT_EQ(ev.size(), 2u);
+        char sz[64];
+        snprintf(sz, sizeof sz, "90@%ld 61 1 %ld", (long)c.t, (long)c.dur);
+        EXPECT_EQ(ev[1], sz) << c.nFilePpq;
+        CSEQ::DESTROY(s);
+    }
+}
+
+TEST(TarvekSmf, BadFilesAreRefused)
+{
+    static const struct { const char* pszCase; Bytes ab; int res; } s_a[] = {
+        {"past 24 bits", Smf(0, 96, {Trk({0x8F, 0xFF, 0xFF, 0x7F, 0x90, 60, 1})}), SEQRES_READERROR},
+        {"five-byte number", Smf(0, 96, {Trk({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1})}), SEQRES_READERROR},
+        {"more tracks promised", Smf(1, 96, {Trk({})}, 40000), SEQRES_READERROR},
+        {"data before any status", Smf(0, 96, {Trk({0x00, 60, 1})}), SEQRES_READERROR},
+        {"meta longer than the chunk", Smf(0, 96, {Trk({0x00, 0xFF, 0x01, 0x7F, 'a'}, false)}), SEQRES_READERROR},
+        {"SMPTE timebase", Smf(0, 0xE728, {Trk({})}), SEQRES_READERROR},
+        {"zero timebase", Smf(0, 0, {Trk({})}), SEQRES_READERROR},
+        {"format 3", Smf(3, 96, {Trk({})}), SEQRES_READERROR},
+        {"real-time byte", Smf(0, 96, {Trk({0x00, 0xF8})}), SEQRES_READERROR},
+    };
+    CSEQ* keep = BuildRichSong();
+    std::string before = DumpSong(keep);
+    for (const auto& c : s_a) {
+        EXPECT_EQ(LoadSong(keep, c.ab), c.res) << c.pszCase;
+        EXPECT_EQ(DumpSong(keep), before) << c.pszCase;
+    }
+    CSEQ::DESTROY(keep);
+}
+
+TEST(TarvekSmf, TracksPastTheLastNumberAreDroppedWithAWarning)
+{
+    std::vector<Bytes> tracks;
+    for (int i = 0; i < 300; i++) tracks.push_back(Trk({0x00, 0x90, (BYTE)(i % 128), 1, 0x01, 0x80, (BYTE)(i % 128), 0}));
+    CSEQ* s = CSEQ::CREATE();
+    EXPECT_EQ(LoadSong(s, Smf(1, 96, tracks)), SEQRES_PARTIAL);
+    EXPECT_EQ(s->m_tracks.GETCOUNT(), 256);
+    CSEQ::DESTROY(s);
+}
+
+// A song that a MIDI file holds whole: consecutive tracks, one clip each.
+static CSEQ* BuildMidiSong()
+{
+    CSEQ* s = CSEQ::CREATE();
+    s->SETPPQ(192);
+    s->SETINFO(SEQINFO_TITLE, "Tune");
+    s->SETINFO(SEQINFO_COPYRIGHT, "Me");
+    s->m_pTempoMap->ADD(CTEMPO{0, 9000});
+    s->m_pTempoMap->ADD(CTEMPO{768, 13333});
+    s->m_meterMap.ADD(CMETERKEY{1, 6, 3, 1, 0});
+    s->m_meterMap.ADD(CMETERKEY{4, 4, 2, -1, 0});
+    CMARKER m;
+    m.m_lTime = 576; m.m_strName = "B";
+    s->m_markerMap.ADD(m);
+    for (int n = 0; n < 3; n++) {
+        CTRACK* t = CTRACK::CREATE(s, n);
+        char sz[16];
+        snprintf(sz, sizeof sz, "T%d", n);
+        t->SETNAME(sz);
+        t->SETCHAN(n == 2 ? -1 : n);
+        t->SETPORT(n);
+        CSTREAM* c = CSTREAM::CREATE(t);
+        LONG tt = 0;
+        for (int i = 0; i < 40; i++) {
+            c->APPEND(MakeEvent(0x90 | n, tt, 40 + (i * 7) % 50, 1 + (i * 13) % 126, 10 + i * 5));
+            if (i % 5 == 0) c->APPEND(MakeEvent(0xB0 | n, tt, 7, i));
+            if (i % 7 == 0) c->APPEND(MakeEvent(0xE0 | n, tt, i, 64));
+            if (i % 9 == 0) { CEVENT l(EVK_LYRIC, "la"); l.SETTIME(tt); c->APPEND(l); }
+            tt += (i % 3) * 48;
+        }
+        CEVENT x(EVK_SYSX);
+        static const BYTE s_ab[] = { 0xF0, 0x41, 0x10, 0xF7 };
+        x.SETSYSXDATA(s_ab, 4);
+        x.SETTIME(tt);
+        c->APPEND(x);
+    }
+    return s;
+}
+
+TEST(TarvekSmf, RoundTripBothFormats)
+{
+    CSEQ* s = BuildMidiSong();
+    Bytes ab1 = SaveSong(s, SEQFMT_MIDI1);
+    CSEQ* t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, ab1), SEQRES_SUCCESS);
+    EXPECT_EQ(DumpSong(t, false), DumpSong(s, false));
+    for (int n = 0; n < 3; n++) {
+        CTRACK* a; CTRACK* b;
+        ASSERT_TRUE(s->m_tracks.LOOKUP(n, &a));
+        ASSERT_TRUE(t->m_tracks.LOOKUP(n, &b));
+        EXPECT_EQ(a->m_nChannel, b->m_nChannel);
+        EXPECT_EQ(a->m_nPort, b->m_nPort);
+    }
+    EXPECT_EQ(SaveSong(t, SEQFMT_MIDI1), ab1);
+
+    // format 0: one track with everything, in time order
+    Bytes ab0 = SaveSong(s, SEQFMT_MIDI0);
+    CSEQ* u = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(u, ab0), SEQRES_SUCCESS);
+    EXPECT_EQ(u->m_nFileFormat, SEQFMT_MIDI0);
+    ASSERT_EQ(u->m_tracks.GETCOUNT(), 1);
+    CTRACK* one = u->m_tracks[0];
+    int nTotal = 0;
+    for (int n = 0; n < 3; n++) nTotal += s->m_tracks[n]->m_streams.GETAT(0)->GETCOUNT();
+    EXPECT_EQ(one->m_streams.GETAT(0)->GETCOUNT(), nTotal);
+    EXPECT_EQ(SaveSong(u, SEQFMT_MIDI0), SaveSong(u, SEQFMT_MIDI0));
+    CSEQ::DESTROY(u);
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
+TEST(TarvekSmf, WorkOnlyContentIsDroppedAndNothingElse)
+{
+    CSEQ* s = BuildRichSong();
+    CSEQ* t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, SaveSong(s, SEQFMT_MIDI1)), SEQRES_SUCCESS);
+    std::vector<std::string> ev = Track0Events(t);
+    // kept: the six channel events, text, lyric, sysx and both notes; dropped: MCI,
+    // expression, chord and hairpin
+    std::vector<std::string> kinds;
+    for (const auto& e : ev) kinds.push_back(e.substr(0, 2));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"90", "A1", "B2", "C3", "D4", "E5", "01", "02", "F0", "90"}));
+    EXPECT_EQ(ev[3], "C3@30 42 0 65535");          // a patch's bank has no place in the file
+    EXPECT_EQ(ev[0], "90@0 60 100 480");            // the enharmonic choice neither
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
+TEST(TarvekSmf, TruncationsAndFlipsLoadCleanly)
+{
+    CSEQ* s = BuildMidiSong();
+    Bytes ab = SaveSong(s, SEQFMT_MIDI1);
+    CSEQ* t = BuildRichSong();
+    std::string before = DumpSong(t);
+    for (size_t n = 0; n < ab.size(); n++) {
+        int res = LoadSong(t, Bytes(ab.begin(), ab.begin() + n));
+        EXPECT_EQ(res, n < 4 ? SEQRES_NOTASONG : SEQRES_READERROR) << n;
+    }
+    EXPECT_EQ(DumpSong(t), before);
+    int nLoaded = 0;
+    for (size_t i = 0; i < ab.size(); i++) {
+        Bytes bad = ab;
+        bad[i] ^= 0xFF;
+        CSEQ* u = CSEQ::CREATE();
+        int res = LoadSong(u, bad);
+        EXPECT_TRUE(res == SEQRES_SUCCESS || res == SEQRES_READERROR || res == SEQRES_NOTASONG
+                    || res == SEQRES_PARTIAL) << i << " " << res;
+        if (res != SEQRES_SUCCESS) { EXPECT_EQ(u->m_tracks.GETCOUNT(), 0) << i; }
+        nLoaded += res == SEQRES_SUCCESS;
+        CSEQ::DESTROY(u);
+    }
+    EXPECT_GT(nLoaded, 0);
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
+} // namespace
