@@ -9,6 +9,7 @@
 #pragma once
 #include "orvtypes.h"
 #include "orvutil.h"
+#include "tarvekopen.h"
 
 class CSEQ;
 class CTRACK;
