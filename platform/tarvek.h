@@ -521,8 +521,19 @@ struct SEQMIDIOUTSYNC {
     WORD wSearchback, wZeroControllers, wSongPointer, wClock, wContinue, wSyncPort,
          wLocateDelay, wMachineControl, wMmcId;
 };
-// TODO: the echo's members and the local-on port belong with the transport.
-struct CMIDIECHO { WORD wMode; short nPort; short nChannel; short nKeyPlus; short nVelPlus; };
+// The song's MIDI echo: mode 0 none, 1 manual, 2 auto (the program follows the
+// current track); input goes out again on the port and channel (-1: the input's).
+struct CMIDIECHO {
+    WORD wMode; short nPort; short nChannel; short nKeyPlus; short nVelPlus;
+    void SETMODE(int n) { wMode = (WORD)n; }
+    void SETPORT(int n) { nPort = (short)n; }
+    void SETCHANNEL(int n) { nChannel = (short)(n < 0 ? -1 : (n & 15)); }
+    void SETKEYPLUS(int n) { nKeyPlus = (short)n; }
+    void SETVELPLUS(int n) { nVelPlus = (short)n; }
+    // the port whose synthesizer sounds its own keyboard: no echo goes there (-1 none)
+    static void SETLOCALONPORT(int nPort);
+    static int GETLOCALONPORT();
+};
 struct SEQSHUTTLE { WORD wStopAt, wRewindTo, wRestart; LONG lRewindTo; LONG lStopAt; };
 struct SEQRECORDBYCHANNEL { WORD wEnable; BYTE abTrack[16]; };
 
@@ -642,3 +653,339 @@ private:
     int m_nCount;
     int m_nAlloc;
 };
+
+// ===========================================================================
+// Transport, MIDI ports and instruments.
+//
+// Playback runs on a timing thread inside the engine; the program stays
+// single-threaded: the thread never touches the song or a window, it only posts
+// messages and is polled through CTRANSPORT::IDLE (which also moves Now).
+
+enum {
+    SEQMSG_STEPRECORDED = 0x8064,   // posted to the step-record window after each step
+    SEQMSG_MIDIREMOTEKEY = 0x8065   // posted to the remote-control window: wParam key
+};
+
+// Results of CTRANSPORT::IDLE.
+enum { SEQIDLE_NOTHING = 0, SEQIDLE_ENDED = 1, SEQIDLE_NEXTSEQ = 2 };
+
+// Told while START waits before playback begins; any TRUE gives the start up.
+class ISEQSTARTPLAYADVISE {
+public:
+    virtual ~ISEQSTARTPLAYADVISE() {}
+    virtual BOOL ONCOUNTIN(int nBeat) = 0;
+    virtual BOOL ONWAITFORMIDISYNC() = 0;
+    virtual BOOL ONWAITFORSMPTE() = 0;
+    virtual BOOL ONCHASETO(int nHours, int nMinutes, int nSeconds, int nFrames) = 0;
+    virtual BOOL ONPOLL() = 0;
+};
+
+class CTRANSPORT {
+public:
+    // the song played (NULL: none); refused (FALSE) while playing another song
+    static BOOL SETPLAYSEQ(CSEQ* pSeq);
+    static void SETNEXTSEQ(CSEQ* pSeq);             // played when the current one ends
+    static BOOL SWITCHTONEXTSEQ();                  // at once, while playing
+    // starts at Now after count-in, sync wait and chase; *plStart gets the start tick
+    static BOOL START(ISEQSTARTPLAYADVISE* pAdvise, LONG* plStart = NULL);
+    static void STOP(int nHow = 0);
+    static BOOL ISPLAYING();
+    static BOOL ISRECORDING();
+    // 0 nothing, 1 playback ended (reported once), 2 switched to the next song
+    static int IDLE();
+
+    // recording into a record clip of the record track
+    static BOOL STARTRECORD();
+    static void STOPRECORD();
+    static void SETRECORDTRACK(int nTrack);
+    static void ENABLERECORDTIMEFILTER(LONG lFrom, LONG lThru);     // both ends kept
+    static void DISABLERECORDTIMEFILTER();
+    static CSTREAM* GETCURRENTRECORDSTREAM();       // NULL when not recording
+    // the clips of the recording that ended last (the caller takes them over)
+    static const CSTREAMPTRARRAY& GETSTREAMSLASTRECORDED();
+    static BOOL CANCANCELLOOPRECORDTAKE();
+    static BOOL CANCELLOOPRECORDTAKE();             // drops the last loop pass's take
+
+    // step recording into pStream; SEQMSG_STEPRECORDED goes to hwnd after each step
+    static BOOL STARTSTEPRECORDING(CSTREAM* pStream, HWND hwnd);
+    static void SETSTEPRECORDPROPS(LONG lPosition, LONG lDuration, int nReserved);
+    static void STOPSTEPRECORDING();
+
+    // MIDI remote control: while nShiftKey is held (any key when it is not 0..127)
+    // keys pressed are posted as SEQMSG_MIDIREMOTEKEY and are not recorded
+    static void ENABLEMIDIMACRO(HWND hwnd, int nShiftKey);
+    static void DISABLEMIDIMACRO();
+    // TRUE when a key was pressed since the last call; pnKey may be NULL
+    static BOOL GETLASTMIDIKEYPRESSED(int* pnKey);
+
+    static CSEQ* M_PSEQPLAY;                        // the song being played, read only
+};
+
+// A MIDI output device, found through the multimedia API.
+class CMIDIOUTDEV {
+public:
+    LPCSTR GETNAME() const { return m_strName.GETTEXT(); }
+    BOOL ISOPEN() const { return m_hDev != NULL; }
+    BOOL SENDSHORT(DWORD dwMsg);                    // FALSE when not open
+    BOOL SENDLONG(const BYTE* p, DWORD cb);
+    CSTRING m_strName;
+    int m_nDevice;
+    void* m_hDev;
+};
+
+// A MIDI input device; opening it starts its input at once.
+class CMIDIINDEV {
+public:
+    LPCSTR GETNAME() const { return m_strName.GETTEXT(); }
+    BOOL ISOPEN() const { return m_hDev != NULL; }
+    BOOL OPEN();
+    void CLOSE();
+    CSTRING m_strName;
+    int m_nDevice;
+    void* m_hDev;
+};
+
+class CMIDIOUTDEVPTRLIST : public CPTRARRAY {
+public:
+    CMIDIOUTDEV* GETAT(int i) const { return (CMIDIOUTDEV*)CPTRARRAY::GETAT(i); }
+};
+class CMIDIINDEVPTRLIST : public CPTRARRAY {
+public:
+    CMIDIINDEV* GETAT(int i) const { return (CMIDIINDEV*)CPTRARRAY::GETAT(i); }
+};
+CMIDIOUTDEVPTRLIST* SEQGETTHEMIDIOUTDEVICES();
+CMIDIINDEVPTRLIST* SEQGETTHEMIDIINDEVICES();
+
+// Output ports: 0.. are MIDI ports (a device chosen by name; a port whose device
+// is missing plays silently), -1, -2, ... the audio outputs.
+class CTHEOUTPORTS {
+public:
+    static int GETMIDIPORTCOUNT();                  // at least 1
+    static int GETAUDIOPORTCOUNT();
+    static void SETAUDIOPORTCOUNT(int n);           // the audio engine's outputs
+    static LPCSTR GETNAME(int nPort);
+    static CMIDIOUTDEV* GETMIDIOUTDEV(int nPort);   // NULL for a silent or audio port
+    static void REMOVEALLMIDIOUTPORTS();
+    static BOOL ADDMIDIOUTPORT(LPCSTR pszDevice);
+    // the port list, "MIDIPORT.CFG" beside the program when pszPath is NULL
+    static BOOL LOADCONFIG(LPCSTR pszPath = NULL);
+    static BOOL SAVECONFIG(LPCSTR pszPath = NULL);
+    static int CONVERTAUDIOCHANNELTOPORTNUMBER(int nChannel) { return -1 - nChannel; }
+    static int GETAUDIOOUTCHAN(int nPort) { return nPort < 0 ? -1 - nPort : -1; }
+    // sends e at once: nChannel -1 keeps the event's channel; offsets as a track's
+    static BOOL RENDEREVENT(int nPort, const CEVENT& e, int nChannel, LONG lReserved = 0,
+                            int nReserved = 0, int nKeyPlus = 0, int nVelPlus = 0);
+};
+
+// ---------------------------------------------------------------------------
+// Names of patches, notes and controllers, 0..127.
+
+class IDIATONICSTRING {
+public:
+    // the key's name spelled for the key signature (-7..7) into psz (at least 16 bytes)
+    virtual void KEYTONAME(int nKey, int nSpelling, int nKeySig, LPSTR psz) = 0;
+};
+void SEQSETIDIATONICSTRING(IDIATONICSTRING* p);
+
+enum { NAMELIST_PATCH = 0, NAMELIST_NOTE = 1, NAMELIST_CTRL = 2 };
+
+class CNAMELIST {
+public:
+    virtual ~CNAMELIST();                           // leaves its set; users forget it
+    virtual CNAMELIST* CREATECOPY(LPCSTR pszTitle) const;   // an editable copy
+    virtual BOOL ISBUILTIN() const { return FALSE; }
+    virtual BOOL ISDIATONIC() const { return FALSE; }
+    virtual BOOL SETNAME(int i, LPCSTR psz) { (void)i; (void)psz; return FALSE; }
+    virtual BOOL ISOWNNAME(int i) const { (void)i; return FALSE; }   // not from the based-on list
+    virtual LPCSTR GET(int i) const;                // "" outside 0..127
+
+    LPCSTR GETTITLE() const { return m_strTitle.GETTEXT(); }
+    BOOL SETTITLE(LPCSTR psz);                      // made valid and unique in its set
+    void ASSUREVALIDTITLE();
+    CNAMELIST* GETBASEDON() const { return m_pBasedOn; }
+    BOOL SETBASEDON(CNAMELIST* p);                  // FALSE when it would make a cycle
+    int GETKIND() const { return m_nKind; }
+
+    CSTRING m_strTitle;
+    CNAMELIST* m_pBasedOn;
+    int m_nKind;
+protected:
+    CNAMELIST(int nKind, LPCSTR pszTitle, CNAMELIST* pBasedOn);
+    mutable char m_szScratch[24];
+};
+
+// An editable list: names of its own, the rest from the list it is based on.
+class CREALNAMELIST : public CNAMELIST {
+public:
+    CREALNAMELIST(LPCSTR pszTitle, CNAMELIST* pBasedOn, int nKind = NAMELIST_PATCH);
+    ~CREALNAMELIST() override;
+    BOOL SETNAME(int i, LPCSTR psz) override;       // NULL or "" falls back to the based-on list
+    BOOL ISOWNNAME(int i) const override;
+    LPCSTR GET(int i) const override;
+private:
+    CSTRING m_astrNames[128];
+};
+
+// The note names, spelt by the program's pitch-name object.
+class CDIATONICNOTENAMES : public CNAMELIST {
+public:
+    CDIATONICNOTENAMES();
+    BOOL ISBUILTIN() const override { return TRUE; }
+    BOOL ISDIATONIC() const override { return TRUE; }
+    LPCSTR GET(int i) const override { return GET(i, 0, 0); }
+    LPCSTR GET(int nKey, int nSpelling, int nKeySig) const;
+};
+
+class CNAMELISTSET : public CPTRARRAY {
+public:
+    CNAMELIST* GETAT(int i) const { return (CNAMELIST*)CPTRARRAY::GETAT(i); }
+    BOOL FIND(LPCSTR pszTitle, CNAMELIST** ppList) const;
+    BOOL ADD(CNAMELIST* p);                         // FALSE for a title already there
+};
+CNAMELISTSET* SEQGETTHEPATCHNAMES();
+CNAMELISTSET* SEQGETTHENOTENAMES();
+CNAMELISTSET* SEQGETTHECTRLNAMES();
+
+// Bank number to patch-name list (-1: every bank), ascending.
+class CLONGTONAMELISTPTRDICT {
+public:
+    int GETCOUNT() const { return (int)m_nCount; }
+    BOOL LOOKUP(LONG l, CNAMELIST** pp) const;
+    BOOL GETAT(int i, LONG* pl, CNAMELIST** pp) const;
+    BOOL SETAT(LONG l, CNAMELIST* p);               // NULL removes
+    void REMOVELIST(const CNAMELIST* p);            // every entry naming p
+    CLONGTONAMELISTPTRDICT() : m_nCount(0), m_nAlloc(0), m_pa(NULL) {}
+    ~CLONGTONAMELISTPTRDICT();
+    CLONGTONAMELISTPTRDICT(const CLONGTONAMELISTPTRDICT&) = delete;
+    CLONGTONAMELISTPTRDICT& operator=(const CLONGTONAMELISTPTRDICT&) = delete;
+private:
+    struct ENTRY { LONG l; CNAMELIST* p; };
+    int m_nCount;
+    int m_nAlloc;
+    ENTRY* m_pa;
+};
+
+enum { BANKSELECT_NORMAL = 0, BANKSELECT_CTRL0 = 1, BANKSELECT_CTRL32 = 2, BANKSELECT_PATCH100 = 3 };
+
+class CINSTRUMENT {
+public:
+    explicit CINSTRUMENT(LPCSTR pszName);
+    ~CINSTRUMENT();                                 // leaves its set and the instrument map
+    LPCSTR GETNAME() const { return m_strName.GETTEXT(); }
+    BOOL SETNAME(LPCSTR psz) { return m_strName.SETTEXT(psz); }
+    // bank -1 and patch -1 stand for all; lookups fall back to them, then to the defaults
+    CNAMELIST* GETPATCHNAMELIST(int nBank) const;
+    BOOL SETPATCHNAMELIST(int nBank, CNAMELIST* p);
+    CNAMELIST* GETNOTENAMELIST(int nBank, int nPatch) const;
+    BOOL SETNOTENAMELIST(int nBank, int nPatch, CNAMELIST* p);
+    BOOL GETISDRUM(int nBank, int nPatch) const;
+    BOOL SETISDRUM(int nBank, int nPatch, BOOL b);
+    CNAMELIST* GETCONTROLLERNAMELIST() const;
+    void SETCONTROLLERNAMELIST(CNAMELIST* p) { m_pCtrlNames = p; }
+    int GETBANKSELECT() const { return m_wBankSelect; }
+    void SETBANKSELECT(int n) { m_wBankSelect = (WORD)(n >= 0 && n <= 3 ? n : 0); }
+    void FORGETLIST(const CNAMELIST* p);            // every use of p goes
+    BOOL ISNAMELISTINUSE(const CNAMELIST* p) const;
+    static CNAMELIST* GETDEFAULTPATCHNAMES();
+    static CNAMELIST* GETDEFAULTNOTENAMES();
+    static CNAMELIST* GETDEFAULTCTRLNAMES();
+
+    CSTRING m_strName;
+    WORD m_wBankSelect;
+    CLONGTONAMELISTPTRDICT m_bankNames;
+    CNAMELIST* m_pCtrlNames;
+    struct NOTES { int nBank, nPatch; CNAMELIST* p; BOOL bDrum; };
+    CPTRARRAY m_notes;          // NOTES*, by bank and patch
+    CINSTRUMENT(const CINSTRUMENT&) = delete;
+    CINSTRUMENT& operator=(const CINSTRUMENT&) = delete;
+private:
+    NOTES* FindNotes(int nBank, int nPatch) const;
+    NOTES* AddNotes(int nBank, int nPatch);
+};
+
+class CINSTRUMENTSET : public CPTRARRAY {
+public:
+    CINSTRUMENT* GETAT(int i) const { return (CINSTRUMENT*)CPTRARRAY::GETAT(i); }
+    BOOL FIND(LPCSTR pszName, CINSTRUMENT** pp) const;
+    BOOL ADD(CINSTRUMENT* p);                       // FALSE for a name already there
+    BOOL ISNAMELISTINUSE(const CNAMELIST* p) const;
+};
+CINSTRUMENTSET* SEQGETTHEINSTRUMENTS();
+CINSTRUMENT* SEQGETTHEDEFAULTINSTRUMENT();          // never in the set
+
+// Port and channel to instrument.
+class CTHEINSTRMAP {
+public:
+    enum { MAXPORTS = 64 };
+    static CINSTRUMENT* GET(int nPort, int nChannel);   // NULL when none
+    static BOOL SET(int nPort, int nChannel, CINSTRUMENT* p);
+    static BOOL ISINSTRUMENTINUSE(const CINSTRUMENT* p);
+    static void FORGET(const CINSTRUMENT* p);
+    static void RESET();                            // every entry to the fallback instrument
+    static BOOL READFILE(LPCSTR pszPath);           // FALSE (map kept) for a bad file
+    static BOOL WRITEFILE(LPCSTR pszPath);
+};
+
+// A set of texts (titles picked from an instrument file).
+class CSEQSTRINGSET {
+public:
+    CSEQSTRINGSET() {}
+    ~CSEQSTRINGSET() { REMOVEALL(); }
+    CSEQSTRINGSET(const CSEQSTRINGSET&) = delete;
+    CSEQSTRINGSET& operator=(const CSEQSTRINGSET&) = delete;
+    void REMOVEALL();
+    BOOL ADD(LPCSTR psz);
+    BOOL REMOVE(LPCSTR psz);
+    int GETCOUNT() const { return m_a.GETCOUNT(); }
+    BOOL ISEMPTY() const { return m_a.GETCOUNT() == 0; }
+    LPCSTR GETAT(int i) const { const CSTRING* p = (const CSTRING*)m_a.GETAT(i); return p ? p->GETTEXT() : ""; }
+    BOOL CONTAINS(LPCSTR psz) const;
+private:
+    CPTRARRAY m_a;
+};
+
+// The bank and patch in effect on a track at a time: the last patch event at or
+// before it, else the track's own bank and patch (-1 none). Remembers what it
+// found, so moving forward scans only the new stretch, until INVALIDATE.
+struct CFINDBANKPATCH {
+    int m_nBank = -1, m_nPatch = -1;
+    LONG m_lTime = -1;          // -1: nothing remembered
+    const CTRACK* m_pTrack = NULL;
+    LONG m_lPatchTime = -1;     // the time of the patch event found
+    void INVALIDATE() { m_lTime = -1; m_pTrack = NULL; }
+    void ONNEWPPQ(int nOld, int nNew);          // forgets: the song's times changed
+    // every clip of the track counts; pStream names the track when pTrack is NULL
+    BOOL FINDBANKPATCH(LONG t, const CSTREAM* pStream, const CTRACK* pTrack);
+};
+
+// Instrument files: all or nothing; a bad file leaves what was loaded.
+BOOL SEQREADINSTRUMENTFILE(LPCSTR pszPath);         // replaces every definition
+BOOL SEQWRITEINSTRUMENTFILE(LPCSTR pszPath);        // through a temporary file
+BOOL SEQREADINSTRUMENTTITLES(LPCSTR pszPath, CSEQSTRINGSET* pTitles);
+BOOL SEQIMPORTINSTRUMENTS(LPCSTR pszPath, const CSEQSTRINGSET* pTitles);
+BOOL SEQEXPORTINSTRUMENT(LPCSTR pszPath, LPCSTR pszInstrument);
+void SEQLOADGENERALMIDI();                          // the built-in General MIDI definitions
+
+// ---------------------------------------------------------------------------
+// Test and measurement hooks. With the virtual clock there is no timing thread:
+// SEQADVANCECLOCK runs the schedule up to the new time. The capture port keeps
+// every event sent to any output; the injected input stands for a MIDI input.
+
+struct SEQCAPTURED {
+    DWORD dwMsg;                // a short message (status in the low byte); 0xF0 for sysx
+    int nPort;
+    LONG lTick;                 // the song time it was sent for (-1: immediate output)
+    double dMs;                 // clock time it was due, in milliseconds
+    double dSentMs;             // clock time it went out
+};
+void SEQUSEVIRTUALCLOCK(BOOL bVirtual);             // only while stopped
+void SEQADVANCECLOCK(double dMs);
+double SEQGETCLOCKMS();
+void SEQSETCAPTURE(BOOL bOn);                       // clears the captured events too
+int SEQGETCAPTURECOUNT();
+BOOL SEQGETCAPTURED(int i, SEQCAPTURED* p);
+void SEQCLEARCAPTURE();
+void SEQINJECTMIDIIN(DWORD dwMsg);                  // at the current clock time
+typedef void (*PFNSEQPOSTHOOK)(HWND hwnd, UINT msg, UINT_PTR wParam, LONG_PTR lParam);
+void SEQSETPOSTHOOK(PFNSEQPOSTHOOK pfn);            // instead of posting (NULL: post)
+double SEQGETENGINECPUSECONDS();                    // the timing thread's CPU time so far

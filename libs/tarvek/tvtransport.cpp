@@ -1,0 +1,1187 @@
+// The transport: the playback schedule, the timing thread, recording, step
+// recording, echo and remote control. The timing thread only reads the schedule
+// built here from the song on the caller's thread; the song itself is read and
+// written on the caller's thread alone (START, IDLE, the pause hook), except the
+// step-record clip, which the input handler fills while its dialog owns it.
+// TODO: queue step notes and insert them on the caller's thread once the program
+// gives the engine a call there before it reads the clip.
+#include "tvmidiio.h"
+#include "tvtransport.h"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <math.h>
+#include <thread>
+#include <vector>
+
+CSEQ* CTRANSPORT::M_PSEQPLAY = NULL;
+
+namespace {
+
+enum { PRIO_OFF = 0, PRIO_SETUP = 1, PRIO_EVENT = 2 };
+
+struct ITEM {
+    double dSec;            // song seconds on the tempo map
+    LONG lTick;
+    DWORD dwMsg;            // short message; 0 for sysx
+    int nPort;
+    int nPrio;
+    DWORD iSysx, cbSysx;    // into s.abSysx
+};
+
+// from dClockMs on, song time runs from dSec at dRate song seconds a second
+struct SEGMENT { double dClockMs; double dSec; int nPass; double dRate; };
+
+struct PENDINGNOTE { int nCh, nKey; int iEvent; LONG lTick; int nPass; };
+
+struct SOUNDING { int nPort; BYTE bCh, bKey; };
+
+struct INMSG { DWORD dwMsg; double dMs; };
+
+// what of a track the schedule was built from; a change is picked up by IDLE
+struct TRACKSTATE {
+    const CTRACK* pTrack;
+    int nPort, nChannel, nKeyPlus, nVelPlus;
+    LONG lTimePlus;
+    int nMute, nArchived;
+    bool operator==(const TRACKSTATE&) const = default;
+};
+
+struct RECTAKE : public ISTREAMADVISESINK {
+    void ONSTREAMDESTROYED(CSTREAM* p) override;
+};
+
+struct STATE {
+    std::recursive_mutex mtx;
+    void* hWake = NULL;                 // the timing thread waits on it
+    std::thread thread;
+    BOOL bThreadRun = FALSE;
+
+    BOOL bVirtual = FALSE;
+    double dVirtualMs = 0;
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    double dCpuSeconds = 0;
+
+    // playback, guarded by mtx
+    std::vector<ITEM> items;
+    std::vector<BYTE> abSysx;
+    size_t iNext = 0;
+    BOOL bPlaying = FALSE, bEnded = FALSE, bPaused = FALSE;
+    std::vector<SEGMENT> segs;          // the current one last
+    BOOL bLoop = FALSE;
+    double dLoopStartSec = 0, dLoopEndSec = 0, dEndSec = 0;
+    LONG lLoopStart = 0, lLoopEnd = 0, lEnd = 0, lPauseTick = 0;
+    size_t iLoopStart = 0;
+    std::vector<SOUNDING> sounding;
+    std::vector<std::pair<int, int>> sustained;      // (port, channel) with the pedal down
+    std::vector<std::pair<int, int>> usedChannels;   // (port, channel)
+    std::vector<TRACKSTATE> trackStates;
+    BOOL bZeroControllers = FALSE;
+
+    // recording, guarded by mtx (the clips are touched on the caller's thread only)
+    BOOL bRecordArmed = FALSE;
+    int nRecordTrack = 0;
+    BOOL bTimeFilter = FALSE;
+    LONG lFilterFrom = 0, lFilterThru = 0;
+    std::vector<INMSG> input;
+    CSTREAM* pRecClip = NULL;
+    int nRecPass = -1;
+    std::vector<PENDINGNOTE> pending;
+    CSTREAMPTRARRAY lastRecorded;
+    CSTREAM* pLastLoopTake = NULL;
+    CSTREAM* pLastClip = NULL;          // the latest record clip, also after the stop
+    RECTAKE sink;
+
+    // step recording
+    CSTREAM* pStepClip = NULL;
+    HWND hwndStep = NULL;
+    LONG lStepPos = 0, lStepDur = 0;
+    int nStepHeld = 0, nStepNotes = 0;
+
+    // remote control and the last key
+    BOOL bRemote = FALSE;
+    HWND hwndRemote = NULL;
+    int nShiftKey = -1;
+    BOOL bShiftDown = FALSE;
+    BYTE abRemoteHeld[128] = {};
+    std::atomic<int> nLastKey{-1};
+
+    // capture port
+    BOOL bCapture = FALSE;
+    std::vector<SEQCAPTURED> captured;
+    PFNSEQPOSTHOOK pfnPost = NULL;
+    CSEQ* pSeqNext = NULL;
+};
+
+STATE& S()
+{
+    static STATE* p = new STATE;    // never destroyed: the device threads may outlive statics
+    return *p;
+}
+
+int s_nLocalOnPort = -1;
+
+double ClockMs(STATE& s)
+{
+    if (s.bVirtual) return s.dVirtualMs;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s.t0).count();
+}
+
+void Post(STATE& s, HWND hwnd, UINT msg, UINT_PTR w, LONG_PTR l)
+{
+    if (s.pfnPost) s.pfnPost(hwnd, msg, w, l); else TvPost(hwnd, msg, w, l);
+}
+
+double SegClock(const SEGMENT& g, double dSec) { return g.dClockMs + (dSec - g.dSec) * 1000.0 / g.dRate; }
+
+// the tempo ratio in effect (2.6 fixed point, 64 is the written tempo)
+double RateOf(const CTEMPOMAP* pMap)
+{
+    int n = pMap->m_abRatio[pMap->m_nRatioInEffect >= 0 && pMap->m_nRatioInEffect < 3 ? pMap->m_nRatioInEffect : 0];
+    return n > 0 ? n / 64.0 : 1.0;
+}
+
+void SendShort(STATE& s, int nPort, DWORD dwMsg, LONG lTick, double dDueMs)
+{
+    if (nPort < 0) return;          // audio outputs carry no MIDI
+    BYTE bStatus = (BYTE)dwMsg;
+    if ((bStatus & 0xF0) == 0x90 && ((dwMsg >> 16) & 0x7F)) {
+        s.sounding.push_back(SOUNDING{nPort, (BYTE)(bStatus & 15), (BYTE)((dwMsg >> 8) & 0x7F)});
+    } else if ((bStatus & 0xF0) == 0x80 || (bStatus & 0xF0) == 0x90) {
+        BYTE bKey = (BYTE)((dwMsg >> 8) & 0x7F);
+        for (size_t i = 0; i < s.sounding.size(); i++) {
+            const SOUNDING& n = s.sounding[i];
+            if (n.nPort == nPort && n.bCh == (bStatus & 15) && n.bKey == bKey) {
+                s.sounding.erase(s.sounding.begin() + i);
+                break;
+            }
+        }
+    }
+    if ((bStatus & 0xF0) == 0xB0 && ((dwMsg >> 8) & 0x7F) == 64) {
+        std::pair<int, int> pc(nPort, bStatus & 15);
+        auto it = std::find(s.sustained.begin(), s.sustained.end(), pc);
+        BOOL bDown = ((dwMsg >> 16) & 0x7F) >= 64;
+        if (bDown && it == s.sustained.end()) s.sustained.push_back(pc);
+        if (!bDown && it != s.sustained.end()) s.sustained.erase(it);
+    }
+    TvRenderShort(nPort, dwMsg, lTick, dDueMs);
+}
+
+// every sounding note off and every held sustain pedal up: at stop, at a loop's
+// wrap and at a pause nothing may go on sounding
+void FlushNotes(STATE& s, LONG lTick, double dDueMs)
+{
+    std::vector<SOUNDING> v;
+    v.swap(s.sounding);
+    for (const SOUNDING& n : v) TvRenderShort(n.nPort, (DWORD)(0x80 | n.bCh) | ((DWORD)n.bKey << 8), lTick, dDueMs);
+    std::vector<std::pair<int, int>> ped;
+    ped.swap(s.sustained);
+    for (const auto& pc : ped) TvRenderShort(pc.first, (DWORD)(0xB0 | pc.second) | (64u << 8), lTick, dDueMs);
+}
+
+void SendItem(STATE& s, const ITEM& it, double dDueMs)
+{
+    if (it.dwMsg) SendShort(s, it.nPort, it.dwMsg, it.lTick, dDueMs);
+    else if (it.cbSysx) TvRenderLong(it.nPort, &s.abSysx[it.iSysx], it.cbSysx, it.lTick, dDueMs);
+}
+
+// Sends what is due at dNowMs; answers the clock time of the next thing to do.
+double Service(STATE& s, double dNowMs)
+{
+    const double INF = 1e300;
+    while (s.bPlaying && !s.bPaused && !s.segs.empty()) {
+        SEGMENT& g = s.segs.back();
+        double dBound = s.bLoop ? s.dLoopEndSec : s.dEndSec;
+        if (s.iNext < s.items.size()) {
+            const ITEM& it = s.items[s.iNext];
+            if (s.bLoop ? it.dSec < dBound : it.dSec <= dBound) {
+                double dDue = SegClock(g, it.dSec);
+                if (dDue > dNowMs) return dDue;
+                SendItem(s, it, dDue);
+                s.iNext++;
+                continue;
+            }
+        }
+        double dDue = SegClock(g, dBound);
+        if (dDue > dNowMs) return dDue;
+        if (s.bLoop) {
+            FlushNotes(s, s.lLoopEnd, dDue);
+            s.segs.push_back(SEGMENT{dDue, s.dLoopStartSec, g.nPass + 1, g.dRate});
+            s.iNext = s.iLoopStart;
+        } else {
+            FlushNotes(s, s.lEnd, dDue);
+            s.bPlaying = FALSE;
+            s.bEnded = TRUE;
+        }
+    }
+    return INF;
+}
+
+void ThreadMain()
+{
+    STATE& s = S();
+    std::unique_lock<std::recursive_mutex> lock(s.mtx);
+    // the system's timed waits may be coarse (whole milliseconds on Windows): an
+    // event due within the send-ahead goes out at once, early by at most that
+    // much instead of late by most of a wait
+    const double dAhead = TvSendAheadMs();
+    while (s.bThreadRun) {
+        double dNow = ClockMs(s);
+        double dNext = Service(s, dNow + dAhead);
+        if (!s.bThreadRun) break;
+        lock.unlock();
+        TvWakeWait(s.hWake, dNext >= 1e299 ? -1.0 : dNext - dNow);
+        lock.lock();
+    }
+    s.dCpuSeconds += TvThreadCpuSeconds();
+}
+
+void StartThread(STATE& s)
+{
+    if (s.bVirtual || s.thread.joinable()) return;
+    if (!s.hWake) s.hWake = TvWakeCreate();
+    TvTimerPrecision(TRUE);
+    s.bThreadRun = TRUE;
+    s.thread = std::thread(ThreadMain);
+}
+
+void StopThread(STATE& s, std::unique_lock<std::recursive_mutex>& lock)
+{
+    if (!s.thread.joinable()) return;
+    s.bThreadRun = FALSE;
+    TvWakeSignal(s.hWake);
+    lock.unlock();
+    s.thread.join();
+    lock.lock();
+    TvTimerPrecision(FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Building the schedule (caller's thread).
+
+DWORD Msg(int nStatus, int n1, int n2) { return (DWORD)(nStatus & 0xFF) | ((DWORD)(n1 & 0x7F) << 8) | ((DWORD)(n2 & 0x7F) << 16); }
+int Clamp(int n, int lo, int hi) { return n < lo ? lo : n > hi ? hi : n; }
+
+struct CHASE {
+    int anPatch[16], anBank[16], anWheel[16], anChanAft[16];
+    short aanCtrl[16][128];
+    CHASE()
+    {
+        for (int c = 0; c < 16; c++) {
+            anPatch[c] = anBank[c] = anWheel[c] = anChanAft[c] = -1;
+            for (int k = 0; k < 128; k++) aanCtrl[c][k] = -1;
+        }
+    }
+};
+
+void AddPatch(std::vector<ITEM>& v, const ITEM& base, int nCh, int nBank, int nPatch, int nPort)
+{
+    CINSTRUMENT* pInstr = CTHEINSTRMAP::GET(nPort, nCh);
+    int nMethod = pInstr ? pInstr->GETBANKSELECT() : BANKSELECT_NORMAL;
+    ITEM it = base;
+    if (nBank >= 0) {
+        if (nMethod == BANKSELECT_NORMAL || nMethod == BANKSELECT_CTRL0) {
+            it.dwMsg = Msg(0xB0 | nCh, 0, nMethod == BANKSELECT_NORMAL ? (nBank >> 7) : nBank);
+            v.push_back(it);
+        }
+        if (nMethod == BANKSELECT_NORMAL || nMethod == BANKSELECT_CTRL32) {
+            it.dwMsg = Msg(0xB0 | nCh, 32, nBank);
+            v.push_back(it);
+        }
+        if (nMethod == BANKSELECT_PATCH100) {
+            it.dwMsg = Msg(0xC0 | nCh, 100 + Clamp(nBank, 0, 27), 0);
+            v.push_back(it);
+        }
+    }
+    it.dwMsg = Msg(0xC0 | nCh, nPatch, 0);
+    v.push_back(it);
+}
+
+BOOL EventToItems(STATE& s, std::vector<ITEM>& v, const CEVENT& e, const CTRACK* pTrack, LONG lTick, const CTEMPOMAP* pMap)
+{
+    int nCh = pTrack->m_nChannel >= 0 ? pTrack->m_nChannel : e.GETCHANNEL();
+    int nPort = pTrack->m_nPort;
+    ITEM it{pMap->TICK2SECONDS(lTick), lTick, 0, nPort, PRIO_EVENT, 0, 0};
+    switch (e.GETKIND()) {
+    case EVK_NOTE: {
+        int nKey = Clamp(e.GETKEY() + pTrack->m_nKeyPlus, 0, 127);
+        int nVel = e.GETVELOCITY();
+        if (nVel == 0) return TRUE;
+        nVel = Clamp(nVel + pTrack->m_nVelPlus, 1, 127);
+        it.dwMsg = Msg(0x90 | nCh, nKey, nVel);
+        v.push_back(it);
+        LONG lOff = lTick + (e.GETDURATION() > 0 ? e.GETDURATION() : 1);
+        ITEM off{pMap->TICK2SECONDS(lOff), lOff, Msg(0x80 | nCh, nKey, 0), nPort, PRIO_OFF, 0, 0};
+        v.push_back(off);
+        return TRUE;
+    }
+    case EVK_KEYAFT:
+        it.dwMsg = Msg(0xA0 | nCh, Clamp(e.GETKEY() + pTrack->m_nKeyPlus, 0, 127), e.GETVELOCITY());
+        break;
+    case EVK_CONTROL: it.dwMsg = Msg(0xB0 | nCh, e.GETKEY(), e.GETVELOCITY()); break;
+    case EVK_CHANAFT: it.dwMsg = Msg(0xD0 | nCh, e.GETKEY(), 0); break;
+    case EVK_WHEEL: it.dwMsg = Msg(0xE0 | nCh, e.GETWHEEL() & 0x7F, e.GETWHEEL() >> 7); break;
+    case EVK_PATCH: AddPatch(v, it, nCh, e.GETBANK(), e.GETPATCH(), nPort); return TRUE;
+    case EVK_SYSX: {
+        DWORD cb = e.GETSYSXLENGTH();
+        const BYTE* p = e.GETSYSXDATA();
+        if (!cb || !p) return TRUE;
+        it.iSysx = (DWORD)s.abSysx.size();
+        it.cbSysx = cb;
+        s.abSysx.insert(s.abSysx.end(), p, p + cb);
+        break;
+    }
+    default: return TRUE;
+    }
+    v.push_back(it);
+    return TRUE;
+}
+
+void ChaseEvent(CHASE& c, const CEVENT& e, int nCh)
+{
+    switch (e.GETKIND()) {
+    case EVK_PATCH: c.anPatch[nCh] = e.GETPATCH(); c.anBank[nCh] = e.GETBANK(); break;
+    case EVK_CONTROL: c.aanCtrl[nCh][e.GETKEY()] = (short)e.GETVELOCITY(); break;
+    case EVK_WHEEL: c.anWheel[nCh] = e.GETWHEEL(); break;
+    case EVK_CHANAFT: c.anChanAft[nCh] = e.GETKEY(); break;
+    }
+}
+
+// the track's own settings, then what its events before lFrom left in force
+void AddTrackSetup(std::vector<ITEM>& v, const CTRACK* pTrack, LONG lFrom, double dSec, BOOL bChase)
+{
+    int nPort = pTrack->m_nPort;
+    ITEM base{dSec, lFrom, 0, nPort, PRIO_SETUP, 0, 0};
+    CHASE c;
+    if (bChase) {
+        for (int i = 0; i < pTrack->m_streams.GETCOUNT(); i++) {
+            const CSTREAM* p = pTrack->m_streams[i];
+            for (int k = 0; k < p->GETCOUNT(); k++) {
+                const CEVENT& e = p->GETAT(k);
+                if (!e.ISMIDI() || e.GETTIME() + pTrack->m_lTimePlus >= lFrom) continue;
+                ChaseEvent(c, e, pTrack->m_nChannel >= 0 ? pTrack->m_nChannel : e.GETCHANNEL());
+            }
+        }
+    }
+    if (pTrack->m_nChannel >= 0) {
+        int nCh = pTrack->m_nChannel;
+        if (pTrack->m_nPatch >= 0 && c.anPatch[nCh] < 0) AddPatch(v, base, nCh, pTrack->m_nBank, pTrack->m_nPatch, nPort);
+        if (pTrack->m_nVolume >= 0 && c.aanCtrl[nCh][7] < 0) { base.dwMsg = Msg(0xB0 | nCh, 7, pTrack->m_nVolume); v.push_back(base); }
+        if (pTrack->m_nPan >= 0 && c.aanCtrl[nCh][10] < 0) { base.dwMsg = Msg(0xB0 | nCh, 10, pTrack->m_nPan); v.push_back(base); }
+    }
+    for (int nCh = 0; nCh < 16; nCh++) {
+        if (c.anPatch[nCh] >= 0) AddPatch(v, base, nCh, c.anBank[nCh], c.anPatch[nCh], nPort);
+        for (int k = 0; k < 128; k++) {
+            if (c.aanCtrl[nCh][k] >= 0) { base.dwMsg = Msg(0xB0 | nCh, k, c.aanCtrl[nCh][k]); v.push_back(base); }
+        }
+        if (c.anWheel[nCh] >= 0) { base.dwMsg = Msg(0xE0 | nCh, c.anWheel[nCh] & 0x7F, c.anWheel[nCh] >> 7); v.push_back(base); }
+        if (c.anChanAft[nCh] >= 0) { base.dwMsg = Msg(0xD0 | nCh, c.anChanAft[nCh], 0); v.push_back(base); }
+    }
+}
+
+void AddMetronome(std::vector<ITEM>& v, const CSEQ* pSeq, LONG lFrom, LONG lTo)
+{
+    const SEQMETRONOME& m = pSeq->m_metronome;
+    const CTEMPOMAP* pMap = pSeq->m_pTempoMap;
+    LONG lDur = (LONG)m.wClickDuration * (pSeq->m_wMetroDurationUnit ? pSeq->m_wMetroDurationUnit : 1);
+    if (lDur <= 0) lDur = 1;
+    int nCh = m.wChannel & 15;
+    LONG t = pSeq->m_meterMap.TICKNEXTBEAT(lFrom > 0 ? lFrom - 1 : -1);
+    if (lFrom == 0) t = 0;
+    for (int nGuard = 0; t < lTo && nGuard < 1000000; nGuard++) {
+        int nMeas, nBeat, nTick;
+        pSeq->m_meterMap.TICK2MBT(t, &nMeas, &nBeat, &nTick);
+        BOOL bFirst = m.wAccent && nBeat == 1 && nTick == 0;
+        int nKey = bFirst ? m.wFirstKey : m.wOtherKey;
+        int nVel = bFirst ? m.wFirstVel : m.wOtherVel;
+        v.push_back(ITEM{pMap->TICK2SECONDS(t), t, Msg(0x90 | nCh, nKey, Clamp(nVel, 1, 127)), (int)m.wPort, PRIO_EVENT, 0, 0});
+        v.push_back(ITEM{pMap->TICK2SECONDS(t + lDur), t + lDur, Msg(0x80 | nCh, nKey, 0), (int)m.wPort, PRIO_OFF, 0, 0});
+        LONG tNext = pSeq->m_meterMap.TICKNEXTBEAT(t);
+        if (tNext <= t) break;
+        t = tNext;
+    }
+}
+
+void SnapTracks(const CSEQ* pSeq, std::vector<TRACKSTATE>* pv)
+{
+    pv->clear();
+    for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
+        const CTRACK* t = pSeq->m_tracks[i];
+        pv->push_back(TRACKSTATE{t, t->m_nPort, t->m_nChannel, t->m_nKeyPlus, t->m_nVelPlus, t->m_lTimePlus, t->m_bMute, t->m_bArchived});
+    }
+}
+
+BOOL ShouldLoop(const CSEQ* pSeq, LONG lFrom)
+{
+    const SEQSHUTTLE& sh = pSeq->m_shuttle;
+    return sh.wStopAt && sh.wRewindTo && sh.wRestart && pSeq->m_nClockSource == 0
+        && sh.lStopAt > sh.lRewindTo && lFrom < sh.lStopAt;
+}
+
+// Builds the schedule from lFrom (with the loop's span when it loops); the segment
+// starts at dClockMs.
+void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChase, int nPass)
+{
+    const CTEMPOMAP* pMap = pSeq->m_pTempoMap;
+    s.items.clear();
+    s.abSysx.clear();
+    s.usedChannels.clear();
+    s.bLoop = ShouldLoop(pSeq, lFrom);
+    s.lLoopStart = pSeq->m_shuttle.lRewindTo;
+    s.lLoopEnd = pSeq->m_shuttle.lStopAt;
+    LONG lScanFrom = s.bLoop ? std::min(lFrom, s.lLoopStart) : lFrom;
+    s.lEnd = pSeq->GETENDTIME();
+    if (pSeq->m_shuttle.wStopAt && pSeq->m_shuttle.lStopAt >= lFrom && pSeq->m_shuttle.lStopAt < s.lEnd) s.lEnd = pSeq->m_shuttle.lStopAt;
+    if (s.bRecordArmed && !pSeq->m_shuttle.wStopAt) s.lEnd = SEQ_MAXTIME;   // recording runs until stopped
+    if (s.lEnd < lFrom) s.lEnd = lFrom;
+    std::vector<ITEM>& v = s.items;
+    double dFromSec = pMap->TICK2SECONDS(lFrom);
+    SnapTracks(pSeq, &s.trackStates);
+    for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
+        const CTRACK* pTrack = pSeq->m_tracks[i];
+        if (!pTrack || pTrack->m_bMute || pTrack->m_bArchived || pTrack->m_nPort < 0) continue;
+        AddTrackSetup(v, pTrack, lFrom, dFromSec, bChase);
+        for (int k = 0; k < pTrack->m_streams.GETCOUNT(); k++) {
+            const CSTREAM* p = pTrack->m_streams[k];
+            if (p == s.pRecClip || p == s.pStepClip) continue;
+            for (int j = p->INDEXFORTIMEGE(lScanFrom - pTrack->m_lTimePlus); j < p->GETCOUNT(); j++) {
+                const CEVENT& e = p->GETAT(j);
+                LONG t = e.GETTIME() + pTrack->m_lTimePlus;
+                if (t < lScanFrom) continue;
+                if (e.ISMIDI()) {
+                    std::pair<int, int> pc(pTrack->m_nPort, pTrack->m_nChannel >= 0 ? pTrack->m_nChannel : e.GETCHANNEL());
+                    if (std::find(s.usedChannels.begin(), s.usedChannels.end(), pc) == s.usedChannels.end()) s.usedChannels.push_back(pc);
+                }
+                EventToItems(s, v, e, pTrack, t, pMap);
+            }
+        }
+    }
+    const SEQMETRONOME& m = pSeq->m_metronome;
+    if (m.wMidiNote && (m.wPlayback || (s.bRecordArmed && m.wRecording)))
+        AddMetronome(v, pSeq, lScanFrom, s.bLoop ? s.lLoopEnd : std::min<LONG>(s.lEnd, std::max<LONG>(lFrom, pSeq->GETENDTIME()) + 100 * pSeq->m_nTimebase));
+    std::stable_sort(v.begin(), v.end(), [](const ITEM& a, const ITEM& b) {
+        return a.lTick != b.lTick ? a.lTick < b.lTick : a.nPrio < b.nPrio;
+    });
+    s.dEndSec = pMap->TICK2SECONDS(s.lEnd);
+    s.dLoopStartSec = pMap->TICK2SECONDS(s.lLoopStart);
+    s.dLoopEndSec = pMap->TICK2SECONDS(s.lLoopEnd);
+    auto first = [&](LONG t, int nMinPrio) {
+        size_t i = 0;
+        while (i < v.size() && (v[i].lTick < t || (v[i].lTick == t && v[i].nPrio < nMinPrio))) i++;
+        return i;
+    };
+    // the setup items sit at lFrom; a note-off at lFrom belongs to a note before it
+    s.iNext = first(lFrom, PRIO_SETUP);
+    s.iLoopStart = first(s.lLoopStart, PRIO_SETUP);
+    s.segs.clear();
+    s.segs.push_back(SEGMENT{dClockMs, dFromSec, nPass, RateOf(pMap)});
+    s.sounding.clear();
+    s.sustained.clear();
+    s.bZeroControllers = pSeq->m_midiOutSync.wZeroControllers;
+}
+
+// the song tick at a clock time, on the segments recorded so far
+LONG TickAt(STATE& s, const CSEQ* pSeq, double dMs, int* pnPass)
+{
+    if (s.segs.empty()) { if (pnPass) *pnPass = 0; return pSeq->m_lNow; }
+    size_t i = s.segs.size() - 1;
+    while (i > 0 && s.segs[i].dClockMs > dMs) i--;
+    const SEGMENT& g = s.segs[i];
+    if (pnPass) *pnPass = g.nPass;
+    double dSec = g.dSec + (dMs - g.dClockMs) / 1000.0 * g.dRate;
+    if (dSec < 0) dSec = 0;
+    return pSeq->m_pTempoMap->SECONDS2TICK(dSec);
+}
+
+// ---------------------------------------------------------------------------
+// Recording (caller's thread).
+
+void RECTAKE::ONSTREAMDESTROYED(CSTREAM* p)
+{
+    STATE& s = S();
+    s.lastRecorded.REMOVE(p);
+    if (s.pRecClip == p) { s.pRecClip = NULL; s.pending.clear(); }
+    if (s.pLastLoopTake == p) s.pLastLoopTake = NULL;
+    if (s.pLastClip == p) s.pLastClip = NULL;
+    if (s.pStepClip == p) s.pStepClip = NULL;
+}
+
+void CloseRecClip(STATE& s, LONG lTick)
+{
+    if (!s.pRecClip) return;
+    for (const PENDINGNOTE& n : s.pending) {
+        CEVENT e = s.pRecClip->GETAT(n.iEvent);
+        e.SETDURATION(Clamp(lTick - n.lTick, 1, 0xFFFF));
+        s.pRecClip->SETAT(n.iEvent, e);
+    }
+    s.pending.clear();
+    s.pRecClip = NULL;
+}
+
+BOOL PassesFilter(const CSEQ* pSeq, DWORD dwMsg)
+{
+    int nStatus = dwMsg & 0xF0, nCh = dwMsg & 15;
+    if (!(pSeq->m_midiInFilter.wChannels & (1u << nCh))) return FALSE;
+    static const struct { int nStatus; WORD wBits; } s_aTypes[] = {
+        { 0x80, 0x03 }, { 0x90, 0x03 }, { 0xA0, 0x04 }, { 0xB0, 0x08 },
+        { 0xC0, 0x10 }, { 0xD0, 0x20 }, { 0xE0, 0x40 },
+    };
+    for (const auto& t : s_aTypes)
+        if (t.nStatus == nStatus) return (pSeq->m_midiInFilter.wTypes & t.wBits) != 0;
+    return FALSE;
+}
+
+CSTREAM* RecClipFor(STATE& s, CSEQ* pSeq, int nPass)
+{
+    if (s.pRecClip && s.nRecPass == nPass) return s.pRecClip;
+    if (s.pRecClip) {
+        s.pLastLoopTake = s.pRecClip;           // a loop pass ended: its take can be zapped
+        CloseRecClip(s, s.lLoopEnd);
+    }
+    CTRACK* pTrack = NULL;
+    if (!pSeq->m_tracks.LOOKUP(s.nRecordTrack, &pTrack)) {
+        pTrack = CTRACK::CREATE(pSeq, s.nRecordTrack);
+        if (!pTrack) return NULL;
+    }
+    CSTREAM* p = CSTREAM::CREATE(pTrack, 1, FALSE, TRUE);
+    if (!p) return NULL;
+    if (s.lastRecorded.ADD(p) < 0) { CSTREAM::DESTROY(p); return NULL; }
+    p->ADVISE(&s.sink);
+    s.pRecClip = p;
+    s.pLastClip = p;
+    s.nRecPass = nPass;
+    return p;
+}
+
+// while recording there is always a record clip (so its track is known before
+// anything is played); a loop pass gets a clip of its own
+void EnsureRecClip(STATE& s)
+{
+    CSEQ* pSeq = CTRANSPORT::M_PSEQPLAY;
+    if (!pSeq || !s.bRecordArmed || !s.bPlaying || s.segs.empty()) return;
+    RecClipFor(s, pSeq, s.segs.back().nPass);
+}
+
+void RecordInput(STATE& s, CSEQ* pSeq, const INMSG& in)
+{
+    int nPass = 0;
+    LONG lTick = TickAt(s, pSeq, in.dMs, &nPass);
+    int nStatus = in.dwMsg & 0xF0, nCh = in.dwMsg & 15;
+    int n1 = (in.dwMsg >> 8) & 0x7F, n2 = (in.dwMsg >> 16) & 0x7F;
+    BOOL bOff = nStatus == 0x80 || (nStatus == 0x90 && n2 == 0);
+    if (bOff) {
+        for (size_t i = 0; i < s.pending.size(); i++) {
+            PENDINGNOTE& n = s.pending[i];
+            if (n.nCh != nCh || n.nKey != n1) continue;
+            if (s.pRecClip && n.nPass == s.nRecPass) {
+                CEVENT e = s.pRecClip->GETAT(n.iEvent);
+                e.SETDURATION(Clamp(lTick - n.lTick, 1, 0xFFFF));
+                s.pRecClip->SETAT(n.iEvent, e);
+            }
+            s.pending.erase(s.pending.begin() + i);
+            break;
+        }
+        return;
+    }
+    if (s.pRecClip && nPass < s.nRecPass) return;     // a pass already closed
+    if (s.bTimeFilter && (lTick < s.lFilterFrom || lTick > s.lFilterThru)) return;
+    if (lTick > SEQ_MAXTIME) return;
+    CSTREAM* pClip = RecClipFor(s, pSeq, nPass);
+    if (!pClip) return;
+    CEVENT e;
+    switch (nStatus) {
+    case 0x90: e = CEVENT(EVK_NOTE); e.SETKEY(n1); e.SETVELOCITY(n2); break;
+    case 0xA0: e = CEVENT(EVK_KEYAFT); e.SETKEY(n1); e.SETVELOCITY(n2); break;
+    case 0xB0: e = CEVENT(EVK_CONTROL); e.SETKEY(n1); e.SETVELOCITY(n2); break;
+    case 0xC0: e = CEVENT(EVK_PATCH, -1, n1); break;
+    case 0xD0: e = CEVENT(EVK_CHANAFT); e.m_bData1 = (BYTE)n1; break;
+    case 0xE0: e = CEVENT(EVK_WHEEL); e.SETWHEEL(n1 | (n2 << 7)); break;
+    default: return;
+    }
+    e.SETCHANNEL(nCh);
+    e.SETTIME(lTick);
+    int i = pClip->INDEXFORTIMEGT(lTick);
+    if (!pClip->INSERTAT(i, e)) return;
+    for (PENDINGNOTE& n : s.pending) if (n.iEvent >= i && n.nPass == nPass) n.iEvent++;
+    if (nStatus == 0x90) s.pending.push_back(PENDINGNOTE{nCh, n1, i, lTick, nPass});
+}
+
+void DrainInput(STATE& s)
+{
+    std::vector<INMSG> v;
+    v.swap(s.input);
+    CSEQ* pSeq = CTRANSPORT::M_PSEQPLAY;
+    if (!pSeq || !s.bRecordArmed || !s.bPlaying) return;
+    for (const INMSG& in : v) RecordInput(s, pSeq, in);
+}
+
+void FinishRecordingClips(STATE& s)
+{
+    DrainInput(s);
+    CSEQ* pSeq = CTRANSPORT::M_PSEQPLAY;
+    LONG lTick = pSeq ? TickAt(s, pSeq, ClockMs(s), NULL) : 0;
+    CloseRecClip(s, lTick);
+}
+
+// ---------------------------------------------------------------------------
+// Step recording (input handler's thread, under the lock).
+
+void StepInput(STATE& s, DWORD dwMsg)
+{
+    int nStatus = dwMsg & 0xF0, n1 = (dwMsg >> 8) & 0x7F, n2 = (dwMsg >> 16) & 0x7F;
+    if (nStatus == 0x90 && n2) {
+        CEVENT e(EVK_NOTE);
+        e.SETCHANNEL(dwMsg & 15);
+        e.SETKEY(n1);
+        e.SETVELOCITY(n2);
+        e.SETDURATION(Clamp(s.lStepDur, 1, 0xFFFF));
+        if (!e.SETTIME(s.lStepPos)) return;
+        // a chord is every key held down together: one step
+        if (s.pStepClip->APPEND(e)) { s.nStepHeld++; s.nStepNotes++; }
+    } else if ((nStatus == 0x80 || nStatus == 0x90) && s.nStepHeld > 0) {
+        if (--s.nStepHeld == 0 && s.nStepNotes) {
+            s.nStepNotes = 0;
+            Post(s, s.hwndStep, SEQMSG_STEPRECORDED, 0, 0);
+        }
+    }
+}
+
+void Echo(STATE& s, const CSEQ* pSeq, DWORD dwMsg)
+{
+    const CMIDIECHO& e = pSeq->m_midiEcho;
+    if (e.wMode == 0 || e.nPort < 0 || e.nPort == s_nLocalOnPort) return;
+    int nStatus = dwMsg & 0xF0, nCh = e.nChannel >= 0 ? e.nChannel : (int)(dwMsg & 15);
+    int n1 = (dwMsg >> 8) & 0x7F, n2 = (dwMsg >> 16) & 0x7F;
+    if (nStatus == 0x80 || nStatus == 0x90 || nStatus == 0xA0) n1 = Clamp(n1 + e.nKeyPlus, 0, 127);
+    if (nStatus == 0x90 && n2) n2 = Clamp(n2 + e.nVelPlus, 1, 127);
+    // straight out: the player's own notes are not cut when playback loops or stops
+    TvRenderShort(e.nPort, Msg(nStatus | nCh, n1, n2), -1, ClockMs(s));
+}
+
+// the remote keys: TRUE when the message was one and is used up
+BOOL RemoteInput(STATE& s, DWORD dwMsg)
+{
+    int nStatus = dwMsg & 0xF0, n1 = (dwMsg >> 8) & 0x7F, n2 = (dwMsg >> 16) & 0x7F;
+    BOOL bOn = nStatus == 0x90 && n2, bOff = nStatus == 0x80 || (nStatus == 0x90 && !n2);
+    if (!bOn && !bOff) return FALSE;
+    BOOL bShiftKey = s.nShiftKey >= 0 && s.nShiftKey <= 127;
+    if (bShiftKey && n1 == s.nShiftKey) { s.bShiftDown = bOn; return TRUE; }
+    if (bOff) {
+        if (!s.abRemoteHeld[n1]) return FALSE;
+        s.abRemoteHeld[n1] = 0;
+        return TRUE;
+    }
+    if (bShiftKey && !s.bShiftDown) return FALSE;
+    s.abRemoteHeld[n1] = 1;
+    Post(s, s.hwndRemote, SEQMSG_MIDIREMOTEKEY, (UINT_PTR)n1, 0);
+    return TRUE;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared with the ports and the device layer.
+
+std::recursive_mutex& TvLock() { return S().mtx; }
+
+void TvCapture(int nPort, DWORD dwMsg, LONG lTick, double dDueMs)
+{
+    STATE& s = S();
+    if (!s.bCapture) return;
+    s.captured.push_back(SEQCAPTURED{dwMsg, nPort, lTick, dDueMs, ClockMs(s)});
+}
+
+void TvMidiInReceived(DWORD dwMsg)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    int nStatus = dwMsg & 0xFF;
+    if (nStatus >= 0xF8 || nStatus == 0xF0 || nStatus == 0xF7) {
+        if (nStatus == 0xFA || nStatus == 0xFB) s.input.push_back(INMSG{dwMsg, ClockMs(s)});
+        return;
+    }
+    if (nStatus == 0xF1) { s.input.push_back(INMSG{dwMsg, ClockMs(s)}); return; }
+    if (nStatus < 0x80) return;
+    if (s.bRemote && RemoteInput(s, dwMsg)) return;
+    if ((nStatus & 0xF0) == 0x90 && ((dwMsg >> 16) & 0x7F)) s.nLastKey = (int)((dwMsg >> 8) & 0x7F);
+    CSEQ* pSeq = CTRANSPORT::M_PSEQPLAY;
+    if (pSeq && !PassesFilter(pSeq, dwMsg)) return;
+    if (pSeq) Echo(s, pSeq, dwMsg);
+    if (s.pStepClip) { StepInput(s, dwMsg); return; }
+    if (s.bRecordArmed && s.bPlaying) s.input.push_back(INMSG{dwMsg, ClockMs(s)});
+}
+
+// ---------------------------------------------------------------------------
+// The pause hook: playback holds while the song's structure changes.
+
+// plays on from the song time reached, over a schedule built again
+static void RebuildFrom(STATE& s, CSEQ* pSeq, LONG lTick, double dNow)
+{
+    int nPass = s.segs.empty() ? 0 : s.segs.back().nPass;
+    std::vector<SEGMENT> segs = s.segs;
+    BuildSchedule(s, pSeq, lTick, dNow, FALSE, nPass);
+    // earlier segments stay: input not yet recorded is timed on them
+    segs.push_back(s.segs.back());
+    s.segs.swap(segs);
+    TvWakeSignal(s.hWake);
+}
+
+static void Rebuild(STATE& s, CSEQ* pSeq, double dNow)
+{
+    Service(s, dNow);
+    DrainInput(s);
+    LONG lTick = TickAt(s, pSeq, dNow, NULL);
+    FlushNotes(s, lTick, dNow);
+    RebuildFrom(s, pSeq, lTick, dNow);
+}
+
+static void TransportPauseHook(CSEQ* pSeq, BOOL bPause)
+{
+    STATE& s = S();
+    std::unique_lock<std::recursive_mutex> lock(s.mtx);
+    if (pSeq != CTRANSPORT::M_PSEQPLAY || !s.bPlaying) return;
+    double dNow = ClockMs(s);
+    if (bPause) {
+        Service(s, dNow);
+        DrainInput(s);
+        s.lPauseTick = TickAt(s, pSeq, dNow, NULL);
+        FlushNotes(s, s.lPauseTick, dNow);
+        s.bPaused = TRUE;
+        return;
+    }
+    if (!s.bPaused) return;
+    s.bPaused = FALSE;
+    RebuildFrom(s, pSeq, s.lPauseTick, dNow);
+}
+
+static void HookPause() { SEQSETPAUSEHOOK(TransportPauseHook); }
+
+// ---------------------------------------------------------------------------
+// CTRANSPORT
+
+BOOL CTRANSPORT::SETPLAYSEQ(CSEQ* pSeq)
+{
+    HookPause();
+    STATE& s = S();
+    if (pSeq == M_PSEQPLAY) return TRUE;
+    if (s.bPlaying || s.bEnded) STOP(0);
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    M_PSEQPLAY = pSeq;
+    if (s.pSeqNext == pSeq) s.pSeqNext = NULL;
+    s.lastRecorded.REMOVEALL();
+    s.pLastLoopTake = NULL;
+    return TRUE;
+}
+
+void CTRANSPORT::SETNEXTSEQ(CSEQ* pSeq)
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().pSeqNext = pSeq;
+}
+
+static BOOL StartAt(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChase)
+{
+    BuildSchedule(s, pSeq, lFrom, dClockMs, bChase, 0);
+    s.bPlaying = TRUE;
+    s.bEnded = FALSE;
+    s.bPaused = pSeq->m_nPauseCount > 0;
+    if (s.bPaused) s.lPauseTick = lFrom;
+    StartThread(s);
+    TvWakeSignal(s.hWake);
+    return TRUE;
+}
+
+BOOL CTRANSPORT::SWITCHTONEXTSEQ()
+{
+    STATE& s = S();
+    std::unique_lock<std::recursive_mutex> lock(s.mtx);
+    if (!s.bPlaying || !s.pSeqNext) return FALSE;
+    CSEQ* pNext = s.pSeqNext;
+    lock.unlock();
+    STOP(0);
+    lock.lock();
+    M_PSEQPLAY = pNext;
+    s.pSeqNext = NULL;
+    return StartAt(s, pNext, pNext->m_lNow, ClockMs(s), pNext->m_midiOutSync.wSearchback);
+}
+
+// waits on the clock until dUntilMs (the virtual clock is moved there); FALSE when given up
+static BOOL WaitUntil(STATE& s, std::unique_lock<std::recursive_mutex>& lock, double dUntilMs, BOOL (*pfnAsk)(ISEQSTARTPLAYADVISE*, void*),
+                      ISEQSTARTPLAYADVISE* pAdvise, void* pv)
+{
+    for (;;) {
+        if (pAdvise && pfnAsk && pfnAsk(pAdvise, pv)) return FALSE;
+        double dNow = ClockMs(s);
+        if (dNow >= dUntilMs) return TRUE;
+        if (s.bVirtual) { s.dVirtualMs = std::min(dUntilMs, dNow + 10); continue; }
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10.0, dUntilMs - dNow) > 1 ? 5 : 1));
+        lock.lock();
+    }
+}
+
+static BOOL AskCountIn(ISEQSTARTPLAYADVISE* p, void* pv) { return p->ONCOUNTIN(*(int*)pv); }
+static BOOL AskPoll(ISEQSTARTPLAYADVISE* p, void*) { return p->ONPOLL(); }
+
+// external sync: waits for the start (MIDI) or the first quarter frame (SMPTE),
+// then plays on the engine's own clock
+static BOOL WaitForSync(STATE& s, std::unique_lock<std::recursive_mutex>& lock, CSEQ* pSeq, ISEQSTARTPLAYADVISE* pAdvise)
+{
+    int nSource = pSeq->m_nClockSource;
+    if (nSource != 1 && nSource != 2) return TRUE;
+    s.input.clear();
+    for (int nPolls = 0;; nPolls++) {
+        for (const INMSG& in : s.input) {
+            int b = in.dwMsg & 0xFF;
+            if ((nSource == 1 && (b == 0xFA || b == 0xFB)) || (nSource == 2 && b == 0xF1)) {
+                s.input.clear();
+                if (nSource == 2 && pAdvise) {
+                    HMSF h;
+                    pSeq->m_pTempoMap->FRAME2HMSF(pSeq->m_pTempoMap->TICK2FRAME(pSeq->m_lNow), &h);
+                    if (pAdvise->ONCHASETO(h.h, h.m, h.s, h.f)) return FALSE;
+                }
+                return TRUE;
+            }
+        }
+        s.input.clear();
+        if (!pAdvise) return FALSE;     // nobody to ask: no endless wait
+        if (nSource == 1 ? pAdvise->ONWAITFORMIDISYNC() : pAdvise->ONWAITFORSMPTE()) return FALSE;
+        if (!WaitUntil(s, lock, ClockMs(s) + 10, NULL, NULL, NULL)) return FALSE;
+    }
+}
+
+BOOL CTRANSPORT::START(ISEQSTARTPLAYADVISE* pAdvise, LONG* plStart)
+{
+    HookPause();
+    STATE& s = S();
+    std::unique_lock<std::recursive_mutex> lock(s.mtx);
+    CSEQ* pSeq = M_PSEQPLAY;
+    if (!pSeq || s.bPlaying) return FALSE;
+    if (s.thread.joinable()) StopThread(s, lock);
+    s.bEnded = FALSE;
+    if (s.bEnded) { lock.unlock(); STOP(0); lock.lock(); }     // an end IDLE has not reported yet
+    if (!s.bRecordArmed) { s.lastRecorded.REMOVEALL(); s.pLastLoopTake = NULL; s.pLastClip = NULL; }
+    if (!WaitForSync(s, lock, pSeq, pAdvise)) return FALSE;
+    LONG lFrom = pSeq->m_lNow;
+    double dStart = ClockMs(s);
+    const SEQMETRONOME& m = pSeq->m_metronome;
+    if (s.bRecordArmed && m.wCountIn > 0 && pSeq->m_nClockSource == 0) {
+        const CMETERKEY mk = pSeq->m_meterMap.GETAT(pSeq->m_meterMap.INDEXFORTIME(lFrom));
+        int nBeats = m.wCountIn * (mk.m_bBeats ? mk.m_bBeats : 4);
+        int nTempo = pSeq->m_pTempoMap->GETAT(pSeq->m_pTempoMap->INDEXFORTIME(lFrom)).m_wTempo;
+        double dBeatMs = 6000000.0 / nTempo * 4.0 / (1 << (mk.m_bBeatValue & 7));
+        LONG lDur = (LONG)m.wClickDuration * (pSeq->m_wMetroDurationUnit ? pSeq->m_wMetroDurationUnit : 1);
+        double dClickMs = lDur * 60000.0 / ((double)nTempo / 100 * pSeq->m_nTimebase);
+        for (int b = 0; b < nBeats; b++) {
+            double dBeat = dStart + b * dBeatMs;
+            if (!WaitUntil(s, lock, dBeat, AskCountIn, pAdvise, &b)) return FALSE;
+            BOOL bFirst = m.wAccent && b % (mk.m_bBeats ? mk.m_bBeats : 4) == 0;
+            if (m.wMidiNote) {
+                int nKey = bFirst ? m.wFirstKey : m.wOtherKey;
+                SendShort(s, m.wPort, Msg(0x90 | (m.wChannel & 15), nKey, Clamp(bFirst ? m.wFirstVel : m.wOtherVel, 1, 127)), -1, dBeat);
+                if (!WaitUntil(s, lock, dBeat + std::min(dClickMs, dBeatMs / 2), AskCountIn, pAdvise, &b)) { FlushNotes(s, -1, ClockMs(s)); return FALSE; }
+                SendShort(s, m.wPort, Msg(0x80 | (m.wChannel & 15), nKey, 0), -1, dBeat + std::min(dClickMs, dBeatMs / 2));
+            }
+        }
+        dStart += nBeats * dBeatMs;
+        if (!WaitUntil(s, lock, dStart, AskPoll, pAdvise, NULL)) return FALSE;
+    } else if (pAdvise && pAdvise->ONPOLL()) {
+        return FALSE;
+    }
+    StartAt(s, pSeq, lFrom, dStart, pSeq->m_midiOutSync.wSearchback);
+    EnsureRecClip(s);
+    if (s.bVirtual) Service(s, ClockMs(s));
+    if (plStart) *plStart = lFrom;
+    return TRUE;
+}
+
+void CTRANSPORT::STOP(int nHow)
+{
+    (void)nHow;
+    STATE& s = S();
+    std::unique_lock<std::recursive_mutex> lock(s.mtx);
+    CSEQ* pSeq = M_PSEQPLAY;
+    BOOL bWasPlaying = s.bPlaying, bWasEnded = s.bEnded;
+    double dNow = ClockMs(s);
+    if (s.bPlaying) Service(s, dNow);
+    LONG lTick = pSeq && !s.segs.empty() ? TickAt(s, pSeq, dNow, NULL) : (pSeq ? pSeq->m_lNow : 0);
+    if (s.bEnded && pSeq) lTick = s.lEnd;
+    if (pSeq && (bWasPlaying || s.bEnded)) {
+        FinishRecordingClips(s);
+        s.bRecordArmed = FALSE;
+    }
+    s.bPlaying = FALSE;
+    s.bEnded = FALSE;
+    s.bPaused = FALSE;
+    StopThread(s, lock);
+    FlushNotes(s, lTick, dNow);
+    if (bWasPlaying && s.bZeroControllers)
+        for (const auto& pc : s.usedChannels) TvRenderShort(pc.first, Msg(0xB0 | pc.second, 121, 0), lTick, dNow);
+    s.segs.clear();
+    s.items.clear();
+    s.abSysx.clear();
+    if (pSeq && (bWasPlaying || bWasEnded)) pSeq->SETNOW(lTick);
+}
+
+BOOL CTRANSPORT::ISPLAYING()
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    return S().bPlaying || S().bEnded;
+}
+BOOL CTRANSPORT::ISRECORDING() { return S().bRecordArmed && ISPLAYING(); }
+
+int CTRANSPORT::IDLE()
+{
+    STATE& s = S();
+    std::unique_lock<std::recursive_mutex> lock(s.mtx);
+    CSEQ* pSeq = M_PSEQPLAY;
+    if (!pSeq) return SEQIDLE_NOTHING;
+    if (s.bPlaying && !s.bPaused) {
+        DrainInput(s);
+        EnsureRecClip(s);
+        std::vector<TRACKSTATE> now;
+        SnapTracks(pSeq, &now);
+        // a track was muted, unmuted or moved, or the tempo ratio changed
+        if (now != s.trackStates || (!s.segs.empty() && s.segs.back().dRate != RateOf(pSeq->m_pTempoMap)))
+            Rebuild(s, pSeq, ClockMs(s));
+        pSeq->SETNOW(TickAt(s, pSeq, ClockMs(s), NULL));
+        return SEQIDLE_NOTHING;
+    }
+    if (!s.bEnded) return SEQIDLE_NOTHING;
+    if (s.pSeqNext) {
+        CSEQ* pNext = s.pSeqNext;
+        LONG lEnd = s.lEnd;
+        lock.unlock();
+        STOP(0);
+        lock.lock();
+        pSeq->SETNOW(lEnd);
+        M_PSEQPLAY = pNext;
+        s.pSeqNext = NULL;
+        StartAt(s, pNext, pNext->m_lNow, ClockMs(s), pNext->m_midiOutSync.wSearchback);
+        return SEQIDLE_NEXTSEQ;
+    }
+    LONG lEnd = s.lEnd;
+    lock.unlock();
+    STOP(0);
+    lock.lock();
+    pSeq->SETNOW(pSeq->m_shuttle.wRewindTo ? pSeq->m_shuttle.lRewindTo : lEnd);
+    return SEQIDLE_ENDED;
+}
+
+BOOL CTRANSPORT::STARTRECORD()
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (!M_PSEQPLAY || s.bRecordArmed) return FALSE;
+    if (!s.bPlaying) { s.lastRecorded.REMOVEALL(); s.pLastLoopTake = NULL; s.pLastClip = NULL; }
+    s.input.clear();
+    s.bRecordArmed = TRUE;
+    if (s.bPlaying && !s.bLoop && !M_PSEQPLAY->m_shuttle.wStopAt) {
+        s.lEnd = SEQ_MAXTIME;                       // recording runs until stopped
+        s.dEndSec = M_PSEQPLAY->m_pTempoMap->TICK2SECONDS(SEQ_MAXTIME);
+    }
+    EnsureRecClip(s);
+    return TRUE;
+}
+
+void CTRANSPORT::STOPRECORD()
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (!s.bRecordArmed) return;
+    FinishRecordingClips(s);
+    s.bRecordArmed = FALSE;
+}
+
+void CTRANSPORT::SETRECORDTRACK(int nTrack)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (nTrack == s.nRecordTrack) return;
+    if (s.pRecClip) FinishRecordingClips(s);
+    s.nRecordTrack = nTrack;
+    EnsureRecClip(s);                               // recording goes on in a clip of the new track
+}
+
+
+void CTRANSPORT::ENABLERECORDTIMEFILTER(LONG lFrom, LONG lThru)
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().bTimeFilter = TRUE;
+    S().lFilterFrom = lFrom;
+    S().lFilterThru = lThru;
+}
+
+void CTRANSPORT::DISABLERECORDTIMEFILTER()
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().bTimeFilter = FALSE;
+}
+
+CSTREAM* CTRANSPORT::GETCURRENTRECORDSTREAM()
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (!s.bRecordArmed || !s.bPlaying) return s.pLastClip;   // after the end: the last one
+    DrainInput(s);
+    EnsureRecClip(s);
+    return s.pRecClip;
+}
+
+const CSTREAMPTRARRAY& CTRANSPORT::GETSTREAMSLASTRECORDED()
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    DrainInput(s);
+    return s.lastRecorded;
+}
+
+BOOL CTRANSPORT::CANCANCELLOOPRECORDTAKE()
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    DrainInput(s);
+    return s.pLastLoopTake != NULL && s.bRecordArmed && s.bLoop;
+}
+
+BOOL CTRANSPORT::CANCELLOOPRECORDTAKE()
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (!CANCANCELLOOPRECORDTAKE()) return FALSE;
+    CSTREAM* p = s.pLastLoopTake;
+    CPAUSER pause(p->GETSEQ());
+    CSTREAM::DESTROY(p);        // the sink takes it out of the lists
+    return TRUE;
+}
+
+BOOL CTRANSPORT::STARTSTEPRECORDING(CSTREAM* pStream, HWND hwnd)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (!pStream || s.pStepClip) return FALSE;
+    if (!pStream->ADVISE(&s.sink)) return FALSE;
+    s.pStepClip = pStream;
+    s.hwndStep = hwnd;
+    s.nStepHeld = s.nStepNotes = 0;
+    return TRUE;
+}
+
+void CTRANSPORT::SETSTEPRECORDPROPS(LONG lPosition, LONG lDuration, int nReserved)
+{
+    (void)nReserved;
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().lStepPos = lPosition < 0 ? 0 : lPosition;
+    S().lStepDur = lDuration;
+}
+
+void CTRANSPORT::STOPSTEPRECORDING()
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (s.pStepClip) s.pStepClip->UNADVISE(&s.sink);
+    s.pStepClip = NULL;
+    s.hwndStep = NULL;
+}
+
+void CTRANSPORT::ENABLEMIDIMACRO(HWND hwnd, int nShiftKey)
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().bRemote = TRUE;
+    S().hwndRemote = hwnd;
+    S().nShiftKey = nShiftKey;
+    S().bShiftDown = FALSE;
+}
+
+void CTRANSPORT::DISABLEMIDIMACRO()
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().bRemote = FALSE;
+    S().hwndRemote = NULL;
+    for (BYTE& b : S().abRemoteHeld) b = 0;
+}
+
+BOOL CTRANSPORT::GETLASTMIDIKEYPRESSED(int* pnKey)
+{
+    int n = S().nLastKey.exchange(-1);
+    if (n < 0) return FALSE;
+    if (pnKey) *pnKey = n;
+    return TRUE;
+}
+
+void CMIDIECHO::SETLOCALONPORT(int nPort) { s_nLocalOnPort = nPort; }
+int CMIDIECHO::GETLOCALONPORT() { return s_nLocalOnPort; }
+
+// ---------------------------------------------------------------------------
+// Test and measurement hooks.
+
+void SEQUSEVIRTUALCLOCK(BOOL bVirtual)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (s.bPlaying || s.thread.joinable()) return;
+    s.bVirtual = bVirtual;
+    s.dVirtualMs = 0;
+}
+
+void SEQADVANCECLOCK(double dMs)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (!s.bVirtual) return;
+    double dTarget = s.dVirtualMs + (dMs > 0 ? dMs : 0);
+    for (;;) {
+        double dNext = Service(s, s.dVirtualMs);
+        if (dNext > dTarget) break;
+        s.dVirtualMs = std::max(s.dVirtualMs, dNext);
+    }
+    s.dVirtualMs = dTarget;
+    Service(s, dTarget);
+}
+
+double SEQGETCLOCKMS()
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    return ClockMs(S());
+}
+
+void SEQSETCAPTURE(BOOL bOn)
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().bCapture = bOn;
+    S().captured.clear();
+}
+
+int SEQGETCAPTURECOUNT()
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    return (int)S().captured.size();
+}
+
+BOOL SEQGETCAPTURED(int i, SEQCAPTURED* p)
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    if (i < 0 || i >= (int)S().captured.size() || !p) return FALSE;
+    *p = S().captured[i];
+    return TRUE;
+}
+
+void SEQCLEARCAPTURE()
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().captured.clear();
+}
+
+void SEQINJECTMIDIIN(DWORD dwMsg) { TvMidiInReceived(dwMsg); }
+
+void SEQSETPOSTHOOK(PFNSEQPOSTHOOK pfn)
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().pfnPost = pfn;
+}
+
+double SEQGETENGINECPUSECONDS()
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    return S().dCpuSeconds;
+}

@@ -1,0 +1,524 @@
+// Playback and recording through the capture port on the virtual clock.
+#include <gtest/gtest.h>
+#include "tarvek.h"
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Sent { LONG lTick; double dMs; DWORD dwMsg; };
+
+class TransportTest : public ::testing::Test {
+protected:
+    CSEQ* m_pSeq = nullptr;
+    void SetUp() override
+    {
+        SEQUSEVIRTUALCLOCK(TRUE);
+        SEQSETCAPTURE(TRUE);
+        m_pSeq = CSEQ::CREATE();
+        ASSERT_TRUE(m_pSeq->SETPPQ(480));
+        m_pSeq->m_metronome.wPlayback = m_pSeq->m_metronome.wRecording = 0;
+        m_pSeq->m_midiEcho.wMode = 0;
+        m_pSeq->m_midiOutSync.wSearchback = 1;
+        ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(m_pSeq));
+    }
+    void TearDown() override
+    {
+        CTRANSPORT::STOP(0);
+        CTRANSPORT::DISABLERECORDTIMEFILTER();
+        CTRANSPORT::SETPLAYSEQ(nullptr);
+        CSEQ::DESTROY(m_pSeq);
+        SEQSETCAPTURE(FALSE);
+        SEQUSEVIRTUALCLOCK(FALSE);
+        SEQSETPOSTHOOK(nullptr);
+    }
+    CTRACK* Track(int n, int nChannel)
+    {
+        CTRACK* p = CTRACK::CREATE(m_pSeq, n);
+        p->SETCHAN(nChannel);
+        CSTREAM::CREATE(p);
+        return p;
+    }
+    static void Note(CTRACK* p, LONG t, int nKey, int nVel, int nDur)
+    {
+        CEVENT e(EVK_NOTE);
+        e.SETTIME(t); e.SETKEY(nKey); e.SETVELOCITY(nVel); e.SETDURATION(nDur);
+        CSTREAM* s = p->m_streams[0];
+        s->INSERTAT(s->INDEXFORTIMEGT(t), e);
+    }
+    static void Event(CTRACK* p, CEVENT e, LONG t)
+    {
+        e.SETTIME(t);
+        CSTREAM* s = p->m_streams[0];
+        s->INSERTAT(s->INDEXFORTIMEGT(t), e);
+    }
+    // captured messages whose status (high nibble) is in the mask list
+    static std::vector<Sent> Captured(std::initializer_list<int> kinds)
+    {
+        std::vector<Sent> v;
+        for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+            SEQCAPTURED c;
+            SEQGETCAPTURED(i, &c);
+            for (int k : kinds) if ((int)(c.dwMsg & 0xF0) == k) v.push_back(Sent{c.lTick, c.dMs, c.dwMsg});
+        }
+        return v;
+    }
+    static DWORD Msg(int s, int a, int b) { return (DWORD)s | (a << 8) | (b << 16); }
+};
+
+TEST_F(TransportTest, PlaysTempoMapMuteArchiveAndOffsets)
+{
+    m_pSeq->m_pTempoMap->ADD(CTEMPO{960, 6000});        // 120 BPM, then 60 BPM from beat 3
+    CTRACK* a = Track(0, 0);
+    Note(a, 0, 60, 100, 240);
+    Note(a, 960, 62, 100, 480);
+    CTRACK* b = Track(1, 0);
+    Note(b, 100, 70, 100, 10);
+    b->SETISMUTE(TRUE);
+    CTRACK* c = Track(2, 0);
+    Note(c, 100, 71, 100, 10);
+    c->SETISARCHIVED(TRUE);
+    CTRACK* d = Track(3, 1);
+    d->SETKEYPLUS(2); d->SETVELPLUS(40); d->SETTIMEPLUS(120);
+    Note(d, 0, 64, 100, 120);                            // velocity held at 127
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(3000);
+    static const Sent s_aWant[] = {
+        { 0, 0, Msg(0x90, 60, 100) }, { 120, 125, Msg(0x91, 66, 127) },
+        { 240, 250, Msg(0x80, 60, 0) }, { 240, 250, Msg(0x81, 66, 0) },
+        { 960, 1000, Msg(0x90, 62, 100) }, { 1440, 2000, Msg(0x80, 62, 0) },
+    };
+    std::vector<Sent> v = Captured({0x80, 0x90});
+    ASSERT_EQ(v.size(), sizeof s_aWant / sizeof s_aWant[0]);
+    for (size_t i = 0; i < v.size(); i++) {
+        EXPECT_EQ(v[i].lTick, s_aWant[i].lTick) << i;
+        EXPECT_NEAR(v[i].dMs, s_aWant[i].dMs, 0.01) << i;
+        EXPECT_EQ(v[i].dwMsg, s_aWant[i].dwMsg) << i;
+    }
+    EXPECT_EQ(CTRANSPORT::IDLE(), SEQIDLE_ENDED);
+    EXPECT_EQ(CTRANSPORT::IDLE(), SEQIDLE_NOTHING);
+    EXPECT_FALSE(CTRANSPORT::ISPLAYING());
+    EXPECT_EQ(m_pSeq->m_lNow, 1440);
+}
+
+TEST_F(TransportTest, LoopRepeatsAndCutsNotesAtTheLoopEnd)
+{
+    CTRACK* a = Track(0, 0);
+    Note(a, 0, 60, 100, 120);
+    Note(a, 240, 61, 100, 960);                          // sounds past the loop end
+    m_pSeq->m_shuttle = SEQSHUTTLE{1, 1, 1, 0, 480};
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(1600);
+    std::vector<Sent> v = Captured({0x80, 0x90});
+    static const struct { double dMs; DWORD dwMsg; } s_aWant[] = {
+        { 0, Msg(0x90, 60, 100) }, { 125, Msg(0x80, 60, 0) }, { 250, Msg(0x90, 61, 100) }, { 500, Msg(0x80, 61, 0) },
+        { 500, Msg(0x90, 60, 100) }, { 625, Msg(0x80, 60, 0) }, { 750, Msg(0x90, 61, 100) }, { 1000, Msg(0x80, 61, 0) },
+        { 1000, Msg(0x90, 60, 100) }, { 1125, Msg(0x80, 60, 0) }, { 1250, Msg(0x90, 61, 100) }, { 1500, Msg(0x80, 61, 0) },
+        { 1500, Msg(0x90, 60, 100) },
+    };
+    ASSERT_EQ(v.size(), sizeof s_aWant / sizeof s_aWant[0]);
+    for (size_t i = 0; i < v.size(); i++) {
+        EXPECT_NEAR(v[i].dMs, s_aWant[i].dMs, 0.01) << i;
+        EXPECT_EQ(v[i].dwMsg, s_aWant[i].dwMsg) << i;
+    }
+    EXPECT_EQ(CTRANSPORT::IDLE(), SEQIDLE_NOTHING);     // a loop does not end
+    EXPECT_TRUE(CTRANSPORT::ISPLAYING());
+}
+
+TEST_F(TransportTest, StartLaterChasesPatchAndControllers)
+{
+    CTRACK* a = Track(0, 2);
+    Event(a, CEVENT(EVK_PATCH, -1, 5), 0);
+    Event(a, CEVENT(EVK_CONTROL, 7, 90), 0);
+    Event(a, CEVENT(EVK_CONTROL, 7, 80), 100);
+    Event(a, CEVENT(EVK_CONTROL, 10, 30), 200);
+    Event(a, CEVENT(EVK_PATCH, 3, 9), 300);
+    Event(a, CEVENT(EVK_CONTROL, 7, 20), 600);          // after the start: played, not chased
+    Note(a, 500, 60, 100, 10);
+    m_pSeq->SETNOW(480);
+    LONG lStart = -1;
+    ASSERT_TRUE(CTRANSPORT::START(nullptr, &lStart));
+    EXPECT_EQ(lStart, 480);
+    SEQADVANCECLOCK(5);
+    static const DWORD s_aWant[] = { Msg(0xB2, 0, 0), Msg(0xB2, 32, 3), Msg(0xC2, 9, 0), Msg(0xB2, 7, 80), Msg(0xB2, 10, 30) };
+    std::vector<Sent> v = Captured({0xB0, 0xC0});
+    ASSERT_EQ(v.size(), sizeof s_aWant / sizeof s_aWant[0]);
+    for (size_t i = 0; i < v.size(); i++) {
+        EXPECT_EQ(v[i].dwMsg, s_aWant[i]) << i;
+        EXPECT_EQ(v[i].lTick, 480) << i;
+    }
+    SEQADVANCECLOCK(200);
+    v = Captured({0xB0});
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v.back().dwMsg, Msg(0xB2, 7, 20));
+}
+
+TEST_F(TransportTest, StopLeavesNoNoteHanging)
+{
+    CTRACK* a = Track(0, 0);
+    Note(a, 0, 60, 100, 4000);
+    Note(a, 10, 64, 100, 4000);
+    Note(a, 20, 60, 90, 50);                             // the same key again, ended early
+    Event(a, CEVENT(EVK_CONTROL, 64, 127), 30);          // sustain pedal down
+    m_pSeq->m_midiOutSync.wZeroControllers = 1;
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(100);
+    CTRANSPORT::STOP(0);
+    int anOn[128] = {};
+    for (const Sent& s : Captured({0x80, 0x90})) {
+        int nKey = (s.dwMsg >> 8) & 0x7F;
+        anOn[nKey] += (s.dwMsg & 0xF0) == 0x90 && (s.dwMsg >> 16) ? 1 : -1;
+    }
+    for (int k = 0; k < 128; k++) EXPECT_LE(anOn[k], 0) << "key " << k;
+    std::vector<Sent> c = Captured({0xB0});
+    static const DWORD s_aCtrl[] = { Msg(0xB0, 64, 127), Msg(0xB0, 64, 0), Msg(0xB0, 121, 0) };
+    ASSERT_EQ(c.size(), 3u);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(c[i].dwMsg, s_aCtrl[i]) << i;
+    EXPECT_FALSE(CTRANSPORT::ISPLAYING());
+    EXPECT_GT(m_pSeq->m_lNow, 0);
+}
+
+TEST_F(TransportTest, PauseHoldsPlaybackWhileTheSongChanges)
+{
+    CTRACK* a = Track(0, 0);
+    Note(a, 0, 60, 100, 10);
+    Note(a, 480, 61, 100, 10);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(100);
+    {
+        CPAUSER pause(m_pSeq);
+        SEQADVANCECLOCK(1000);                           // nothing goes out meanwhile
+        EXPECT_EQ(Captured({0x90}).size(), 1u);
+        Note(a, 300, 62, 100, 10);                       // added while paused: heard after
+    }
+    SEQADVANCECLOCK(1000);
+    std::vector<Sent> v = Captured({0x90});
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ((v[1].dwMsg >> 8) & 0x7F, 62u);
+    EXPECT_EQ((v[2].dwMsg >> 8) & 0x7F, 61u);
+}
+
+TEST_F(TransportTest, NextSongFollowsTheEnd)
+{
+    Note(Track(0, 0), 0, 60, 100, 48);
+    CSEQ* pNext = CSEQ::CREATE();
+    pNext->m_metronome.wPlayback = 0;
+    CTRACK* b = CTRACK::CREATE(pNext, 0);
+    CSTREAM::CREATE(b);
+    Note(b, 0, 72, 100, 48);
+    CTRANSPORT::SETNEXTSEQ(pNext);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(200);
+    EXPECT_EQ(CTRANSPORT::IDLE(), SEQIDLE_NEXTSEQ);
+    EXPECT_EQ(CTRANSPORT::M_PSEQPLAY, pNext);
+    SEQADVANCECLOCK(1);
+    std::vector<Sent> v = Captured({0x90});
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ((v[1].dwMsg >> 8) & 0x7F, 72u);
+    CTRANSPORT::STOP(0);
+    CTRANSPORT::SETPLAYSEQ(m_pSeq);
+    CSEQ::DESTROY(pNext);
+}
+
+TEST_F(TransportTest, MuteDuringPlaybackTakesEffectAtTheNextIdle)
+{
+    CTRACK* a = Track(0, 0);
+    for (int i = 0; i < 4; i++) Note(a, i * 480, 60 + i, 100, 100);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(600);                                // two notes out
+    a->SETISMUTE(TRUE);
+    CTRANSPORT::IDLE();
+    SEQADVANCECLOCK(500);                                // the third is not heard
+    a->SETISMUTE(FALSE);
+    CTRANSPORT::IDLE();
+    SEQADVANCECLOCK(1000);
+    std::vector<Sent> v = Captured({0x90});
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ((v[2].dwMsg >> 8) & 0x7F, 63u);
+    EXPECT_EQ(Captured({0x80}).size(), 3u);              // each note ended once
+}
+
+TEST_F(TransportTest, TempoRatioScalesPlayback)
+{
+    CTRACK* a = Track(0, 0);
+    for (int i = 0; i < 3; i++) Note(a, i * 480, 60 + i, 100, 10);
+    m_pSeq->m_pTempoMap->SETTEMPORATIOVALUE(1, 128);     // twice as fast
+    m_pSeq->m_pTempoMap->SETWHICHTEMPORATIOINEFFECT(1);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(300);
+    m_pSeq->m_pTempoMap->SETWHICHTEMPORATIOINEFFECT(0);  // back to the written tempo
+    CTRANSPORT::IDLE();
+    SEQADVANCECLOCK(1000);
+    std::vector<Sent> v = Captured({0x90});
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[1].dMs, 250, 0.01);
+    EXPECT_NEAR(v[2].dMs, 300 + (960 - 576) * 500.0 / 480, 0.6);   // from tick 576 at 120 BPM
+}
+
+TEST_F(TransportTest, RealClockPlaysToTheEnd)
+{
+    CTRANSPORT::SETPLAYSEQ(nullptr);
+    SEQUSEVIRTUALCLOCK(FALSE);
+    CTRANSPORT::SETPLAYSEQ(m_pSeq);
+    CTRACK* a = Track(0, 0);
+    for (int i = 0; i < 10; i++) Note(a, i * 12, 60 + i, 100, 12);   // 125 ms in all
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    int r = SEQIDLE_NOTHING;
+    for (int i = 0; i < 1000 && r == SEQIDLE_NOTHING; i++) {       // at most about 10 s
+        r = CTRANSPORT::IDLE();
+        if (r == SEQIDLE_NOTHING) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(r, SEQIDLE_ENDED);
+    std::vector<Sent> v = Captured({0x90});
+    ASSERT_EQ(v.size(), 10u);
+    for (size_t i = 1; i < v.size(); i++) EXPECT_GT(v[i].dMs, v[i - 1].dMs);   // in time order
+    EXPECT_EQ(Captured({0x80}).size(), 10u);
+}
+
+TEST_F(TransportTest, RealClockRecordsInputFromAnotherThread)
+{
+    CTRANSPORT::SETPLAYSEQ(nullptr);
+    SEQUSEVIRTUALCLOCK(FALSE);
+    CTRANSPORT::SETPLAYSEQ(m_pSeq);
+    CTRACK* a = Track(0, 0);
+    for (int i = 0; i < 20; i++) Note(a, i * 6, 60, 100, 5);
+    CTRANSPORT::SETRECORDTRACK(3);
+    ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    std::thread device([] {                              // a MIDI input device's callbacks
+        for (int i = 0; i < 50; i++) {
+            SEQINJECTMIDIIN(Msg(0x90, 40 + i, 100));
+            SEQINJECTMIDIIN(Msg(0x80, 40 + i, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int i = 0; i < 20; i++) {
+        CTRANSPORT::IDLE();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    device.join();
+    CTRANSPORT::STOP(0);
+    const CSTREAMPTRARRAY& clips = CTRANSPORT::GETSTREAMSLASTRECORDED();
+    ASSERT_EQ(clips.GETCOUNT(), 1);
+    ASSERT_EQ(clips[0]->GETCOUNT(), 50);
+    for (int i = 1; i < 50; i++) EXPECT_LE(clips[0]->GETAT(i - 1).GETTIME(), clips[0]->GETAT(i).GETTIME());
+}
+
+// ---------------------------------------------------------------------------
+// Recording from the injected input.
+
+struct RecCase { const char* pszName; BOOL bFilter; LONG lFrom, lThru; int nWant; LONG lFirstTick; int nFirstDur; };
+
+TEST_F(TransportTest, RecordBuildsTheClipWithTheTimeFilter)
+{
+    static const RecCase s_aCases[] = {
+        { "no filter", FALSE, 0, 0, 3, 96, 192 },
+        { "filter keeps the later events", TRUE, 400, 2000, 2, 480, 0 },
+        { "both ends are kept", TRUE, 96, 480, 2, 96, 192 },
+        { "nothing inside: an empty take", TRUE, 2000, 3000, 0, 0, 0 },
+    };
+    for (const RecCase& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        SEQCLEARCAPTURE();
+        m_pSeq->SETNOW(0);
+        CTRANSPORT::SETRECORDTRACK(5);
+        m_pSeq->m_midiInFilter.wTypes = 0x7F;
+        if (c.bFilter) CTRANSPORT::ENABLERECORDTIMEFILTER(c.lFrom, c.lThru); else CTRANSPORT::DISABLERECORDTIMEFILTER();
+        ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(100);  SEQINJECTMIDIIN(Msg(0x93, 60, 99));     // tick 96
+        SEQADVANCECLOCK(200);  SEQINJECTMIDIIN(Msg(0x83, 60, 0));      // tick 288
+        CTRANSPORT::IDLE();
+        SEQADVANCECLOCK(200);  SEQINJECTMIDIIN(Msg(0xB3, 7, 55));      // tick 480
+        SEQADVANCECLOCK(100);  SEQINJECTMIDIIN(Msg(0xE3, 0, 0x40));    // tick 576
+        SEQADVANCECLOCK(100);
+        CTRANSPORT::STOP(0);
+        const CSTREAMPTRARRAY& clips = CTRANSPORT::GETSTREAMSLASTRECORDED();
+        ASSERT_EQ(clips.GETCOUNT(), 1);
+        CSTREAM* p = clips[0];
+        EXPECT_EQ(CTRANSPORT::GETCURRENTRECORDSTREAM(), p);      // still known after the stop
+        EXPECT_EQ(p->GETTRACK()->m_nNumber, 5);
+        ASSERT_EQ(p->GETCOUNT(), c.nWant);
+        if (c.nWant == 0) { CSTREAM::DESTROY(p); continue; }
+        EXPECT_EQ(p->GETAT(0).GETTIME(), c.lFirstTick);
+        EXPECT_EQ(p->GETAT(0).GETCHANNEL(), 3);
+        if (c.nFirstDur) {
+            EXPECT_EQ(p->GETAT(0).GETDURATION(), c.nFirstDur);
+        }
+        CSTREAM::DESTROY(p);
+        EXPECT_EQ(CTRANSPORT::GETSTREAMSLASTRECORDED().GETCOUNT(), 0);   // a destroyed take leaves the list
+    }
+}
+
+TEST_F(TransportTest, LoopRecordingMakesOneTakePerPassAndZapsTheLast)
+{
+    m_pSeq->m_shuttle = SEQSHUTTLE{1, 1, 1, 0, 480};     // 500 ms passes
+    CTRANSPORT::SETRECORDTRACK(1);
+    ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    EXPECT_FALSE(CTRANSPORT::CANCANCELLOOPRECORDTAKE());
+    ASSERT_TRUE(CTRANSPORT::GETCURRENTRECORDSTREAM());   // open before anything is played
+    EXPECT_EQ(CTRANSPORT::GETCURRENTRECORDSTREAM()->GETTRACK()->m_nNumber, 1);
+    static const int s_anKey[3] = { 60, 62, 64 };
+    for (int nPass = 0; nPass < 3; nPass++) {
+        SEQADVANCECLOCK(nPass ? 400 : 100);             // 100 ms into the pass
+        SEQINJECTMIDIIN(Msg(0x90, s_anKey[nPass], 100));
+        SEQADVANCECLOCK(50);
+        SEQINJECTMIDIIN(Msg(0x80, s_anKey[nPass], 0));
+        SEQADVANCECLOCK(nPass < 2 ? 50 : 10);            // the last pass stays open
+        CTRANSPORT::IDLE();
+    }
+    ASSERT_TRUE(CTRANSPORT::CANCANCELLOOPRECORDTAKE());
+    EXPECT_TRUE(CTRANSPORT::CANCELLOOPRECORDTAKE());     // the second pass's take
+    EXPECT_FALSE(CTRANSPORT::CANCANCELLOOPRECORDTAKE());
+    CTRANSPORT::STOP(0);
+    const CSTREAMPTRARRAY& clips = CTRANSPORT::GETSTREAMSLASTRECORDED();
+    ASSERT_EQ(clips.GETCOUNT(), 2);
+    EXPECT_EQ(clips[0]->GETAT(0).GETKEY(), 60);
+    EXPECT_EQ(clips[1]->GETAT(0).GETKEY(), 64);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(clips[i]->GETAT(0).GETTIME(), 96);
+        EXPECT_EQ(clips[i]->GETAT(0).GETDURATION(), 48);
+    }
+}
+
+TEST_F(TransportTest, ChangingTheRecordTrackWhileRecordingStartsAClipThere)
+{
+    Note(Track(0, 0), 480, 60, 100, 1);                  // the song ends at 500 ms
+    CTRANSPORT::SETRECORDTRACK(1);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(50);
+    ASSERT_TRUE(CTRANSPORT::STARTRECORD());             // while playing
+    SEQADVANCECLOCK(50);
+    SEQINJECTMIDIIN(Msg(0x90, 60, 100));
+    SEQINJECTMIDIIN(Msg(0x80, 60, 0));
+    CTRANSPORT::SETRECORDTRACK(2);
+    ASSERT_TRUE(CTRANSPORT::GETCURRENTRECORDSTREAM());
+    EXPECT_EQ(CTRANSPORT::GETCURRENTRECORDSTREAM()->GETTRACK()->m_nNumber, 2);
+    SEQADVANCECLOCK(2000);                               // recording goes on past the end
+    EXPECT_EQ(CTRANSPORT::IDLE(), SEQIDLE_NOTHING);
+    SEQINJECTMIDIIN(Msg(0x90, 62, 100));
+    CTRANSPORT::STOP(0);
+    const CSTREAMPTRARRAY& clips = CTRANSPORT::GETSTREAMSLASTRECORDED();
+    ASSERT_EQ(clips.GETCOUNT(), 2);
+    static const struct { int nTrack, nKey; LONG t; int nDur; } s_aWant[] = { { 1, 60, 96, 1 }, { 2, 62, 2016, 1 } };
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(clips[i]->GETTRACK()->m_nNumber, s_aWant[i].nTrack);
+        ASSERT_EQ(clips[i]->GETCOUNT(), 1);
+        EXPECT_EQ(clips[i]->GETAT(0).GETKEY(), s_aWant[i].nKey);
+        EXPECT_EQ(clips[i]->GETAT(0).GETTIME(), s_aWant[i].t);
+        EXPECT_EQ(clips[i]->GETAT(0).GETDURATION(), s_aWant[i].nDur);   // held to the stop, or ended at once
+    }
+}
+
+static std::vector<std::pair<UINT, UINT_PTR>> s_posted;
+static void RecordPost(HWND, UINT msg, UINT_PTR w, LONG_PTR) { s_posted.emplace_back(msg, w); }
+
+TEST_F(TransportTest, StepRecordingPostsOncePerChord)
+{
+    s_posted.clear();
+    SEQSETPOSTHOOK(RecordPost);
+    CTRACK* t = Track(0, 0);
+    CSTREAM* p = CSTREAM::CREATE(t, 1, FALSE, TRUE);
+    HWND hwnd = (HWND)(UINT_PTR)0x1234;
+    ASSERT_TRUE(CTRANSPORT::STARTSTEPRECORDING(p, hwnd));
+    CTRANSPORT::SETSTEPRECORDPROPS(480, 240, 0);
+    SEQINJECTMIDIIN(Msg(0x90, 60, 100));
+    SEQINJECTMIDIIN(Msg(0x90, 64, 90));
+    SEQINJECTMIDIIN(Msg(0x80, 60, 0));
+    EXPECT_TRUE(s_posted.empty());                       // a key of the chord is still held
+    SEQINJECTMIDIIN(Msg(0x90, 64, 0));
+    ASSERT_EQ(s_posted.size(), 1u);
+    EXPECT_EQ(s_posted[0].first, (UINT)SEQMSG_STEPRECORDED);
+    CTRANSPORT::SETSTEPRECORDPROPS(720, 120, 0);
+    SEQINJECTMIDIIN(Msg(0x90, 67, 100));
+    SEQINJECTMIDIIN(Msg(0x80, 67, 0));
+    CTRANSPORT::STOPSTEPRECORDING();
+    SEQINJECTMIDIIN(Msg(0x90, 69, 100));                 // after the stop: not recorded
+    ASSERT_EQ(p->GETCOUNT(), 3);
+    static const struct { LONG t; int nKey, nDur; } s_aWant[] = { { 480, 60, 240 }, { 480, 64, 240 }, { 720, 67, 120 } };
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(p->GETAT(i).GETTIME(), s_aWant[i].t);
+        EXPECT_EQ(p->GETAT(i).GETKEY(), s_aWant[i].nKey);
+        EXPECT_EQ(p->GETAT(i).GETDURATION(), s_aWant[i].nDur);
+    }
+    EXPECT_EQ(s_posted.size(), 2u);
+}
+
+TEST_F(TransportTest, RemoteKeysEchoAndLastKey)
+{
+    s_posted.clear();
+    SEQSETPOSTHOOK(RecordPost);
+    m_pSeq->m_midiEcho = CMIDIECHO{1, 0, 4, 12, -10};
+    CTRANSPORT::GETLASTMIDIKEYPRESSED(nullptr);
+    CTRANSPORT::ENABLEMIDIMACRO((HWND)(UINT_PTR)0x99, 36);
+    SEQINJECTMIDIIN(Msg(0x90, 40, 100));                 // shift not held: a normal key
+    int nKey = -1;
+    EXPECT_TRUE(CTRANSPORT::GETLASTMIDIKEYPRESSED(&nKey));
+    EXPECT_EQ(nKey, 40);
+    EXPECT_FALSE(CTRANSPORT::GETLASTMIDIKEYPRESSED(&nKey));
+    SEQINJECTMIDIIN(Msg(0x90, 36, 100));
+    SEQINJECTMIDIIN(Msg(0x90, 50, 100));
+    SEQINJECTMIDIIN(Msg(0x80, 50, 0));
+    SEQINJECTMIDIIN(Msg(0x80, 36, 0));
+    ASSERT_EQ(s_posted.size(), 1u);
+    EXPECT_EQ(s_posted[0].first, (UINT)SEQMSG_MIDIREMOTEKEY);
+    EXPECT_EQ(s_posted[0].second, 50u);
+    CTRANSPORT::DISABLEMIDIMACRO();
+    // only key 40 was echoed: to channel 5, an octave up, softer
+    std::vector<Sent> v = Captured({0x80, 0x90});
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].dwMsg, Msg(0x94, 52, 90));
+    CMIDIECHO::SETLOCALONPORT(0);
+    SEQINJECTMIDIIN(Msg(0x90, 41, 100));
+    EXPECT_EQ(Captured({0x90}).size(), 1u);              // the local-on port gets no echo
+    CMIDIECHO::SETLOCALONPORT(-1);
+}
+
+class CountInAdvise : public ISEQSTARTPLAYADVISE {
+public:
+    std::vector<int> beats;
+    int nGiveUpAt = -1, nSyncPolls = 0;
+    BOOL ONCOUNTIN(int nBeat) override
+    {
+        if (beats.empty() || beats.back() != nBeat) beats.push_back(nBeat);
+        return nBeat == nGiveUpAt;
+    }
+    BOOL ONWAITFORMIDISYNC() override { return ++nSyncPolls >= 5; }
+    BOOL ONWAITFORSMPTE() override { return ++nSyncPolls >= 5; }
+    BOOL ONCHASETO(int, int, int, int) override { return FALSE; }
+    BOOL ONPOLL() override { return FALSE; }
+};
+
+TEST_F(TransportTest, CountInBeforeRecordingAndGivingUp)
+{
+    m_pSeq->m_metronome.wCountIn = 1;
+    m_pSeq->m_metronome.wRecording = 0;
+    static const struct { int nGiveUpAt; BOOL bStarts; size_t nBeats; } s_aCases[] = { { -1, TRUE, 4 }, { 2, FALSE, 3 } };
+    for (const auto& c : s_aCases) {
+        SEQCLEARCAPTURE();
+        CountInAdvise adv;
+        adv.nGiveUpAt = c.nGiveUpAt;
+        ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+        double dBefore = SEQGETCLOCKMS();
+        EXPECT_EQ(CTRANSPORT::START(&adv), c.bStarts);
+        EXPECT_EQ(adv.beats.size(), c.nBeats);
+        if (c.bStarts) {
+            EXPECT_NEAR(SEQGETCLOCKMS() - dBefore, 2000, 0.01);   // four beats at 120 BPM
+            EXPECT_EQ(Captured({0x90}).size(), 4u);
+            EXPECT_EQ(Captured({0x90})[0].dwMsg, Msg(0x99, 76, 127));   // the accented first beat
+        }
+        CTRANSPORT::STOP(0);
+        CTRANSPORT::STOPRECORD();
+    }
+    m_pSeq->SETCLOCKSOURCE(1);                           // MIDI sync that never comes
+    CountInAdvise adv;
+    EXPECT_FALSE(CTRANSPORT::START(&adv));
+    EXPECT_EQ(adv.nSyncPolls, 5);
+    SEQINJECTMIDIIN(0xFA);
+    CountInAdvise adv2;
+    EXPECT_FALSE(CTRANSPORT::START(&adv2));              // a start before the wait does not count
+}
+
+} // namespace
