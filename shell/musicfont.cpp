@@ -30,6 +30,10 @@ BOOL InstallMusicFontIn(LPCSTR pszDir, MusicFontResult* pResult)
         || !JoinPath(szFile, sizeof szFile, pszDir, s_szFontFile))
         return Answer(MUSICFONT_NOT_CREATED, pResult);
 
+    // installed from this folder already: making the resource again would fail
+    // while the system holds it
+    if (_stricmp(s_szInstalled, szRes) == 0 && GetFileAttributes(szRes) != INVALID_FILE_ATTRIBUTES)
+        return Answer(MUSICFONT_OK, pResult);
     // a resource left by an earlier run may point at another file, and
     // making it again fails while it exists
     RemoveMusicFont();

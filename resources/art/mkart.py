@@ -61,9 +61,87 @@ def app_icon(size=32):
             put(x, y0 + d, gold)
     return px
 
+def ico_multi(images):
+    """images: list of (pixels, size); one icon file holding each size."""
+    bodies = [ico(px, size)[6 + 16:] for px, size in images]
+    head = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b''
+    for (_, size), body in zip(images, bodies):
+        entries += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 32, len(body), offset)
+        offset += len(body)
+    return head + entries + b''.join(bodies)
+
+def frame_icon(size):
+    """The frame's icon: a gold gull in flight over a staff on a deep-blue disc."""
+    bg = (0, 0, 0, 0)
+    px = [[bg] * size for _ in range(size)]
+    k = size / 32.0
+    c = (size - 1) / 2.0
+    for y in range(size):
+        for x in range(size):
+            if (x - c) ** 2 + (y - c) ** 2 <= (c + 0.2) ** 2:
+                px[y][x] = (20, 40, 90, 255)
+    for i in range(3):
+        y = int(round((17 + i * 4) * k))
+        for x in range(int(4 * k), size - int(4 * k)):
+            if (x - c) ** 2 + (y - c) ** 2 <= c ** 2:
+                px[y][x] = (170, 185, 215, 255)
+    gold = (252, 200, 48, 255)
+    # wings: two arcs meeting at the body
+    for t in range(0, 101):
+        u = t / 100.0
+        for side in (-1, 1):
+            x = c + side * u * 11 * k
+            y = (13 - 10 * u + 5 * u * u) * k
+            for d in range(max(1, int(2 * k))):
+                xi, yi = int(round(x)), int(round(y)) + d
+                if 0 <= xi < size and 0 <= yi < size:
+                    px[yi][xi] = gold
+    for y in range(int(12 * k), int(15 * k)):
+        for x in range(int(c - 0.5 * k), int(c + 1.5 * k)):
+            px[y][x] = gold
+    return px
+
+def bmp24(pixels, w, h):
+    """An uncompressed 24-bit bitmap file, rows stored bottom-up."""
+    stride = (w * 3 + 3) & ~3
+    bits = b''
+    for row in reversed(pixels):
+        line = b''.join(struct.pack('<BBB', b, g, r) for (r, g, b) in row)
+        bits += line + b'\0' * (stride - len(line))
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(bits), 2835, 2835, 0, 0)
+    head = struct.pack('<HIHHI', 0x4D42, 14 + len(info) + len(bits), 0, 0, 14 + len(info))
+    return head + info + bits
+
+def wallpaper(size=64):
+    """A quiet tile for the empty work area: soft slate with faint staff lines and a note."""
+    base = (92, 104, 124)
+    px = [[base] * size for _ in range(size)]
+    for y in range(size):
+        for x in range(size):
+            shade = ((x // 8 + y // 8) & 1) * 3
+            px[y][x] = (base[0] + shade, base[1] + shade, base[2] + shade)
+    for i in range(5):
+        y = 20 + i * 5
+        for x in range(size):
+            px[y][x] = (112, 124, 146)
+    cx, cy = 40, 35
+    for y in range(size):
+        for x in range(size):
+            if ((x - cx) / 3.4) ** 2 + ((y - cy) / 2.4) ** 2 <= 1.0:
+                px[y][x] = (132, 144, 166)
+    for y in range(20, 35):
+        px[y][43] = (132, 144, 166)
+    return px
+
 def main():
     with open(os.path.join(OUT, 'winmolv.ico'), 'wb') as f:
         f.write(ico(app_icon(32), 32))
+    with open(os.path.join(OUT, 'ostrel.ico'), 'wb') as f:
+        f.write(ico_multi([(frame_icon(32), 32), (frame_icon(16), 16)]))
+    with open(os.path.join(OUT, 'wallpaper1.bmp'), 'wb') as f:
+        f.write(bmp24(wallpaper(64), 64, 64))
 
 if __name__ == '__main__':
     sys.exit(main())

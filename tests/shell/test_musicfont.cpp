@@ -109,14 +109,15 @@ protected:
     static void SetUpTestSuite()
     {
         std::string dir = ExeDir();
+        RemoveMusicFont();              // whatever the shared set-up installed
         s_bCopied = CopyFile(ProgramFontFile().c_str(), (dir + "ORVNOTE.TTR").c_str(), FALSE);
         WriteFileBytes(dir + "ORVNOTE.FOR", "stale", 5);
     }
     static void TearDownTestSuite()
     {
         RemoveMusicFont();
+        // the font file stays: later tests start the program's fonts from this folder
         DeleteFile((ExeDir() + "ORVNOTE.FOR").c_str());
-        DeleteFile((ExeDir() + "ORVNOTE.TTR").c_str());
     }
     void SetUp() override
     {

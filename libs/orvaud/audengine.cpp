@@ -1,0 +1,196 @@
+// The audio engine's start and stop, device test, error state and transport rate.
+#include "audintern.h"
+#include <mmsystem.h>
+#include <new>
+#include <stdio.h>
+#include <string.h>
+
+AUDSTATE g_aud = { FALSE, NULL, NULL, FALSE, -1, AUD_DEFAULTRATE, AUD_DEFAULTRATE, 0, 0, FALSE, NULL,
+                   NULL, 0 };
+
+const LONG g_alAudStdRates[] = { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000 };
+const int g_nAudStdRates = sizeof g_alAudStdRates / sizeof g_alAudStdRates[0];
+
+void AudSetLastError(int nStatus, int nDetail)
+{
+    g_aud.nStatus = nStatus;
+    g_aud.nDetail = nDetail;
+}
+
+void AudSetChanged() { g_aud.bChanged = TRUE; }
+
+void AUDGETLASTERROR(int* pnStatus, int* pnDetail)
+{
+    if (pnStatus) *pnStatus = g_aud.nStatus;
+    if (pnDetail) *pnDetail = g_aud.nDetail;
+}
+
+BOOL AUDISCHANGED()
+{
+    BOOL b = g_aud.bChanged;
+    g_aud.bChanged = FALSE;
+    return b;
+}
+
+void AUDSETPROGRESSADVISE(CAUDPROGRESSADVISE* pAdvise) { g_aud.pAdvise = pAdvise; }
+CAUDPROGRESSADVISE* AUDGETPROGRESSADVISE() { return g_aud.pAdvise; }
+
+BOOL AUDISHARDWAREINSTALLED() { return g_aud.bOpen && g_aud.bHardware; }
+
+int AudFindOutput(LPCSTR pszName)
+{
+    const AUDEXTDEVICES* p = g_aud.pDev;
+    int n = p ? p->pfnGetCount(AUDDIR_OUT) : 0;
+    if (n <= 0) return -1;
+    char sz[128];
+    for (int i = 0; pszName && *pszName && i < n; i++)
+        if (p->pfnGetName(AUDDIR_OUT, i, sz, sizeof sz) && !lstrcmpiA(sz, pszName)) return i;
+    return 0;
+}
+
+LONG AudRateForOutput(int nOut, LONG lRate)
+{
+    const AUDEXTDEVICES* p = g_aud.pDev;
+    if (!p || nOut < 0 || p->pfnSupportsRate(AUDDIR_OUT, nOut, lRate)) return lRate;
+    LONG lBest = lRate, lBestDiff = 0x7FFFFFFF;
+    for (int i = 0; i < g_nAudStdRates; i++) {
+        LONG lDiff = g_alAudStdRates[i] > lRate ? g_alAudStdRates[i] - lRate : lRate - g_alAudStdRates[i];
+        if (lDiff < lBestDiff && p->pfnSupportsRate(AUDDIR_OUT, nOut, g_alAudStdRates[i])) {
+            lBest = g_alAudStdRates[i];
+            lBestDiff = lDiff;
+        }
+    }
+    return lBest;
+}
+
+// the inputs: each channel of each input device
+static BOOL BuildInputs()
+{
+    const AUDEXTDEVICES* p = g_aud.pDev;
+    int nDevices = p->pfnGetCount(AUDDIR_IN), n = 0;
+    for (int i = 0; i < nDevices; i++) n += p->pfnGetChannels(AUDDIR_IN, i) >= 2 ? 2 : 1;
+    if (!n) return TRUE;
+    g_aud.pInputs = new (std::nothrow) AUDINPUT[n];
+    if (!g_aud.pInputs) return FALSE;
+    for (int i = 0, k = 0; i < nDevices; i++)
+        for (int c = 0; c < (p->pfnGetChannels(AUDDIR_IN, i) >= 2 ? 2 : 1); c++)
+            g_aud.pInputs[k++] = AUDINPUT{ i, c, -1 };
+    g_aud.nInputs = n;
+    return TRUE;
+}
+
+// opens and closes a device once, so a broken one shows at start-up, not at the first play
+static int TestDevice(int nDir, int nDevice, LONG lRate)
+{
+    const AUDEXTDEVICES* p = g_aud.pDev;
+    HANDLE h = NULL;
+    int nChannels = p->pfnGetChannels(nDir, nDevice) >= 2 ? 2 : 1;
+    UINT mmr = p->pfnOpen(nDir, nDevice, lRate, nChannels, &h);
+    if (mmr == 0) {
+        p->pfnClose(nDir, h);
+        return AUDINIT_OK;
+    }
+    AudSetLastError(AUDST_DEVICE, (int)mmr);
+    return mmr == MMSYSERR_NOMEM ? AUDINIT_NOMEMORY : AUDINIT_DEVICE;
+}
+
+static void ReleaseState()
+{
+    delete[] g_aud.pInputs;
+    g_aud.pInputs = NULL;
+    g_aud.nInputs = 0;
+    g_aud.bOpen = g_aud.bHardware = FALSE;
+    g_aud.hExt = NULL;
+    g_aud.pDev = NULL;
+    g_aud.nOutDevice = -1;
+}
+
+int AUDINIT(HINSTANCE hExtension, const AUDEXTDEVICES* pDevices)
+{
+    if (g_aud.bOpen) AUDTERM();
+    AudSetLastError(AUDST_OK, 0);
+    g_aud.bChanged = FALSE;
+    g_aud.hExt = hExtension;
+    g_aud.pDev = pDevices;
+    char szOut[128];
+    LONG lRate;
+    AudReadConfig(szOut, sizeof szOut, &lRate);
+    g_aud.nOutDevice = AudFindOutput(szOut);
+    g_aud.lConfigRate = g_aud.lRate = AudRateForOutput(g_aud.nOutDevice, lRate);
+    if (!BuildInputs()) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        ReleaseState();
+        return AUDINIT_NOMEMORY;
+    }
+    int nResult = AUDINIT_OK;
+    if (g_aud.nOutDevice >= 0)
+        nResult = TestDevice(AUDDIR_OUT, g_aud.nOutDevice, g_aud.lRate);
+    else if (g_aud.nInputs)
+        nResult = TestDevice(AUDDIR_IN, 0, g_aud.lRate);
+    if (nResult != AUDINIT_OK) {
+        ReleaseState();
+        return nResult;
+    }
+    g_aud.bHardware = g_aud.nOutDevice >= 0 || g_aud.nInputs > 0;
+    g_aud.bOpen = TRUE;
+    return AUDINIT_OK;
+}
+
+void AUDTERM()
+{
+    ReleaseState();
+    g_aud.lRate = g_aud.lConfigRate = AUD_DEFAULTRATE;
+}
+
+BOOL CAUDTRANSPORT::SETSAMPLERATE(LONG lRate)
+{
+    if (lRate == -1) {
+        g_aud.lRate = g_aud.lConfigRate;
+        return TRUE;
+    }
+    if (lRate < AUD_MINRATE || lRate > AUD_MAXRATE) return FALSE;
+    g_aud.lRate = lRate;
+    return TRUE;
+}
+
+LONG CAUDTRANSPORT::GETSAMPLERATE() { return g_aud.lRate; }
+
+// TODO: feed the output buffers once audio events play
+void CAUDTRANSPORT::PUMPDATA() {}
+
+// ---------------------------------------------------------------------------
+// Audio inputs and the tracks they record into.
+
+int CAUDCHANNELS::GETINPUTCOUNT() { return g_aud.nInputs; }
+
+BOOL CAUDCHANNELS::GETINPUTDESCRIPTION(int nInput, LPSTR pszText, int cchText)
+{
+    if (!pszText || cchText <= 0) return FALSE;
+    *pszText = 0;
+    if (nInput < 0 || nInput >= g_aud.nInputs) return FALSE;
+    const AUDINPUT& in = g_aud.pInputs[nInput];
+    char szName[128];
+    if (!g_aud.pDev->pfnGetName(AUDDIR_IN, in.nDevice, szName, sizeof szName)) szName[0] = 0;
+    if (g_aud.pDev->pfnGetChannels(AUDDIR_IN, in.nDevice) >= 2)
+        snprintf(pszText, cchText, "%s (%s)", szName, in.nChannel ? "R" : "L");
+    else
+        snprintf(pszText, cchText, "%s", szName);
+    return TRUE;
+}
+
+void CAUDIORECORDMAPPER::CLEARALL()
+{
+    for (int i = 0; i < g_aud.nInputs; i++) g_aud.pInputs[i].nTrack = -1;
+}
+
+int CAUDIORECORDMAPPER::GETDESTINATIONTRACKFORINPUT(int nInput)
+{
+    return nInput >= 0 && nInput < g_aud.nInputs ? g_aud.pInputs[nInput].nTrack : -1;
+}
+
+BOOL CAUDIORECORDMAPPER::SETDESTINATIONTRACKFORINPUT(int nInput, int nTrack)
+{
+    if (nInput < 0 || nInput >= g_aud.nInputs || nTrack < -1 || nTrack > 255) return FALSE;
+    g_aud.pInputs[nInput].nTrack = nTrack;
+    return TRUE;
+}

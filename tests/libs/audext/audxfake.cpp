@@ -1,0 +1,64 @@
+// An extension library with stand-in devices, set up by the test before SEQOPEN.
+#include <windows.h>
+#include <mmsystem.h>
+#include <stdio.h>
+#include "orvaudext.h"
+
+static int s_nOut = 2, s_nIn = 2;
+static UINT s_mmrOpen = MMSYSERR_NOERROR;
+static BOOL s_bNoTable = FALSE;
+static int s_nOpen = 0;         // devices open now
+
+static BOOL Valid(int nDir, int i)
+{
+    return i >= 0 && i < (nDir == AUDDIR_OUT ? s_nOut : s_nIn);
+}
+static int FakeGetCount(int nDir) { return nDir == AUDDIR_OUT ? s_nOut : s_nIn; }
+static BOOL FakeGetName(int nDir, int i, LPSTR psz, int cch)
+{
+    if (!Valid(nDir, i)) return FALSE;
+    snprintf(psz, cch, "Fake %s %d", nDir == AUDDIR_OUT ? "Out" : "In", i + 1);
+    return TRUE;
+}
+// input 1 is mono, everything else stereo
+static int FakeGetChannels(int nDir, int i) { return !Valid(nDir, i) ? 0 : nDir == AUDDIR_IN && i == 1 ? 1 : 2; }
+// output 2 takes only 48000
+static BOOL FakeSupportsRate(int nDir, int i, LONG l)
+{
+    if (!Valid(nDir, i)) return FALSE;
+    if (nDir == AUDDIR_OUT && i == 1) return l == 48000;
+    return l == 22050 || l == 44100;
+}
+static UINT FakeOpen(int nDir, int i, LONG l, int, HANDLE* ph)
+{
+    *ph = NULL;
+    if (!Valid(nDir, i)) return MMSYSERR_BADDEVICEID;
+    if (s_mmrOpen) return s_mmrOpen;
+    if (!FakeSupportsRate(nDir, i, l)) return WAVERR_BADFORMAT;
+    s_nOpen++;
+    *ph = (HANDLE)(INT_PTR)(i + 1);
+    return MMSYSERR_NOERROR;
+}
+static UINT FakeClose(int, HANDLE h)
+{
+    if (!h) return MMSYSERR_INVALHANDLE;
+    s_nOpen--;
+    return MMSYSERR_NOERROR;
+}
+
+static const AUDEXTDEVICES s_devices = {
+    sizeof(AUDEXTDEVICES), FakeGetCount, FakeGetName, FakeGetChannels, FakeSupportsRate, FakeOpen, FakeClose
+};
+
+extern "C" __declspec(dllexport) DWORD AUDEXTGETVERSION() { return AUDEXT_VERSION; }
+extern "C" __declspec(dllexport) const AUDEXTDEVICES* AUDEXTGETDEVICES() { return s_bNoTable ? NULL : &s_devices; }
+
+// the test's controls
+extern "C" __declspec(dllexport) void AUDXFAKESETUP(int nOut, int nIn, UINT mmrOpen, BOOL bNoTable)
+{
+    s_nOut = nOut;
+    s_nIn = nIn;
+    s_mmrOpen = mmrOpen;
+    s_bNoTable = bNoTable;
+}
+extern "C" __declspec(dllexport) int AUDXFAKEOPENDEVICES() { return s_nOpen; }

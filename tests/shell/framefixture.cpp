@@ -1,0 +1,57 @@
+#include "framefixture.h"
+#include <gtest/gtest.h>
+#include "modaldriver.h"
+#include "shell/fonts.h"
+#include "shell/frame.h"
+#include "shell/hooks.h"
+#include "shell/msgloop.h"
+
+CTestFrame::CTestFrame(int cx, int cy)
+{
+    {
+        // the shared set-up may inform about the music font: answered, never left open
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EnsureShellTestSetup();
+    }
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc;
+    if (!GetClassInfo(hInst, g_szFrameClass, &wc))
+        RegisterFrameClass(hInst);
+    EnsureSemiStaticClass(hInst);
+    LoadAcceleratorTables(hInst);
+    m_hwnd = CreateFrameWindow(hInst, 20, 20, cx, cy, SW_SHOWNORMAL);
+    if (m_hwnd) {
+        ShowWindow(m_hwnd, SW_SHOWNORMAL);
+        UpdateWindow(m_hwnd);
+    }
+    Pump();
+}
+
+CTestFrame::~CTestFrame()
+{
+    g_bPlaying = FALSE;
+    if (m_hwnd && IsWindow(m_hwnd))
+        DestroyWindow(m_hwnd);
+    // the frame's shut-down posts WM_QUIT and deletes the fonts: neither may reach the next test
+    MSG msg;
+    while (PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+    if (!g_hfontNormal) {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        CreateFonts();
+    }
+    Pump();
+    while (PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+}
+
+void CTestFrame::Pump()
+{
+    MSG msg;
+    for (int i = 0; i < 500 && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE); i++) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage((int)msg.wParam);
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}

@@ -1,0 +1,164 @@
+// The modal-dialog driver of the shell's tests (see modaldriver.h).
+#include "modaldriver.h"
+#include <gtest/gtest.h>
+#include "shell/fonts.h"
+#include "shell/hooks.h"
+#include "shell/inifile.h"
+
+static CModalDriver* s_pDriver;
+static UINT s_wmInspect;
+static const UINT s_nWatchdogMs = 5000;
+
+CModalDriver::CModalDriver(std::vector<Action> actions) : m_actions(std::move(actions))
+{
+    if (!s_wmInspect) s_wmInspect = RegisterWindowMessage("MolvTestInspectDialog");
+    s_pDriver = this;
+    m_hCbt = SetWindowsHookEx(WH_CBT, CbtProc, NULL, GetCurrentThreadId());
+    m_hGetMsg = SetWindowsHookEx(WH_GETMESSAGE, GetMsgProc, NULL, GetCurrentThreadId());
+    m_idTimer = SetTimer(NULL, 0, s_nWatchdogMs, WatchdogProc);
+}
+
+CModalDriver::~CModalDriver()
+{
+    KillTimer(NULL, m_idTimer);
+    UnhookWindowsHookEx(m_hGetMsg);
+    UnhookWindowsHookEx(m_hCbt);
+    s_pDriver = nullptr;
+}
+
+CModalDriver::Action CModalDriver::Press(int id)
+{
+    return PressAll({ id });
+}
+
+CModalDriver::Action CModalDriver::PressAll(std::vector<int> ids)
+{
+    return [ids](HWND hwnd, const SeenDialog&) {
+        for (int id : ids)
+            PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(hwnd, id));
+    };
+}
+
+static BOOL IsDialogWindow(HWND hwnd)
+{
+    char sz[16];
+    return GetClassName(hwnd, sz, sizeof sz) && !lstrcmp(sz, "#32770");
+}
+
+LRESULT CALLBACK CModalDriver::CbtProc(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    CModalDriver* p = s_pDriver;
+    if (p && nCode == HCBT_ACTIVATE && IsDialogWindow((HWND)wParam)) {
+        HWND hwnd = (HWND)wParam;
+        bool bKnown = false;
+        for (HWND h : p->m_known) bKnown = bKnown || h == hwnd;
+        if (!bKnown) {
+            p->m_known.push_back(hwnd);
+            // inspected from its own loop: by then it is shown and has the focus
+            PostMessage(hwnd, s_wmInspect, 0, 0);
+        }
+    }
+    return CallNextHookEx(p ? p->m_hCbt : NULL, nCode, wParam, lParam);
+}
+
+static BOOL CALLBACK CollectControl(HWND hwndChild, LPARAM lParam)
+{
+    SeenDialog* pSeen = (SeenDialog*)lParam;
+    SeenControl c;
+    char sz[512];
+    GetClassName(hwndChild, sz, sizeof sz);
+    c.sClass = sz;
+    GetWindowText(hwndChild, sz, sizeof sz);
+    c.sText = sz;
+    c.id = GetDlgCtrlID(hwndChild);
+    c.dwStyle = (DWORD)GetWindowLong(hwndChild, GWL_STYLE);
+    c.bVisible = IsWindowVisible(hwndChild);
+    c.bEnabled = IsWindowEnabled(hwndChild);
+    GetWindowRect(hwndChild, &c.rc);
+    MapWindowPoints(NULL, pSeen->hwnd, (POINT*)&c.rc, 2);
+    pSeen->controls.push_back(c);
+    return TRUE;
+}
+
+LRESULT CALLBACK CModalDriver::GetMsgProc(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    CModalDriver* p = s_pDriver;
+    MSG* pMsg = (MSG*)lParam;
+    if (p && nCode == HC_ACTION && wParam == PM_REMOVE && pMsg->message == s_wmInspect) {
+        HWND hwnd = pMsg->hwnd;
+        pMsg->message = WM_NULL;
+        SeenDialog seen;
+        seen.hwnd = hwnd;
+        char sz[256];
+        GetWindowText(hwnd, sz, sizeof sz);
+        seen.sCaption = sz;
+        EnumChildWindows(hwnd, CollectControl, (LPARAM)&seen);
+        HWND hwndFocus = GetFocus();
+        seen.idFocus = hwndFocus && IsChild(hwnd, hwndFocus) ? GetDlgCtrlID(hwndFocus) : -1;
+        GetClientRect(hwnd, &seen.rcClient);
+        seen.nHelpContext = GetHelpContext();
+        RECT rcUnits = { 0, 0, 4, 8 };
+        MapDialogRect(hwnd, &rcUnits);
+        seen.cyUnits8 = rcUnits.bottom;
+        p->seen.push_back(seen);
+        size_t i = p->seen.size() - 1;
+        if (!p->m_actions.empty()) p->m_actions[i < p->m_actions.size() ? i : p->m_actions.size() - 1](hwnd, seen);
+    }
+    return CallNextHookEx(p ? p->m_hGetMsg : NULL, nCode, wParam, lParam);
+}
+
+static BOOL CALLBACK EndThreadDialog(HWND hwnd, LPARAM)
+{
+    if (IsDialogWindow(hwnd) && IsWindowVisible(hwnd)) EndDialog(hwnd, 0);
+    return TRUE;
+}
+
+void CALLBACK CModalDriver::WatchdogProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (s_pDriver) s_pDriver->bWatchdogFired = TRUE;
+    EnumThreadWindows(GetCurrentThreadId(), EndThreadDialog, 0);
+}
+
+std::string TempTestDir(const char* pszName)
+{
+    char szTemp[MAX_PATH];
+    GetTempPath(sizeof szTemp, szTemp);
+    std::string s = std::string(szTemp) + "molv_e_" + pszName;
+    // empty it: a folder tree of at most a few levels made by the tests themselves
+    // the depth limit: a folder link the tests made may lead back up
+    std::function<void(const std::string&, int)> rmtree = [&](const std::string& dir, int nDepth) {
+        if (nDepth > 6) return;
+        WIN32_FIND_DATA fd;
+        HANDLE h = FindFirstFile((dir + "\\*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = fd.cFileName;
+                if (name == "." || name == "..") continue;
+                std::string path = dir + "\\" + name;
+                SetFileAttributes(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                    if (!RemoveDirectory(path.c_str()) && !DeleteFile(path.c_str())) {
+                        rmtree(path, nDepth + 1);
+                        RemoveDirectory(path.c_str());
+                    }
+                } else if (!DeleteFile(path.c_str())) {
+                    RemoveDirectory(path.c_str());
+                }
+            } while (FindNextFile(h, &fd));
+            FindClose(h);
+        }
+    };
+    rmtree(s, 0);
+    CreateDirectory(s.c_str(), NULL);
+    return s + "\\";
+}
+
+void EnsureShellTestSetup()
+{
+    static bool s_bDone;
+    if (s_bDone) return;
+    s_bDone = true;
+    std::string dir = TempTestDir("ini");
+    SetIniFile(dir.c_str(), "WINMOLV.INI");
+    ASSERT_TRUE(CreateFonts());
+}

@@ -1,0 +1,69 @@
+// Answers the modal dialogs that the code under test opens on this thread:
+// each new dialog is inspected once it runs its own message loop, then the
+// test's action (by default: press a button) is taken. A watchdog ends any
+// dialog still open after a few seconds, so no test can hang on a box.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SeenControl {
+    std::string sClass, sText;
+    int id;
+    DWORD dwStyle;
+    BOOL bVisible, bEnabled;
+    RECT rc;                    // in the dialog's client coordinates
+};
+
+struct SeenDialog {
+    HWND hwnd;
+    std::string sCaption;
+    std::vector<SeenControl> controls;
+    int idFocus;                // the control with the focus, -1 none
+    RECT rcClient;
+    UINT nHelpContext;          // GetHelpContext() while it was shown
+    int cyUnits8;               // the pixels of 8 vertical dialog units
+    const SeenControl* Find(int id) const
+    {
+        for (const SeenControl& c : controls) if (c.id == id) return &c;
+        return nullptr;
+    }
+    std::vector<int> ButtonIds() const
+    {
+        std::vector<int> ids;
+        for (const SeenControl& c : controls) if (!lstrcmpi(c.sClass.c_str(), "Button")) ids.push_back(c.id);
+        return ids;
+    }
+    std::string AllText() const
+    {
+        std::string s;
+        for (const SeenControl& c : controls) if (!lstrcmpi(c.sClass.c_str(), "Static")) s += c.sText;
+        return s;
+    }
+};
+
+class CModalDriver {
+public:
+    // the action for each dialog in turn; a dialog past the list gets the last one
+    using Action = std::function<void(HWND hwnd, const SeenDialog& seen)>;
+    explicit CModalDriver(std::vector<Action> actions);
+    ~CModalDriver();
+    static Action Press(int id);        // posts a click of button id
+    static Action PressAll(std::vector<int> ids);
+
+    std::vector<SeenDialog> seen;
+    BOOL bWatchdogFired = FALSE;
+private:
+    static LRESULT CALLBACK CbtProc(int nCode, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK GetMsgProc(int nCode, WPARAM wParam, LPARAM lParam);
+    static void CALLBACK WatchdogProc(HWND, UINT, UINT_PTR, DWORD);
+    std::vector<Action> m_actions;
+    std::vector<HWND> m_known;
+    HHOOK m_hCbt, m_hGetMsg;
+    UINT_PTR m_idTimer;
+};
+
+// fonts and an INI file in a temp folder, made once for all shell tests
+void EnsureShellTestSetup();
+std::string TempTestDir(const char* pszName);   // made fresh, ends with a backslash

@@ -1,0 +1,331 @@
+// The song-change broadcast: who hears a hint, sent or posted, and what counts.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <vector>
+#include "tarvek.h"
+#include "core/song.h"
+#include "shell/frame.h"
+#include "shell/settings.h"
+#include "shell/trackhelp.h"
+#include "shell/viewproto.h"
+
+extern HWND g_hwndControlBar;
+
+namespace {
+
+struct Heard { HWND hwnd; int nHint; LONG lValue; };
+std::vector<Heard> s_heard;         // hints handled, in order
+HWND s_hwndCloseOnHint;             // this view destroys itself when it hears a hint
+
+LRESULT CALLBACK ProbeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WMU_SONGCHANGED) {
+        s_heard.push_back({ hwnd, (int)wParam, (LONG)lParam });
+        if (hwnd == s_hwndCloseOnHint)
+            SendMessage(GetParent(hwnd), WM_MDIDESTROY, (WPARAM)hwnd, 0);
+        return 0;
+    }
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK ProbeFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefFrameProc(hwnd, g_hwndMDIClient, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK ProbeBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WMU_SONGCHANGED) {
+        s_heard.push_back({ hwnd, (int)wParam, (LONG)lParam });
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+int CountQueued(HWND hwnd, UINT msg)
+{
+    // drain into a list and put nothing back: tests read the queue once
+    int n = 0;
+    MSG m;
+    while (PeekMessage(&m, hwnd, msg, msg, PM_REMOVE))
+        n++;
+    return n;
+}
+
+class ViewProto : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        HINSTANCE hInst = GetModuleHandle(NULL);
+        WNDCLASS wc = {};
+        wc.hInstance = hInst;
+        wc.lpfnWndProc = ProbeFrameProc;
+        wc.lpszClassName = "ProbeFrame";
+        RegisterClass(&wc);
+        wc.lpfnWndProc = ProbeViewProc;
+        wc.lpszClassName = "ProbeView";
+        RegisterClass(&wc);
+        wc.lpfnWndProc = ProbeBarProc;
+        wc.lpszClassName = "ProbeBar";
+        RegisterClass(&wc);
+    }
+
+    void SetUp() override
+    {
+        HINSTANCE hInst = GetModuleHandle(NULL);
+        m_hwndFrame = CreateWindow("ProbeFrame", "frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                   0, 0, 600, 400, NULL, NULL, hInst, NULL);
+        ASSERT_TRUE(m_hwndFrame);
+        CLIENTCREATESTRUCT ccs = {};
+        g_hwndMDIClient = CreateWindow("MDICLIENT", NULL, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE,
+                                       0, 0, 600, 400, m_hwndFrame, NULL, hInst, &ccs);
+        ASSERT_TRUE(g_hwndMDIClient);
+        for (HWND& hwnd : m_ahwndView) {
+            MDICREATESTRUCT mcs = {};
+            mcs.szClass = "ProbeView";
+            mcs.szTitle = "view";
+            mcs.hOwner = hInst;
+            mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+            hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+            ASSERT_TRUE(hwnd);
+        }
+        g_hwndControlBar = CreateWindow("ProbeBar", "bar", WS_POPUP, 0, 0, 10, 10,
+                                        m_hwndFrame, NULL, hInst, NULL);
+        g_hwndActiveView = m_ahwndView[0];
+        g_pSeq = CSEQ::CREATE();
+        ASSERT_TRUE(g_pSeq);
+        g_bPostRedraws = TRUE;
+        g_nChanges = 0;
+        g_nLastNow = 0x7FFFFFFF;
+        s_heard.clear();
+        s_hwndCloseOnHint = NULL;
+        DrainAll();
+    }
+
+    void TearDown() override
+    {
+        DrainAll();
+        DestroyWindow(m_hwndFrame);
+        g_hwndMDIClient = NULL;
+        g_hwndControlBar = NULL;
+        g_hwndActiveView = NULL;
+        CSEQ::DESTROY(g_pSeq);
+        g_pSeq = nullptr;
+    }
+
+    void DrainAll()
+    {
+        MSG m;
+        while (PeekMessage(&m, NULL, 0, 0, PM_REMOVE))
+            ;
+    }
+
+    int HeardBy(HWND hwnd) const
+    {
+        int n = 0;
+        for (const Heard& h : s_heard)
+            n += h.hwnd == hwnd;
+        return n;
+    }
+
+    HWND m_hwndFrame = NULL;
+    HWND m_ahwndView[3] = {};
+};
+
+TEST_F(ViewProto, ActiveViewAndBarAreSentOthersArePosted)
+{
+    HWND hwndSender = m_ahwndView[1], hwndOther = m_ahwndView[2];
+    NotifyViews(hwndSender, HINT_TRACKPROPS, 4);
+
+    // handled before NotifyViews returned: the active view, then the control bar
+    ASSERT_EQ(s_heard.size(), 2u);
+    EXPECT_EQ(s_heard[0].hwnd, g_hwndActiveView);
+    EXPECT_EQ(s_heard[1].hwnd, g_hwndControlBar);
+    EXPECT_EQ(s_heard[0].nHint, HINT_TRACKPROPS);
+    EXPECT_EQ(s_heard[0].lValue, 4);
+    EXPECT_EQ(CountQueued(hwndOther, WMU_SONGCHANGED), 1);
+    EXPECT_EQ(CountQueued(hwndSender, WMU_SONGCHANGED), 0);
+}
+
+TEST_F(ViewProto, SenderNeverHearsItsOwnHint)
+{
+    NotifyViews(g_hwndActiveView, HINT_TRACKNAME, 1);
+    NotifyViews(g_hwndControlBar, HINT_TRACKNAME, 2);
+    for (const Heard& h : s_heard)
+        EXPECT_FALSE((h.hwnd == g_hwndActiveView && h.lValue == 1) ||
+                     (h.hwnd == g_hwndControlBar && h.lValue == 2));
+    EXPECT_EQ(HeardBy(g_hwndActiveView), 1);
+    EXPECT_EQ(HeardBy(g_hwndControlBar), 1);
+}
+
+TEST_F(ViewProto, RepeatedPostedHintIsQueuedOnce)
+{
+    static const struct { LONG lFirst, lSecond; int nQueued; } s_aCases[] = {
+        { 3, 3, 1 },    // same track twice: one message
+        { 3, 4, 2 },    // different tracks: two
+    };
+    for (const auto& c : s_aCases) {
+        NotifyViews(NULL, HINT_TRACKEVENTS, c.lFirst);
+        NotifyViews(NULL, HINT_TRACKEVENTS, c.lSecond);
+        EXPECT_EQ(CountQueued(m_ahwndView[1], WMU_SONGCHANGED), c.nQueued) << c.lFirst << "," << c.lSecond;
+        DrainAll();
+    }
+}
+
+TEST_F(ViewProto, OnlyTheFirstQueuedHintDeduplicates)
+{
+    NotifyViews(NULL, HINT_TRACKPROPS, 1);
+    NotifyViews(NULL, HINT_TRACKPROPS, 2);
+    NotifyViews(NULL, HINT_TRACKPROPS, 2);  // same as the second queued, not the first
+    EXPECT_EQ(CountQueued(m_ahwndView[2], WMU_SONGCHANGED), 3);
+}
+
+TEST_F(ViewProto, AlwaysSentHintsAndPostRedrawsOff)
+{
+    static const struct { int nHint; BOOL bPostRedraws; BOOL bSent; } s_aCases[] = {
+        { HINT_TRACKDELETED, TRUE, TRUE },
+        { HINT_CLIPREMOVING, TRUE, TRUE },
+        { HINT_TRACKSREORDERED, TRUE, TRUE },
+        { HINT_SONGCLOSING, TRUE, TRUE },
+        { HINT_SONGOPENED, TRUE, TRUE },
+        { HINT_TRACKPROPS, TRUE, FALSE },
+        { HINT_TRACKPROPS, FALSE, TRUE },
+        { HINT_MARKERS, FALSE, TRUE },
+    };
+    for (const auto& c : s_aCases) {
+        s_heard.clear();
+        g_bPostRedraws = c.bPostRedraws;
+        NotifyViews(NULL, c.nHint, 0);
+        EXPECT_EQ(HeardBy(m_ahwndView[2]), c.bSent ? 1 : 0) << c.nHint << " " << c.bPostRedraws;
+        EXPECT_EQ(CountQueued(m_ahwndView[2], WMU_SONGCHANGED), c.bSent ? 0 : 1) << c.nHint;
+        DrainAll();
+    }
+}
+
+TEST_F(ViewProto, ViewClosingItselfMidBroadcastIsSurvived)
+{
+    s_hwndCloseOnHint = m_ahwndView[1];
+    NotifyViews(NULL, HINT_TRACKDELETED, 5);
+    EXPECT_FALSE(IsWindow(m_ahwndView[1]));
+    EXPECT_EQ(HeardBy(m_ahwndView[2]), 1);
+}
+
+TEST_F(ViewProto, ChangeCounting)
+{
+    static const struct { int nHint; WORD nAdded; } s_aCases[] = {
+        { HINT_MARKERS, 1 }, { HINT_TEMPO, 1 }, { HINT_TRACKEVENTS, 1 }, { HINT_SONGCLOSING, 1 },
+        { HINT_INSTRUMENTS, 0 }, { HINT_COLORS, 0 }, { HINT_SONGOPENED, 0 }, { HINT_NOW, 0 },
+    };
+    for (const auto& c : s_aCases) {
+        WORD nBefore = g_nChanges;
+        NotifyViews(NULL, c.nHint, 0);
+        EXPECT_EQ(g_nChanges - nBefore, c.nAdded) << c.nHint;
+        DrainAll();
+    }
+}
+
+TEST_F(ViewProto, TrackEventsMarkTheSongAndTheCounterStopsAtTheTop)
+{
+    g_pSeq->m_wTrackChanged = 0;
+    NotifyViews(NULL, HINT_TRACKEVENTS, 0);
+    EXPECT_EQ(g_pSeq->m_wTrackChanged, 1);
+
+    // a wrapped counter would make a modified song look saved
+    g_nChanges = 0xFFFE;
+    NotifyViews(NULL, HINT_TRACKPROPS, 0);
+    NotifyViews(NULL, HINT_TRACKPROPS, 0);
+    EXPECT_EQ(g_nChanges, 0xFFFF);
+}
+
+TEST_F(ViewProto, IdleBecomesNowOnlyWhenNowMoved)
+{
+    g_pSeq->SETNOW(240);
+    NotifyViews(NULL, HINT_IDLE, 0);
+    ASSERT_EQ(HeardBy(g_hwndActiveView), 1);
+    EXPECT_EQ(s_heard[0].nHint, HINT_NOW);
+    EXPECT_EQ(s_heard[0].lValue, 240);
+    EXPECT_EQ(CountQueued(g_hwndControlBar, WMU_NOWCHANGED), 1);
+
+    s_heard.clear();
+    DrainAll();
+    NotifyViews(NULL, HINT_IDLE, 0);            // Now unchanged: nothing at all
+    NotifyViews(NULL, HINT_NOW, 480);           // a direct HINT_NOW is dropped
+    EXPECT_TRUE(s_heard.empty());
+    EXPECT_EQ(CountQueued(m_ahwndView[2], WMU_SONGCHANGED), 0);
+    EXPECT_EQ(g_nChanges, 0);
+}
+
+TEST_F(ViewProto, TimebaseZeroCarriesTheCurrentTimebaseTwice)
+{
+    NotifyViews(NULL, HINT_TIMEBASE, 0);
+    ASSERT_FALSE(s_heard.empty());
+    WORD nTb = g_pSeq->m_nTimebase;
+    EXPECT_EQ(LOWORD(s_heard[0].lValue), nTb);
+    EXPECT_EQ(HIWORD(s_heard[0].lValue), nTb);
+}
+
+// ---- tracks and clips of the current song
+
+class TrackHelp : public ::testing::Test {
+protected:
+    void SetUp() override { g_pSeq = CSEQ::CREATE(); ASSERT_TRUE(g_pSeq); }
+    void TearDown() override { CSEQ::DESTROY(g_pSeq); g_pSeq = nullptr; }
+};
+
+TEST_F(TrackHelp, MeasureStarts)
+{
+    static const struct { LONG lTick; BOOL bStart; int nMeasure; } s_aCases[] = {
+        { 0, TRUE, 1 },
+        { 1, FALSE, 1 },
+        { 4L * 120, TRUE, 2 },          // 4/4 at the song's timebase
+        { 4L * 120 + 120, FALSE, 2 },   // beat 2
+    };
+    ASSERT_EQ(g_pSeq->m_nTimebase, 120);
+    for (const auto& c : s_aCases) {
+        int nMeasure = -1;
+        EXPECT_EQ(IsOnMeasureStart(c.lTick, &nMeasure), c.bStart) << c.lTick;
+        EXPECT_EQ(nMeasure, c.nMeasure) << c.lTick;
+    }
+    EXPECT_TRUE(IsOnMeasureStart(0, nullptr));
+}
+
+TEST_F(TrackHelp, EnsureTrackMakesTrackAndOneClip)
+{
+    ASSERT_EQ(LookupTrack(7, g_pSeq), nullptr);
+    EXPECT_TRUE(EnsureTrack(7, FALSE, FALSE));
+    CTRACK* pTrack = LookupTrack(7, g_pSeq);
+    ASSERT_NE(pTrack, nullptr);
+    EXPECT_EQ(pTrack->m_bMute, 0);
+    EXPECT_EQ(pTrack->m_streams.GETCOUNT(), 1);
+    EXPECT_EQ(GetFirstStream(7, g_pSeq), pTrack->m_streams[0]);
+
+    EXPECT_TRUE(EnsureTrack(7, FALSE, FALSE));  // nothing more to make
+    EXPECT_EQ(pTrack->m_streams.GETCOUNT(), 1);
+}
+
+TEST_F(TrackHelp, ExistingTrackWithoutClipKeepsItsMute)
+{
+    CTRACK* pTrack = CTRACK::CREATE(g_pSeq, 3);
+    ASSERT_TRUE(pTrack);
+    pTrack->SETISMUTE(TRUE);
+    int nCreated = -1;
+    EXPECT_TRUE(EnsureTrackHasStream(3, FALSE, &nCreated));
+    EXPECT_EQ(nCreated, 1);
+    EXPECT_EQ(pTrack->m_streams.GETCOUNT(), 1);
+    EXPECT_EQ(pTrack->m_bMute, 1);
+
+    EXPECT_TRUE(EnsureTrackHasStream(3, FALSE, &nCreated));
+    EXPECT_EQ(nCreated, 0);
+    EXPECT_EQ(pTrack->m_streams.GETCOUNT(), 1);
+}
+
+TEST_F(TrackHelp, TrackOutsideTheSongIsRefusedSilently)
+{
+    EXPECT_FALSE(EnsureTrack(256, FALSE, FALSE));
+    EXPECT_FALSE(EnsureTrack(-1, FALSE, FALSE));
+    EXPECT_EQ(LookupTrack(256, g_pSeq), nullptr);
+    EXPECT_EQ(GetFirstStream(5, g_pSeq), nullptr);
+    EXPECT_EQ(GetFirstStream(5, nullptr), nullptr);
+}
+
+} // namespace
