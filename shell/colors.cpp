@@ -37,25 +37,18 @@ static const int s_anSysColors[PALETTE_COUNT - PALETTE_FIXED] = {
     COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW
 };
 
-const ColorRoleEntry g_aDefaultColorRoles[COLOR_ROLE_COUNT] = {
-    { 16, IDS_ROLE_FIRST + 0 }, { 17, IDS_ROLE_FIRST + 1 }, { 3, IDS_ROLE_FIRST + 2 },
-    { 9, IDS_ROLE_FIRST + 3 }, { 13, IDS_ROLE_FIRST + 4 }, { 2, IDS_ROLE_FIRST + 5 },
-    { 4, IDS_ROLE_FIRST + 6 }, { 0, IDS_ROLE_FIRST + 7 }, { 1, IDS_ROLE_FIRST + 8 },
-    { 2, IDS_ROLE_FIRST + 9 }, { 6, IDS_ROLE_FIRST + 10 }, { 9, IDS_ROLE_FIRST + 11 },
-    { 13, IDS_ROLE_FIRST + 12 }, { 4, IDS_ROLE_FIRST + 13 }, { 5, IDS_ROLE_FIRST + 14 },
-    { 12, IDS_ROLE_NOTEON }, { 13, IDS_ROLE_ACTIVECLIPS }, { 5, IDS_ROLE_INACTIVECLIPS },
+// palette index and name string of each role, as shipped
+#define DEFAULT_COLOR_ROLES \
+    { 16, IDS_ROLE_FIRST + 0 }, { 17, IDS_ROLE_FIRST + 1 }, { 3, IDS_ROLE_FIRST + 2 }, \
+    { 9, IDS_ROLE_FIRST + 3 }, { 13, IDS_ROLE_FIRST + 4 }, { 2, IDS_ROLE_FIRST + 5 }, \
+    { 4, IDS_ROLE_FIRST + 6 }, { 0, IDS_ROLE_FIRST + 7 }, { 1, IDS_ROLE_FIRST + 8 }, \
+    { 2, IDS_ROLE_FIRST + 9 }, { 6, IDS_ROLE_FIRST + 10 }, { 9, IDS_ROLE_FIRST + 11 }, \
+    { 13, IDS_ROLE_FIRST + 12 }, { 4, IDS_ROLE_FIRST + 13 }, { 5, IDS_ROLE_FIRST + 14 }, \
+    { 12, IDS_ROLE_NOTEON }, { 13, IDS_ROLE_ACTIVECLIPS }, { 5, IDS_ROLE_INACTIVECLIPS }, \
     { 13, IDS_ROLE_MIDICLIPS }, { 12, IDS_ROLE_AUDIOCLIPS },
-};
 
-ColorRoleEntry g_aColorRoles[COLOR_ROLE_COUNT] = {
-    { 16, IDS_ROLE_FIRST + 0 }, { 17, IDS_ROLE_FIRST + 1 }, { 3, IDS_ROLE_FIRST + 2 },
-    { 9, IDS_ROLE_FIRST + 3 }, { 13, IDS_ROLE_FIRST + 4 }, { 2, IDS_ROLE_FIRST + 5 },
-    { 4, IDS_ROLE_FIRST + 6 }, { 0, IDS_ROLE_FIRST + 7 }, { 1, IDS_ROLE_FIRST + 8 },
-    { 2, IDS_ROLE_FIRST + 9 }, { 6, IDS_ROLE_FIRST + 10 }, { 9, IDS_ROLE_FIRST + 11 },
-    { 13, IDS_ROLE_FIRST + 12 }, { 4, IDS_ROLE_FIRST + 13 }, { 5, IDS_ROLE_FIRST + 14 },
-    { 12, IDS_ROLE_NOTEON }, { 13, IDS_ROLE_ACTIVECLIPS }, { 5, IDS_ROLE_INACTIVECLIPS },
-    { 13, IDS_ROLE_MIDICLIPS }, { 12, IDS_ROLE_AUDIOCLIPS },
-};
+const ColorRoleEntry g_aDefaultColorRoles[COLOR_ROLE_COUNT] = { DEFAULT_COLOR_ROLES };
+ColorRoleEntry g_aColorRoles[COLOR_ROLE_COUNT] = { DEFAULT_COLOR_ROLES };
 
 static HPEN s_hpenRules, s_hpenMajorRules, s_hpenActiveClips, s_hpenInactiveClips;
 static HBRUSH s_hbrBackground, s_hbrActiveClips, s_hbrInactiveClips;
