@@ -261,17 +261,23 @@ LPCSTR CEVENT::GETTEXT() const
     return p ? p->strText.c_str() : "";
 }
 
+// The event's payload, made when it has none yet; NULL when out of handles or memory.
+static TVPAYLOAD* EnsurePayload(CEVENT* pEv)
+{
+    if (TVPAYLOAD* p = TvPayload(pEv->GETPAYLOADHANDLE()))
+        return p;
+    DWORD h = TvNewPayload();
+    if (!h) return NULL;
+    pEv->SETPAYLOADHANDLE(h);
+    return TvPayload(h);
+}
+
 BOOL CEVENT::SETTEXT(LPCSTR psz)
 {
     int k = GETKIND();
     if (!HASPAYLOAD() || k == EVK_AUDIO || k == EVK_SYSX) return FALSE;
-    TVPAYLOAD* p = TvPayload(GETPAYLOADHANDLE());
-    if (!p) {
-        DWORD h = TvNewPayload();
-        if (!h) return FALSE;
-        SETPAYLOADHANDLE(h);
-        p = TvPayload(h);
-    }
+    TVPAYLOAD* p = EnsurePayload(this);
+    if (!p) return FALSE;
     size_t cch = psz ? strlen(psz) : 0;
     if (cch > TV_MAXTEXT) cch = TV_MAXTEXT;
     try { p->strText.assign(psz ? psz : "", cch); } catch (const std::bad_alloc&) { return FALSE; }
@@ -375,13 +381,8 @@ const BYTE* CEVENT::GETSYSXDATA() const
 BOOL CEVENT::SETSYSXDATA(const BYTE* pb, DWORD cb)
 {
     if (GETKIND() != EVK_SYSX || cb > TV_MAXSYSX || (cb && !pb)) return FALSE;
-    TVPAYLOAD* p = TvPayload(GETPAYLOADHANDLE());
-    if (!p) {
-        DWORD h = TvNewPayload();
-        if (!h) return FALSE;
-        SETPAYLOADHANDLE(h);
-        p = TvPayload(h);
-    }
+    TVPAYLOAD* p = EnsurePayload(this);
+    if (!p) return FALSE;
     try { p->abSysx.assign(pb, pb + cb); } catch (const std::bad_alloc&) { return FALSE; }
     return TRUE;
 }

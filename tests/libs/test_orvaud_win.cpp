@@ -1,5 +1,6 @@
 // Opening the engine over an audio extension library, and the audio engine's
 // services with no device, with stand-in devices and with the system's own.
+#include "common/testdirs.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
@@ -10,15 +11,7 @@
 
 namespace {
 
-std::string ExeDir()
-{
-    char sz[MAX_PATH];
-    GetModuleFileNameA(NULL, sz, sizeof sz);
-    std::string s = sz;
-    return s.substr(0, s.rfind('\\') + 1);
-}
-// the program folder beside the test folder holds the real library
-std::string RealDll() { return ExeDir() + "..\\bin\\ORVAUDMM.DLL"; }
+std::string RealDll() { return ProgramDir() + "ORVAUDMM.DLL"; }
 std::string TestDll(const char* pszName) { return ExeDir() + pszName; }
 
 // what the system itself reports, without linking the wave API

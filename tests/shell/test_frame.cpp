@@ -281,8 +281,9 @@ TEST(Frame, F1HeldInAMenuAsksForTheItemsHelp)
         MSG msg;
         BOOL bPosted = PeekMessage(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
         EXPECT_EQ(bPosted, c.bPending);
-        if (bPosted)
+        if (bPosted) {
             EXPECT_EQ(msg.wParam, (WPARAM)VK_RETURN);
+        }
     }
     g_bMenuHelpPending = FALSE;
 }

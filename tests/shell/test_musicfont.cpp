@@ -1,6 +1,7 @@
 // The music font: ORVNOTE.TTR from the program folder installs the way
 // start-up installs it, GDI answers a symbol-font request for "OrvNote" with
 // that face, and every glyph has the size and origin the staff drawing uses.
+#include "common/testdirs.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <stdio.h>
@@ -24,18 +25,9 @@ static const struct { char ch; const char* pszRole; } s_aGlyphs[] = {
     { 'P', "pedal down" }, { '*', "pedal up" },
 };
 
-static std::string ExeDir()
-{
-    char sz[MAX_PATH];
-    DWORD n = GetModuleFileName(NULL, sz, sizeof sz);
-    std::string s(sz, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
-// the program folder of the build: bin/ beside the tests' tests/
 static std::string ProgramFontFile()
 {
-    return ExeDir() + "..\\bin\\ORVNOTE.TTR";
+    return ProgramDir() + "ORVNOTE.TTR";
 }
 
 static std::vector<char> ReadFileBytes(const std::string& path)

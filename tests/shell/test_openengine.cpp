@@ -1,6 +1,7 @@
 // Opening the engine at start-up: the AudExtDLL setting and its rewrite, the
 // library that is loaded, the messages of each failure, the song object.
 // Every message box is answered through CModalDriver.
+#include "common/testdirs.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmsystem.h>
@@ -14,14 +15,7 @@
 
 namespace {
 
-std::string ExeDir()
-{
-    char sz[MAX_PATH];
-    GetModuleFileNameA(NULL, sz, sizeof sz);
-    std::string s = sz;
-    return s.substr(0, s.rfind('\\') + 1);
-}
-std::string RealDll() { return ExeDir() + "..\\bin\\ORVAUDMM.DLL"; }
+std::string RealDll() { return ProgramDir() + "ORVAUDMM.DLL"; }
 
 std::string IniValue(const char* pszKey)
 {
