@@ -45,3 +45,8 @@
 #include "res_frame.h"
 #include "res_values.h"
 #include "res_engine.h"
+#include "res_startup.h"
+#include "res_views.h"
+#include "res_commands.h"
+#include "res_undo.h"
+#include "res_songfile.h"

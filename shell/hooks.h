@@ -1,5 +1,6 @@
-// Services that other parts of the program provide to message boxes and
-// progress: each has a do-nothing or obvious default until its owner exists.
+// Services that one part of the program gives the others. Until a service's
+// owner exists its stand-in lives in shell/standin/<area>.cpp; the owner
+// deletes that file (or its lines) when the real definition lands.
 #pragma once
 #include <windows.h>
 
@@ -32,6 +33,7 @@ BOOL QuerySaveChanges();
 BOOL QueryCloseViews();
 void SaveOpenViews();
 void SaveMainWindowState();
+void RestoreOpenViews();
 void ClearUndoHistory();
 void SetMidiRemote(HWND hwndFrame, BOOL bOn);
 void OnMidiRemoteKey(int nKey);
@@ -45,6 +47,7 @@ void FrameOnInitMenuPopup(HWND hwnd, HMENU hPopup, UINT nPos, BOOL bSystemMenu);
 void FrameOnMenuSelect(HWND hwnd, UINT id, HMENU hMenu, UINT nFlags, HMENU hPopup);
 void AddToolsMenuItem(HWND hwndFrame);
 void AddSendMenuItem(HWND hwndFrame);
+void UpdateRecentFilesMenu();
 void PrintOnWinIniChange(UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
 // "SemiStatic" registered when no one has yet

@@ -1,0 +1,2 @@
+// Ids of command dispatcher, enabling and menu upkeep.
+#pragma once

@@ -1,0 +1,2 @@
+// Ids of the current song and the file commands.
+#pragma once

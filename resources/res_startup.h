@@ -1,0 +1,2 @@
+// Ids of start-up: classes, command line, splash, shut-down.
+#pragma once

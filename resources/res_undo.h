@@ -1,0 +1,2 @@
+// Ids of undo history, edit commands and snapshots.
+#pragma once

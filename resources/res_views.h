@@ -1,0 +1,2 @@
+// Ids of view framework, hints and window commands.
+#pragma once

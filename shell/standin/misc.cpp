@@ -1,0 +1,21 @@
+// Stand-ins until the about box, 3-D controls, printing, the clipboard and
+// the start-up class table exist.
+#include "shell/hooks.h"
+#include "shell/controls.h"
+
+void ShowAboutBox(int) {}
+
+HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType)
+{
+    return (HBRUSH)DefWindowProc(hwnd, WM_CTLCOLORMSGBOX + nType, (WPARAM)hdc, (LPARAM)hwndCtl);
+}
+
+void PrintOnWinIniChange(UINT, WPARAM, LPARAM) {}
+
+LRESULT ClipboardOnRender(HWND, UINT, WPARAM) { return 0; }
+
+BOOL EnsureSemiStaticClass(HINSTANCE hInst)
+{
+    WNDCLASS wc;
+    return GetClassInfo(hInst, "SemiStatic", &wc) || RegisterSemiStaticClass(hInst);
+}

@@ -1,0 +1,7 @@
+// Stand-ins until the transport glue exists.
+#include "shell/hooks.h"
+
+BOOL g_bPlaying;
+void TransportIdle() {}
+void StopTransport() {}
+void PlayFromNow() {}

@@ -1,0 +1,4 @@
+// Stand-in until the undo history exists.
+#include "shell/hooks.h"
+
+void ClearUndoHistory() {}
