@@ -25,12 +25,16 @@ run: build
 test: build native
 	scripts/test.sh $(BUILD) $(NATIVE)
 
-# Load/save speed of a 1,000,000-event song, optimised and without sanitizers.
+# Load/save speed of a 1,000,000-event song, optimised and without sanitizers;
+# then the undo bench (a Win32 program) under Wine.
 bench:
 	@scripts/deps.sh libbenchmark-dev
 	cmake -S . -B $(BUILD)/bench -DMOLV_BENCH=ON -DMOLV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS) --target bench_tarvek
 	$(BUILD)/bench/tests/bench/bench_tarvek
+	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target bench_undo
+	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe'
 
 # The song loaders under libFuzzer for FUZZ_SECONDS (the saved corpus also runs in `make test`).
 FUZZ_SECONDS ?= 60

@@ -44,6 +44,7 @@ enum {
 };
 
 enum { SEQ_MAXGRIDSTRINGS = 12 };
+enum { SEQ_MAXSYSXLENGTH = 0x100000 };             // bytes of one system-exclusive event
 
 // ---------------------------------------------------------------------------
 // The 8-byte event. Byte 0 kind; bytes 1-3 time (low byte first); byte 4 key,
@@ -986,6 +987,16 @@ int SEQGETCAPTURECOUNT();
 BOOL SEQGETCAPTURED(int i, SEQCAPTURED* p);
 void SEQCLEARCAPTURE();
 void SEQINJECTMIDIIN(DWORD dwMsg);                  // at the current clock time
+// a buffer of system-exclusive input as a device returns it: a whole message or a
+// part (a message split over buffers is joined, timed at its F0); NULL drops a
+// message begun
+void SEQINJECTMIDIINLONG(const BYTE* p, DWORD cb);
+// Metronome clicks on the PC speaker are captured with this port, the pitch in
+// Hz as dwMsg; the speaker itself sounds them on a thread of its own, dropping a
+// click that comes while the last still sounds.
+enum { SEQCAPTURE_SPEAKER = -0x8000 };
+typedef void (*PFNSEQSPEAKERHOOK)(DWORD dwHz, DWORD dwMs);
+void SEQSETSPEAKERHOOK(PFNSEQSPEAKERHOOK pfn);      // instead of the speaker (NULL: the speaker)
 typedef void (*PFNSEQPOSTHOOK)(HWND hwnd, UINT msg, UINT_PTR wParam, LONG_PTR lParam);
 void SEQSETPOSTHOOK(PFNSEQPOSTHOOK pfn);            // instead of posting (NULL: post)
 double SEQGETENGINECPUSECONDS();                    // the timing thread's CPU time so far

@@ -158,13 +158,15 @@ static BOOL FrameOnQueryEndSession(HWND)
     return !g_bPlaying && QuerySaveChanges() && QueryCloseViews();
 }
 
-static void FrameOnEndSession(HWND, BOOL fEnding)
+static void FrameOnEndSession(HWND hwnd, BOOL fEnding)
 {
     if (!fEnding)
         return;
     StopTransport();
     SaveOpenViews();
     CloseEngine();
+    // the process may live on for a while: no timer tick may reach the closed engine
+    KillTimer(hwnd, 1);
 }
 
 static void SendSysColorChangeToChildren(HWND hwndParent)

@@ -28,7 +28,7 @@ void PlayFromNow();
 int GetControlBarState(int* pcx, int* pcy);
 BOOL CreateControlBar(HWND hwndFrame);
 BOOL OpenSong(LPCSTR pszPath);
-void AutoSaveSong();
+BOOL AutoSaveSong();
 BOOL QuerySaveChanges();
 BOOL QueryCloseViews();
 void SaveOpenViews();
@@ -54,3 +54,29 @@ LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
 BOOL EnsureSemiStaticClass(HINSTANCE hInst);
 // the main window's title with the song's name and modified mark
 void UpdateMainTitle();
+
+// --- start-up calls these (stand-ins in shell/standin/startup_needs.cpp) ---
+class CAUDPROGRESSADVISE;
+// the DDE server "WINMOLV": TRUE when it is registered
+BOOL DdeStart();
+void DdeStop();
+// the Track view, always open while the frame lives; TRUE when it was made
+BOOL OpenTrackView();
+// BINDINGS.INI and RemoteControl, before the frame exists; answers TRUE
+BOOL LoadKeyBindings();
+// the event filters: slot -1 all three (allocating them), 0..2 one; FALSE without memory
+BOOL InitEventFilters(int nSlot, int nInclude);
+// the audio editing's progress object, handed to the audio engine once
+CAUDPROGRESSADVISE* GetProgressAdvise();
+// class-registration steps of views that do more than register
+BOOL InitQelViewClass();
+void ProbeHyphenator();
+BOOL InitStaffViewClass();
+// after-frame steps of the views, each given the frame; TRUE on success
+BOOL InitTempoView(HWND hwndFrame);
+BOOL InitEventListView(HWND hwndFrame);
+void LoadAudioViewSettings();
+BOOL InitPianoRollView(HWND hwndFrame);
+BOOL InitStaffView(HWND hwndFrame);
+BOOL InitFadersView(HWND hwndFrame);
+BOOL LoadQelSettings(HINSTANCE hInst);

@@ -64,12 +64,12 @@ static std::vector<HWND> CollectViews(HWND hwndSender)
 }
 
 // A posted hint is dropped when the first one already queued for the window is the same.
-static BOOL IsSameHintQueued(HWND hwnd, int nHint, LONG lValue)
+static BOOL IsSameHintQueued(HWND hwnd, int nHint, LPARAM lValue)
 {
     MSG msg;
     if (!PeekMessage(&msg, hwnd, WMU_SONGCHANGED, WMU_SONGCHANGED, PM_NOREMOVE | PM_NOYIELD))
         return FALSE;
-    return (int)msg.wParam == nHint && (LONG)msg.lParam == lValue;
+    return (int)msg.wParam == nHint && msg.lParam == lValue;
 }
 
 static void CountChange(int nHint)
@@ -86,7 +86,7 @@ static void CountChange(int nHint)
         UpdateMainTitle();
 }
 
-void NotifyViews(HWND hwndSender, int nHint, LONG lValue)
+void NotifyViews(HWND hwndSender, int nHint, LPARAM lValue)
 {
     if (nHint == HINT_IDLE) {
         LONG lNow = g_pSeq ? g_pSeq->m_lNow : 0;
@@ -114,7 +114,8 @@ void NotifyViews(HWND hwndSender, int nHint, LONG lValue)
 
     BOOL bSend = IsHintAlwaysSent(nHint) || !g_bPostRedraws;
     for (HWND hwnd : views) {
-        if (!IsWindow(hwnd) || hwnd == hwndActive)
+        // closed meanwhile (a handle may even be reused by then), or activated by a handler
+        if (!IsWindow(hwnd) || GetParent(hwnd) != g_hwndMDIClient || hwnd == hwndActive)
             continue;
         if (bSend)
             SendMessage(hwnd, WMU_SONGCHANGED, (WPARAM)nHint, (LPARAM)lValue);

@@ -55,5 +55,5 @@ BOOL IsHintAlwaysSent(int nHint);
 // Hints that count as a change of the song.
 BOOL IsHintCounted(int nHint);
 
-void NotifyViews(HWND hwndSender, int nHint, LONG lValue);
+void NotifyViews(HWND hwndSender, int nHint, LPARAM lValue);
 void SortTrackStreams(CSEQ* pSeq, int nTrack);

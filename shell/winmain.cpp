@@ -1,6 +1,9 @@
+// The life of the program: a chain of start-up steps, each failure reported
+// with its own message after its clean-up, then the message loop.
 #include <windows.h>
+#include <stdlib.h>
 #include "resource.h"
-#include "shell/controls.h"
+#include "orvlomem.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/hooks.h"
@@ -8,41 +11,71 @@
 #include "shell/msgbox.h"
 #include "shell/msgloop.h"
 #include "shell/openengine.h"
+#include "shell/startup.h"
 #include "shell/statusline.h"
 #include "shell/wallpaper.h"
 
-int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nCmdShow)
+static BOOL SetQueueSize(int nMessages)
 {
-    // TODO: the whole start-up chain (single instance, engine, classes, command line, splash, views)
-    SetIniFile(NULL, "WINMOLV.INI");
-    if (!OpenEngine())
-        return 0;
-    if (!CreateFonts()) {
-        ErrorMsgId(IDS_NO_GDI);
+    return SetMessageQueue(nMessages);
+}
+
+// the engine is open: everything that fails from here on closes it, then tells why
+static BOOL StartWithEngine(HINSTANCE hInst, int nCmdShow)
+{
+    if (!RequestMessageQueue(SetQueueSize)) {
         CloseEngine();
-        return 0;
+        ErrorMsgId(IDS_NO_MSG_QUEUE);
+        return FALSE;
+    }
+    if (!CreateFonts()) {
+        CloseEngine();
+        ErrorMsgId(IDS_NO_GDI);
+        return FALSE;
     }
     LoadWallpaper();
-    if (!RegisterFrameClass(hInst) || !RegisterControlClasses(hInst) || !LoadAcceleratorTables(hInst)) {
+    // the arguments after the program's own name
+    int argc = __argc > 1 ? __argc - 1 : 0;
+    char* const* argv = __argc > 1 ? __argv + 1 : NULL;
+    // the system draws dialogs and controls three-dimensional itself: no kit to
+    // register between the classes and the main initialisation
+    if (!RegisterClasses() || !InitApplication(hInst, argc, argv, nCmdShow)) {
+        ShowAboutBox(3);        // a splash would stay over the message until the end
         CloseEngine();
         DeleteFonts();
         ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return 0;
+        return FALSE;
     }
-    RECT rc;
-    GetWindowRect(GetDesktopWindow(), &rc);
-    if (!CreateFrameWindow(hInst, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nCmdShow)) {
-        CloseEngine();
+    if (!DdeStart()) {
         DeleteFonts();
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
+        SaveMainWindowState();
+        CloseEngine();
+        ErrorMsgId(IDS_NO_DDE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nCmdShow)
+{
+    // Win32 reports no previous instance: the frame window is the test
+    if (!ActivatePrevInstance())
+        return 0;
+    if (HINSTANCE hLoMem = ORVLOMEM::GETINSTANCE())
+        FreeLibrary(hLoMem);
+    SetIniFile(NULL, "WINMOLV.INI");
+    if (!IsAcmInstalled()) {
+        ErrorMsgId(IDS_NO_ACM);
         return 0;
     }
-    ShowWindow(g_hwndFrame, nCmdShow);
-    if (g_hwndMDIClient)
-        SendMessage(g_hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
+    if (!OpenEngine())
+        return 0;
+    if (!StartWithEngine(hInst, nCmdShow))
+        return 0;
     if (!SetTimer(g_hwndFrame, 1, 300, NULL))
         ErrorMsgId(IDS_NO_TIMERS);
     MsgLine(NULL);
     MessageLoop();
+    DdeStop();
     return 0;
 }

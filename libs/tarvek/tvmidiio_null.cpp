@@ -16,7 +16,7 @@ void TvMidiOutShort(void*, DWORD) {}
 void TvMidiOutLong(void*, const BYTE*, DWORD) {}
 int TvMidiInCount() { return 0; }
 BOOL TvMidiInName(int, CSTRING*) { return FALSE; }
-void* TvMidiInOpen(int, PFNTVMIDIIN, void*) { return NULL; }
+void* TvMidiInOpen(int, PFNTVMIDIIN, PFNTVMIDIINLONG, void*) { return NULL; }
 void TvMidiInClose(void*) {}
 void TvPost(HWND, UINT, UINT_PTR, LONG_PTR) {}
 void TvTimerPrecision(BOOL) {}
@@ -46,6 +46,7 @@ void TvWakeWait(void* h, double dMs)
     p->bSignalled = false;
 }
 void TvExeDir(CSTRING* pstr) { pstr->SETTEXT("./"); }
+void TvSpeakerBeep(DWORD, DWORD) {}
 
 double TvThreadCpuSeconds()
 {

@@ -13,7 +13,7 @@ struct TVPAYLOAD {
     CAUDEVENT* pAud = nullptr;
 };
 
-enum { TV_MAXHANDLE = 0xFFFFFF, TV_MAXTEXT = 0xFFFF, TV_MAXSYSX = 0x100000 };
+enum { TV_MAXHANDLE = 0xFFFFFF, TV_MAXTEXT = 0xFFFF, TV_MAXSYSX = SEQ_MAXSYSXLENGTH };
 
 BOOL TvKindHasPayload(int nKind);
 TVPAYLOAD* TvPayload(DWORD h);                  // NULL for 0 or a stale handle

@@ -33,6 +33,7 @@ CMIDIOUTDEV* FindOutDev(LPCSTR psz)
 }
 
 void MidiInCallback(void*, DWORD dwMsg) { TvMidiInReceived(dwMsg); }
+void MidiInLongCallback(void* pv, const BYTE* p, DWORD cb) { TvMidiInLongReceived(pv, p, cb); }
 
 // the device lists, and by default one port per output device
 void InitPorts()
@@ -81,7 +82,7 @@ BOOL CMIDIINDEV::OPEN()
 {
     std::lock_guard<std::recursive_mutex> lock(TvLock());
     if (m_hDev) return TRUE;
-    m_hDev = TvMidiInOpen(m_nDevice, MidiInCallback, this);
+    m_hDev = TvMidiInOpen(m_nDevice, MidiInCallback, MidiInLongCallback, this);
     return m_hDev != NULL;
 }
 
@@ -95,6 +96,7 @@ void CMIDIINDEV::CLOSE()
     }
     // outside the lock: closing waits for a callback that may want it
     TvMidiInClose(h);
+    if (h) TvMidiInLongReceived(this, NULL, 0);    // a message begun is dropped
 }
 
 CMIDIOUTDEVPTRLIST* SEQGETTHEMIDIOUTDEVICES() { InitPorts(); return &P().outDevs; }

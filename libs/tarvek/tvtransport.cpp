@@ -27,6 +27,7 @@ struct ITEM {
     int nPort;
     int nPrio;
     DWORD iSysx, cbSysx;    // into s.abSysx
+    WORD wSpeakerHz = 0, wSpeakerMs = 0;   // a click on the PC speaker
 };
 
 // from dClockMs on, song time runs from dSec at dRate song seconds a second
@@ -36,7 +37,15 @@ struct PENDINGNOTE { int nCh, nKey; int iEvent; LONG lTick; int nPass; };
 
 struct SOUNDING { int nPort; BYTE bCh, bKey; };
 
-struct INMSG { DWORD dwMsg; double dMs; };
+struct INMSG { DWORD dwMsg; double dMs; std::vector<BYTE> abSysx = {}; };
+
+// joins the buffers of one input's system-exclusive messages
+struct SYSXJOIN {
+    void* pvSource;
+    std::vector<BYTE> ab;
+    BOOL bIn, bTooLong;
+    double dStartMs;
+};
 
 // what of a track the schedule was built from; a change is picked up by IDLE
 struct TRACKSTATE {
@@ -56,6 +65,7 @@ struct STATE {
     void* hWake = NULL;                 // the timing thread waits on it
     std::thread thread;
     BOOL bThreadRun = FALSE;
+    std::atomic<bool> bThreadUp{false};
 
     BOOL bVirtual = FALSE;
     double dVirtualMs = 0;
@@ -84,6 +94,7 @@ struct STATE {
     BOOL bTimeFilter = FALSE;
     LONG lFilterFrom = 0, lFilterThru = 0;
     std::vector<INMSG> input;
+    std::vector<SYSXJOIN> joins;
     CSTREAM* pRecClip = NULL;
     int nRecPass = -1;
     std::vector<PENDINGNOTE> pending;
@@ -179,9 +190,16 @@ void FlushNotes(STATE& s, LONG lTick, double dDueMs)
     for (const auto& pc : ped) TvRenderShort(pc.first, (DWORD)(0xB0 | pc.second) | (64u << 8), lTick, dDueMs);
 }
 
+void SpeakerClick(DWORD dwHz, DWORD dwMs, LONG lTick, double dDueMs)
+{
+    TvCapture(SEQCAPTURE_SPEAKER, dwHz, lTick, dDueMs);
+    TvSpeakerClick(dwHz, dwMs);
+}
+
 void SendItem(STATE& s, const ITEM& it, double dDueMs)
 {
-    if (it.dwMsg) SendShort(s, it.nPort, it.dwMsg, it.lTick, dDueMs);
+    if (it.wSpeakerHz) SpeakerClick(it.wSpeakerHz, it.wSpeakerMs, it.lTick, dDueMs);
+    else if (it.dwMsg) SendShort(s, it.nPort, it.dwMsg, it.lTick, dDueMs);
     else if (it.cbSysx) TvRenderLong(it.nPort, &s.abSysx[it.iSysx], it.cbSysx, it.lTick, dDueMs);
 }
 
@@ -220,6 +238,7 @@ double Service(STATE& s, double dNowMs)
 void ThreadMain()
 {
     STATE& s = S();
+    s.bThreadUp = true;
     std::unique_lock<std::recursive_mutex> lock(s.mtx);
     // the system's timed waits may be coarse (whole milliseconds on Windows): an
     // event due within the send-ahead goes out at once, early by at most that
@@ -242,7 +261,19 @@ void StartThread(STATE& s)
     if (!s.hWake) s.hWake = TvWakeCreate();
     TvTimerPrecision(TRUE);
     s.bThreadRun = TRUE;
+    s.bThreadUp = false;
     s.thread = std::thread(ThreadMain);
+    // a new thread may take a while to run its first line (milliseconds under Wine)
+    for (int i = 0; i < 1000 && !s.bThreadUp; i++) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+// the ports are found and the timing thread is up before a start reads its
+// clock: either may take milliseconds the first time (tens under Wine), which
+// would make the first events late
+void PrepareStart(STATE& s)
+{
+    SEQGETTHEMIDIOUTDEVICES();
+    StartThread(s);
 }
 
 void StopThread(STATE& s, std::unique_lock<std::recursive_mutex>& lock)
@@ -379,6 +410,11 @@ void AddTrackSetup(std::vector<ITEM>& v, const CTRACK* pTrack, LONG lFrom, doubl
     }
 }
 
+enum { SPEAKER_FIRST_HZ = 1500, SPEAKER_OTHER_HZ = 1000, SPEAKER_MIN_MS = 10, SPEAKER_MAX_MS = 100 };
+
+// the speaker's click lasts the click's length, within bounds: it holds the speaker
+WORD SpeakerMs(double dClickMs) { return (WORD)Clamp((int)(dClickMs + 0.5), SPEAKER_MIN_MS, SPEAKER_MAX_MS); }
+
 void AddMetronome(std::vector<ITEM>& v, const CSEQ* pSeq, LONG lFrom, LONG lTo)
 {
     const SEQMETRONOME& m = pSeq->m_metronome;
@@ -394,8 +430,14 @@ void AddMetronome(std::vector<ITEM>& v, const CSEQ* pSeq, LONG lFrom, LONG lTo)
         BOOL bFirst = m.wAccent && nBeat == 1 && nTick == 0;
         int nKey = bFirst ? m.wFirstKey : m.wOtherKey;
         int nVel = bFirst ? m.wFirstVel : m.wOtherVel;
-        v.push_back(ITEM{pMap->TICK2SECONDS(t), t, Msg(0x90 | nCh, nKey, Clamp(nVel, 1, 127)), (int)m.wPort, PRIO_EVENT, 0, 0});
-        v.push_back(ITEM{pMap->TICK2SECONDS(t + lDur), t + lDur, Msg(0x80 | nCh, nKey, 0), (int)m.wPort, PRIO_OFF, 0, 0});
+        double dSec = pMap->TICK2SECONDS(t), dOffSec = pMap->TICK2SECONDS(t + lDur);
+        if (m.wMidiNote) {
+            v.push_back(ITEM{dSec, t, Msg(0x90 | nCh, nKey, Clamp(nVel, 1, 127)), (int)m.wPort, PRIO_EVENT, 0, 0, 0, 0});
+            v.push_back(ITEM{dOffSec, t + lDur, Msg(0x80 | nCh, nKey, 0), (int)m.wPort, PRIO_OFF, 0, 0, 0, 0});
+        }
+        if (m.wSpeaker)
+            v.push_back(ITEM{dSec, t, 0, 0, PRIO_EVENT, 0, 0, (WORD)(bFirst ? SPEAKER_FIRST_HZ : SPEAKER_OTHER_HZ),
+                             SpeakerMs((dOffSec - dSec) * 1000.0)});
         LONG tNext = pSeq->m_meterMap.TICKNEXTBEAT(t);
         if (tNext <= t) break;
         t = tNext;
@@ -457,7 +499,7 @@ void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChas
         }
     }
     const SEQMETRONOME& m = pSeq->m_metronome;
-    if (m.wMidiNote && (m.wPlayback || (s.bRecordArmed && m.wRecording)))
+    if ((m.wMidiNote || m.wSpeaker) && (m.wPlayback || (s.bRecordArmed && m.wRecording)))
         AddMetronome(v, pSeq, lScanFrom, s.bLoop ? s.lLoopEnd : std::min<LONG>(s.lEnd, std::max<LONG>(lFrom, pSeq->GETENDTIME()) + 100 * pSeq->m_nTimebase));
     std::stable_sort(v.begin(), v.end(), [](const ITEM& a, const ITEM& b) {
         return a.lTick != b.lTick ? a.lTick < b.lTick : a.nPrio < b.nPrio;
@@ -566,9 +608,10 @@ void RecordInput(STATE& s, CSEQ* pSeq, const INMSG& in)
 {
     int nPass = 0;
     LONG lTick = TickAt(s, pSeq, in.dMs, &nPass);
+    BOOL bSysx = (in.dwMsg & 0xFF) == 0xF0;
     int nStatus = in.dwMsg & 0xF0, nCh = in.dwMsg & 15;
     int n1 = (in.dwMsg >> 8) & 0x7F, n2 = (in.dwMsg >> 16) & 0x7F;
-    BOOL bOff = nStatus == 0x80 || (nStatus == 0x90 && n2 == 0);
+    BOOL bOff = !bSysx && (nStatus == 0x80 || (nStatus == 0x90 && n2 == 0));
     if (bOff) {
         for (size_t i = 0; i < s.pending.size(); i++) {
             PENDINGNOTE& n = s.pending[i];
@@ -596,6 +639,11 @@ void RecordInput(STATE& s, CSEQ* pSeq, const INMSG& in)
     case 0xC0: e = CEVENT(EVK_PATCH, -1, n1); break;
     case 0xD0: e = CEVENT(EVK_CHANAFT); e.m_bData1 = (BYTE)n1; break;
     case 0xE0: e = CEVENT(EVK_WHEEL); e.SETWHEEL(n1 | (n2 << 7)); break;
+    case 0xF0:
+        if (!bSysx) return;
+        e = CEVENT(EVK_SYSX);
+        if (!e.SETSYSXDATA(in.abSysx.data(), (DWORD)in.abSysx.size())) return;
+        break;
     default: return;
     }
     e.SETCHANNEL(nCh);
@@ -711,6 +759,56 @@ void TvMidiInReceived(DWORD dwMsg)
     if (s.bRecordArmed && s.bPlaying) s.input.push_back(INMSG{dwMsg, ClockMs(s)});
 }
 
+// A whole message is recorded like a short one, at the time its F0 came: a
+// system-exclusive message has no channel and no bit in the types word, so only
+// the time filter applies to it.
+static void SysxReceived(STATE& s, std::vector<BYTE>&& ab, double dMs)
+{
+    if (s.pStepClip || !s.bRecordArmed || !s.bPlaying) return;
+    s.input.push_back(INMSG{0xF0, dMs, std::move(ab)});
+}
+
+// One buffer of an input's system-exclusive bytes. A message runs from F0 to F7
+// over any number of buffers; real-time bytes inside it are left out. One longer
+// than an event can hold, or broken off (by a status byte, a new F0, or NULL from
+// the device), is dropped whole.
+void TvMidiInLongReceived(void* pvSource, const BYTE* p, DWORD cb)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    SYSXJOIN* j = NULL;
+    for (SYSXJOIN& x : s.joins) if (x.pvSource == pvSource) j = &x;
+    if (!p || !cb) {
+        if (j) { j->bIn = FALSE; j->ab.clear(); j->ab.shrink_to_fit(); }
+        return;
+    }
+    if (!j) {
+        s.joins.push_back(SYSXJOIN{pvSource, {}, FALSE, FALSE, 0});
+        j = &s.joins.back();
+    }
+    for (DWORD i = 0; i < cb; i++) {
+        BYTE b = p[i];
+        if (b >= 0xF8) continue;
+        if (b == 0xF0) {
+            j->ab.clear();
+            j->ab.push_back(b);
+            j->bIn = TRUE;
+            j->bTooLong = FALSE;
+            j->dStartMs = ClockMs(s);
+            continue;
+        }
+        if (!j->bIn) continue;                  // stray bytes between messages
+        if ((b & 0x80) && b != 0xF7) { j->bIn = FALSE; j->ab.clear(); continue; }
+        if (j->ab.size() >= SEQ_MAXSYSXLENGTH) j->bTooLong = TRUE;
+        else j->ab.push_back(b);
+        if (b != 0xF7) continue;
+        j->bIn = FALSE;
+        if (!j->bTooLong) SysxReceived(s, std::move(j->ab), j->dStartMs);
+        j->ab.clear();
+        if (j->ab.capacity() > 0x10000) j->ab.shrink_to_fit();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The pause hook: playback holds while the song's structure changes.
 
@@ -782,6 +880,10 @@ void CTRANSPORT::SETNEXTSEQ(CSEQ* pSeq)
 static BOOL StartAt(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChase)
 {
     BuildSchedule(s, pSeq, lFrom, dClockMs, bChase, 0);
+    // the song starts when its schedule is ready, not in a burst of what fell
+    // due while it was built (milliseconds for a long, dense song)
+    double dNow = ClockMs(s);
+    if (dNow > dClockMs) s.segs.back().dClockMs = dNow;
     s.bPlaying = TRUE;
     s.bEnded = FALSE;
     s.bPaused = pSeq->m_nPauseCount > 0;
@@ -802,6 +904,7 @@ BOOL CTRANSPORT::SWITCHTONEXTSEQ()
     lock.lock();
     M_PSEQPLAY = pNext;
     s.pSeqNext = NULL;
+    PrepareStart(s);
     return StartAt(s, pNext, pNext->m_lNow, ClockMs(s), pNext->m_midiOutSync.wSearchback);
 }
 
@@ -858,10 +961,19 @@ BOOL CTRANSPORT::START(ISEQSTARTPLAYADVISE* pAdvise, LONG* plStart)
     CSEQ* pSeq = M_PSEQPLAY;
     if (!pSeq || s.bPlaying) return FALSE;
     if (s.thread.joinable()) StopThread(s, lock);
-    s.bEnded = FALSE;
-    if (s.bEnded) { lock.unlock(); STOP(0); lock.lock(); }     // an end IDLE has not reported yet
+    if (s.bEnded) {
+        // an end IDLE has not reported yet: finish that pass (takes, hanging
+        // notes) but start from where Now stands, not from the song's end
+        LONG lKeep = pSeq->m_lNow;
+        lock.unlock();
+        STOP(0);
+        lock.lock();
+        pSeq->SETNOW(lKeep);
+    }
     if (!s.bRecordArmed) { s.lastRecorded.REMOVEALL(); s.pLastLoopTake = NULL; s.pLastClip = NULL; }
     if (!WaitForSync(s, lock, pSeq, pAdvise)) return FALSE;
+    PrepareStart(s);
+    auto giveUp = [&] { StopThread(s, lock); return FALSE; };
     LONG lFrom = pSeq->m_lNow;
     double dStart = ClockMs(s);
     const SEQMETRONOME& m = pSeq->m_metronome;
@@ -874,19 +986,23 @@ BOOL CTRANSPORT::START(ISEQSTARTPLAYADVISE* pAdvise, LONG* plStart)
         double dClickMs = lDur * 60000.0 / ((double)nTempo / 100 * pSeq->m_nTimebase);
         for (int b = 0; b < nBeats; b++) {
             double dBeat = dStart + b * dBeatMs;
-            if (!WaitUntil(s, lock, dBeat, AskCountIn, pAdvise, &b)) return FALSE;
+            if (!WaitUntil(s, lock, dBeat, AskCountIn, pAdvise, &b)) return giveUp();
             BOOL bFirst = m.wAccent && b % (mk.m_bBeats ? mk.m_bBeats : 4) == 0;
+            if (m.wSpeaker) SpeakerClick(bFirst ? SPEAKER_FIRST_HZ : SPEAKER_OTHER_HZ, SpeakerMs(dClickMs), -1, dBeat);
             if (m.wMidiNote) {
                 int nKey = bFirst ? m.wFirstKey : m.wOtherKey;
                 SendShort(s, m.wPort, Msg(0x90 | (m.wChannel & 15), nKey, Clamp(bFirst ? m.wFirstVel : m.wOtherVel, 1, 127)), -1, dBeat);
-                if (!WaitUntil(s, lock, dBeat + std::min(dClickMs, dBeatMs / 2), AskCountIn, pAdvise, &b)) { FlushNotes(s, -1, ClockMs(s)); return FALSE; }
+                if (!WaitUntil(s, lock, dBeat + std::min(dClickMs, dBeatMs / 2), AskCountIn, pAdvise, &b)) {
+                    FlushNotes(s, -1, ClockMs(s));
+                    return giveUp();
+                }
                 SendShort(s, m.wPort, Msg(0x80 | (m.wChannel & 15), nKey, 0), -1, dBeat + std::min(dClickMs, dBeatMs / 2));
             }
         }
         dStart += nBeats * dBeatMs;
-        if (!WaitUntil(s, lock, dStart, AskPoll, pAdvise, NULL)) return FALSE;
+        if (!WaitUntil(s, lock, dStart, AskPoll, pAdvise, NULL)) return giveUp();
     } else if (pAdvise && pAdvise->ONPOLL()) {
-        return FALSE;
+        return giveUp();
     }
     StartAt(s, pSeq, lFrom, dStart, pSeq->m_midiOutSync.wSearchback);
     EnsureRecClip(s);
@@ -914,6 +1030,7 @@ void CTRANSPORT::STOP(int nHow)
     s.bEnded = FALSE;
     s.bPaused = FALSE;
     StopThread(s, lock);
+    dNow = ClockMs(s);                  // what is ended now goes out after the thread has stopped
     FlushNotes(s, lTick, dNow);
     if (bWasPlaying && s.bZeroControllers)
         for (const auto& pc : s.usedChannels) TvRenderShort(pc.first, Msg(0xB0 | pc.second, 121, 0), lTick, dNow);
@@ -957,6 +1074,7 @@ int CTRANSPORT::IDLE()
         pSeq->SETNOW(lEnd);
         M_PSEQPLAY = pNext;
         s.pSeqNext = NULL;
+        PrepareStart(s);
         StartAt(s, pNext, pNext->m_lNow, ClockMs(s), pNext->m_midiOutSync.wSearchback);
         return SEQIDLE_NEXTSEQ;
     }
@@ -1173,6 +1291,7 @@ void SEQCLEARCAPTURE()
 }
 
 void SEQINJECTMIDIIN(DWORD dwMsg) { TvMidiInReceived(dwMsg); }
+void SEQINJECTMIDIINLONG(const BYTE* p, DWORD cb) { TvMidiInLongReceived(NULL, p, cb); }
 
 void SEQSETPOSTHOOK(PFNSEQPOSTHOOK pfn)
 {

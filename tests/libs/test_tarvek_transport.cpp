@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include "tarvek.h"
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -177,6 +179,24 @@ TEST_F(TransportTest, StopLeavesNoNoteHanging)
     for (int i = 0; i < 3; i++) EXPECT_EQ(c[i].dwMsg, s_aCtrl[i]) << i;
     EXPECT_FALSE(CTRANSPORT::ISPLAYING());
     EXPECT_GT(m_pSeq->m_lNow, 0);
+}
+
+TEST_F(TransportTest, StartAfterAnUnreportedEndStartsFromNow)
+{
+    CTRACK* a = Track(0, 0);
+    Note(a, 0, 60, 100, 48);
+    Note(a, 48, 62, 100, 48);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(500);                                // past the end; no IDLE yet
+    m_pSeq->SETNOW(48);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    EXPECT_TRUE(CTRANSPORT::ISPLAYING());
+    SEQADVANCECLOCK(500);
+    std::vector<Sent> v = Captured({0x90});
+    ASSERT_EQ(v.size(), 3u);                             // both notes, then the second again
+    EXPECT_EQ((v[2].dwMsg >> 8) & 0x7F, 62u);
+    EXPECT_EQ(v[2].lTick, 48);
+    EXPECT_EQ(Captured({0x80}).size(), 3u);              // none left hanging
 }
 
 TEST_F(TransportTest, PauseHoldsPlaybackWhileTheSongChanges)
@@ -519,6 +539,349 @@ TEST_F(TransportTest, CountInBeforeRecordingAndGivingUp)
     SEQINJECTMIDIIN(0xFA);
     CountInAdvise adv2;
     EXPECT_FALSE(CTRANSPORT::START(&adv2));              // a start before the wait does not count
+}
+
+// ---------------------------------------------------------------------------
+// System-exclusive input.
+
+typedef std::vector<BYTE> Bytes;
+
+// the events of the one take, as (kind, tick) and the sysx bytes
+struct Took { int nKind; LONG lTick; Bytes ab; };
+
+static std::vector<Took> TakeEvents()
+{
+    std::vector<Took> v;
+    const CSTREAMPTRARRAY& clips = CTRANSPORT::GETSTREAMSLASTRECORDED();
+    if (clips.GETCOUNT() != 1) return v;
+    for (int i = 0; i < clips[0]->GETCOUNT(); i++) {
+        const CEVENT& e = clips[0]->GETAT(i);
+        const BYTE* p = e.GETSYSXDATA();
+        v.push_back(Took{e.GETKIND(), e.GETTIME(), p ? Bytes(p, p + e.GETSYSXLENGTH()) : Bytes()});
+    }
+    return v;
+}
+
+static void InjectLong(const Bytes& ab) { SEQINJECTMIDIINLONG(ab.empty() ? nullptr : ab.data(), (DWORD)ab.size()); }
+
+struct Buffer { double dAtMs; Bytes ab; };             // no bytes: the device reports a broken message
+struct SysxCase { const char* pszName; std::vector<Buffer> buffers; std::vector<Took> want; };
+
+TEST_F(TransportTest, RecordsSysxJoinedFromTheInputBuffers)
+{
+    static const SysxCase s_aCases[] = {
+        { "one buffer", { { 100, { 0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7 } } },
+          { { EVK_SYSX, 96, { 0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7 } } } },
+        { "split over three buffers: timed at its F0", { { 100, { 0xF0, 0x41, 0x10 } }, { 150, { 0x42, 0x12 } }, { 300, { 0x40, 0xF7 } } },
+          { { EVK_SYSX, 96, { 0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0xF7 } } } },
+        { "real-time bytes inside are left out", { { 100, { 0xF0, 0x7E, 0xF8, 0x7F, 0xFE, 0x01, 0xF7 } } },
+          { { EVK_SYSX, 96, { 0xF0, 0x7E, 0x7F, 0x01, 0xF7 } } } },
+        { "two messages in one buffer", { { 200, { 0xF0, 0x01, 0xF7, 0xF0, 0x02, 0xF7 } } },
+          { { EVK_SYSX, 192, { 0xF0, 0x01, 0xF7 } }, { EVK_SYSX, 192, { 0xF0, 0x02, 0xF7 } } } },
+        { "stray bytes before the F0 are skipped", { { 100, { 0x12, 0x34, 0xF7, 0xF0, 0x05, 0xF7 } } },
+          { { EVK_SYSX, 96, { 0xF0, 0x05, 0xF7 } } } },
+        { "a new F0 drops the message broken off", { { 100, { 0xF0, 0x41, 0x10 } }, { 200, { 0xF0, 0x42, 0xF7 } } },
+          { { EVK_SYSX, 192, { 0xF0, 0x42, 0xF7 } } } },
+        { "a status byte breaks it off", { { 100, { 0xF0, 0x41, 0x90, 0x3C, 0xF7 } } }, {} },
+        { "a device error drops the message begun", { { 100, { 0xF0, 0x41 } }, { 120, {} }, { 150, { 0x10, 0xF7 } } }, {} },
+    };
+    for (const SysxCase& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->SETNOW(0);
+        CTRANSPORT::SETRECORDTRACK(2);
+        ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        double dAt = 0;
+        for (const Buffer& b : c.buffers) {
+            SEQADVANCECLOCK(b.dAtMs - dAt);
+            dAt = b.dAtMs;
+            InjectLong(b.ab);
+        }
+        SEQADVANCECLOCK(50);
+        CTRANSPORT::STOP(0);
+        std::vector<Took> v = TakeEvents();
+        ASSERT_EQ(v.size(), c.want.size());
+        for (size_t i = 0; i < v.size(); i++) {
+            EXPECT_EQ(v[i].nKind, c.want[i].nKind) << i;
+            EXPECT_EQ(v[i].lTick, c.want[i].lTick) << i;
+            EXPECT_EQ(v[i].ab, c.want[i].ab) << i;
+        }
+        if (CTRANSPORT::GETSTREAMSLASTRECORDED().GETCOUNT()) CSTREAM::DESTROY(CTRANSPORT::GETSTREAMSLASTRECORDED()[0]);
+    }
+}
+
+TEST_F(TransportTest, RecordedSysxPlaysBack)
+{
+    CTRANSPORT::SETRECORDTRACK(0);
+    ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(500);
+    InjectLong({ 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7 });
+    SEQADVANCECLOCK(100);
+    CTRANSPORT::STOP(0);
+    SEQCLEARCAPTURE();
+    m_pSeq->SETNOW(0);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(1000);
+    std::vector<Sent> v = Captured({0xF0});
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].lTick, 480);
+}
+
+TEST_F(TransportTest, SysxLongerThanAnEventHoldsIsDropped)
+{
+    CTRANSPORT::SETRECORDTRACK(1);
+    ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    // F0, the data, F7: one byte too long, then exactly as long as allowed
+    for (DWORD cbWhole : { (DWORD)SEQ_MAXSYSXLENGTH + 1, (DWORD)SEQ_MAXSYSXLENGTH }) {
+        SEQADVANCECLOCK(100);
+        Bytes ab(cbWhole, 0x55);
+        ab.front() = 0xF0;
+        ab.back() = 0xF7;
+        for (size_t i = 0; i < ab.size(); i += 0x10000)          // in 64 KiB buffers
+            SEQINJECTMIDIINLONG(ab.data() + i, (DWORD)std::min<size_t>(0x10000, ab.size() - i));
+    }
+    SEQADVANCECLOCK(100);
+    InjectLong({ 0xF0, 0x01, 0xF7 });                    // what follows is still recorded
+    SEQADVANCECLOCK(100);
+    CTRANSPORT::STOP(0);
+    std::vector<Took> v = TakeEvents();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].lTick, 192);
+    EXPECT_EQ(v[0].ab.size(), (size_t)SEQ_MAXSYSXLENGTH);
+    EXPECT_EQ(v[1].ab, Bytes({ 0xF0, 0x01, 0xF7 }));
+}
+
+struct SysxFilterCase {
+    const char* pszName;
+    WORD wTypes, wChannels;
+    BOOL bTimeFilter;
+    BOOL bRecord;                       // FALSE: only playing
+    std::vector<std::pair<int, LONG>> want;
+};
+
+TEST_F(TransportTest, SysxFollowsTheTimeFilterButHasNoTypeOrChannel)
+{
+    static const SysxFilterCase s_aCases[] = {
+        { "everything", 0x7F, 0xFFFF, FALSE, TRUE, { { EVK_NOTE, 96 }, { EVK_SYSX, 96 }, { EVK_NOTE, 480 }, { EVK_SYSX, 480 } } },
+        { "no type and no channel: sysx only", 0, 0, FALSE, TRUE, { { EVK_SYSX, 96 }, { EVK_SYSX, 480 } } },
+        { "only notes", 0x03, 0xFFFF, FALSE, TRUE, { { EVK_NOTE, 96 }, { EVK_SYSX, 96 }, { EVK_NOTE, 480 }, { EVK_SYSX, 480 } } },
+        { "time filter from 400", 0x7F, 0xFFFF, TRUE, TRUE, { { EVK_NOTE, 480 }, { EVK_SYSX, 480 } } },
+        { "playing without recording", 0x7F, 0xFFFF, FALSE, FALSE, {} },
+    };
+    for (const SysxFilterCase& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->SETNOW(0);
+        m_pSeq->m_midiInFilter = SEQMIDIINFILTER{c.wTypes, c.wChannels};
+        if (c.bTimeFilter) CTRANSPORT::ENABLERECORDTIMEFILTER(400, 2000); else CTRANSPORT::DISABLERECORDTIMEFILTER();
+        CTRANSPORT::SETRECORDTRACK(4);
+        if (c.bRecord) {
+            ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+        }
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        for (LONG lAtMs : { 100, 500 }) {
+            SEQADVANCECLOCK(lAtMs == 100 ? 100 : 350);
+            SEQINJECTMIDIIN(Msg(0x92, 60, 100));
+            InjectLong({ 0xF0, 0x43, 0x20, 0xF7 });
+            SEQADVANCECLOCK(50);
+            SEQINJECTMIDIIN(Msg(0x82, 60, 0));
+        }
+        SEQADVANCECLOCK(50);
+        CTRANSPORT::STOP(0);
+        const CSTREAMPTRARRAY& clips = CTRANSPORT::GETSTREAMSLASTRECORDED();
+        if (!c.bRecord) { EXPECT_EQ(clips.GETCOUNT(), 0); continue; }
+        std::vector<Took> v = TakeEvents();
+        ASSERT_EQ(v.size(), c.want.size());
+        for (size_t i = 0; i < v.size(); i++) {
+            EXPECT_EQ(v[i].nKind, c.want[i].first) << i;
+            EXPECT_EQ(v[i].lTick, c.want[i].second) << i;
+        }
+        CSTREAM::DESTROY(clips[0]);
+    }
+}
+
+TEST_F(TransportTest, StepRecordingTakesNoSysx)
+{
+    CSTREAM* p = CSTREAM::CREATE(Track(0, 0), 1, FALSE, TRUE);
+    ASSERT_TRUE(CTRANSPORT::STARTSTEPRECORDING(p, nullptr));
+    CTRANSPORT::SETSTEPRECORDPROPS(0, 120, 0);
+    InjectLong({ 0xF0, 0x01, 0xF7 });
+    SEQINJECTMIDIIN(Msg(0x90, 60, 100));
+    SEQINJECTMIDIIN(Msg(0x80, 60, 0));
+    CTRANSPORT::STOPSTEPRECORDING();
+    ASSERT_EQ(p->GETCOUNT(), 1);
+    EXPECT_EQ(p->GETAT(0).GETKIND(), EVK_NOTE);
+}
+
+// ---------------------------------------------------------------------------
+// The metronome on the PC speaker.
+
+// a speaker that holds its caller until the test lets it go (5 s at most)
+struct HeldSpeaker {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<DWORD> hz;
+    int nInside = 0;
+    BOOL bRelease = FALSE, bTimedOut = FALSE;
+};
+static HeldSpeaker* s_pSpeaker = nullptr;
+
+static void HoldingSpeaker(DWORD dwHz, DWORD)
+{
+    HeldSpeaker& k = *s_pSpeaker;
+    std::unique_lock<std::mutex> lock(k.m);
+    k.hz.push_back(dwHz);
+    k.nInside++;
+    k.cv.notify_all();
+    if (!k.cv.wait_for(lock, std::chrono::seconds(5), [&k] { return k.bRelease; })) k.bTimedOut = TRUE;
+    k.nInside--;
+    k.cv.notify_all();
+}
+
+static void SilentSpeaker(DWORD, DWORD) {}
+
+class MetronomeTest : public TransportTest {
+protected:
+    void SetUp() override
+    {
+        TransportTest::SetUp();
+        SEQSETSPEAKERHOOK(SilentSpeaker);
+        SEQMETRONOME& m = m_pSeq->m_metronome;
+        m.wPlayback = 1;
+        m.wAccent = 1;
+        Note(Track(0, 0), 1920, 60, 100, 10);            // one 4/4 measure, then the last note
+    }
+    void TearDown() override
+    {
+        TransportTest::TearDown();
+        SEQSETSPEAKERHOOK(nullptr);
+    }
+    static std::vector<SEQCAPTURED> SpeakerClicks()
+    {
+        std::vector<SEQCAPTURED> v;
+        for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+            SEQCAPTURED c;
+            SEQGETCAPTURED(i, &c);
+            if (c.nPort == SEQCAPTURE_SPEAKER) v.push_back(c);
+        }
+        return v;
+    }
+};
+
+TEST_F(MetronomeTest, ClicksOnTheSpeakerTheMidiNoteOrBoth)
+{
+    static const struct { WORD wMidiNote, wSpeaker; size_t nMidi, nSpeaker; } s_aCases[] = {
+        { 1, 0, 5, 0 }, { 0, 1, 0, 5 }, { 1, 1, 5, 5 }, { 0, 0, 0, 0 },
+    };
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(testing::Message() << "midi " << c.wMidiNote << " speaker " << c.wSpeaker);
+        SEQCLEARCAPTURE();
+        m_pSeq->SETNOW(0);
+        m_pSeq->m_metronome.wMidiNote = c.wMidiNote;
+        m_pSeq->m_metronome.wSpeaker = c.wSpeaker;
+        double dStart = SEQGETCLOCKMS();
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(3000);
+        CTRANSPORT::STOP(0);
+        std::vector<Sent> midi;
+        for (const Sent& x : Captured({0x90})) if ((x.dwMsg & 0x0F) == 9) midi.push_back(x);
+        std::vector<SEQCAPTURED> spk = SpeakerClicks();
+        ASSERT_EQ(midi.size(), c.nMidi);
+        ASSERT_EQ(spk.size(), c.nSpeaker);
+        for (size_t i = 0; i < spk.size(); i++) {
+            EXPECT_EQ(spk[i].lTick, (LONG)i * 480) << i;
+            EXPECT_NEAR(spk[i].dMs - dStart, i * 500.0, 0.01) << i;
+            EXPECT_EQ(spk[i].dwMsg == spk[0].dwMsg, i % 4 == 0) << i;    // the accent differs
+        }
+    }
+}
+
+TEST_F(MetronomeTest, SpeakerNeverHoldsTheTimingThread)
+{
+    HeldSpeaker k;
+    s_pSpeaker = &k;
+    SEQSETSPEAKERHOOK(HoldingSpeaker);
+    m_pSeq->m_metronome.wMidiNote = 1;
+    m_pSeq->m_metronome.wSpeaker = 1;
+    Note(m_pSeq->m_tracks[0], 7680, 60, 100, 10);        // four measures
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));             // the first click goes to the speaker
+    {
+        std::unique_lock<std::mutex> lock(k.m);
+        ASSERT_TRUE(k.cv.wait_for(lock, std::chrono::seconds(5), [&k] { return k.nInside == 1; }));
+    }
+    SEQADVANCECLOCK(1600);                               // three more beats while it sounds
+    {
+        std::lock_guard<std::mutex> lock(k.m);
+        EXPECT_EQ(k.nInside, 1);
+        EXPECT_FALSE(k.bTimedOut);
+        k.bRelease = TRUE;
+        k.cv.notify_all();
+    }
+    std::vector<Sent> midi;
+    for (const Sent& x : Captured({0x90})) if ((x.dwMsg & 0x0F) == 9) midi.push_back(x);
+    EXPECT_EQ(midi.size(), 4u);
+    EXPECT_EQ(SpeakerClicks().size(), 4u);               // every click was handed over
+    {
+        std::unique_lock<std::mutex> lock(k.m);
+        ASSERT_TRUE(k.cv.wait_for(lock, std::chrono::seconds(5), [&k] { return k.nInside == 0; }));
+    }
+    // the clicks that came while it sounded were left out, not kept for later;
+    // a click after that sounds
+    size_t nSounded = 1;
+    for (int i = 0; i < 12 && nSounded < 2; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SEQADVANCECLOCK(500);
+        std::unique_lock<std::mutex> lock(k.m);
+        k.cv.wait_for(lock, std::chrono::milliseconds(100), [&k] { return k.hz.size() > 1; });
+        nSounded = k.hz.size();
+    }
+    CTRANSPORT::STOP(0);
+    SEQSETSPEAKERHOOK(SilentSpeaker);
+    std::lock_guard<std::mutex> lock(k.m);
+    ASSERT_GE(k.hz.size(), 2u);
+    EXPECT_LE(k.hz.size(), SpeakerClicks().size() - 3);
+    EXPECT_EQ(k.hz[0], SpeakerClicks()[0].dwMsg);
+    s_pSpeaker = nullptr;
+}
+
+TEST_F(MetronomeTest, CountInClicksOnTheSpeaker)
+{
+    m_pSeq->m_metronome.wCountIn = 1;
+    m_pSeq->m_metronome.wMidiNote = 0;
+    m_pSeq->m_metronome.wSpeaker = 1;
+    m_pSeq->m_metronome.wRecording = m_pSeq->m_metronome.wPlayback = 0;
+    ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+    CountInAdvise adv;
+    double dStart = SEQGETCLOCKMS();
+    ASSERT_TRUE(CTRANSPORT::START(&adv));
+    std::vector<SEQCAPTURED> spk = SpeakerClicks();
+    ASSERT_EQ(spk.size(), 4u);
+    for (size_t i = 0; i < spk.size(); i++) {
+        EXPECT_EQ(spk[i].lTick, -1) << i;
+        EXPECT_NEAR(spk[i].dMs - dStart, i * 500.0, 0.01) << i;
+    }
+    EXPECT_GT(spk[0].dwMsg, spk[1].dwMsg);
+    EXPECT_TRUE(Captured({0x90}).empty());
+}
+
+TEST_F(MetronomeTest, RealClockPlaysWithTheSpeakerAsTheSystemHasIt)
+{
+    CTRANSPORT::SETPLAYSEQ(nullptr);
+    SEQUSEVIRTUALCLOCK(FALSE);
+    CTRANSPORT::SETPLAYSEQ(m_pSeq);
+    SEQSETSPEAKERHOOK(nullptr);                          // the system's own: none under Wine or here
+    m_pSeq->m_pTempoMap->ADD(CTEMPO{0, 48000});          // 480 BPM: the measure lasts half a second
+    m_pSeq->m_metronome.wSpeaker = 1;
+    m_pSeq->m_metronome.wMidiNote = 1;
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    int r = SEQIDLE_NOTHING;
+    for (int i = 0; i < 1000 && r == SEQIDLE_NOTHING; i++) {       // at most about 10 s
+        r = CTRANSPORT::IDLE();
+        if (r == SEQIDLE_NOTHING) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(r, SEQIDLE_ENDED);
+    EXPECT_EQ(SpeakerClicks().size(), 5u);
 }
 
 } // namespace

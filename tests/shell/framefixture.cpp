@@ -5,6 +5,7 @@
 #include "shell/frame.h"
 #include "shell/hooks.h"
 #include "shell/msgloop.h"
+#include "shell/viewproto.h"
 
 CTestFrame::CTestFrame(int cx, int cy)
 {
@@ -13,6 +14,8 @@ CTestFrame::CTestFrame(int cx, int cy)
         CModalDriver driver({ CModalDriver::Press(IDOK) });
         EnsureShellTestSetup();
     }
+    // an unmodified song: closing the frame asks no save question
+    g_nChanges = 0;
     HINSTANCE hInst = GetModuleHandle(NULL);
     WNDCLASS wc;
     if (!GetClassInfo(hInst, g_szFrameClass, &wc))

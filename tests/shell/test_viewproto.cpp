@@ -111,6 +111,7 @@ protected:
         g_hwndActiveView = NULL;
         CSEQ::DESTROY(g_pSeq);
         g_pSeq = nullptr;
+        g_nChanges = 0;                 // a modified song would make the next frame ask to save
     }
 
     void DrainAll()
@@ -264,12 +265,40 @@ TEST_F(ViewProto, TimebaseZeroCarriesTheCurrentTimebaseTwice)
     EXPECT_EQ(HIWORD(s_heard[0].lValue), nTb);
 }
 
+TEST_F(ViewProto, TrackEventsSortTheTrackClipsBeforeAnyViewHears)
+{
+    static const struct { LONG lValue; bool bTrack2Sorted, bTrack5Sorted; } s_aCases[] = {
+        { 2, true, false },
+        { 5, false, true },
+        { 9, false, false },        // no such track: nothing sorted, nothing broken
+        { -1, true, true },         // every track
+    };
+    for (const auto& c : s_aCases) {
+        CTRACK* apTrack[2] = { CTRACK::CREATE(g_pSeq, 2), CTRACK::CREATE(g_pSeq, 5) };
+        for (CTRACK* pTrack : apTrack) {
+            ASSERT_TRUE(pTrack);
+            // made later, placed earlier: out of time order
+            CSTREAM* pLate = CSTREAM::CREATE(pTrack);
+            CSTREAM* pEarly = CSTREAM::CREATE(pTrack);
+            ASSERT_TRUE(pLate && pEarly);
+            pLate->SETSTARTTIME(960);
+            pEarly->SETSTARTTIME(0);
+        }
+        NotifyViews(NULL, HINT_TRACKEVENTS, c.lValue);
+        EXPECT_EQ(apTrack[0]->m_streams[0]->GETSTARTTIME() == 0, c.bTrack2Sorted) << c.lValue;
+        EXPECT_EQ(apTrack[1]->m_streams[0]->GETSTARTTIME() == 0, c.bTrack5Sorted) << c.lValue;
+        for (CTRACK* pTrack : apTrack)
+            CTRACK::DESTROY(pTrack);
+        DrainAll();
+    }
+}
+
 // ---- tracks and clips of the current song
 
 class TrackHelp : public ::testing::Test {
 protected:
     void SetUp() override { g_pSeq = CSEQ::CREATE(); ASSERT_TRUE(g_pSeq); }
-    void TearDown() override { CSEQ::DESTROY(g_pSeq); g_pSeq = nullptr; }
+    void TearDown() override { CSEQ::DESTROY(g_pSeq); g_pSeq = nullptr; g_nChanges = 0; }
 };
 
 TEST_F(TrackHelp, MeasureStarts)

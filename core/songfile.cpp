@@ -1,0 +1,330 @@
+#include "core/songfile.h"
+#include <string.h>
+#include "tarvek.h"
+#include "resource.h"
+#include "core/songfilename.h"
+#include "shell/dlgfield.h"
+#include "shell/frame.h"
+#include "shell/inifile.h"
+#include "shell/msgbox.h"
+#include "shell/settings.h"
+#include "shell/tempcursor.h"
+#include "shell/viewproto.h"
+
+static const char s_szRecentSection[] = "Recent Files List";
+
+void ReportFileResult(int nResult)
+{
+    if (UINT idText = FileResultTextId(nResult))
+        ErrorMsgId(idText);
+}
+
+void AddRecentFile(LPCSTR pszPath)
+{
+    char aszFiles[RECENT_FILES][RECENT_CCH];
+    char szKey[8];
+    for (int i = 0; i < RECENT_FILES; i++) {
+        wsprintf(szKey, "File%d", i);
+        GetIniString(s_szRecentSection, szKey, "", aszFiles[i], RECENT_CCH, NULL);
+    }
+    if (!ShiftRecentFiles(aszFiles, pszPath))
+        return;
+    for (int i = 0; i < RECENT_FILES; i++) {
+        wsprintf(szKey, "File%d", i);
+        WriteIniString(s_szRecentSection, szKey, aszFiles[i], NULL);
+    }
+    UpdateRecentFilesMenu();
+}
+
+void SetWorkDirFrom(LPCSTR pszPath)
+{
+    DirectoryOf(pszPath, g_szWorkDir, sizeof g_szWorkDir);
+}
+
+BOOL QualifyPath(LPCSTR pszName, LPSTR pszOut, int cchOut)
+{
+    char szFull[MAX_PATH];
+    DWORD n = GetFullPathName(pszName, sizeof szFull, szFull, NULL);
+    if (n == 0 || n >= sizeof szFull || (int)n >= cchOut)
+        return FALSE;
+    strcpy(pszOut, szFull);
+    return TRUE;
+}
+
+// A name given by a caller: completed, qualified and checked to be a plain
+// file, or reported (result 3) and refused before anything else happens.
+static BOOL NameGivenPath(LPCSTR pszName, BOOL bRelative, LPSTR pszPath, int cchPath)
+{
+    char szName[MAX_PATH];
+    BOOL bOk;
+    if (bRelative) {
+        bOk = CompleteSongName(pszName, g_szWorkDir, szName, sizeof szName);
+    } else {
+        bOk = strlen(pszName) + 5 <= sizeof szName;
+        if (bOk) {
+            strcpy(szName, pszName);
+            if (LacksExtension(szName)) strcat(szName, ".wrk");
+        }
+    }
+    if (!bOk || !IsPlainFilePath(szName) || !QualifyPath(szName, pszPath, cchPath) || !IsPlainFilePath(pszPath)) {
+        ReportFileResult(SEQRES_NOFILE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Reads pszPath into pSeq through a buffered disk file; result 3 when it cannot be opened.
+static int ReadSongFile(CSEQ* pSeq, LPCSTR pszPath)
+{
+    CBUFDISKFILE file(8192);
+    if (!IsPlainFilePath(pszPath) || !file.OPEN(pszPath, CFILE::modeRead))
+        return SEQRES_NOFILE;
+    int nResult = pSeq->LOAD(&file, pszPath);
+    file.CLOSE();
+    return nResult;
+}
+
+// The loads that succeed with a warning: the warning is shown, the song kept.
+static int AcceptLoadWarnings(int nResult)
+{
+    if (nResult == SEQRES_MISSINGAUDIO) {
+        ErrorMsgId(IDS_FILE_MISSING_AUDIO);
+        return SEQRES_SUCCESS;
+    }
+    if (nResult == SEQRES_PARTIAL) {
+        ErrorMsgId(IDS_FILE_LOOPS_NOT_EXPANDED);
+        return SEQRES_SUCCESS;
+    }
+    return nResult;
+}
+
+static BOOL IsDefaultTemplate(LPCSTR pszPath)
+{
+    char szNormal[MAX_PATH];
+    LoadString(GetModuleHandle(NULL), IDS_TEMPLATE_NORMAL, szNormal, sizeof szNormal - 8);
+    char szExt[16];
+    LoadString(GetModuleHandle(NULL), IDS_EXT_TEMPLATE, szExt, sizeof szExt);
+    strcat(szNormal, szExt);
+    return !lstrcmpi(FileTitleOf(pszPath), szNormal);
+}
+
+// Replaces the song with the file's; the old song is gone whatever happens.
+static BOOL LoadSongFile(LPSTR pszPath, BOOL bUntitled)
+{
+    CTempCursor cursor;
+    BeginWaitCursor(&cursor);
+    if (!ResetSong()) {
+        EndTempCursor(&cursor);
+        return FALSE;
+    }
+    CharLower(pszPath);
+    BOOL bBundle = FALSE;
+    CSEQ* pNew = CSEQ::CREATE();
+    int nResult = pNew ? ReadSongFile(pNew, pszPath) : SEQRES_NOMEMORY;
+    if (nResult == SEQRES_NOTASONG && LoadBundle(pNew, pszPath)) {
+        nResult = SEQRES_SUCCESS;
+        bBundle = TRUE;
+    }
+    nResult = AcceptLoadWarnings(nResult);
+    if (nResult != SEQRES_SUCCESS && pNew) {
+        CSEQ::DESTROY(pNew);
+        pNew = NULL;
+    }
+    if (pNew) {
+        CheckFileCreationDate(pNew);
+        CSEQ* pOld;
+        if (bUntitled || bBundle) {
+            pOld = SetCurrentSeq(pNew, "", NULL, TRUE);
+        } else {
+            AddRecentFile(pszPath);
+            pOld = SetCurrentSeq(pNew, pszPath, NULL, TRUE);
+        }
+        if (pOld && pOld != pNew)
+            CSEQ::DESTROY(pOld);
+    } else {
+        SetCurrentSeq(g_pSeq, "", NULL, TRUE);
+        // a missing default template silently gives an empty song
+        BOOL bQuiet = nResult == SEQRES_NOFILE && bUntitled && IsDefaultTemplate(pszPath);
+        if (nResult != SEQRES_SUCCESS && nResult != 1 && !bQuiet)
+            ReportFileResult(nResult);
+    }
+    UpdateFileStats(FALSE, g_pSeq);
+    if (bUntitled)
+        SetDefaultAuthor();
+    UpdatePatchCache();
+    SendAutoSysxBanks(TRUE);
+    // untitled and modified, so that it is saved under a new name
+    if (bBundle)
+        CountSongChange();
+    EndTempCursor(&cursor);
+    return pNew != NULL;
+}
+
+BOOL OpenSongFile(LPCSTR pszPath, BOOL bUntitled)
+{
+    char szPath[MAX_PATH];
+    if (pszPath) {
+        if (!NameGivenPath(pszPath, TRUE, szPath, sizeof szPath) || !QuerySaveChanges())
+            return FALSE;
+        if (!bUntitled)
+            SetWorkDirFrom(szPath);
+    } else {
+        char szInitial[MAX_PATH] = "", szCandidate[MAX_PATH];
+        if (*g_szSongTitle && JoinPath(g_szWorkDir, g_szSongTitle, szCandidate, sizeof szCandidate)
+            && GetFileAttributes(szCandidate) != INVALID_FILE_ATTRIBUTES)
+            lstrcpyn(szInitial, g_szSongTitle, sizeof szInitial);
+        if (!AskOpenFileName(szPath, sizeof szPath, 0, szInitial))
+            return FALSE;
+        SetWorkDirFrom(szPath);
+        if (!QuerySaveChanges())
+            return FALSE;
+        QelNotifyHook("(FileOpen \"%s\")", szPath);
+    }
+    return LoadSongFile(szPath, bUntitled);
+}
+
+BOOL OpenSong(LPCSTR pszPath)
+{
+    return OpenSongFile(pszPath, FALSE);
+}
+
+BOOL NewSongFromTemplate(LPCSTR pszName)
+{
+    static DlgField s_aNewFields[] = { { IDC_NEW_LIST, FK_OWN19, 0, 0, 0 } };
+    char szName[MAX_PATH];
+    if (pszName) {
+        // a template is a file of the template directory, nothing more
+        if (!IsPlainTemplateName(pszName)) {
+            ReportFileResult(SEQRES_NOFILE);
+            return FALSE;
+        }
+        lstrcpyn(szName, pszName, sizeof szName);
+    } else {
+        s_aNewFields[0].lValue = 0;
+        BOOL bOk = DoFieldDialog(g_hwndFrame, IDD_NEW, s_aNewFields, 1, NewTemplateDlgProc);
+        char* pszChosen = (char*)s_aNewFields[0].lValue;
+        s_aNewFields[0].lValue = 0;
+        if (!bOk) {
+            delete[] pszChosen;
+            return FALSE;
+        }
+        if (pszChosen)
+            lstrcpyn(szName, pszChosen, sizeof szName);
+        else
+            LoadString(GetModuleHandle(NULL), IDS_TEMPLATE_NORMAL, szName, sizeof szName);
+        delete[] pszChosen;
+        if (!IsPlainTemplateName(szName)) {
+            ReportFileResult(SEQRES_NOFILE);
+            return FALSE;
+        }
+    }
+    QelNotifyHook("(FileNew \"%s\")", szName);
+    char szExt[16], szFile[MAX_PATH], szPath[MAX_PATH];
+    LoadString(GetModuleHandle(NULL), IDS_EXT_TEMPLATE, szExt, sizeof szExt);
+    // the extension is added whatever the name ends with
+    if (strlen(szName) + strlen(szExt) >= sizeof szFile
+        || !JoinPath(g_szStartDir, strcat(strcpy(szFile, szName), szExt), szPath, sizeof szPath)) {
+        ReportFileResult(SEQRES_NOFILE);
+        return FALSE;
+    }
+    return OpenSongFile(szPath, TRUE);
+}
+
+BOOL MergeFileToClipboard(LPCSTR pszPath)
+{
+    char szPath[MAX_PATH];
+    if (pszPath) {
+        if (!NameGivenPath(pszPath, FALSE, szPath, sizeof szPath))
+            return FALSE;
+    } else {
+        if (!AskOpenFileName(szPath, sizeof szPath, IDS_MERGE_TITLE, ""))
+            return FALSE;
+        QelNotifyHook("(FileMerge \"%s\")", szPath);
+    }
+    SetWorkDirFrom(szPath);
+    CTempCursor cursor;
+    BeginWaitCursor(&cursor);
+    ClearUndoHistory();
+    ClearClipboardSong(&ClipboardSong);
+    CharLower(szPath);
+    if (!CreateClipboardSong(&ClipboardSong)) {
+        EndTempCursor(&cursor);
+        return FALSE;
+    }
+    CSEQ* pClip = ClipboardSong.pSeq;
+    int nResult = ReadSongFile(pClip, szPath);
+    if (nResult == SEQRES_NOTASONG && LoadBundle(pClip, szPath))
+        nResult = SEQRES_SUCCESS;
+    nResult = AcceptLoadWarnings(nResult);
+    if (nResult == SEQRES_SUCCESS) {
+        ClipboardSong.bHasTempo = TRUE;
+        ClipboardSong.bHasMeter = TRUE;
+        ClipboardSong.lLength = pClip->GETLASTEVENTSTARTTIME();
+    } else {
+        ClearClipboardSong(&ClipboardSong);
+        if (nResult != 1)
+            ReportFileResult(nResult);
+    }
+    EndTempCursor(&cursor);
+    return nResult == SEQRES_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Script built-ins
+
+static QelValue QelNumber(LONG l)
+{
+    QelValue v;
+    v.wType = QELV_INT;
+    v.dwValue = (DWORD)l;
+    return v;
+}
+
+// The name of a call: none with one item, the second item's text with two.
+static BOOL ScriptName(int nItems, QelItem** ppItems, QelContext* pCtx, LPCSTR* ppszName)
+{
+    *ppszName = NULL;
+    if (nItems <= 1)
+        return TRUE;
+    if (nItems == 2 && ppItems) {
+        *ppszName = QelEvalString(ppItems[1], pCtx);
+        return *ppszName != NULL;
+    }
+    QelArgCountError(ppItems ? ppItems[0] : NULL);
+    return FALSE;
+}
+
+QelValue QelFileNew(int nItems, QelItem** ppItems, QelContext* pCtx)
+{
+    LPCSTR pszName;
+    return QelNumber(ScriptName(nItems, ppItems, pCtx, &pszName) ? NewSongFromTemplate(pszName) : 0);
+}
+
+QelValue QelFileOpen(int nItems, QelItem** ppItems, QelContext* pCtx)
+{
+    LPCSTR pszName;
+    return QelNumber(ScriptName(nItems, ppItems, pCtx, &pszName) ? OpenSong(pszName) : 0);
+}
+
+QelValue QelFileSave(int, QelItem**, QelContext*)
+{
+    return QelNumber(SaveSong(FALSE, NULL));
+}
+
+QelValue QelFileSaveAs(int nItems, QelItem** ppItems, QelContext* pCtx)
+{
+    LPCSTR pszName;
+    return QelNumber(ScriptName(nItems, ppItems, pCtx, &pszName) ? SaveSong(TRUE, pszName) : 0);
+}
+
+QelValue QelFileMerge(int nItems, QelItem** ppItems, QelContext* pCtx)
+{
+    LPCSTR pszName;
+    return QelNumber(ScriptName(nItems, ppItems, pCtx, &pszName) ? MergeFileToClipboard(pszName) : 0);
+}
+
+QelValue QelFileExtract(int nItems, QelItem** ppItems, QelContext* pCtx)
+{
+    LPCSTR pszName;
+    return QelNumber(ScriptName(nItems, ppItems, pCtx, &pszName) ? ExtractClipboardToFile(pszName) : 0);
+}

@@ -1,0 +1,213 @@
+#include "core/undo.h"
+#include <time.h>
+#include "orvutil.h"
+#include "resource.h"
+#include "shell/lockptr.h"
+#include "shell/inifile.h"
+#include "shell/msgbox.h"
+#include "shell/tempcursor.h"
+#include "shell/dlgfield.h"
+#include "shell/frame.h"
+
+// Oldest first; the commands before the position are done, those at and after it undone.
+static CLockPtrArray s_history;
+static WORD s_nUndoPosition;
+
+CUndoable::CUndoable() : m_lCreated((long)time(NULL))
+{
+}
+
+CUndoable::~CUndoable()
+{
+}
+
+int GetUndoCount() { return s_history.GetCount(); }
+int GetUndoPosition() { return s_nUndoPosition; }
+CUndoable* GetUndoEntry(int i) { return (CUndoable*)s_history.GetAt(i); }
+
+static CUndoable* UndoCandidate()
+{
+    return s_nUndoPosition > 0 ? GetUndoEntry(s_nUndoPosition - 1) : NULL;
+}
+
+static CUndoable* RedoCandidate()
+{
+    return s_nUndoPosition < GetUndoCount() ? GetUndoEntry(s_nUndoPosition) : NULL;
+}
+
+BOOL AddToUndoHistory(CUndoable* pCmd)
+{
+    if (!pCmd)
+        return FALSE;
+    while (GetUndoCount() > s_nUndoPosition) {
+        delete GetUndoEntry(s_nUndoPosition);
+        s_history.RemoveAt(s_nUndoPosition);
+    }
+    // read at every addition, so a changed setting counts at the next command
+    int nMax = GetIniInt(NULL, "MaxUndoSteps", 128, NULL);
+    if (GetUndoCount() + 1 >= nMax)
+        DropOldestUndo();
+    if (s_history.Add(pCmd) < 0)
+        return FALSE;
+    s_nUndoPosition++;
+    return TRUE;
+}
+
+BOOL DropOldestUndo()
+{
+    if (s_history.IsEmpty())
+        return FALSE;
+    CUndoable* pOldest = GetUndoEntry(0);
+    s_history.RemoveAt(0);
+    if (s_nUndoPosition > 0)
+        s_nUndoPosition--;
+    delete pOldest;
+    return TRUE;
+}
+
+void ClearUndoHistory()
+{
+    while (DropOldestUndo())
+        ;
+}
+
+BOOL CanUndoNow()
+{
+    CUndoable* p = UndoCandidate();
+    return p && p->CanUndo();
+}
+
+BOOL CanRedoNow()
+{
+    CUndoable* p = RedoCandidate();
+    return p && p->CanRedo();
+}
+
+BOOL UndoLast()
+{
+    CUndoable* p = UndoCandidate();
+    if (!p || !p->CanUndo())
+        return FALSE;
+    CTempCursor cursor;
+    BeginWaitCursor(&cursor);
+    BOOL bDone = p->Undo();
+    if (bDone)
+        s_nUndoPosition--;
+    EndTempCursor(&cursor);
+    return bDone;
+}
+
+BOOL RedoNext()
+{
+    CUndoable* p = RedoCandidate();
+    if (!p || !p->CanRedo())
+        return FALSE;
+    CTempCursor cursor;
+    BeginWaitCursor(&cursor);
+    BOOL bDone = p->Redo();
+    if (bDone)
+        s_nUndoPosition++;
+    EndTempCursor(&cursor);
+    return bDone;
+}
+
+static void MakeMenuText(CSTRING& text, UINT idPrefix, CUndoable* pCmd, UINT idKey)
+{
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    text.LOADSTRING(hInst, idPrefix);
+    if (pCmd)
+        text += pCmd->GetName();
+    char szKey[16];
+    if (LoadString(hInst, idKey, szKey, sizeof szKey))
+        text += szKey;
+}
+
+void GetUndoMenuText(CSTRING& text)
+{
+    MakeMenuText(text, IDS_UNDO_PREFIX, UndoCandidate(), IDS_UNDO_KEY);
+}
+
+void GetRedoMenuText(CSTRING& text)
+{
+    MakeMenuText(text, IDS_REDO_PREFIX, RedoCandidate(), IDS_REDO_KEY);
+}
+
+BOOL ConfirmNotUndoable()
+{
+    return MsgBoxOkCancel(g_hwndFrame, MAKEINTRESOURCE(IDS_NOT_UNDOABLE), MB_ICONEXCLAMATION,
+                          HELP_NOT_UNDOABLE) == IDOK;
+}
+
+// ---------------------------------------------------------------------------
+// The history dialog. Row r stands for the state with the oldest (count - r)
+// commands done; the last row, "<start>", for none done.
+
+struct UndoDlgData {
+    int nCurrentRow;
+    int nTargetRow;
+    BOOL bClear;
+};
+static UndoDlgData s_undoDlg;
+
+static void UndoDlgOnInit(HWND hDlg)
+{
+    HWND hwndList = GetDlgItem(hDlg, IDC_UNDO_LIST);
+    int n = GetUndoCount();
+    for (int i = n - 1; i >= 0; i--) {
+        CSTRING name(GetUndoEntry(i)->GetName());     // the name may lie in a shared buffer
+        SendMessage(hwndList, LB_ADDSTRING, 0, (LPARAM)name.GETTEXT());
+    }
+    CSTRING start;
+    start.LOADSTRING(GetModuleHandle(NULL), IDS_UNDO_START);
+    SendMessage(hwndList, LB_ADDSTRING, 0, (LPARAM)start.GETTEXT());
+    s_undoDlg.nCurrentRow = s_undoDlg.nTargetRow = n - s_nUndoPosition;
+    SendMessage(hwndList, LB_SETCURSEL, (WPARAM)s_undoDlg.nCurrentRow, 0);
+}
+
+static void UndoDlgOnClear(HWND hDlg)
+{
+    MessageBeep(0);
+    if (MsgBoxOkCancel(hDlg, MAKEINTRESOURCE(IDS_CLEAR_UNDO_HISTORY), MB_ICONQUESTION, IDM_EDIT_HISTORY) != IDOK)
+        return;
+    s_undoDlg.bClear = TRUE;
+    PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, IDOK));
+}
+
+static LRESULT CALLBACK UndoDlgHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_INITDIALOG)
+        UndoDlgOnInit(hDlg);
+    else if (msg == WM_COMMAND && LOWORD(wParam) == IDC_UNDO_LIST) {
+        if (HIWORD(wParam) == LBN_SELCHANGE) {
+            int nSel = (int)SendMessage((HWND)lParam, LB_GETCURSEL, 0, 0);
+            if (nSel >= 0)
+                s_undoDlg.nTargetRow = nSel;
+        } else if (HIWORD(wParam) == LBN_DBLCLK)
+            PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, IDOK));
+    } else if (msg == WM_COMMAND && LOWORD(wParam) == IDC_UNDO_CLEAR)
+        UndoDlgOnClear(hDlg);
+    return DlgDefaultProc(hDlg, msg, wParam, lParam);
+}
+
+void OnUndoHistory()
+{
+    s_undoDlg = UndoDlgData{ 0, 0, FALSE };
+    if (!DoFieldDialog(g_hwndFrame, IDD_UNDO, NULL, 0, UndoDlgHook))
+        return;
+    if (s_undoDlg.bClear) {
+        ClearUndoHistory();
+        return;
+    }
+    CTempCursor cursor;
+    BeginWaitCursor(&cursor);
+    // a step that fails does not stop the walk: the loops run the full distance
+    while (s_undoDlg.nCurrentRow > s_undoDlg.nTargetRow) {
+        RedoNext();
+        s_undoDlg.nCurrentRow--;
+    }
+    while (s_undoDlg.nCurrentRow < s_undoDlg.nTargetRow) {
+        UndoLast();
+        s_undoDlg.nCurrentRow++;
+    }
+    EndTempCursor(&cursor);
+}

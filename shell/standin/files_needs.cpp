@@ -1,0 +1,64 @@
+// Stand-ins for what the file commands call, until their owners land.
+#include "shell/standin/files_needs.h"
+#include "tarvek.h"
+#include "core/song.h"
+#include "resource.h"
+#include "shell/frame.h"
+#include "shell/msgbox.h"
+
+ChannelTracks ChannelTrackTable;
+BOOL g_bAutoPunch;
+LONG g_lPunchIn;
+LONG g_lPunchOut;
+
+void SetEchoFromTrack(CTRACK*) {}
+
+int GetTrackViewCurrentTrack() { return 0; }
+
+BOOL GetSoloTrack(int*) { return FALSE; }
+void UnsoloTracks() {}
+
+void UpdatePatchCache() {}
+void SendAutoSysxBanks(BOOL) {}
+
+ClipSongRecord ClipboardSong;
+
+void ResetClipboardSong(ClipSongRecord* pRec)
+{
+    if (pRec->pSeq)
+        CSEQ::DESTROY(pRec->pSeq);
+    *pRec = ClipSongRecord();
+}
+
+void ClearClipboardSong(ClipSongRecord* pRec)
+{
+    if (OpenClipboard(g_hwndFrame)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    ResetClipboardSong(pRec);
+}
+
+BOOL CreateClipboardSong(ClipSongRecord* pRec)
+{
+    *pRec = ClipSongRecord();
+    pRec->pSeq = CSEQ::CREATE();
+    if (!pRec->pSeq) {
+        ErrorMsgId(IDS_OUT_OF_MEMORY);
+        return FALSE;
+    }
+    if (g_pSeq)
+        pRec->pSeq->SETPPQ(g_pSeq->m_nTimebase);
+    return TRUE;
+}
+
+void UpdateFileStats(BOOL, CSEQ*) {}
+void CheckFileCreationDate(CSEQ*) {}
+void SetDefaultAuthor() {}
+
+BOOL LoadBundle(CSEQ*, LPCSTR) { return FALSE; }
+BOOL SaveBundle(CSEQ*, LPCSTR) { return FALSE; }
+
+void QelNotifyHook(LPCSTR, ...) {}
+LPCSTR QelEvalString(QelItem*, QelContext*) { return ""; }
+void QelArgCountError(QelItem*) {}

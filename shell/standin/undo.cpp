@@ -1,4 +1,0 @@
-// Stand-in until the undo history exists.
-#include "shell/hooks.h"
-
-void ClearUndoHistory() {}

@@ -1,0 +1,31 @@
+// Services of views not built yet that the view framework and the window
+// commands call. Their stand-ins answer "no such view".
+#pragma once
+#include <windows.h>
+
+// the single-instance views' windows, 0 while closed
+HWND GetTempoViewWnd();
+HWND GetMeterViewWnd();
+HWND GetMarkersViewWnd();
+HWND GetBigTimeViewWnd();
+HWND GetFadersViewWnd();
+HWND GetSysxViewWnd();
+HWND GetPlayListViewWnd();
+HWND GetAudioMetersWindow();
+
+// their openers: TRUE (or the window) when the view was made
+BOOL OpenTempoView();
+BOOL OpenMeterView();
+BOOL OpenMarkersView();
+BOOL OpenBigTimeView();
+BOOL OpenFadersView();
+BOOL OpenSysxView();
+BOOL OpenPlayListView();
+HWND ShowAudioMeters();
+
+// an Event list or Piano roll; bCurrentTrack opens it for the current track
+BOOL OpenEventListView(BOOL bCurrentTrack);
+BOOL OpenPianoRollView(BOOL bCurrentTrack);
+
+// the control bar's From and Thru fields
+void UpdateFromThruDisplay();

@@ -1,0 +1,2 @@
+// the shared frame fixture, compiled into this program
+#include "../../shell/framefixture.cpp"

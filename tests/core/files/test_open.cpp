@@ -1,0 +1,248 @@
+// Open on a real frame: work files and MIDI files written by the engine, the
+// title and recent files after each open, names given by callers, files that
+// do not load, and paths that are no file at all.
+#include "filesfixture.h"
+#include "resource.h"
+#include "core/song.h"
+#include "core/songfile.h"
+#include "core/songfilename.h"
+#include "shell/settings.h"
+#include "shell/viewproto.h"
+#include "core/undo.h"
+
+namespace {
+
+const std::string kApp = "Molveran Sonvale - ";
+
+TEST_F(FilesTest, OpenEachSongFormat)
+{
+    static const struct { const char* pszFile; int nFormat; } s_aCases[] = {
+        { "new.wrk", SEQFMT_WORK }, { "old.wrk", SEQFMT_WORKOLD },
+        { "zero.mid", SEQFMT_MIDI0 }, { "one.mid", SEQFMT_MIDI1 },
+        { "band.tpl", SEQFMT_WORK },        // a template opened by name is a titled song
+    };
+    for (const auto& c : s_aCases) {
+        std::string sPath = Work(c.pszFile);
+        std::string sNotes = WriteSongFileOf(sPath, "Lead", c.nFormat, 4);
+        CountSongChange();      // the song before is modified: answered No
+        ClearHints();
+        CModalDriver driver({ CModalDriver::Press(IDNO) });
+        ASSERT_TRUE(OpenSong(sPath.c_str())) << c.pszFile;
+        EXPECT_EQ(driver.seen.size(), 1u) << "only the save question";
+        EXPECT_EQ(NotesOf(g_pSeq), sNotes) << c.pszFile;
+        EXPECT_EQ(SeqGetFileFormat(g_pSeq), c.nFormat) << c.pszFile;
+        EXPECT_EQ(std::string(g_szSongPath), Lower(sPath)) << c.pszFile;
+        EXPECT_EQ(std::string(g_szSongTitle), Upper(c.pszFile));
+        EXPECT_EQ(g_nChanges, 0);
+        EXPECT_EQ(Title(), kApp + Upper(c.pszFile) + " ");
+        EXPECT_EQ(Recent(0), Lower(sPath));
+        std::vector<int> hints = Hints();
+        ASSERT_GE(hints.size(), 2u);
+        EXPECT_EQ(hints.front(), HINT_SONGCLOSING);
+        EXPECT_EQ(hints.back(), HINT_SONGOPENED);
+        EXPECT_EQ(CTRANSPORT::M_PSEQPLAY, g_pSeq) << "the transport plays the new song";
+    }
+    EXPECT_EQ(Recent(3), Lower(Work("old.wrk")));
+}
+
+TEST_F(FilesTest, TheModifiedMarkFollowsTheChanges)
+{
+    std::string sPath = Work("mark.wrk");
+    WriteSongFileOf(sPath, "x", SEQFMT_WORK);
+    ASSERT_TRUE(OpenSong(sPath.c_str()));
+    EXPECT_EQ(Title(), kApp + "MARK.WRK ");
+    NotifyViews(NULL, HINT_TRACKEVENTS, 0);
+    EXPECT_EQ(Title(), kApp + "MARK.WRK*");
+    CModalDriver driver({ CModalDriver::Press(IDNO) });
+    ASSERT_TRUE(ResetSong());
+    EXPECT_EQ(g_nChanges, 0);
+    EXPECT_EQ(Title(), kApp + "(Untitled) ");
+    EXPECT_STREQ(GetSongDisplayName(TRUE), "(Untitled)");
+    EXPECT_STREQ(g_szSongPath, "");
+}
+
+TEST_F(FilesTest, SongsThatDoNotLoadLeaveAnEmptyUntitledSong)
+{
+    WriteBytes(Work("notes.txt"), "just some text, no song at all");
+    std::string sGood = FileBytes((WriteSongFileOf(Work("cut.wrk"), "x", SEQFMT_WORK), Work("cut.wrk")));
+    WriteBytes(Work("cut.wrk"), sGood.substr(0, sGood.size() / 2));
+    static const struct { const char* pszFile; UINT idText; } s_aCases[] = {
+        { "missing.wrk", IDS_FILE_CANNOT_OPEN },
+        { "notes.txt", IDS_FILE_NOT_A_SONG },
+        { "cut.wrk", IDS_FILE_CANNOT_READ },
+    };
+    std::string sGoodPath = Work("good.wrk");
+    WriteSongFileOf(sGoodPath, "Good", SEQFMT_WORK);
+    for (const auto& c : s_aCases) {
+        ASSERT_TRUE(OpenSong(sGoodPath.c_str()));
+        SetRecent({ "x", "y" });
+        ClearHints();
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EXPECT_FALSE(OpenSong(Work(c.pszFile).c_str())) << c.pszFile;
+        EXPECT_TRUE(SawText(driver, LoadText(c.idText))) << c.pszFile;
+        EXPECT_EQ(g_pSeq->m_tracks.GETCOUNT(), 0) << "the old song is gone: " << c.pszFile;
+        EXPECT_STREQ(g_szSongPath, "");
+        EXPECT_EQ(g_nChanges, 0);
+        EXPECT_EQ(Title(), kApp + "(Untitled) ");
+        EXPECT_EQ(Recent(0), "x") << "a failed open is no recent file";
+        std::vector<int> hints = Hints();
+        ASSERT_EQ(hints.size(), 2u);
+        EXPECT_EQ(hints[0], HINT_SONGCLOSING);
+        EXPECT_EQ(hints[1], HINT_SONGOPENED);
+    }
+}
+
+TEST_F(FilesTest, NamesGivenByCallers)
+{
+    std::string sNotes = WriteSongFileOf(Work("tune.wrk"), "Tune", SEQFMT_WORK);
+    std::string sMidi = WriteSongFileOf(Work("tune.mid"), "Midi", SEQFMT_MIDI1);
+    static const struct { std::string sName; std::string sOpened; const std::string* psNotes; } s_aCases[] = {
+        { "tune", Work("tune.wrk"), &sNotes },                          // bare: work directory, .wrk
+        { "TUNE.MID", Work("tune.mid"), &sMidi },
+        { Work("tune"), Work("tune.wrk"), &sNotes },                    // full path without extension
+        { Work("tune.mid"), Work("tune.mid"), &sMidi },
+    };
+    for (const auto& c : s_aCases) {
+        ASSERT_TRUE(OpenSong(c.sName.c_str())) << c.sName;
+        EXPECT_EQ(std::string(g_szSongPath), Lower(c.sOpened)) << c.sName;
+        EXPECT_EQ(NotesOf(g_pSeq), *c.psNotes) << c.sName;
+    }
+}
+
+TEST_F(FilesTest, APathThatIsNoPlainFileChangesNothing)
+{
+    std::string sPath = Work("kept.wrk");
+    std::string sNotes = WriteSongFileOf(sPath, "Kept", SEQFMT_WORK);
+    ASSERT_TRUE(OpenSong(sPath.c_str()));
+    CountSongChange();
+    static const char* const s_apszPaths[] = { "CON", "aux.wrk", "\\\\.\\pipe\\song", "*.wrk", "nul" };
+    for (const char* psz : s_apszPaths) {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EXPECT_FALSE(OpenSong(psz)) << psz;
+        ASSERT_EQ(driver.seen.size(), 1u) << "no save question, one message: " << psz;
+        EXPECT_TRUE(SawText(driver, LoadText(IDS_FILE_CANNOT_OPEN))) << psz;
+        EXPECT_EQ(NotesOf(g_pSeq), sNotes) << "the song stays: " << psz;
+        EXPECT_EQ(std::string(g_szSongPath), Lower(sPath));
+        EXPECT_EQ(g_nChanges, 1);
+    }
+}
+
+TEST_F(FilesTest, RecentFilesAfterSeveralOpens)
+{
+    static const char* const s_apszFiles[] = { "a.wrk", "b.wrk", "c.wrk", "d.wrk", "e.wrk" };
+    for (const char* psz : s_apszFiles) {
+        WriteSongFileOf(Work(psz), psz, SEQFMT_WORK);
+        ASSERT_TRUE(OpenSong(Work(psz).c_str()));
+    }
+    auto list = [&] { return std::vector<std::string>{ Recent(0), Recent(1), Recent(2), Recent(3) }; };
+    std::vector<std::string> expected = { Lower(Work("e.wrk")), Lower(Work("d.wrk")), Lower(Work("c.wrk")),
+                                          Lower(Work("b.wrk")) };
+    EXPECT_EQ(list(), expected) << "a.wrk dropped off the end";
+    ASSERT_TRUE(OpenSong(Work("E.WRK").c_str()));
+    EXPECT_EQ(list(), expected) << "the first entry again: unchanged";
+    ASSERT_TRUE(OpenSong(Work("c.wrk").c_str()));
+    expected = { Lower(Work("c.wrk")), Lower(Work("e.wrk")), Lower(Work("d.wrk")), Lower(Work("b.wrk")) };
+    EXPECT_EQ(list(), expected) << "the third entry moves to the top";
+}
+
+TEST_F(FilesTest, OpenDialogRoad)
+{
+    std::string sPath = Work("picked.wrk");
+    std::string sNotes = WriteSongFileOf(sPath, "Picked", SEQFMT_WORK);
+    lstrcpy(g_szWorkDir, "c:\\");
+    AnswerDialog(sPath);
+    ASSERT_TRUE(OpenSongFile(NULL, FALSE));
+    ASSERT_EQ(DialogCalls().size(), 1u);
+    FileDialogCall call = DialogCalls()[0];
+    EXPECT_FALSE(call.bSave);
+    EXPECT_EQ(call.sFirstFilter, "*.wrk;*.mid;*.mff;*.bun");
+    EXPECT_EQ(call.sInitialDir, "c:\\");
+    EXPECT_EQ(call.sInitialFile, "") << "no file of the untitled song's name";
+    EXPECT_EQ(NotesOf(g_pSeq), sNotes);
+    EXPECT_EQ(std::string(g_szWorkDir) + "\\", m_sWorkDir) << "the work directory follows the chosen file";
+
+    // the song's title is offered when the work directory holds such a file
+    AnswerDialog("", 0, FALSE);
+    EXPECT_FALSE(OpenSongFile(NULL, FALSE));
+    EXPECT_EQ(DialogCalls()[1].sInitialFile, "PICKED.WRK");
+    EXPECT_EQ(NotesOf(g_pSeq), sNotes) << "Cancel keeps the song";
+}
+
+TEST_F(FilesTest, ALoadWithAWarningIsKeptAfterItsMessage)
+{
+    // more than 256 tracks: the engine loads the first 256 and says so
+    std::string s = std::string("MThd") + std::string("\0\0\0\6\0\1\1\2\0\x60", 10);
+    for (int i = 0; i < 258; i++) {
+        const char abTrack[] = { 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, (char)0x90, 60, 100, 96, (char)0x80, 60, 0,
+                                 0, (char)0xFF, 0x2F, 0 };
+        s += std::string(abTrack, sizeof abTrack);
+    }
+    std::string sPath = Work("many.mid");
+    WriteBytes(sPath, s);
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    EXPECT_TRUE(OpenSong(sPath.c_str()));
+    EXPECT_TRUE(SawText(driver, LoadText(IDS_FILE_LOOPS_NOT_EXPANDED)));
+    EXPECT_EQ(g_pSeq->m_tracks.GETCOUNT(), 256);
+    EXPECT_EQ(std::string(g_szSongPath), Lower(sPath));
+
+    CModalDriver merge({ CModalDriver::Press(IDOK) });
+    EXPECT_TRUE(MergeFileToClipboard(sPath.c_str())) << "Merge treats the warning as Open does";
+    EXPECT_TRUE(SawText(merge, LoadText(IDS_FILE_LOOPS_NOT_EXPANDED)));
+    ASSERT_TRUE(ClipboardSong.pSeq);
+    EXPECT_EQ(ClipboardSong.pSeq->m_tracks.GETCOUNT(), 256);
+}
+
+TEST_F(FilesTest, ScriptCallsWithTooManyArgumentsDoNothing)
+{
+    std::string sPath = Work("script.wrk");
+    std::string sNotes = WriteSongFileOf(sPath, "Script", SEQFMT_WORK);
+    ASSERT_TRUE(OpenSong(sPath.c_str()));
+    QelItem* apItems[3] = {};
+    static QelValue (*const s_apfn[])(int, QelItem**, QelContext*) = {
+        QelFileNew, QelFileOpen, QelFileSaveAs, QelFileMerge, QelFileExtract,
+    };
+    for (auto pfn : s_apfn) {
+        QelValue v = pfn(3, apItems, NULL);
+        EXPECT_EQ(v.wType, QELV_INT);
+        EXPECT_EQ(v.dwValue, 0u);
+    }
+    EXPECT_TRUE(DialogCalls().empty());
+    EXPECT_EQ(NotesOf(g_pSeq), sNotes);
+    // the dispatcher's road: one item, the dialog
+    AnswerDialog("", 0, FALSE);
+    EXPECT_EQ(QelFileOpen(1, apItems, NULL).dwValue, 0u);
+    EXPECT_EQ(DialogCalls().size(), 1u);
+}
+
+class CNoteCmd : public CUndoable {
+public:
+    LPCSTR GetName() override { return "note"; }
+    BOOL CanUndo() override { return TRUE; }
+    BOOL CanRedo() override { return FALSE; }
+    BOOL Undo() override { return TRUE; }
+    BOOL Redo() override { return TRUE; }
+};
+
+TEST_F(FilesTest, NoUndoRecordOutlivesItsSong)
+{
+    std::string sPath = Work("undo.wrk");
+    WriteSongFileOf(sPath, "Undo", SEQFMT_WORK);
+    const struct { const char* pszWhat; std::function<void()> replace; int nLeft; } aCases[] = {
+        { "the same song again", [] { SetCurrentSeq(g_pSeq, g_szSongPath, NULL, FALSE); }, 1 },
+        { "another song switched in", [] { CSEQ::DESTROY(SetCurrentSeq(MakeSong("next", 1), "", NULL, FALSE)); }, 0 },
+        { "a new song", [] { ResetSong(); }, 0 },
+        { "an open", [&] { OpenSong(sPath.c_str()); }, 0 },
+        { "a merge", [&] { MergeFileToClipboard(sPath.c_str()); }, 0 },
+    };
+    for (const auto& c : aCases) {
+        ClearUndoHistory();
+        CNoteCmd* pCmd = new CNoteCmd;
+        if (!AddToUndoHistory(pCmd)) delete pCmd;
+        ASSERT_EQ(GetUndoCount(), 1) << c.pszWhat;
+        c.replace();
+        EXPECT_EQ(GetUndoCount(), c.nLeft) << c.pszWhat;
+    }
+    ClearUndoHistory();
+}
+
+}  // namespace

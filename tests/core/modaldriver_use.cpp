@@ -1,0 +1,2 @@
+// The shell tests' modal-dialog driver, for the history dialog.
+#include "shell/modaldriver.cpp"

@@ -1,0 +1,2 @@
+#include "../framefixture.cpp"
+#include "../modaldriver.cpp"

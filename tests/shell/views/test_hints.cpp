@@ -1,0 +1,97 @@
+// The song-change broadcast among real views of a real frame: the active view
+// is the one MDI activated, the others hear posted hints once pumped.
+#include <gtest/gtest.h>
+#include "testviews.h"
+#include "tarvek.h"
+#include "core/song.h"
+#include "shell/frame.h"
+#include "shell/settings.h"
+
+namespace {
+
+class Hints : public ViewsTest {
+protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        g_pSeq = CSEQ::CREATE();
+        ASSERT_TRUE(g_pSeq);
+        m_hwndA = OpenTestView(TV_EVENTLIST);
+        m_hwndB = OpenTestView(TV_PIANOROLL);
+        m_hwndC = OpenTestView(TV_CONTROLLERS);
+        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)m_hwndA, 0);
+        ASSERT_EQ(g_hwndActiveView, m_hwndA);
+        g_bPostRedraws = TRUE;
+        g_viewLog.clear();
+    }
+    void TearDown() override
+    {
+        CSEQ::DESTROY(g_pSeq);
+        g_pSeq = nullptr;
+        g_nChanges = 0;
+        ViewsTest::TearDown();
+    }
+    static int Heard(HWND hwnd) { return CountLogged(hwnd, WMU_SONGCHANGED); }
+    HWND m_hwndA = NULL, m_hwndB = NULL, m_hwndC = NULL;    // A active
+};
+
+TEST_F(Hints, RoutingMatrix)
+{
+    enum { NOBODY, A, B };
+    static const struct {
+        const char* pszWhat; int nHint; BOOL bPostRedraws; int nSender;
+        int nActiveNow, nOthersNow, nOthersAfterPump;
+    } s_aCases[] = {
+        { "ordinary hint: active at once, others posted", HINT_TRACKPROPS, TRUE, NOBODY, 1, 0, 1 },
+        { "PostRedraws off: all at once", HINT_TRACKPROPS, FALSE, NOBODY, 1, 1, 1 },
+        { "always sent", HINT_TRACKDELETED, TRUE, NOBODY, 1, 1, 1 },
+        { "the active view as sender hears nothing", HINT_TRACKNAME, TRUE, A, 0, 0, 1 },
+    };
+    for (const auto& c : s_aCases) {
+        g_viewLog.clear();
+        g_bPostRedraws = c.bPostRedraws;
+        HWND hwndSender = c.nSender == A ? m_hwndA : c.nSender == B ? m_hwndB : NULL;
+        NotifyViews(hwndSender, c.nHint, 3);
+        EXPECT_EQ(Heard(m_hwndA), c.nActiveNow) << c.pszWhat;
+        EXPECT_EQ(Heard(m_hwndB), c.nOthersNow) << c.pszWhat;
+        EXPECT_EQ(Heard(m_hwndC), c.nOthersNow) << c.pszWhat;
+        CTestFrame::Pump();
+        EXPECT_EQ(Heard(m_hwndA), c.nActiveNow) << c.pszWhat;     // never twice
+        EXPECT_EQ(Heard(m_hwndB), c.nOthersAfterPump) << c.pszWhat;
+        EXPECT_EQ(Heard(m_hwndC), c.nOthersAfterPump) << c.pszWhat;
+    }
+}
+
+TEST_F(Hints, BurstOfTheSameHintReachesAnInactiveViewOnce)
+{
+    for (int i = 0; i < 5; i++)
+        NotifyViews(NULL, HINT_TRACKEVENTS, 2);
+    NotifyViews(NULL, HINT_TRACKEVENTS, 4);
+    CTestFrame::Pump();
+    EXPECT_EQ(Heard(m_hwndA), 6);
+    EXPECT_EQ(Heard(m_hwndB), 2);
+    EXPECT_EQ(g_nChanges, 6);
+}
+
+TEST_F(Hints, ViewsClosingThemselvesMidBroadcast)
+{
+    static const struct { const char* pszWhat; int nCloser; } s_aCases[] = {
+        { "the active view closes", 0 },
+        { "an inactive view closes", 1 },
+    };
+    for (const auto& c : s_aCases) {
+        HWND ahwnd[] = { OpenTestView(TV_EVENTLIST), OpenTestView(TV_PIANOROLL), OpenTestView(TV_CONTROLLERS) };
+        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)ahwnd[0], 0);
+        TestView(ahwnd[c.nCloser])->bCloseOnHint = TRUE;
+        g_viewLog.clear();
+        NotifyViews(NULL, HINT_SONGCLOSING, 0);
+        EXPECT_FALSE(IsWindow(ahwnd[c.nCloser])) << c.pszWhat;
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(Heard(ahwnd[i]), 1) << c.pszWhat << " #" << i;
+        EXPECT_EQ(Heard(g_hwndTrackView), 1) << c.pszWhat;
+        for (HWND hwnd : ahwnd)
+            if (IsWindow(hwnd)) SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+    }
+}
+
+} // namespace
