@@ -31,8 +31,9 @@ static LPCSTR LoadName(char (&szBuf)[32], UINT id)
 // Insert
 
 CInsertEventCmd::CInsertEventCmd(CSTREAM* pClip, int nIndex, const CEVENT& e)
-    : m_nState(CMDSTATE_NEW), m_pClip(pClip), m_nIndex(nIndex), m_event(e)
+    : CClipEventCmd(pClip, nIndex)
 {
+    m_event = e;
 }
 
 LPCSTR CInsertEventCmd::GetName()
@@ -82,7 +83,7 @@ BOOL CInsertEventCmd::Redo()
 // Delete
 
 CDeleteEventCmd::CDeleteEventCmd(CSTREAM* pClip, int nIndex)
-    : m_nState(CMDSTATE_NEW), m_pClip(pClip), m_nIndex(nIndex)
+    : CClipEventCmd(pClip, nIndex)
 {
 }
 
@@ -133,7 +134,7 @@ BOOL CDeleteEventCmd::Redo()
 
 CModifyEventCmd::CModifyEventCmd(CSTREAM* pOldClip, int nOldIndex, CSTREAM* pNewClip, const CEVENT& eNew,
                                  BOOL bAfterEqual)
-    : m_nState(CMDSTATE_NEW), m_pOldClip(pOldClip), m_nOldIndex(nOldIndex),
+    : m_pOldClip(pOldClip), m_nOldIndex(nOldIndex),
       m_oldEvent(), m_pNewClip(pNewClip), m_nNewIndex(0), m_newEvent(eNew),
       m_bAfterEqual(bAfterEqual ? 1 : 0)
 {

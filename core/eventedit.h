@@ -5,49 +5,51 @@
 #include "tarvek.h"
 #include "core/undo.h"
 
-class CInsertEventCmd : public CUndoable {
+// The state word of a single event record: new, done or undone.
+class CEventRecordCmd : public CUndoable {
+public:
+    BOOL CanUndo() override { return m_nState == CMDSTATE_DONE; }
+    BOOL CanRedo() override { return m_nState == CMDSTATE_UNDONE; }
+
+    WORD m_nState = CMDSTATE_NEW;
+};
+
+// An event at one index of one clip.
+class CClipEventCmd : public CEventRecordCmd {
+public:
+    CClipEventCmd(CSTREAM* pClip, int nIndex) : m_pClip(pClip), m_nIndex(nIndex) {}
+
+    CSTREAM* m_pClip;
+    int m_nIndex;                                   // native size: clips may pass 65535 events
+    CEVENT m_event;
+};
+
+class CInsertEventCmd : public CClipEventCmd {
 public:
     CInsertEventCmd(CSTREAM* pClip, int nIndex, const CEVENT& e);
     LPCSTR GetName() override;                      // "Insert Event"
-    BOOL CanUndo() override { return m_nState == CMDSTATE_DONE; }
-    BOOL CanRedo() override { return m_nState == CMDSTATE_UNDONE; }
     BOOL Undo() override;
     BOOL Redo() override;
     BOOL Perform(HWND hwndSender);
-
-    WORD m_nState;
-    CSTREAM* m_pClip;
-    int m_nIndex;                                   // native size: clips may pass 65535 events
-    CEVENT m_event;
 };
 
-class CDeleteEventCmd : public CUndoable {
+class CDeleteEventCmd : public CClipEventCmd {
 public:
     CDeleteEventCmd(CSTREAM* pClip, int nIndex);
     LPCSTR GetName() override;                      // "Delete Event"
-    BOOL CanUndo() override { return m_nState == CMDSTATE_DONE; }
-    BOOL CanRedo() override { return m_nState == CMDSTATE_UNDONE; }
     BOOL Undo() override;
     BOOL Redo() override;
     BOOL Perform(HWND hwndSender);
-
-    WORD m_nState;
-    CSTREAM* m_pClip;
-    int m_nIndex;                                   // native size: clips may pass 65535 events
-    CEVENT m_event;
 };
 
-class CModifyEventCmd : public CUndoable {
+class CModifyEventCmd : public CEventRecordCmd {
 public:
     CModifyEventCmd(CSTREAM* pOldClip, int nOldIndex, CSTREAM* pNewClip, const CEVENT& eNew, BOOL bAfterEqual);
     LPCSTR GetName() override;                      // "Modify Event"
-    BOOL CanUndo() override { return m_nState == CMDSTATE_DONE; }
-    BOOL CanRedo() override { return m_nState == CMDSTATE_UNDONE; }
     BOOL Undo() override;
     BOOL Redo() override;
     BOOL Perform(HWND hwndSender, int* pnNewIndex);
 
-    WORD m_nState;
     CSTREAM* m_pOldClip;
     int m_nOldIndex;
     CEVENT m_oldEvent;

@@ -27,23 +27,35 @@ BOOL RunFileDialog(OPENFILENAME* pofn, BOOL bSave)
     return bSave ? GetSaveFileName(pofn) : GetOpenFileName(pofn);
 }
 
-BOOL AskOpenFileName(LPSTR pszPath, int cchPath, UINT idTitle, LPCSTR pszInitial)
+// what the Open and Save dialogs share: filters, title, start name and folder
+struct FileDialogTexts {
+    char szFilter[512], szTitle[64];
+};
+
+static void PrepareFileDialog(OPENFILENAME& ofn, FileDialogTexts& t, UINT idFilters, LPSTR pszPath, int cchPath,
+                              UINT idTitle, LPCSTR pszInitial)
 {
     HINSTANCE hInst = GetModuleHandle(NULL);
-    char szFilter[512], szTitle[64];
-    LOADSTRINGLIST(hInst, IDS_OPEN_FILTERS, szFilter, sizeof szFilter);
+    LOADSTRINGLIST(hInst, idFilters, t.szFilter, sizeof t.szFilter);
     if (idTitle)
-        LoadString(hInst, idTitle, szTitle, sizeof szTitle);
+        LoadString(hInst, idTitle, t.szTitle, sizeof t.szTitle);
     lstrcpyn(pszPath, pszInitial, cchPath);
-    OPENFILENAME ofn = {};
+    ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = g_hwndFrame;
-    ofn.lpstrFilter = szFilter;
-    ofn.nFilterIndex = 1;
+    ofn.lpstrFilter = t.szFilter;
     ofn.lpstrFile = pszPath;
     ofn.nMaxFile = (DWORD)cchPath;
     ofn.lpstrInitialDir = g_szWorkDir;
-    ofn.lpstrTitle = idTitle ? szTitle : NULL;
+    ofn.lpstrTitle = idTitle ? t.szTitle : NULL;
+}
+
+BOOL AskOpenFileName(LPSTR pszPath, int cchPath, UINT idTitle, LPCSTR pszInitial)
+{
+    OPENFILENAME ofn;
+    FileDialogTexts t;
+    PrepareFileDialog(ofn, t, IDS_OPEN_FILTERS, pszPath, cchPath, idTitle, pszInitial);
+    ofn.nFilterIndex = 1;
     ofn.lpstrDefExt = "wrk";
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_SHOWHELP;
     return RunFileDialog(&ofn, FALSE);
@@ -51,21 +63,10 @@ BOOL AskOpenFileName(LPSTR pszPath, int cchPath, UINT idTitle, LPCSTR pszInitial
 
 BOOL AskSaveFileName(LPSTR pszPath, int cchPath, UINT idTitle, LPCSTR pszInitial, int* pnType)
 {
-    HINSTANCE hInst = GetModuleHandle(NULL);
-    char szFilter[512], szTitle[64];
-    LOADSTRINGLIST(hInst, IDS_SAVE_FILTERS, szFilter, sizeof szFilter);
-    if (idTitle)
-        LoadString(hInst, idTitle, szTitle, sizeof szTitle);
-    lstrcpyn(pszPath, pszInitial, cchPath);
-    OPENFILENAME ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = g_hwndFrame;
-    ofn.lpstrFilter = szFilter;
+    OPENFILENAME ofn;
+    FileDialogTexts t;
+    PrepareFileDialog(ofn, t, IDS_SAVE_FILTERS, pszPath, cchPath, idTitle, pszInitial);
     ofn.nFilterIndex = (DWORD)*pnType;
-    ofn.lpstrFile = pszPath;
-    ofn.nMaxFile = (DWORD)cchPath;
-    ofn.lpstrInitialDir = g_szWorkDir;
-    ofn.lpstrTitle = idTitle ? szTitle : NULL;
     // no overwrite prompt here: the command asks once it knows the extension
     ofn.Flags = OFN_HIDEREADONLY | OFN_SHOWHELP | OFN_ENABLEHOOK;
     ofn.lpfnHook = SaveAsHookProc;

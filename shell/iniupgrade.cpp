@@ -226,13 +226,6 @@ void CopyOldConfig(LPCSTR pszOldDir, LPCSTR pszProgramDir)
     }
 }
 
-static void GetProgramDir(LPSTR pszDir, int cchDir)
-{
-    GetModuleFileName(NULL, pszDir, (DWORD)cchDir);
-    char* pSlash = strrchr(pszDir, '\\');
-    if (pSlash) pSlash[1] = 0;
-}
-
 BOOL TransferOldConfig()
 {
     HINSTANCE hInst = GetModuleHandle(NULL);
@@ -245,7 +238,7 @@ BOOL TransferOldConfig()
     CTempCursor cursor;
     BeginWaitCursor(&cursor);
     char szProgramDir[MAX_PATH];
-    GetProgramDir(szProgramDir, sizeof szProgramDir);
+    MAKEEXEPATHNAME(NULL, szProgramDir, sizeof szProgramDir, "");
 
     CPTRARRAY list;
     char szBestDir[256] = "";

@@ -1,6 +1,7 @@
 // The engine's start: the audio extension library, the first-run transfer and
 // the song object; and its release at the end.
 #include "shell/openengine.h"
+#include "orvutil.h"
 #include <stdio.h>
 #include <string.h>
 #include "resource.h"
@@ -57,21 +58,11 @@ UINT SeqOpenErrorId(int nResult)
     return IDS_ENGINE_UNKNOWN;
 }
 
-static void GetProgramDir(LPSTR psz, int cch)
-{
-    char sz[MAX_PATH];
-    DWORD n = GetModuleFileName(NULL, sz, sizeof sz);
-    if (n == 0 || n >= sizeof sz) sz[0] = 0;
-    char* pSlash = strrchr(sz, '\\');
-    if (pSlash) pSlash[1] = 0; else sz[0] = 0;
-    lstrcpyn(psz, sz, cch);
-}
-
 BOOL OpenEngine()
 {
     char szValue[128], szProgramDir[MAX_PATH], szPath[MAX_PATH + 16];
     GetIniString(NULL, "AudExtDLL", "", szValue, sizeof szValue, NULL);
-    GetProgramDir(szProgramDir, sizeof szProgramDir);
+    MAKEEXEPATHNAME(NULL, szProgramDir, sizeof szProgramDir, "");
     if (RewriteAudExtDll(szValue, szProgramDir, szPath, sizeof szPath))
         WriteIniString(NULL, "AudExtDLL", szPath, NULL);
 

@@ -1,6 +1,7 @@
 // The main initialisation: command line, splash, settings, the frame and its
 // views, accelerators, filters, clipboard formats, instruments, first song.
 #include "shell/startup.h"
+#include "orvutil.h"
 #include <string.h>
 #include "resource.h"
 #include "tarvek.h"
@@ -129,27 +130,11 @@ static void ReadStartCommand(HINSTANCE hInst, int argc, char* const* argv, int n
 // ---------------------------------------------------------------------------
 // The steps
 
-// the program's folder with its trailing backslash
-static void GetProgramFolder(LPSTR psz, int cch)
-{
-    char sz[MAX_PATH];
-    DWORD n = GetModuleFileName(NULL, sz, sizeof sz);
-    if (n == 0 || n >= sizeof sz) sz[0] = 0;
-    char* pSlash = strrchr(sz, '\\');
-    if (pSlash) pSlash[1] = 0; else sz[0] = 0;
-    lstrcpyn(psz, sz, cch);
-}
-
+// a file in the program's folder; empty when the path would not fit (a cut
+// path would name another file)
 static void ProgramFile(LPCSTR pszName, LPSTR psz, int cch)
 {
-    char szDir[MAX_PATH];
-    GetProgramFolder(szDir, sizeof szDir);
-    if ((int)(strlen(szDir) + strlen(pszName)) >= cch) {
-        *psz = 0;       // a cut path would name another file
-        return;
-    }
-    strcpy(psz, szDir);
-    strcat(psz, pszName);
+    MAKEEXEPATHNAME(NULL, psz, cch, pszName);
 }
 
 // the controls and views that need no window, in their fixed order (the

@@ -128,7 +128,7 @@ TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
         EXPECT_EQ(IsCommandUnavailable(c.id), c.bUnavailable) << c.id;
     CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
     for (const auto& c : s_aCases)
-        if (c.bUnavailable) EXPECT_TRUE(Run(c.id)) << c.id;
+        if (c.bUnavailable) { EXPECT_TRUE(Run(c.id)) << c.id; }
     EXPECT_TRUE(driver.seen.empty());       // nothing is shown
 }
 

@@ -74,7 +74,7 @@ TEST(MenuText, ToolCommandLineGetsTheQuotedProgramPath)
     for (const Case& c : aCases) {
         szOut[0] = '\0';
         EXPECT_EQ(BuildToolCommand(c.sValue.c_str(), c.pszModule, szOut, c.cch), c.bOk) << c.sValue;
-        if (c.bOk) EXPECT_STREQ(szOut, c.pszOut) << c.sValue;
+        if (c.bOk) { EXPECT_STREQ(szOut, c.pszOut) << c.sValue; }
     }
 }
 
@@ -362,7 +362,7 @@ TEST_F(Menus, TheToolsItemComesFromTheIniFile)
             // just before Exit
             int n = GetMenuItemCount(hFile);
             for (int i = 0; i + 1 < n; i++)
-                if (GetMenuItemID(hFile, i) == IDM_FILE_TOOL) EXPECT_EQ(GetMenuItemID(hFile, i + 1), (UINT)IDM_FILE_EXIT);
+                if (GetMenuItemID(hFile, i) == IDM_FILE_TOOL) { EXPECT_EQ(GetMenuItemID(hFile, i + 1), (UINT)IDM_FILE_EXIT); }
         }
     }
     // without a command line the command only beeps

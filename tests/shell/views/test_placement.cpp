@@ -54,7 +54,8 @@ protected:
     }
     static RECT NormalRect(HWND hwnd)
     {
-        WINDOWPLACEMENT wp = { sizeof wp };
+        WINDOWPLACEMENT wp = {};
+        wp.length = sizeof wp;
         GetWindowPlacement(hwnd, &wp);
         return wp.rcNormalPosition;
     }

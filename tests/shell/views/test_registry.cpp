@@ -158,7 +158,7 @@ TEST_F(ActiveSelection, TrackSetComesFromTheActiveViewOrTheTrackView)
         CLockPtrSet set;
         EXPECT_EQ(FillTrackSetFromActiveView(TRUE, &set), c.bResult);
         ASSERT_EQ(set.GetCount(), c.pWhich ? 1 : 0);
-        if (c.pWhich) EXPECT_EQ(set.GetAt(0), c.pWhich);
+        if (c.pWhich) { EXPECT_EQ(set.GetAt(0), c.pWhich); }
     }
 }
 

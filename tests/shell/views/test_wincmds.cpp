@@ -69,8 +69,8 @@ TEST_F(WinCmds, ViewSwitchingKeys)
         CTestFrame::Pump();
 
         // -1: whatever the opener made (it may be unable to make a view)
-        if (c.nEvAfter >= 0) EXPECT_EQ(CountChildrenOfClass(TV_EVENTLIST), c.nEvAfter) << c.pszWhat;
-        if (c.nNvAfter >= 0) EXPECT_EQ(CountChildrenOfClass(TV_PIANOROLL), c.nNvAfter) << c.pszWhat;
+        if (c.nEvAfter >= 0) { EXPECT_EQ(CountChildrenOfClass(TV_EVENTLIST), c.nEvAfter) << c.pszWhat; }
+        if (c.nNvAfter >= 0) { EXPECT_EQ(CountChildrenOfClass(TV_PIANOROLL), c.nNvAfter) << c.pszWhat; }
         EXPECT_TRUE(IsWindow(g_hwndTrackView) && IsWindow(hwndOther)) << c.pszWhat;
         HWND hwndTo = c.nActive == TRACK ? g_hwndTrackView : c.nActive == EVENTLIST ? hwndEv
                     : c.nActive == PIANOROLL ? hwndNv : NULL;
