@@ -39,8 +39,12 @@ static BOOL CreateStatusLine(HWND hwnd, int cx)
     return TRUE;
 }
 
+// a frame whose creation failed has no views or placement worth remembering
+static BOOL s_bFrameCreated;
+
 static BOOL FrameOnCreate(HWND hwnd, LPCREATESTRUCT pcs)
 {
+    s_bFrameCreated = FALSE;
     g_hwndFrame = hwnd;     // the children made below already talk to it
     RECT rc;
     GetClientRect(hwnd, &rc);
@@ -64,6 +68,7 @@ static BOOL FrameOnCreate(HWND hwnd, LPCREATESTRUCT pcs)
     AddToolsMenuItem(hwnd);
     AddSendMenuItem(hwnd);
     SetMidiRemote(hwnd, TRUE);
+    s_bFrameCreated = TRUE;
     return TRUE;
 }
 
@@ -72,9 +77,16 @@ static void FrameOnDestroy(HWND hwnd)
     StopTransport();
     KillTimer(hwnd, 1);
     SetMidiRemote(hwnd, FALSE);
-    SaveOpenViews();
+    if (s_bFrameCreated)
+        SaveOpenViews();
     DeleteFonts();
-    SaveMainWindowState();
+    if (s_bFrameCreated) {
+        SaveMainWindowState();
+    } else {
+        ClearUndoHistory();
+        FreeColorObjects();
+    }
+    s_bFrameCreated = FALSE;
     CloseEngine();
     if (g_hbrFace) DeleteObject(g_hbrFace);
     g_hbrFace = NULL;

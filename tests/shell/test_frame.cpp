@@ -13,6 +13,8 @@
 #include "shell/framelayout.h"
 #include "shell/frametimer.h"
 #include "shell/hooks.h"
+#include "shell/inifile.h"
+#include "shell/settings.h"
 #include "shell/statusline.h"
 #include "shell/wallpaper.h"
 
@@ -286,4 +288,37 @@ TEST(Frame, F1HeldInAMenuAsksForTheItemsHelp)
         }
     }
     g_bMenuHelpPending = FALSE;
+}
+
+// A frame whose creation fails must not overwrite the remembered layout.
+TEST(Frame, FailedCreationKeepsTheRememberedLayout)
+{
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        CTestFrame made;                                 // registers the classes and the shared set-up
+    }
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WriteIniString("Window Placements", "Main Window", "1 2 3 4 5 6 7 8 9 10", NULL);
+    WriteIniString("Open Views", "Tempo", "7", NULL);
+    BOOL bRemember = g_bRememberWindows;
+    g_bRememberWindows = TRUE;
+    // without its status-line class the frame cannot be made
+    if (!UnregisterClass("SemiStatic", hInst))
+        GTEST_SKIP() << "the status-line class is in use";
+    HWND hwnd = CreateFrameWindow(hInst, 20, 20, 320, 240, SW_SHOWNORMAL);
+    EnsureSemiStaticClass(hInst);
+    g_bRememberWindows = bRemember;
+    MSG msg;
+    while (PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+    if (!g_hfontNormal) {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        CreateFonts();
+    }
+    EXPECT_EQ(hwnd, (HWND)NULL);
+    char sz[64];
+    GetIniString("Window Placements", "Main Window", "", sz, sizeof sz, NULL);
+    EXPECT_STREQ(sz, "1 2 3 4 5 6 7 8 9 10");
+    EXPECT_EQ(GetIniInt("Open Views", "Tempo", 0, NULL), 7);
+    WriteIniString("Window Placements", "Main Window", NULL, NULL);
+    WriteIniString("Open Views", "Tempo", NULL, NULL);
 }
