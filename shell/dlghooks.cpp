@@ -1,15 +1,20 @@
 #include "shell/dlghooks.h"
 #include "tarvek.h"
+#include "core/selection.h"
+#include "shell/view.h"
 
 BOOL DlgGetLastMidiKeyPressed(int* pnKey)
 {
     return CTRANSPORT::GETLASTMIDIKEYPRESSED(pnKey);
 }
 
-// TODO: the active view's selection, once selections exist
+// the From and Thru of the active view's selection (the Track view's when it has none)
 BOOL DlgGetSelectionTimes(LONG* plFrom, LONG* plThru)
 {
-    (void)plFrom;
-    (void)plThru;
-    return FALSE;
+    CSelection* pSel = GetActiveSelection();
+    if (!pSel)
+        return FALSE;
+    *plFrom = pSel->GetFrom();
+    *plThru = pSel->GetThru();
+    return TRUE;
 }

@@ -7,6 +7,8 @@
 #include "shell/lockptr.h"
 #include "shell/mousetool.h"
 #include "shell/settings.h"
+#include "shell/dlghooks.h"
+#include "core/selection.h"
 
 namespace {
 
@@ -239,3 +241,43 @@ TEST(MouseTool, DefaultsReleaseOnlyTheirOwnCaptureAndRestoreTheArrow)
 }
 
 } // namespace
+
+namespace {
+// a time range, all the dialogs' time keys ask of a selection
+class CRangeSelection : public CSelection {
+public:
+    CRangeSelection(long lFrom, long lThru) : CSelection(nullptr), m_lFrom(lFrom), m_lThru(lThru) {}
+    long GetFrom() override { return m_lFrom; }
+    long GetThru() override { return m_lThru; }
+    CSelection* Clone(CSEQ*) override { return nullptr; }
+    void SelectAll() override {}
+    void SelectNone() override {}
+    void SelectByTime(long, long) override {}
+    BOOL MakeSnapshot(CShadowSeq**, CSelection**) override { return FALSE; }
+    void ExchangeClip(CSelection*, CSTREAM*, CSTREAM*) override {}
+private:
+    long m_lFrom, m_lThru;
+};
+}
+
+TEST_F(ActiveSelection, DialogTimeKeysTakeTheActiveSelectionsRange)
+{
+    HWND hwndView = OpenTestView(TV_EVENTLIST);
+    CRangeSelection viewSel(480, 1919), trackSel(0, 95);
+    static const struct { const char* pszWhat; bool bActive, bViewSel, bTrackSel; BOOL bOk; LONG lFrom, lThru; } s_a[] = {
+        { "the active view's", true, true, true, TRUE, 480, 1919 },
+        { "the Track view's when the view has none", true, false, true, TRUE, 0, 95 },
+        { "none at all", false, false, false, FALSE, -1, -1 },
+    };
+    for (const auto& c : s_a) {
+        TestView(hwndView)->pSel = c.bViewSel ? &viewSel : nullptr;
+        TestView(g_hwndTrackView)->pSel = c.bTrackSel ? &trackSel : nullptr;
+        g_hwndActiveView = c.bActive ? hwndView : NULL;
+        LONG lFrom = -1, lThru = -1;
+        EXPECT_EQ(DlgGetSelectionTimes(&lFrom, &lThru), c.bOk) << c.pszWhat;
+        EXPECT_EQ(lFrom, c.lFrom) << c.pszWhat;
+        EXPECT_EQ(lThru, c.lThru) << c.pszWhat;
+    }
+    TestView(hwndView)->pSel = nullptr;
+    TestView(g_hwndTrackView)->pSel = nullptr;
+}
