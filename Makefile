@@ -26,15 +26,15 @@ test: build native
 	scripts/test.sh $(BUILD) $(NATIVE)
 
 # Load/save speed of a 1,000,000-event song, optimised and without sanitizers;
-# then the undo bench (a Win32 program) under Wine.
+# then the undo bench and the playback timing of the Win32 build under Wine.
 bench:
 	@scripts/deps.sh libbenchmark-dev
 	cmake -S . -B $(BUILD)/bench -DMOLV_BENCH=ON -DMOLV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS) --target bench_tarvek
 	$(BUILD)/bench/tests/bench/bench_tarvek
 	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target bench_undo
-	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe'
+	cmake --build $(BUILD) -j $(JOBS) --target bench_undo bench_transport_win
+	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe && wine $(BUILD)/tests/bench_transport_win.exe'
 
 # The song loaders under libFuzzer for FUZZ_SECONDS (the saved corpus also runs in `make test`).
 FUZZ_SECONDS ?= 60
