@@ -50,3 +50,4 @@
 #include "res_commands.h"
 #include "res_undo.h"
 #include "res_songfile.h"
+#include "res_about.h"

@@ -10,6 +10,7 @@
 #include "core/song.h"
 #include "core/songfile.h"
 #include "core/undo.h"
+#include "shell/about.h"
 #include "shell/colors.h"
 #include "shell/dlgfield.h"
 #include "shell/frame.h"
@@ -263,6 +264,11 @@ static void HelpCmd(HWND, int id)
 
 static void ReadmeCmd(HWND, int) { ViewReadme(); }
 
+static void AboutCmd(HWND hwnd, int)
+{
+    DialogBox(GetModuleHandle(NULL), IDD_ABOUTBOX, hwnd, AboutDlgProc);
+}
+
 typedef void (*PFNCOMMAND)(HWND hwnd, int id);
 
 static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
@@ -300,13 +306,13 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_HELP_README, IDM_HELP_README, ReadmeCmd },
     { IDM_HELP_SHORTCUTS, IDM_HELP_HOWTOUSE, HelpCmd },
     { 859, 859, HelpCmd },
+    { IDM_HELP_ABOUT, IDM_HELP_ABOUT, AboutCmd },
 };
 
 // Commands whose service is not in the program yet: they beep and show nothing.
 // TODO: each row goes into the table above as its service lands.
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_PRINTPREVIEW, IDM_FILE_PRINTSETUP },     // printing
-    { IDM_HELP_ABOUT, IDM_HELP_ABOUT },                 // the about box
     { IDM_FILE_INFO, IDM_FILE_EXPORTWAVE },             // file information, audio data
     { IDM_RT_PLAY, IDM_RT_PANIC },                      // transport, step record, realtime settings
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search

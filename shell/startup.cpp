@@ -6,6 +6,7 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "core/songfile.h"
+#include "shell/about.h"
 #include "shell/colors.h"
 #include "shell/controls.h"
 #include "shell/frame.h"
@@ -226,11 +227,16 @@ static void ShowFrame(int nShow)
         SendMessage(g_hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
 }
 
-// waits on the clock, so time the other steps took counts towards it
+// waits on the clock, so time the other steps took counts towards it; the
+// splash keeps drawing itself over the frame meanwhile
 static void WaitForSplashEnd(DWORD dwStart)
 {
-    while (GetTickCount() - dwStart < SPLASH_MS)
+    while (GetTickCount() - dwStart < SPLASH_MS) {
+        MSG msg;
+        while (g_hwndAbout && PeekMessage(&msg, g_hwndAbout, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
         Sleep(10);
+    }
 }
 
 void OpenFirstSong(HWND hwndFrame, const StartCommand& cmd)

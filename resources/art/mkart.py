@@ -135,6 +135,82 @@ def wallpaper(size=64):
         px[y][43] = (132, 144, 166)
     return px
 
+def gull(px, size, k, cx, cy, lift, color, thick):
+    """A gull seen from the front: two wing arcs from the body; lift > 0 raises the tips."""
+    for t in range(0, 201):
+        u = t / 200.0
+        for side in (-1, 1):
+            x = cx + side * u * 11 * k
+            y = cy - lift * (u - 0.3 * u * u) * k
+            for d in range(thick):
+                xi, yi = int(round(x)), int(round(y)) + d
+                if 0 <= xi < size and 0 <= yi < size:
+                    px[yi][xi] = color
+    for y in range(int(round(cy - 1 * k)), int(round(cy + 2 * k))):
+        for x in range(int(round(cx - 0.7 * k)), int(round(cx + 0.8 * k)) + 1):
+            if 0 <= x < size and 0 <= y < size:
+                px[y][x] = color
+
+def about_icon(size, bWingsUp):
+    """The About box's pair of icons: the same gull with its wings up, then down,
+    over a green disc; shown in turn they make it fly."""
+    bg = (0, 0, 0, 0)
+    px = [[bg] * size for _ in range(size)]
+    k = size / 32.0
+    c = (size - 1) / 2.0
+    for y in range(size):
+        for x in range(size):
+            d = ((x - c) ** 2 + (y - c) ** 2) ** 0.5
+            if d <= c + 0.2:
+                shade = int(40 * d / (c + 1))
+                px[y][x] = (16 + shade // 2, 96 - shade, 80 - shade // 2, 255)
+    for i in range(2):
+        y = int(round((22 + i * 4) * k))
+        for x in range(int(5 * k), size - int(5 * k)):
+            if (x - c) ** 2 + (y - c) ** 2 <= c ** 2:
+                px[y][x] = (180, 220, 200, 255)
+    gull(px, size, k, c, (15 if bWingsUp else 10) * k, 8 if bWingsUp else -6,
+         (255, 255, 255, 255), max(1, int(2 * k)))
+    return px
+
+def logo(w=112, h=112):
+    """The About box's logo: a gull over a five-line staff and two notes, at dusk."""
+    px = [[(0, 0, 0)] * w for _ in range(h)]
+    for y in range(h):
+        t = y / (h - 1.0)
+        col = (int(30 + 180 * t), int(40 + 90 * t), int(110 - 40 * t))
+        for x in range(w):
+            px[y][x] = col
+    # the sun low on the staff
+    for y in range(h):
+        for x in range(w):
+            if (x - 78) ** 2 + (y - 70) ** 2 <= 14 ** 2:
+                px[y][x] = (255, 214, 90)
+    for i in range(5):
+        y = 62 + i * 7
+        for x in range(6, w - 6):
+            px[y][x] = (235, 235, 245)
+    for x0 in (6, w - 7):
+        for y in range(62, 91):
+            px[y][x0] = (235, 235, 245)
+    dark = (20, 24, 48)
+    for cx, cy, stem in ((30, 83, 58), (52, 76, 51)):
+        for y in range(cy - 4, cy + 5):
+            for x in range(cx - 6, cx + 7):
+                if ((x - cx) / 5.6) ** 2 + ((y - cy) / 3.8) ** 2 <= 1.0:
+                    px[y][x] = dark
+        for y in range(stem, cy):
+            px[y][cx + 5] = dark
+            px[y][cx + 4] = dark
+    for x in range(34, 58):
+        t = (x - 34) / 23.0
+        y0 = int(round(58 - 7 * t))
+        for d in range(4):
+            px[y0 + d][x] = dark
+    rgba = [[(r, g, b, 255) for (r, g, b) in row] for row in px]
+    gull(rgba, w, 3.0, w / 2.0, 26, 7, (250, 250, 255, 255), 4)
+    return [[(r, g, b) for (r, g, b, _) in row] for row in rgba]
+
 def main():
     with open(os.path.join(OUT, 'winmolv.ico'), 'wb') as f:
         f.write(ico(app_icon(32), 32))
@@ -142,6 +218,11 @@ def main():
         f.write(ico_multi([(frame_icon(32), 32), (frame_icon(16), 16)]))
     with open(os.path.join(OUT, 'wallpaper1.bmp'), 'wb') as f:
         f.write(bmp24(wallpaper(64), 64, 64))
+    for name, up in (('about1.ico', True), ('about2.ico', False)):
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(ico_multi([(about_icon(32, up), 32), (about_icon(16, up), 16)]))
+    with open(os.path.join(OUT, 'molvlogo.bmp'), 'wb') as f:
+        f.write(bmp24(logo(112, 112), 112, 112))
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -1,9 +1,7 @@
-// Stand-ins until the about box, 3-D controls, printing, the clipboard and
+// Stand-ins until 3-D controls, printing, the clipboard and
 // the start-up class table exist.
 #include "shell/hooks.h"
 #include "shell/controls.h"
-
-void ShowAboutBox(int) {}
 
 HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType)
 {

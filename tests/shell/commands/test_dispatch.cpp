@@ -120,7 +120,7 @@ TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
 {
     static const struct { int id; BOOL bUnavailable; } s_aCases[] = {
         { IDM_EDIT_TRANSPOSE, TRUE }, { IDM_RT_PLAY, TRUE }, { IDM_VIEW_TEMPO, TRUE },
-        { IDM_TRACK_SOLO, TRUE }, { IDM_SET_CLOCK, TRUE }, { 873, TRUE }, { IDM_HELP_ABOUT, TRUE },
+        { IDM_TRACK_SOLO, TRUE }, { IDM_SET_CLOCK, TRUE }, { 873, TRUE }, { IDM_HELP_ABOUT, FALSE },
         { IDM_SEL_ALL, FALSE }, { IDM_FILE_EXIT, FALSE }, { IDM_EDIT_UNDO, FALSE },
         { IDM_SET_COLORS, FALSE }, { IDM_EDIT_PASTESPECIAL, FALSE }, { IDM_WINDOW_FIRSTCHILD, FALSE },
     };

@@ -1,0 +1,2 @@
+// The shell tests' modal-dialog driver, built into this program.
+#include "../modaldriver.cpp"
