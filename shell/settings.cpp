@@ -1,6 +1,7 @@
 #include "settings.h"
 #include <string.h>
 #include "inifile.h"
+#include "orvutil.h"
 
 int g_nAutoSaveMinutes;
 int g_nAutoSaveChanges;
@@ -72,9 +73,10 @@ void ReadStartupSettings(StartupSettings* ps, LPCSTR pszProgramDir, LPCSTR pszWi
 void LoadStartupSettings()
 {
     char szProgramDir[MAX_PATH], szWindowsDir[MAX_PATH];
-    GetModuleFileName(NULL, szProgramDir, sizeof szProgramDir);
-    char* pSlash = strrchr(szProgramDir, '\\');
-    if (pSlash) *pSlash = 0;
+    // the program's folder without its trailing backslash
+    MAKEEXEPATHNAME(NULL, szProgramDir, sizeof szProgramDir, "");
+    size_t n = strlen(szProgramDir);
+    if (n) szProgramDir[n - 1] = 0;
     if (!GetWindowsDirectory(szWindowsDir, sizeof szWindowsDir)) szWindowsDir[0] = 0;
 
     StartupSettings s;

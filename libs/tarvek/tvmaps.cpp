@@ -7,6 +7,22 @@
 #include <new>
 #include <algorithm>
 
+// the entries whose key lies in lFrom..lThru, added to another map of the same kind
+template <class MAP, class ENTRY, class KEY>
+static BOOL CopyEntries(const MAP* pThis, const ENTRY* p, int nCount, MAP* pTarget, KEY key, LONG lFrom, LONG lThru,
+                        int* pnCopied)
+{
+    if (!pTarget || pTarget == pThis) return FALSE;
+    int n = 0;
+    for (int i = 0; i < nCount; i++) {
+        if (key(p[i]) < lFrom || key(p[i]) > lThru) continue;
+        if (!pTarget->ADD(p[i])) return FALSE;
+        n++;
+    }
+    if (pnCopied) *pnCopied = n;
+    return TRUE;
+}
+
 static int ClampTempo(int n)
 {
     return n < SEQ_MINTEMPO ? SEQ_MINTEMPO : (n > SEQ_MAXTEMPO ? SEQ_MAXTEMPO : n);
@@ -168,15 +184,7 @@ BOOL CTEMPOMAP::CUTTO(CTEMPOMAP* pDest, LONG lFrom, LONG lThru, BOOL bCloseGap, 
 
 BOOL CTEMPOMAP::COPYTO(CTEMPOMAP* pTarget, LONG lFrom, LONG lThru, int* pnCopied) const
 {
-    if (!pTarget || pTarget == this) return FALSE;
-    int n = 0;
-    for (int i = 0; i < m_nCount; i++) {
-        if (m_pTempos[i].m_lTime < lFrom || m_pTempos[i].m_lTime > lThru) continue;
-        if (!pTarget->ADD(m_pTempos[i])) return FALSE;
-        n++;
-    }
-    if (pnCopied) *pnCopied = n;
-    return TRUE;
+    return CopyEntries(this, m_pTempos, m_nCount, pTarget, [](const auto& e) { return e.m_lTime; }, lFrom, lThru, pnCopied);
 }
 
 void CTEMPOMAP::SWAPWITH(CTEMPOMAP* o)
@@ -481,15 +489,7 @@ void CMETERMAP::RecalcFrom(int iFrom)
 
 BOOL CMETERMAP::COPYTO(CMETERMAP* pTarget, int nFrom, int nThru, int* pnCopied) const
 {
-    if (!pTarget || pTarget == this) return FALSE;
-    int n = 0;
-    for (int i = 0; i < m_nCount; i++) {
-        if (m_pMeters[i].m_nMeasure < nFrom || m_pMeters[i].m_nMeasure > nThru) continue;
-        if (!pTarget->ADD(m_pMeters[i])) return FALSE;
-        n++;
-    }
-    if (pnCopied) *pnCopied = n;
-    return TRUE;
+    return CopyEntries(this, m_pMeters, m_nCount, pTarget, [](const auto& e) { return e.m_nMeasure; }, nFrom, nThru, pnCopied);
 }
 
 void CMETERMAP::SWAPWITH(CMETERMAP* o)
@@ -730,15 +730,7 @@ void CMARKERMAP::SORT(int nHow)
 
 BOOL CMARKERMAP::COPYTO(CMARKERMAP* pTarget, LONG lFrom, LONG lThru, int* pnCopied) const
 {
-    if (!pTarget || pTarget == this) return FALSE;
-    int n = 0;
-    for (int i = 0; i < m_nCount; i++) {
-        if (m_pMarkers[i].m_lTime < lFrom || m_pMarkers[i].m_lTime > lThru) continue;
-        if (!pTarget->ADD(m_pMarkers[i])) return FALSE;
-        n++;
-    }
-    if (pnCopied) *pnCopied = n;
-    return TRUE;
+    return CopyEntries(this, m_pMarkers, m_nCount, pTarget, [](const auto& e) { return e.m_lTime; }, lFrom, lThru, pnCopied);
 }
 
 void CMARKERMAP::SWAPWITH(CMARKERMAP* o)
