@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the Win32 build under Wine (first argument, default build)
-# and, when given, native builds (further arguments). Exits non-zero on any failure.
+# and, when given, native builds (further arguments). Exits non-zero on any
+# failure, when a test program is missing, or when a build has no tests.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/winenv.sh"
@@ -8,12 +9,28 @@ here="$(cd "$(dirname "$0")" && pwd)"
 win="${1:-build}"; shift || true
 jobs="${MOLV_TEST_JOBS:-$(nproc)}"
 
+# the skipped tests of a run, with their reasons, from CTest's log
+list_skipped() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  local skipped
+  skipped=$(grep -a '^\[  SKIPPED \] .*: ' "$log" | sort -u)
+  [ -n "$skipped" ] && printf 'Skipped in %s:\n%s\n' "$1" "$skipped"
+  return 0
+}
+
 rc=0
-molv_wine_up "$win" || exit 1
+molv_wine_up "$win" test || exit 1
 trap molv_wine_down EXIT
-ctest --test-dir "$win" --output-on-failure -j "$jobs" || rc=1
+start=$(date +%s)
+ctest --test-dir "$win" --output-on-failure --no-tests=error -j "$jobs" || rc=1
+echo "Win32 tests: $(( $(date +%s) - start )) s"
+list_skipped "$win"
 
 for native in "$@"; do
-  ctest --test-dir "$native" --output-on-failure -j "$jobs" || rc=1
+  start=$(date +%s)
+  ctest --test-dir "$native" --output-on-failure --no-tests=error -j "$jobs" || rc=1
+  echo "Native tests ($native): $(( $(date +%s) - start )) s"
+  list_skipped "$native"
 done
 exit $rc

@@ -8,7 +8,7 @@
 #include "core/undo.h"
 #include "orvutil.h"
 #include "resource.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 
 namespace {
 

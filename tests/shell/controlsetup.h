@@ -2,7 +2,7 @@
 // are made once; a start-up notice about the music font (missing beside the
 // test program) is answered here, so no box waits for a user.
 #pragma once
-#include "modaldriver.h"
+#include "support/modaldriver.h"
 
 inline void EnsureShellSetupAnswered()
 {

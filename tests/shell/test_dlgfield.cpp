@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "modaldriver.h"
+#include "support/modaldriver.h"
 #include "resource.h"
 #include "tarvek.h"
 #include "core/song.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 #include "orvutil.h"
-#include "modaldriver.h"
+#include "support/modaldriver.h"
 #include "resource.h"
 #include "shell/inifile.h"
 #include "shell/settings.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <limits.h>
 #include <string>
-#include "modaldriver.h"
+#include "support/modaldriver.h"
 #include "resource.h"
 #include "shell/fonts.h"
 #include "shell/progress.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
-#include "framefixture.h"
+#include "support/framefixture.h"
 #include "shell/frame.h"
 #include "shell/hooks.h"
 #include "shell/statusline.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "modaldriver.h"
+#include "support/modaldriver.h"
 #include "shell/inifile.h"
 #include "shell/wallpaper.h"
 

@@ -1,7 +1,7 @@
 // File New from the templates of the start directory, File Merge into the
 // clipboard song, and the system's Save dialog with the hook that rewrites the
 // extension by the chosen type.
-#include "filesfixture.h"
+#include "support/filesfixture.h"
 #include "resource.h"
 #include "core/song.h"
 #include "core/songfile.h"

@@ -1,7 +1,7 @@
 // Open on a real frame: work files and MIDI files written by the engine, the
 // title and recent files after each open, names given by callers, files that
 // do not load, and paths that are no file at all.
-#include "filesfixture.h"
+#include "support/filesfixture.h"
 #include "resource.h"
 #include "core/song.h"
 #include "core/songfile.h"

@@ -1,6 +1,6 @@
 // Save, Save As, Extract, the save question, File Options and the automatic
 // save on a real frame; every write is read back with the engine.
-#include "filesfixture.h"
+#include "support/filesfixture.h"
 #include "resource.h"
 #include "core/song.h"
 #include "core/songfile.h"

@@ -9,7 +9,7 @@
 #include "shell/about.h"
 #include "shell/dispatch.h"
 #include "shell/fonts.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 
 namespace {
 

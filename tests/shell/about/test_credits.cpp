@@ -6,7 +6,7 @@
 #include "abouttest.h"
 #include "shell/about.h"
 #include "shell/fonts.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "resource.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
-#include "shell/framefixture.h"
+#include "support/framefixture.h"
 
 class CSEQ;
 

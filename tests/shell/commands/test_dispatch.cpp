@@ -14,7 +14,7 @@
 #include "shell/hooks.h"
 #include "shell/inifile.h"
 #include "shell/settings.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 #include "shell/statusline.h"
 #include "shell/viewproto.h"
 

@@ -11,7 +11,7 @@
 #include "shell/dlgfield.h"
 #include "shell/frame.h"
 #include "shell/hooks.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 #include "shell/msgloop.h"
 #include "shell/values.h"
 #include "shell/viewproto.h"

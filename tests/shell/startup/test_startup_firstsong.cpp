@@ -4,7 +4,7 @@
 #include <string>
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 #include "shell/startup.h"
 #include "resource.h"
 

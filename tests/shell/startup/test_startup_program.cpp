@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <ctype.h>
 #include <stdio.h>
-#include "childprogram.h"
+#include "support/childprogram.h"
 #include "common/testdirs.h"
 #include "resource.h"
 

@@ -1,7 +1,7 @@
 // The song-change broadcast among real views of a real frame: the active view
 // is the one MDI activated, the others hear posted hints once pumped.
 #include <gtest/gtest.h>
-#include "testviews.h"
+#include "support/testviews.h"
 #include "tarvek.h"
 #include "core/song.h"
 #include "shell/frame.h"

@@ -1,11 +1,11 @@
 // Placements: the stored record, opening a view with it, saving it so one view
 // comes back active, the open single-instance views and Remember Layout.
 #include <gtest/gtest.h>
-#include "testviews.h"
+#include "support/testviews.h"
 #include "resource.h"
 #include "shell/frame.h"
 #include "shell/inifile.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 #include "shell/settings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The view registry, the default view procedure and what commands ask of the active view.
 #include <gtest/gtest.h>
-#include "testviews.h"
+#include "support/testviews.h"
 #include "tarvek.h"
 #include "core/song.h"
 #include "shell/frame.h"

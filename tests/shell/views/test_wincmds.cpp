@@ -1,11 +1,11 @@
 // Window commands: switching views with the DOS keys, Close All, Minimize All,
 // tiling, the question before closing, and the virtual piano.
 #include <gtest/gtest.h>
-#include "testviews.h"
+#include "support/testviews.h"
 #include "resource.h"
 #include "shell/frame.h"
 #include "shell/helpers.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 #include "shell/wincmds.h"
 
 namespace {

@@ -1,12 +1,14 @@
 // Answers the modal dialogs that the code under test opens on this thread:
 // each new dialog is inspected once it runs its own message loop, then the
 // test's action (by default: press a button) is taken. A watchdog ends any
-// dialog still open after a few seconds, so no test can hang on a box.
+// dialog still open after a few seconds, so no test can hang on a box; the
+// test fails then, unless it said it expects that.
 #pragma once
 #include <windows.h>
 #include <functional>
 #include <string>
 #include <vector>
+#include "tempdirs.h"
 
 struct SeenControl {
     std::string sClass, sText;
@@ -54,6 +56,8 @@ public:
 
     std::vector<SeenDialog> seen;
     BOOL bWatchdogFired = FALSE;
+    // the test leaves a dialog open on purpose: the watchdog ending it is no failure
+    void ExpectWatchdog() { m_bExpectWatchdog = TRUE; }
 private:
     static LRESULT CALLBACK CbtProc(int nCode, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK GetMsgProc(int nCode, WPARAM wParam, LPARAM lParam);
@@ -62,8 +66,8 @@ private:
     std::vector<HWND> m_known;
     HHOOK m_hCbt, m_hGetMsg;
     UINT_PTR m_idTimer;
+    BOOL m_bExpectWatchdog = FALSE;
 };
 
 // fonts and an INI file in a temp folder, made once for all shell tests
 void EnsureShellTestSetup();
-std::string TempTestDir(const char* pszName);   // made fresh, ends with a backslash

@@ -3,7 +3,7 @@
 #include "shell/frame.h"
 #include "shell/inifile.h"
 #include "shell/lockptr.h"
-#include "shell/modaldriver.h"
+#include "modaldriver.h"
 #include "shell/settings.h"
 #include "shell/viewproto.h"
 

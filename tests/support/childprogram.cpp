@@ -5,40 +5,6 @@
 
 namespace {
 
-void EmptyFolder(const std::string& dir);
-std::vector<std::string> s_folders;     // removed at the end of the run
-
-// Every program start of this test program happens on this desktop: frames
-// that other test programs make meanwhile cannot pass for a first instance.
-class CDesktopEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        snprintf(m_szName, sizeof m_szName, "MolvStartupTest%lu", GetCurrentProcessId());
-        m_hdeskOld = GetThreadDesktop(GetCurrentThreadId());
-        m_hdesk = CreateDesktopA(m_szName, NULL, NULL, 0, GENERIC_ALL, NULL);
-        ASSERT_TRUE(m_hdesk != NULL);
-        ASSERT_TRUE(SetThreadDesktop(m_hdesk));
-    }
-    void TearDown() override
-    {
-        // every child has ended with its test
-        for (const std::string& dir : s_folders) {
-            EmptyFolder(dir);
-            RemoveDirectoryA(dir.c_str());
-        }
-        if (m_hdeskOld) SetThreadDesktop(m_hdeskOld);
-        if (m_hdesk) CloseDesktop(m_hdesk);
-    }
-    char m_szName[64] = "";
-private:
-    HDESK m_hdesk = NULL;
-    HDESK m_hdeskOld = NULL;
-};
-
-CDesktopEnvironment* const s_pDesktop =
-    static_cast<CDesktopEnvironment*>(::testing::AddGlobalTestEnvironment(new CDesktopEnvironment));
-
 const LPCSTR s_apszProgramFiles[] = { "WINMOLV.EXE", "ORVAUDMM.DLL", "MASTER.INS", "ORVNOTE.TTR" };
 
 void EmptyFolder(const std::string& dir)
@@ -87,7 +53,15 @@ std::string BoxText(HWND hwndBox)
 
 LPCSTR TestDesktopName()
 {
-    return s_pDesktop->m_szName;
+    // the children start on this program's own desktop, where no other test
+    // program's frame can pass for a first instance
+    static char s_szName[128];
+    if (!s_szName[0]) {
+        DWORD cb = 0;
+        GetUserObjectInformationA(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, s_szName,
+                                  sizeof s_szName - 1, &cb);
+    }
+    return s_szName;
 }
 
 std::string MakeProgramFolder(LPCSTR pszName, const std::string& iniText, LPCSTR pszSkip)
@@ -98,10 +72,8 @@ std::string MakeProgramFolder(LPCSTR pszName, const std::string& iniText, LPCSTR
     snprintf(szDir, sizeof szDir, "%smolvstart%lu_%s\\", szTemp, GetCurrentProcessId(), pszName);
     CreateDirectoryA(szDir, NULL);
     std::string dir = szDir;
+    // the folder lives in the program's temporary folder, removed at its end
     EmptyFolder(dir);
-    bool bKnown = false;
-    for (const std::string& d : s_folders) bKnown = bKnown || d == dir;
-    if (!bKnown) s_folders.push_back(dir);
     for (LPCSTR pszFile : s_apszProgramFiles) {
         if (pszSkip && !lstrcmpiA(pszSkip, pszFile)) continue;
         EXPECT_TRUE(CopyFileA((ProgramDir() + pszFile).c_str(), (dir + pszFile).c_str(), FALSE)) << pszFile;

@@ -1,5 +1,5 @@
 // The built program run as a child process from a private program folder, on
-// a desktop of the test's own so that no other test's frame is in its way.
+// the test program's own desktop so that no other test's frame is in its way.
 // Every wait is bounded; message boxes of the child are answered with OK and
 // their texts kept; a child still running at the end is killed.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// The test thread's private desktop, switched to before the first test.
+// The name of the test program's desktop (each test program has its own).
 LPCSTR TestDesktopName();
 
 // A fresh folder holding the program and the files it needs beside it

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "shell/framefixture.h"
-#include "shell/modaldriver.h"
+#include "framefixture.h"
+#include "modaldriver.h"
 #include "tarvek.h"
 
 // What a command's file dialog was given, and what the test answers.

@@ -20,6 +20,9 @@ CModalDriver::CModalDriver(std::vector<Action> actions) : m_actions(std::move(ac
 
 CModalDriver::~CModalDriver()
 {
+    if (bWatchdogFired && !m_bExpectWatchdog)
+        ADD_FAILURE() << "a dialog was still open after " << s_nWatchdogMs / 1000
+                      << " s: the watchdog ended it (" << seen.size() << " dialogs seen)";
     KillTimer(NULL, m_idTimer);
     UnhookWindowsHookEx(m_hGetMsg);
     UnhookWindowsHookEx(m_hCbt);
@@ -117,40 +120,6 @@ void CALLBACK CModalDriver::WatchdogProc(HWND, UINT, UINT_PTR, DWORD)
 {
     if (s_pDriver) s_pDriver->bWatchdogFired = TRUE;
     EnumThreadWindows(GetCurrentThreadId(), EndThreadDialog, 0);
-}
-
-std::string TempTestDir(const char* pszName)
-{
-    char szTemp[MAX_PATH];
-    GetTempPath(sizeof szTemp, szTemp);
-    std::string s = std::string(szTemp) + "molv_e_" + pszName;
-    // empty it: a folder tree of at most a few levels made by the tests themselves
-    // the depth limit: a folder link the tests made may lead back up
-    std::function<void(const std::string&, int)> rmtree = [&](const std::string& dir, int nDepth) {
-        if (nDepth > 6) return;
-        WIN32_FIND_DATA fd;
-        HANDLE h = FindFirstFile((dir + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = fd.cFileName;
-                if (name == "." || name == "..") continue;
-                std::string path = dir + "\\" + name;
-                SetFileAttributes(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                    if (!RemoveDirectory(path.c_str()) && !DeleteFile(path.c_str())) {
-                        rmtree(path, nDepth + 1);
-                        RemoveDirectory(path.c_str());
-                    }
-                } else if (!DeleteFile(path.c_str())) {
-                    RemoveDirectory(path.c_str());
-                }
-            } while (FindNextFile(h, &fd));
-            FindClose(h);
-        }
-    };
-    rmtree(s, 0);
-    CreateDirectory(s.c_str(), NULL);
-    return s + "\\";
 }
 
 void EnsureShellTestSetup()

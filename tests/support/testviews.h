@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "shell/view.h"
-#include "shell/framefixture.h"
+#include "framefixture.h"
 
 // Window classes: the placement names of the views that open more than once.
 #define TV_EVENTLIST    "EV.1"          // answers WMU_ISVIEWKIND 1

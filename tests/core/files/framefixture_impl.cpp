@@ -1,2 +1,0 @@
-// the shared frame fixture, compiled into this program
-#include "../../shell/framefixture.cpp"

@@ -1,2 +1,0 @@
-// The shell tests' modal-dialog driver, built into this program.
-#include "../modaldriver.cpp"

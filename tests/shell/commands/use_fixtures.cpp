@@ -1,2 +1,0 @@
-#include "../framefixture.cpp"
-#include "../modaldriver.cpp"

@@ -1,1 +1,0 @@
-#include "../framefixture.cpp"

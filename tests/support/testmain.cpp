@@ -1,0 +1,93 @@
+// The main of every Win32 test program.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <stdio.h>
+#include <vector>
+#include "screenshot.h"
+#include "tempdirs.h"
+#include "testmain.h"
+
+namespace {
+
+std::vector<::testing::TestEventListener* (*)()>& Makers()
+{
+    static std::vector<::testing::TestEventListener* (*)()> s_makers;
+    return s_makers;
+}
+
+std::string TestName(const ::testing::TestInfo& info)
+{
+    return std::string(info.test_suite_name()) + "." + info.name();
+}
+
+// Skipped tests are listed with their reason: the brief printer says nothing of them.
+class CSkipReporter : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        const ::testing::TestResult* p = info.result();
+        if (!p->Skipped()) return;
+        std::string sWhy;
+        for (int i = 0; i < p->total_part_count(); i++)
+            if (p->GetTestPartResult(i).skipped()) sWhy = p->GetTestPartResult(i).message();
+        printf("[  SKIPPED ] %s: %s\n", TestName(info).c_str(), sWhy.empty() ? "(no reason given)" : sWhy.c_str());
+        fflush(stdout);
+    }
+};
+
+// A failed test leaves a picture of the desktop as it was at its end.
+class CFailureShots : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        if (!info.result()->Failed()) return;
+        std::string path = SaveScreenshot("failed-" + TestName(info));
+        if (!path.empty()) {
+            printf("[  SHOT    ] %s\n", path.c_str());
+            fflush(stdout);
+        }
+    }
+};
+
+// The program's own temporary folder: TMP and TEMP point into it, so every
+// temporary file of the program and of the children it starts lands there.
+std::string MakeOwnTempFolder()
+{
+    char szTemp[MAX_PATH], szExe[MAX_PATH];
+    if (!GetTempPathA(sizeof szTemp, szTemp)) return "";
+    DWORD n = GetModuleFileNameA(NULL, szExe, sizeof szExe);
+    std::string exe(szExe, n);
+    exe = exe.substr(exe.find_last_of("\\/") + 1);
+    exe = exe.substr(0, exe.find_last_of('.'));
+    std::string dir = std::string(szTemp) + "molvtest-" + exe;
+    RemoveTestTree(dir);
+    if (!CreateDirectoryA(dir.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS) return "";
+    SetEnvironmentVariableA("TMP", dir.c_str());
+    SetEnvironmentVariableA("TEMP", dir.c_str());
+    return dir;
+}
+
+} // namespace
+
+void AddTestListener(::testing::TestEventListener* (*pfnMake)())
+{
+    Makers().push_back(pfnMake);
+}
+
+int main(int argc, char** argv)
+{
+    // a crash ends the program at once, with a backtrace, instead of passing
+    // for one failed test (the command line may still ask otherwise)
+    GTEST_FLAG_SET(catch_exceptions, false);
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string sTemp = MakeOwnTempFolder();
+    if (sTemp.empty()) {
+        fprintf(stderr, "no temporary folder of its own for this test program\n");
+        return 2;
+    }
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new CFailureShots);
+    listeners.Append(new CSkipReporter);
+    for (auto pfnMake : Makers()) listeners.Append(pfnMake());
+    int rc = RUN_ALL_TESTS();
+    RemoveTestTree(sTemp);
+    return rc;
+}
