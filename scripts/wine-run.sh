@@ -79,6 +79,11 @@ if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
   echo "wine-run.sh: $name did not end within $limit s and was killed"
   exit 124
 fi
+# Wine's debugger prints the backtrace of a crash, and the exit code may still be 0
+if grep -q '^Unhandled exception: ' "$log"; then
+  echo "wine-run.sh: $name crashed (backtrace above)"
+  [ $rc -ne 0 ] || rc=1
+fi
 if [ -n "$gtest" ]; then
   if [ -e "$exitfile" ]; then
     echo "wine-run.sh: $name ended before its tests were done (exit code $rc)"

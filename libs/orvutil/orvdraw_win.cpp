@@ -124,16 +124,16 @@ int DRAWTEXTNF(HDC hdc, const RECT* prc, LPCSTR psz, int cch, UINT uFormat)
 
 HFONT CREATEMATCHINGFONT(HDC hdcFrom, HDC hdcTo)
 {
-    // both contexts are taken to share logical units (a preview maps the printer's)
+    // both contexts are taken to share logical units (a preview maps the printer's),
+    // so the font's own description gives the same metrics again; heights taken
+    // back from the metrics would be rounded twice and come out a pixel off
     if (!hdcFrom || !hdcTo) return NULL;
     LOGFONTA lf;
     HGDIOBJ hFont = GetCurrentObject(hdcFrom, OBJ_FONT);
     if (!hFont || GetObjectA(hFont, sizeof lf, &lf) != (int)sizeof lf) return NULL;
     TEXTMETRICA tm;
-    if (GetTextMetricsA(hdcFrom, &tm)) {
-        lf.lfHeight = -(tm.tmHeight - tm.tmInternalLeading);
-        lf.lfWidth = tm.tmAveCharWidth;
-    }
+    if (lf.lfHeight == 0 && GetTextMetricsA(hdcFrom, &tm))
+        lf.lfHeight = tm.tmHeight;      // the default size: its cell height
     return CreateFontIndirectA(&lf);
 }
 

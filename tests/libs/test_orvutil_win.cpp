@@ -231,26 +231,49 @@ TEST(Draw, BitmapButtonStates)
     EXPECT_FALSE(DRAWBITMAPBUTTON(Inst(), IDB_UT_RED_NAME, NULL));
 }
 
+// The faces here are Wine's own, which the test prefix holds: their metrics
+// never depend on what the host has installed.
 TEST(Draw, MatchingFont)
 {
-    Canvas from(10, 10, kWhite), to(10, 10, kWhite);
-    HFONT hf = CreateFontA(-23, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-    ASSERT_TRUE(hf);
-    HGDIOBJ hOld = SelectObject(from.Dc(), hf);
-    TEXTMETRICA tmFrom;
-    GetTextMetricsA(from.Dc(), &tmFrom);
-    HFONT hMatch = CREATEMATCHINGFONT(from.Dc(), to.Dc());
-    ASSERT_TRUE(hMatch);
-    HGDIOBJ hOldTo = SelectObject(to.Dc(), hMatch);
-    TEXTMETRICA tmTo;
-    GetTextMetricsA(to.Dc(), &tmTo);
-    EXPECT_EQ(tmTo.tmHeight, tmFrom.tmHeight);
-    EXPECT_EQ(tmTo.tmAveCharWidth, tmFrom.tmAveCharWidth);
-    EXPECT_EQ(tmTo.tmWeight, tmFrom.tmWeight);
-    SelectObject(to.Dc(), hOldTo);
-    DeleteObject(hMatch);
-    SelectObject(from.Dc(), hOld);
-    DeleteObject(hf);
+    static const struct { const char* pszFace; int nHeight, nWidth, nWeight; } s_aCases[] = {
+        { "Tahoma", -23, 0, FW_BOLD },
+        { "Tahoma", 26, 0, FW_NORMAL },     // a cell height
+        { "Tahoma", -20, 7, FW_NORMAL },    // a narrowed font stays narrowed
+        { "Tahoma", 0, 0, FW_NORMAL },      // the default size
+        { "Symbol", -20, 0, FW_NORMAL },    // em heights whose metrics round unevenly
+        { "Wingdings", -8, 0, FW_NORMAL },
+        { "Wingdings", -21, 0, FW_NORMAL },
+        { "MS Sans Serif", -8, 0, FW_BOLD },    // an emboldened face's average width
+        { "Small Fonts", -19, 0, FW_NORMAL },   // a bitmap face between its sizes
+    };
+    for (const auto& c : s_aCases) {
+        Canvas from(10, 10, kWhite), to(10, 10, kWhite);
+        HFONT hf = CreateFontA(c.nHeight, c.nWidth, 0, 0, c.nWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               0, 0, 0, 0, c.pszFace);
+        ASSERT_TRUE(hf);
+        HGDIOBJ hOld = SelectObject(from.Dc(), hf);
+        TEXTMETRICA tmFrom;
+        GetTextMetricsA(from.Dc(), &tmFrom);
+        char szFace[LF_FACESIZE];
+        GetTextFaceA(from.Dc(), sizeof szFace, szFace);
+        EXPECT_STREQ(szFace, c.pszFace) << "the test prefix lacks this face";
+        HFONT hMatch = CREATEMATCHINGFONT(from.Dc(), to.Dc());
+        ASSERT_TRUE(hMatch);
+        HGDIOBJ hOldTo = SelectObject(to.Dc(), hMatch);
+        TEXTMETRICA tmTo;
+        GetTextMetricsA(to.Dc(), &tmTo);
+        EXPECT_EQ(tmTo.tmHeight, tmFrom.tmHeight) << c.pszFace << " " << c.nHeight;
+        EXPECT_EQ(tmTo.tmAscent, tmFrom.tmAscent) << c.pszFace << " " << c.nHeight;
+        EXPECT_EQ(tmTo.tmAveCharWidth, tmFrom.tmAveCharWidth) << c.pszFace << " " << c.nHeight;
+        EXPECT_EQ(tmTo.tmWeight, tmFrom.tmWeight) << c.pszFace << " " << c.nHeight;
+        GetTextFaceA(to.Dc(), sizeof szFace, szFace);
+        EXPECT_STREQ(szFace, c.pszFace);
+        SelectObject(to.Dc(), hOldTo);
+        DeleteObject(hMatch);
+        SelectObject(from.Dc(), hOld);
+        DeleteObject(hf);
+    }
+    Canvas to(10, 10, kWhite);
     EXPECT_EQ(CREATEMATCHINGFONT(NULL, to.Dc()), nullptr);
 }
 

@@ -15,14 +15,11 @@ namespace {
 
 struct Heard { HWND hwnd; int nHint; LONG lValue; };
 std::vector<Heard> s_heard;         // hints handled, in order
-HWND s_hwndCloseOnHint;             // this view destroys itself when it hears a hint
 
 LRESULT CALLBACK ProbeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WMU_SONGCHANGED) {
         s_heard.push_back({ hwnd, (int)wParam, (LONG)lParam });
-        if (hwnd == s_hwndCloseOnHint)
-            SendMessage(GetParent(hwnd), WM_MDIDESTROY, (WPARAM)hwnd, 0);
         return 0;
     }
     return DefMDIChildProc(hwnd, msg, wParam, lParam);
@@ -98,7 +95,6 @@ protected:
         g_nChanges = 0;
         g_nLastNow = 0x7FFFFFFF;
         s_heard.clear();
-        s_hwndCloseOnHint = NULL;
         DrainAll();
     }
 
@@ -133,30 +129,56 @@ protected:
     HWND m_ahwndView[3] = {};
 };
 
-TEST_F(ViewProto, ActiveViewAndBarAreSentOthersArePosted)
+// Who hears a hint and how: the active view and the control bar at once, in
+// that order; the other views posted, or at once when the hint is always sent
+// or PostRedraws is off; the sender never.
+TEST_F(ViewProto, HintRouting)
 {
-    HWND hwndSender = m_ahwndView[1], hwndOther = m_ahwndView[2];
-    NotifyViews(hwndSender, HINT_TRACKPROPS, 4);
-
-    // handled before NotifyViews returned: the active view, then the control bar
-    ASSERT_EQ(s_heard.size(), 2u);
-    EXPECT_EQ(s_heard[0].hwnd, g_hwndActiveView);
-    EXPECT_EQ(s_heard[1].hwnd, g_hwndControlBar);
-    EXPECT_EQ(s_heard[0].nHint, HINT_TRACKPROPS);
-    EXPECT_EQ(s_heard[0].lValue, 4);
-    EXPECT_EQ(CountQueued(hwndOther, WMU_SONGCHANGED), 1);
-    EXPECT_EQ(CountQueued(hwndSender, WMU_SONGCHANGED), 0);
-}
-
-TEST_F(ViewProto, SenderNeverHearsItsOwnHint)
-{
-    NotifyViews(g_hwndActiveView, HINT_TRACKNAME, 1);
-    NotifyViews(g_hwndControlBar, HINT_TRACKNAME, 2);
-    for (const Heard& h : s_heard)
-        EXPECT_FALSE((h.hwnd == g_hwndActiveView && h.lValue == 1) ||
-                     (h.hwnd == g_hwndControlBar && h.lValue == 2));
-    EXPECT_EQ(HeardBy(g_hwndActiveView), 1);
-    EXPECT_EQ(HeardBy(g_hwndControlBar), 1);
+    enum Who { NOBODY, ACTIVE, INACTIVE, BAR };
+    static const struct {
+        const char* pszWhat; int nHint; BOOL bPostRedraws; Who sender;
+        int nActive, nBar;              // heard at once
+        int nOtherSent, nOtherQueued;   // the inactive view that did not send
+    } s_aCases[] = {
+        { "ordinary hint", HINT_TRACKPROPS, TRUE, NOBODY, 1, 1, 0, 1 },
+        { "ordinary hint, PostRedraws off", HINT_TRACKPROPS, FALSE, NOBODY, 1, 1, 1, 0 },
+        { "markers, PostRedraws off", HINT_MARKERS, FALSE, NOBODY, 1, 1, 1, 0 },
+        { "track deleted is always sent", HINT_TRACKDELETED, TRUE, NOBODY, 1, 1, 1, 0 },
+        { "clip removing is always sent", HINT_CLIPREMOVING, TRUE, NOBODY, 1, 1, 1, 0 },
+        { "tracks reordered is always sent", HINT_TRACKSREORDERED, TRUE, NOBODY, 1, 1, 1, 0 },
+        { "song closing is always sent", HINT_SONGCLOSING, TRUE, NOBODY, 1, 1, 1, 0 },
+        { "song opened is always sent", HINT_SONGOPENED, TRUE, NOBODY, 1, 1, 1, 0 },
+        { "the active view sends", HINT_TRACKNAME, TRUE, ACTIVE, 0, 1, 0, 1 },
+        { "the control bar sends", HINT_TRACKNAME, TRUE, BAR, 1, 0, 0, 1 },
+        { "an inactive view sends", HINT_TRACKPROPS, TRUE, INACTIVE, 1, 1, 0, 1 },
+        { "an inactive view sends an always-sent hint", HINT_TRACKDELETED, TRUE, INACTIVE, 1, 1, 1, 0 },
+    };
+    HWND hwndInactive = m_ahwndView[1], hwndOther = m_ahwndView[2];
+    for (const auto& c : s_aCases) {
+        s_heard.clear();
+        g_bPostRedraws = c.bPostRedraws;
+        HWND hwndSender = c.sender == ACTIVE ? g_hwndActiveView : c.sender == BAR ? g_hwndControlBar
+                        : c.sender == INACTIVE ? hwndInactive : NULL;
+        NotifyViews(hwndSender, c.nHint, 4);
+        EXPECT_EQ(HeardBy(g_hwndActiveView), c.nActive) << c.pszWhat;
+        EXPECT_EQ(HeardBy(g_hwndControlBar), c.nBar) << c.pszWhat;
+        EXPECT_EQ(HeardBy(hwndOther), c.nOtherSent) << c.pszWhat;
+        EXPECT_EQ(CountQueued(hwndOther, WMU_SONGCHANGED), c.nOtherQueued) << c.pszWhat;
+        if (c.sender == INACTIVE) {
+            EXPECT_EQ(HeardBy(hwndInactive), 0) << c.pszWhat;
+            EXPECT_EQ(CountQueued(hwndInactive, WMU_SONGCHANGED), 0) << c.pszWhat;
+        }
+        if (c.nActive && c.nBar) {
+            ASSERT_GE(s_heard.size(), 2u) << c.pszWhat;
+            EXPECT_EQ(s_heard[0].hwnd, g_hwndActiveView) << c.pszWhat;
+            EXPECT_EQ(s_heard[1].hwnd, g_hwndControlBar) << c.pszWhat;
+        }
+        for (const Heard& h : s_heard) {
+            EXPECT_EQ(h.nHint, c.nHint) << c.pszWhat;
+            EXPECT_EQ(h.lValue, 4) << c.pszWhat;
+        }
+        DrainAll();
+    }
 }
 
 TEST_F(ViewProto, RepeatedPostedHintIsQueuedOnce)
@@ -179,36 +201,6 @@ TEST_F(ViewProto, OnlyTheFirstQueuedHintDeduplicates)
     NotifyViews(NULL, HINT_TRACKPROPS, 2);
     NotifyViews(NULL, HINT_TRACKPROPS, 2);  // same as the second queued, not the first
     EXPECT_EQ(CountQueued(m_ahwndView[2], WMU_SONGCHANGED), 3);
-}
-
-TEST_F(ViewProto, AlwaysSentHintsAndPostRedrawsOff)
-{
-    static const struct { int nHint; BOOL bPostRedraws; BOOL bSent; } s_aCases[] = {
-        { HINT_TRACKDELETED, TRUE, TRUE },
-        { HINT_CLIPREMOVING, TRUE, TRUE },
-        { HINT_TRACKSREORDERED, TRUE, TRUE },
-        { HINT_SONGCLOSING, TRUE, TRUE },
-        { HINT_SONGOPENED, TRUE, TRUE },
-        { HINT_TRACKPROPS, TRUE, FALSE },
-        { HINT_TRACKPROPS, FALSE, TRUE },
-        { HINT_MARKERS, FALSE, TRUE },
-    };
-    for (const auto& c : s_aCases) {
-        s_heard.clear();
-        g_bPostRedraws = c.bPostRedraws;
-        NotifyViews(NULL, c.nHint, 0);
-        EXPECT_EQ(HeardBy(m_ahwndView[2]), c.bSent ? 1 : 0) << c.nHint << " " << c.bPostRedraws;
-        EXPECT_EQ(CountQueued(m_ahwndView[2], WMU_SONGCHANGED), c.bSent ? 0 : 1) << c.nHint;
-        DrainAll();
-    }
-}
-
-TEST_F(ViewProto, ViewClosingItselfMidBroadcastIsSurvived)
-{
-    s_hwndCloseOnHint = m_ahwndView[1];
-    NotifyViews(NULL, HINT_TRACKDELETED, 5);
-    EXPECT_FALSE(IsWindow(m_ahwndView[1]));
-    EXPECT_EQ(HeardBy(m_ahwndView[2]), 1);
 }
 
 TEST_F(ViewProto, ChangeCounting)

@@ -35,31 +35,17 @@ protected:
     HWND m_hwndA = NULL, m_hwndB = NULL, m_hwndC = NULL;    // A active
 };
 
-TEST_F(Hints, RoutingMatrix)
+// The routing itself is tested on probe windows with the view protocol; here
+// real views of a real frame check what MDI activation and pumping add.
+TEST_F(Hints, PostedHintsArriveOnceWhenPumped)
 {
-    enum { NOBODY, A, B };
-    static const struct {
-        const char* pszWhat; int nHint; BOOL bPostRedraws; int nSender;
-        int nActiveNow, nOthersNow, nOthersAfterPump;
-    } s_aCases[] = {
-        { "ordinary hint: active at once, others posted", HINT_TRACKPROPS, TRUE, NOBODY, 1, 0, 1 },
-        { "PostRedraws off: all at once", HINT_TRACKPROPS, FALSE, NOBODY, 1, 1, 1 },
-        { "always sent", HINT_TRACKDELETED, TRUE, NOBODY, 1, 1, 1 },
-        { "the active view as sender hears nothing", HINT_TRACKNAME, TRUE, A, 0, 0, 1 },
-    };
-    for (const auto& c : s_aCases) {
-        g_viewLog.clear();
-        g_bPostRedraws = c.bPostRedraws;
-        HWND hwndSender = c.nSender == A ? m_hwndA : c.nSender == B ? m_hwndB : NULL;
-        NotifyViews(hwndSender, c.nHint, 3);
-        EXPECT_EQ(Heard(m_hwndA), c.nActiveNow) << c.pszWhat;
-        EXPECT_EQ(Heard(m_hwndB), c.nOthersNow) << c.pszWhat;
-        EXPECT_EQ(Heard(m_hwndC), c.nOthersNow) << c.pszWhat;
-        CTestFrame::Pump();
-        EXPECT_EQ(Heard(m_hwndA), c.nActiveNow) << c.pszWhat;     // never twice
-        EXPECT_EQ(Heard(m_hwndB), c.nOthersAfterPump) << c.pszWhat;
-        EXPECT_EQ(Heard(m_hwndC), c.nOthersAfterPump) << c.pszWhat;
-    }
+    NotifyViews(NULL, HINT_TRACKPROPS, 3);
+    EXPECT_EQ(Heard(m_hwndA), 1);
+    EXPECT_EQ(Heard(m_hwndB), 0);
+    CTestFrame::Pump();
+    EXPECT_EQ(Heard(m_hwndA), 1);       // never twice
+    EXPECT_EQ(Heard(m_hwndB), 1);
+    EXPECT_EQ(Heard(m_hwndC), 1);
 }
 
 TEST_F(Hints, BurstOfTheSameHintReachesAnInactiveViewOnce)
