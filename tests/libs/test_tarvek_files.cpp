@@ -448,16 +448,25 @@ TEST(TarvekSmf, RoundTripBothFormats)
     }
     EXPECT_EQ(SaveSong(t, SEQFMT_MIDI1), ab1);
 
-    // format 0: one track with everything, in time order
+    // format 0: one track with every event of the three in time order (the
+    // earlier track first at equal times), each with its time, kind and
+    // channel (the status byte) and its data, durations and payloads included
     Bytes ab0 = SaveSong(s, SEQFMT_MIDI0);
     CSEQ* u = CSEQ::CREATE();
     ASSERT_EQ(LoadSong(u, ab0), SEQRES_SUCCESS);
     EXPECT_EQ(u->m_nFileFormat, SEQFMT_MIDI0);
     ASSERT_EQ(u->m_tracks.GETCOUNT(), 1);
-    CTRACK* one = u->m_tracks[0];
-    int nTotal = 0;
-    for (int n = 0; n < 3; n++) nTotal += s->m_tracks[n]->m_streams.GETAT(0)->GETCOUNT();
-    EXPECT_EQ(one->m_streams.GETAT(0)->GETCOUNT(), nTotal);
+    ASSERT_EQ(u->m_tracks[0]->m_streams.GETCOUNT(), 1);
+    std::vector<std::pair<LONG, std::string>> merged;
+    for (int n = 0; n < 3; n++) {
+        const CSTREAM* c = s->m_tracks[n]->m_streams.GETAT(0);
+        for (int i = 0; i < c->GETCOUNT(); i++) merged.emplace_back(c->GETAT(i).GETTIME(), EventText(c->GETAT(i), s));
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<std::string> want;
+    for (const auto& e : merged) want.push_back(e.second);
+    EXPECT_EQ(Track0Events(u), want);
     EXPECT_EQ(SaveSong(u, SEQFMT_MIDI0), SaveSong(u, SEQFMT_MIDI0));
     CSEQ::DESTROY(u);
     CSEQ::DESTROY(t);

@@ -5,8 +5,8 @@
 #include <shlobj.h>
 #include <string>
 #include <vector>
-#include "framefixture.h"
-#include "modaldriver.h"
+#include "support/framefixture.h"
+#include "support/modaldriver.h"
 #include "resource.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
@@ -136,19 +136,20 @@ TEST(Frame, CreatedWithItsMenuAndChildren)
 
     // a few items by id, found anywhere in the bar
     static const struct { UINT id; const char* pszText; } s_aItems[] = {
-        { 110, "E&xit\tAlt+F4" }, { 102, "&Open...\tCtrl+O" }, { 513, "Tra&nspose..." },
-        { 565, "&Auto Activate" }, { 571, "&Remember Layout" }, { 651, "&Name..." },
-        { 722, "C&ascade" }, { 201, "&Play\tSpace" },
+        { IDM_FILE_EXIT, "E&xit\tAlt+F4" }, { IDM_FILE_OPEN, "&Open...\tCtrl+O" },
+        { IDM_EDIT_TRANSPOSE, "Tra&nspose..." }, { IDM_VIEW_AUTOACTIVATE, "&Auto Activate" },
+        { IDM_VIEW_REMEMBERLAYOUT, "&Remember Layout" }, { IDM_TRACK_NAME, "&Name..." },
+        { IDM_WINDOW_CASCADE, "C&ascade" }, { IDM_RT_PLAY, "&Play\tSpace" },
     };
     for (const auto& item : s_aItems)
         EXPECT_EQ(MenuText(hMenu, item.id, MF_BYCOMMAND), item.pszText) << item.id;
     // the View popup's sub-popup at position 1 holds the options
     HMENU hOptions = GetSubMenu(GetSubMenu(hMenu, 2), 1);
     ASSERT_NE(hOptions, (HMENU)NULL);
-    EXPECT_EQ(GetMenuItemID(hOptions, 0), 565u);
-    EXPECT_EQ(GetMenuItemID(hOptions, 1), 566u);
+    EXPECT_EQ(GetMenuItemID(hOptions, 0), (UINT)IDM_VIEW_AUTOACTIVATE);
+    EXPECT_EQ(GetMenuItemID(hOptions, 1), (UINT)IDM_VIEW_DOSKEYS);
 
-    HWND hwndClient = GetDlgItem(hwnd, 3244);
+    HWND hwndClient = GetDlgItem(hwnd, IDC_MDICLIENT);
     ASSERT_NE(hwndClient, (HWND)NULL);
     EXPECT_EQ(hwndClient, g_hwndMDIClient);
     GetClassName(hwndClient, sz, sizeof sz);
@@ -201,7 +202,7 @@ TEST(Frame, CloseIsRefusedWhileBusy)
     g_bPlaying = FALSE;
 
     // Exit through the menu command closes it, and the loop is told to end
-    SendMessage(hwnd, WM_COMMAND, 110, 0);
+    SendMessage(hwnd, WM_COMMAND, IDM_FILE_EXIT, 0);
     MSG msg;
     for (int i = 0; i < 100 && IsWindow(hwnd) && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE); i++)
         DispatchMessage(&msg);
@@ -298,13 +299,13 @@ TEST(Frame, FailedCreationKeepsTheRememberedLayout)
         CTestFrame made;                                 // registers the classes and the shared set-up
     }
     HINSTANCE hInst = GetModuleHandle(NULL);
+    // without its status-line class the frame cannot be made
+    if (!UnregisterClass("SemiStatic", hInst))
+        GTEST_SKIP() << "the status-line class is in use";
     WriteIniString("Window Placements", "Main Window", "1 2 3 4 5 6 7 8 9 10", NULL);
     WriteIniString("Open Views", "Tempo", "7", NULL);
     BOOL bRemember = g_bRememberWindows;
     g_bRememberWindows = TRUE;
-    // without its status-line class the frame cannot be made
-    if (!UnregisterClass("SemiStatic", hInst))
-        GTEST_SKIP() << "the status-line class is in use";
     HWND hwnd = CreateFrameWindow(hInst, 20, 20, 320, 240, SW_SHOWNORMAL);
     EnsureSemiStaticClass(hInst);
     g_bRememberWindows = bRemember;

@@ -137,38 +137,47 @@ TEST(LockPtr, TrackNumbersInAscendingOrder)
     EXPECT_EQ(t.GetCount(), 0);
 }
 
-// Destroyed through the base (freed) or in place (on the stack, embedded): both
-// destroy the members, so the sanitizers and the heap see no leak or double free.
-struct Holder {
-    int nBefore = 1;
-    CLockPtrDict dict;
-    int nAfter = 2;
+// Derived from a collection, counts its destructions: destroying through
+// CLockable must reach the collection's own destructor, or its members stay.
+template <class T>
+struct Counted : T {
+    ~Counted() override { s_nDestroyed++; }
+    static int s_nDestroyed;
 };
+template <class T> int Counted<T>::s_nDestroyed = 0;
 
-TEST(LockPtr, DestructionFreedOrInPlace)
+// Freed through the base or destroyed on the stack, both while still locked.
+template <class T, class Fill>
+void CheckDestruction(Fill fill)
 {
+    Counted<T>::s_nDestroyed = 0;
     {
-        std::unique_ptr<CLockable> p(new CLockPtrSet(16, 0));
-        static_cast<CLockPtrSet*>(p.get())->Add(P(5));
-        EXPECT_TRUE(p->Lock());                 // destroyed while locked is fine too
+        Counted<T>* p = new Counted<T>;
+        fill(*p);
+        CLockable* pBase = p;
+        EXPECT_TRUE(pBase->Lock());
+        delete pBase;
     }
+    EXPECT_EQ(Counted<T>::s_nDestroyed, 1) << "freed through the base";
     {
-        CLockable* p = new CLockPtrArray(4);
-        for (int i = 0; i < 100; i++) static_cast<CLockPtrArray*>(p)->Add(P((UINT_PTR)i));
-        delete p;                               // the virtual destructor reaches the array
+        Counted<T> o;
+        fill(o);
+        EXPECT_TRUE(o.Lock());
+        EXPECT_TRUE(o.Lock());
     }
-    {
-        Holder h;                               // embedded: destroyed without being freed
-        for (int i = 0; i < 50; i++) h.dict.Set(P((UINT_PTR)i), P((UINT_PTR)i * 2));
-        EXPECT_EQ(h.nBefore, 1);
-        EXPECT_EQ(h.nAfter, 2);
-    }
-    {
-        alignas(TrackNumberSet) unsigned char buf[sizeof(TrackNumberSet)];
-        TrackNumberSet* p = new (buf) TrackNumberSet(16);
-        p->Add(1);
-        p->~TrackNumberSet();                   // destroys the members, the storage stays ours
-    }
+    EXPECT_EQ(Counted<T>::s_nDestroyed, 2) << "destroyed on the stack";
+}
+
+TEST(LockPtr, DestructionThroughTheBaseReachesTheCollection)
+{
+    { SCOPED_TRACE("set"); CheckDestruction<CLockPtrSet>([](CLockPtrSet& o) {
+        for (UINT_PTR i = 1; i <= 40; i++) o.Add(P(i)); }); }
+    { SCOPED_TRACE("array"); CheckDestruction<CLockPtrArray>([](CLockPtrArray& o) {
+        for (UINT_PTR i = 0; i < 100; i++) o.Add(P(i)); }); }
+    { SCOPED_TRACE("dict"); CheckDestruction<CLockPtrDict>([](CLockPtrDict& o) {
+        for (UINT_PTR i = 0; i < 50; i++) o.Set(P(i), P(i * 2)); }); }
+    { SCOPED_TRACE("numbers"); CheckDestruction<TrackNumberSet>([](TrackNumberSet& o) {
+        for (int i = 0; i < 40; i++) o.Add(i * 3); }); }
 }
 
 } // namespace

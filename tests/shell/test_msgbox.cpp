@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
-#include "modaldriver.h"
+#include "support/modaldriver.h"
 #include "resource.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
@@ -80,15 +80,15 @@ TEST_F(MsgBoxTest, ButtonSetsDefaultsAndFocus)
         { MB_OKCANCEL | MB_DEFBUTTON2, 0, { IDOK, IDCANCEL }, { "OK", "Cancel" }, IDCANCEL },
         { MB_ABORTRETRYIGNORE, 0, { IDABORT, IDRETRY, IDIGNORE }, { "&Abort", "&Retry", "&Ignore" }, IDABORT },
         { MB_YESNOCANCEL | MB_DEFBUTTON3, 0, { IDYES, IDNO, IDCANCEL }, { "&Yes", "&No", "Cancel" }, IDCANCEL },
-        { MB_YESNOCANCEL, MBO_HELP | MBO_DEFBUTTON4, { IDYES, IDNO, IDCANCEL, 300 },
-          { "&Yes", "&No", "Cancel", "&Help" }, 300 },
-        { MB_YESNO | MB_DEFBUTTON2, MBO_HELP, { IDYES, IDNO, 300 }, { "&Yes", "&No", "&Help" }, IDNO },
+        { MB_YESNOCANCEL, MBO_HELP | MBO_DEFBUTTON4, { IDYES, IDNO, IDCANCEL, IDC_MSGBOX_HELP },
+          { "&Yes", "&No", "Cancel", "&Help" }, IDC_MSGBOX_HELP },
+        { MB_YESNO | MB_DEFBUTTON2, MBO_HELP, { IDYES, IDNO, IDC_MSGBOX_HELP }, { "&Yes", "&No", "&Help" }, IDNO },
         { MB_RETRYCANCEL, 0, { IDRETRY, IDCANCEL }, { "&Retry", "Cancel" }, IDRETRY },
     };
     for (const auto& c : s_aCases) {
         SCOPED_TRACE(testing::Message() << "type " << c.uType << " options " << c.uOptions);
         // Help leaves the box open, so a Help default needs a second answer
-        int idAfter = c.idDefault == 300 ? IDNO : 0;
+        int idAfter = c.idDefault == IDC_MSGBOX_HELP ? IDNO : 0;
         CModalDriver driver({ [&](HWND hwnd, const SeenDialog&) { PressEnterThen(hwnd, idAfter); } });
         int nResult = AppMessageBox(NULL, "Go on?", "Question", c.uType | MB_ICONQUESTION, c.uOptions, NULL);
         ASSERT_EQ(driver.seen.size(), 1u);
@@ -199,7 +199,7 @@ protected:
 
 TEST_F(MsgBoxHelpTest, HelpKeepsTheBoxOpenAndAsksForTheBoxsContext)
 {
-    CModalDriver driver({ CModalDriver::PressAll({ 300, 300, IDNO }) });
+    CModalDriver driver({ CModalDriver::PressAll({ IDC_MSGBOX_HELP, IDC_MSGBOX_HELP, IDNO }) });
     int nResult = MsgBoxYesNo(g_hwndFrame, "Keep the take?", 0, 4242);
     DrainHelpRequests();
     EXPECT_EQ(nResult, IDNO) << "Help must not end the box";
@@ -213,7 +213,7 @@ TEST_F(MsgBoxHelpTest, HelpKeepsTheBoxOpenAndAsksForTheBoxsContext)
 
 TEST_F(MsgBoxHelpTest, WithoutAContextTheCurrentOneIsAskedFor)
 {
-    CModalDriver driver({ CModalDriver::PressAll({ 300, IDOK }) });
+    CModalDriver driver({ CModalDriver::PressAll({ IDC_MSGBOX_HELP, IDOK }) });
     EXPECT_EQ(MsgBoxOk(g_hwndFrame, "Hello", MB_OK | MB_ICONASTERISK, 0), IDOK);
     DrainHelpRequests();
     EXPECT_EQ(s_aHelpRequests, (std::vector<WPARAM>{ 7 }));
@@ -225,10 +225,10 @@ TEST_F(MsgBoxTest, ShortcutsAddTheirButtonsAndLoadStringIds)
         int (*pfn)(HWND, LPCSTR, UINT, UINT);
         std::vector<int> ids;
     } s_aCases[] = {
-        { MsgBoxOk, { IDOK, 300 } },
-        { MsgBoxOkCancel, { IDOK, IDCANCEL, 300 } },
-        { MsgBoxYesNo, { IDYES, IDNO, 300 } },
-        { MsgBoxYesNoCancel, { IDYES, IDNO, IDCANCEL, 300 } },
+        { MsgBoxOk, { IDOK, IDC_MSGBOX_HELP } },
+        { MsgBoxOkCancel, { IDOK, IDCANCEL, IDC_MSGBOX_HELP } },
+        { MsgBoxYesNo, { IDYES, IDNO, IDC_MSGBOX_HELP } },
+        { MsgBoxYesNoCancel, { IDYES, IDNO, IDCANCEL, IDC_MSGBOX_HELP } },
     };
     for (const auto& c : s_aCases) {
         CModalDriver driver({ CModalDriver::Press(c.ids[0]) });
@@ -244,9 +244,9 @@ TEST_F(MsgBoxTest, ErrorReportsHaveErrorCaptionAndHelpOnlyWithContext)
     struct Case { const char* pszCase; void (*pfn)(); std::vector<int> ids; };
     static const Case s_aCases[] = {
         { "ErrorMsg", [] { ErrorMsg("Disk full."); }, { IDOK } },
-        { "ErrorMsgHelp", [] { ErrorMsgHelp("Disk full.", 55); }, { IDOK, 300 } },
+        { "ErrorMsgHelp", [] { ErrorMsgHelp("Disk full.", 55); }, { IDOK, IDC_MSGBOX_HELP } },
         { "ErrorMsgId", [] { ErrorMsgId(IDS_FIRST_RUN_NONE); }, { IDOK } },
-        { "ErrorMsgIdHelp", [] { ErrorMsgIdHelp(IDS_FIRST_RUN_NONE, 55); }, { IDOK, 300 } },
+        { "ErrorMsgIdHelp", [] { ErrorMsgIdHelp(IDS_FIRST_RUN_NONE, 55); }, { IDOK, IDC_MSGBOX_HELP } },
     };
     for (const Case& c : s_aCases) {
         CModalDriver driver({ CModalDriver::Press(IDOK) });

@@ -26,27 +26,35 @@ bool operator==(const Accel& a, const Accel& b)
 const BYTE V = FVIRTKEY, C = FCONTROL, S = FSHIFT, A = FALT, N = FNOINVERT;
 
 const Accel s_aBasic[] = {
-    { N, 15, 102 }, { N, 19, 103 }, { N, 21, 208 }, { V | C | N, 'K', 210 },
-    { V | N, VK_CLEAR, 308 }, { V | C | N, VK_CLEAR, 307 }, { V | S | N, VK_CLEAR, 309 },
-    { V | N, VK_F1, 851 }, { V | C | N, VK_F1, 516 }, { V | A | N, VK_F1, 501 },
-    { V | N, VK_F10, 304 }, { V | C | N, VK_F10, 306 }, { V | S | N, VK_F10, 301 },
-    { V | N, VK_F12, 104 }, { V | C | N, VK_F12, 102 }, { V | S | N, VK_F12, 103 },
-    { V | N, VK_F2, 504 }, { V | C | N, VK_F2, 505 }, { V | S | N, VK_F2, 506 }, { V | C | S | N, VK_F2, 507 },
-    { V | N, VK_F3, 409 }, { V | S | N, VK_F3, 204 }, { V | A | N, VK_F4, 110 },
-    { V | N, VK_F5, 401 }, { V | A | N, VK_F5, 409 }, { V | N, VK_F7, 402 }, { V | N, VK_F8, 403 },
-    { V | N, VK_F9, 303 }, { V | C | N, VK_F9, 305 }, { V | S | N, VK_F9, 301 },
-    { V | N, VK_HELP, 851 },
+    { N, 15, IDM_FILE_OPEN }, { N, 19, IDM_FILE_SAVE }, { N, 21, IDM_RT_UPDATEPATCHCACHE },
+    { V | C | N, 'K', IDM_RT_VIRTUALPIANO }, { V | N, VK_CLEAR, IDM_SEL_NONE },
+    { V | C | N, VK_CLEAR, IDM_SEL_ALL }, { V | S | N, VK_CLEAR, IDM_SEL_BYFILTER },
+    { V | N, VK_F1, IDM_HELP_ONVIEW }, { V | C | N, VK_F1, IDM_EDIT_NEVER },
+    { V | A | N, VK_F1, IDM_EDIT_UNDO }, { V | N, VK_F10, IDM_SEL_THRUNOW },
+    { V | C | N, VK_F10, IDM_SEL_THRUEND }, { V | S | N, VK_F10, IDM_SEL_BYTIME },
+    { V | N, VK_F12, IDM_FILE_SAVEAS }, { V | C | N, VK_F12, IDM_FILE_OPEN },
+    { V | S | N, VK_F12, IDM_FILE_SAVE }, { V | N, VK_F2, IDM_EDIT_COPY }, { V | C | N, VK_F2, IDM_EDIT_CUT },
+    { V | S | N, VK_F2, IDM_EDIT_PASTE }, { V | C | S | N, VK_F2, IDM_EDIT_PASTESPECIAL },
+    { V | N, VK_F3, IDM_GOTO_SEARCHNEXT }, { V | S | N, VK_F3, IDM_RT_STEPRECORD },
+    { V | A | N, VK_F4, IDM_FILE_EXIT }, { V | N, VK_F5, IDM_GOTO_TIME },
+    { V | A | N, VK_F5, IDM_GOTO_SEARCHNEXT }, { V | N, VK_F7, IDM_GOTO_FROM }, { V | N, VK_F8, IDM_GOTO_THRU },
+    { V | N, VK_F9, IDM_SEL_FROMNOW }, { V | C | N, VK_F9, IDM_SEL_FROMSTART },
+    { V | S | N, VK_F9, IDM_SEL_BYTIME }, { V | N, VK_HELP, IDM_HELP_ONVIEW },
 };
 const Accel s_aDosView[] = {
-    { V, VK_F6, 567 }, { V | S, VK_F6, 568 }, { V | C, VK_F6, 569 }, { V | A, VK_F6, 570 },
+    { V, VK_F6, IDM_VIEW_SWITCH_F6 }, { V | S, VK_F6, IDM_VIEW_SWITCH_SHIFTF6 },
+    { V | C, VK_F6, IDM_VIEW_SWITCH_CTRLF6 }, { V | A, VK_F6, IDM_VIEW_SWITCH_ALTF6 },
 };
 const Accel s_aNonText[] = {
-    { N, '/', 669 }, { N, '\\', 670 }, { N, 1, 502 }, { N, 3, 504 }, { N, 22, 506 }, { N, 24, 505 },
-    { N, 26, 501 }, { N, 'R', 202 }, { N, 'r', 202 }, { V | C | S | N, 'V', 507 },
-    { V | A | N, VK_BACK, 501 }, { V | S | N, VK_DELETE, 505 }, { V | C | N, VK_END, 405 },
-    { V | C | N, VK_HOME, 404 }, { V | C | N, VK_INSERT, 504 }, { V | S | N, VK_INSERT, 506 },
-    { V | C | S | N, VK_INSERT, 507 }, { V | C | N, VK_NEXT, 407 }, { V | C | N, VK_PRIOR, 406 },
-    { V | N, VK_SPACE, 201 }, { V | C | N, VK_SPACE, 206 }, { N, 'W', 203 }, { N, 'w', 203 },
+    { N, '/', IDM_TRACK_SOLO }, { N, '\\', IDM_TRACK_UNSOLO }, { N, 1, IDM_EDIT_REDO }, { N, 3, IDM_EDIT_COPY },
+    { N, 22, IDM_EDIT_PASTE }, { N, 24, IDM_EDIT_CUT }, { N, 26, IDM_EDIT_UNDO }, { N, 'R', IDM_RT_RECORD },
+    { N, 'r', IDM_RT_RECORD }, { V | C | S | N, 'V', IDM_EDIT_PASTESPECIAL },
+    { V | A | N, VK_BACK, IDM_EDIT_UNDO }, { V | S | N, VK_DELETE, IDM_EDIT_CUT },
+    { V | C | N, VK_END, IDM_GOTO_END }, { V | C | N, VK_HOME, IDM_GOTO_BEGINNING },
+    { V | C | N, VK_INSERT, IDM_EDIT_COPY }, { V | S | N, VK_INSERT, IDM_EDIT_PASTE },
+    { V | C | S | N, VK_INSERT, IDM_EDIT_PASTESPECIAL }, { V | C | N, VK_NEXT, IDM_GOTO_NEXTMEASURE },
+    { V | C | N, VK_PRIOR, IDM_GOTO_PREVMEASURE }, { V | N, VK_SPACE, IDM_RT_PLAY },
+    { V | C | N, VK_SPACE, IDM_RT_REJECTLOOPTAKE }, { N, 'W', IDM_RT_REWIND }, { N, 'w', IDM_RT_REWIND },
 };
 
 std::vector<Accel> ReadBack(LPCSTR pszName)
@@ -161,19 +169,19 @@ TEST_F(CommandProbe, TranslationOrder)
         BOOL bCtrl, bShift, bDosKeys, bTextEntry;
         int nCommand;       // 0: none, the key goes to its window
     } s_aCases[] = {
-        { "F6 with DOS view keys",         WM_KEYDOWN, VK_F6,    FALSE, FALSE, TRUE,  FALSE, 567 },
-        { "Ctrl+F6 with DOS view keys",    WM_KEYDOWN, VK_F6,    TRUE,  FALSE, TRUE,  FALSE, 569 },
+        { "F6 with DOS view keys",         WM_KEYDOWN, VK_F6,    FALSE, FALSE, TRUE,  FALSE, IDM_VIEW_SWITCH_F6 },
+        { "Ctrl+F6 with DOS view keys",    WM_KEYDOWN, VK_F6,    TRUE,  FALSE, TRUE,  FALSE, IDM_VIEW_SWITCH_CTRLF6 },
         { "F6 without them",               WM_KEYDOWN, VK_F6,    FALSE, FALSE, FALSE, FALSE, 0 },
-        { "Space plays",                   WM_KEYDOWN, VK_SPACE, FALSE, FALSE, FALSE, FALSE, 201 },
+        { "Space plays",                   WM_KEYDOWN, VK_SPACE, FALSE, FALSE, FALSE, FALSE, IDM_RT_PLAY },
         { "Space types in a text",         WM_KEYDOWN, VK_SPACE, FALSE, FALSE, FALSE, TRUE,  0 },
-        { "Ctrl+O opens, even in a text",  WM_CHAR,    15,       FALSE, FALSE, FALSE, TRUE,  102 },
-        { "r records",                     WM_CHAR,    'r',      FALSE, FALSE, FALSE, FALSE, 202 },
+        { "Ctrl+O opens, even in a text",  WM_CHAR,    15,       FALSE, FALSE, FALSE, TRUE,  IDM_FILE_OPEN },
+        { "r records",                     WM_CHAR,    'r',      FALSE, FALSE, FALSE, FALSE, IDM_RT_RECORD },
         { "r types in a text",             WM_CHAR,    'r',      FALSE, FALSE, FALSE, TRUE,  0 },
-        { "F1 is help on the view",        WM_KEYDOWN, VK_F1,    FALSE, FALSE, FALSE, TRUE,  851 },
-        { "Ctrl+K virtual piano",          WM_KEYDOWN, 'K',      TRUE,  FALSE, FALSE, FALSE, 210 },
+        { "F1 is help on the view",        WM_KEYDOWN, VK_F1,    FALSE, FALSE, FALSE, TRUE,  IDM_HELP_ONVIEW },
+        { "Ctrl+K virtual piano",          WM_KEYDOWN, 'K',      TRUE,  FALSE, FALSE, FALSE, IDM_RT_VIRTUALPIANO },
         { "Ctrl+Shift+V in a text",        WM_KEYDOWN, 'V',      TRUE,  TRUE,  FALSE, TRUE,  0 },
-        { "Ctrl+Shift+V",                  WM_KEYDOWN, 'V',      TRUE,  TRUE,  FALSE, FALSE, 507 },
-        { "Ctrl+Shift+F2 (basic table)",   WM_KEYDOWN, VK_F2,    TRUE,  TRUE,  FALSE, FALSE, 507 },
+        { "Ctrl+Shift+V",                  WM_KEYDOWN, 'V',      TRUE,  TRUE,  FALSE, FALSE, IDM_EDIT_PASTESPECIAL },
+        { "Ctrl+Shift+F2 (basic table)",   WM_KEYDOWN, VK_F2,    TRUE,  TRUE,  FALSE, FALSE, IDM_EDIT_PASTESPECIAL },
     };
     for (const auto& c : s_aCases) {
         s_commands.clear();
@@ -208,7 +216,7 @@ TEST_F(CommandProbe, DialogHookGivesHelpAndThePiano)
         { "F1 with a context",        MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, FALSE, FALSE, 4242, 1, 104242 },
         { "F1 without a context",     MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, FALSE, FALSE, 0,    0, 0 },
         { "Ctrl+F1 is the dialog's",  MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, TRUE,  FALSE, 4242, 0, 0 },
-        { "Ctrl+K starts the piano",  MSGF_DIALOGBOX, WM_KEYDOWN, 'K',   TRUE,  FALSE, 0,    1, 210 },
+        { "Ctrl+K starts the piano",  MSGF_DIALOGBOX, WM_KEYDOWN, 'K',   TRUE,  FALSE, 0,    1, IDM_RT_VIRTUALPIANO },
         { "Ctrl+Shift+K does not",    MSGF_DIALOGBOX, WM_KEYDOWN, 'K',   TRUE,  TRUE,  0,    0, 0 },
         { "K alone is typed",         MSGF_DIALOGBOX, WM_KEYDOWN, 'K',   FALSE, FALSE, 0,    0, 0 },
         { "key up is left alone",     MSGF_DIALOGBOX, WM_KEYUP,   VK_F1, FALSE, FALSE, 4242, 0, 0 },

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -378,6 +380,110 @@ static bool SaveBitmap(const std::string& path, const BITMAPINFOHEADER& bih, con
     return WriteFileBytes(path, file.data(), file.size());
 }
 
+// The stored page: for each row, the lengths of its runs of blank and ink
+// (ink from a quarter black up, so grey edges are in), blank first. Lines
+// starting with '#' are comments.
+static const int PAGE_INK = 64;
+
+static std::string PageDigest(const std::vector<BYTE>& dark, int cx, int cy)
+{
+    std::string s = "# the music font's reference page, " + std::to_string(cx) + " x " + std::to_string(cy)
+        + ": runs of blank and ink per row, blank first\n";
+    for (int y = 0; y < cy; y++) {
+        bool bInk = false;
+        int n = 0;
+        for (int x = 0; x < cx; x++) {
+            if ((dark[y * cx + x] >= PAGE_INK) != bInk) {
+                s += std::to_string(n) + " ";
+                bInk = !bInk;
+                n = 0;
+            }
+            n++;
+        }
+        s += std::to_string(n) + "\n";
+    }
+    return s;
+}
+
+// The stored page as ink (1) and blank (0); empty when the text is not a page of cx x cy.
+static std::vector<BYTE> ParsePageDigest(const std::string& text, int cx, int cy)
+{
+    std::vector<BYTE> ink;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == '#' || line == "\r") continue;
+        size_t nRow = ink.size();
+        BYTE b = 0;
+        const char* p = line.c_str();
+        char* pEnd;
+        for (long n = strtol(p, &pEnd, 10); pEnd != p; n = strtol(p, &pEnd, 10)) {
+            if (n < 0 || n > cx) return {};
+            ink.insert(ink.end(), (size_t)n, b);
+            b ^= 1;
+            p = pEnd;
+        }
+        if (ink.size() - nRow != (size_t)cx) return {};
+    }
+    if (ink.size() != (size_t)cx * cy) return {};
+    return ink;
+}
+
+// Whether any pixel within one of (x, y) passes.
+template <class F>
+static bool Near(int x, int y, int cx, int cy, F f)
+{
+    for (int j = std::max(0, y - 1); j <= std::min(cy - 1, y + 1); j++)
+        for (int i = std::max(0, x - 1); i <= std::min(cx - 1, x + 1); i++)
+            if (f(j * cx + i)) return true;
+    return false;
+}
+
+// Rasterisers differ in their grey edges, so a drawn page matches the stored
+// one when every stored ink pixel has some drawn ink (an eighth black) within
+// one pixel and every dark drawn pixel (three quarters) has stored ink within
+// one: a glyph missing, changed or two pixels off fails; the same page drawn
+// without smoothing or with subpixel smoothing passes. Answers the first
+// pixels that do not match.
+static std::vector<std::string> PageMismatches(const std::vector<BYTE>& dark, const std::vector<BYTE>& ink,
+                                               int cx, int cy)
+{
+    std::vector<std::string> v;
+    for (int y = 0; y < cy; y++)
+        for (int x = 0; x < cx; x++) {
+            const char* pszWhat = NULL;
+            if (ink[y * cx + x] && !Near(x, y, cx, cy, [&](int i) { return dark[i] >= PAGE_INK / 2; }))
+                pszWhat = "stored ink not drawn";
+            else if (dark[y * cx + x] >= PAGE_INK * 3 && !Near(x, y, cx, cy, [&](int i) { return ink[i] != 0; }))
+                pszWhat = "drawn ink not stored";
+            if (pszWhat && v.size() < 20)
+                v.push_back(std::string(pszWhat) + " at " + std::to_string(x) + "," + std::to_string(y));
+            else if (pszWhat)
+                v.back() = "and more";
+        }
+    return v;
+}
+
+// tests/shell/data: where the test command says, or beside this file.
+static std::string ShellTestData(const char* pszFile)
+{
+    const char* psz = getenv("MOLV_TEST_DATA");
+    std::string dir;
+    if (psz && *psz) {
+        dir = psz;
+    } else {
+        dir = __FILE__;
+        dir = dir.substr(0, dir.find_last_of("\\/") + 1) + "data";
+    }
+    std::string path = dir + "/" + pszFile;
+    if (path[0] == '/') path = "Z:" + path;         // a host path: drive Z: is the host's root
+    for (char& ch : path) if (ch == '/') ch = '\\';
+    return path;
+}
+
 // Draws the page glyph by glyph where the staff drawing puts each one; a red
 // dot marks every glyph's reference point.
 class ReferencePage {
@@ -449,7 +555,9 @@ private:
     int m_nTop, m_nSpace, m_nHead, m_nPedal;
 };
 
-TEST_F(MusicFont, DrawsTheReferencePage)
+// The page is kept for a look; when it no longer matches the stored one, the
+// text beside it is what to store after checking the picture.
+TEST_F(MusicFont, DrawsTheStoredReferencePage)
 {
     const int cx = 1400, cy = 240;
     BITMAPINFOHEADER bih = {};
@@ -516,6 +624,27 @@ TEST_F(MusicFont, DrawsTheReferencePage)
     GdiFlush();
 
     EXPECT_TRUE(SaveBitmap("musicfont-page.bmp", bih, pBits));
+    // darkness of each pixel, top row first (the section is bottom-up)
+    std::vector<BYTE> dark((size_t)cx * cy);
+    const int nStride = (cx * 3 + 3) & ~3;
+    for (int y = 0; y < cy; y++) {
+        const BYTE* p = (const BYTE*)pBits + (size_t)(cy - 1 - y) * nStride;
+        for (int x = 0; x < cx; x++, p += 3) dark[(size_t)y * cx + x] = (BYTE)(255 - std::min({ p[0], p[1], p[2] }));
+    }
     SelectObject(dc.Get(), hbmOld);
     DeleteObject(hbm);
+
+    std::string stored = ShellTestData("musicfont-page.txt");
+    std::vector<char> text = ReadFileBytes(stored);
+    std::vector<BYTE> ink = ParsePageDigest(std::string(text.begin(), text.end()), cx, cy);
+    std::vector<std::string> bad = ink.empty() ? std::vector<std::string>{ "missing, or not a page of this size" }
+                                               : PageMismatches(dark, ink, cx, cy);
+    if (!bad.empty()) {
+        std::string digest = PageDigest(dark, cx, cy);
+        WriteFileBytes("musicfont-page.txt", digest.data(), digest.size());
+        std::string list;
+        for (const std::string& b : bad) list += "\n  " + b;
+        ADD_FAILURE() << "the page drawn (musicfont-page.bmp, as text musicfont-page.txt in "
+                      << ExeDir() << ") differs from " << stored << ":" << list;
+    }
 }

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <string>
-#include "modaldriver.h"
+#include "support/modaldriver.h"
 #include "resource.h"
 #include "core/song.h"
 #include "shell/inifile.h"
@@ -111,9 +111,10 @@ TEST(AudExtRewrite, EachOpenResultHasItsMessage)
 {
     static const struct { int nResult; UINT idText; } s_aCases[] = {
         { SEQOPEN_OK, 0 },
-        { SEQOPEN_ALREADYOPEN, 1503 }, { SEQOPEN_NOAUDEXT, 1504 }, { SEQOPEN_BADAUDEXT, 1505 },
-        { SEQOPEN_AUDIONOMEM, 1506 }, { SEQOPEN_AUDIODEVICE, 1507 },
-        { 6, 1087 }, { -1, 1087 }, { 1000, 1087 },
+        { SEQOPEN_ALREADYOPEN, IDS_ENGINE_ALREADY_OPEN }, { SEQOPEN_NOAUDEXT, IDS_ENGINE_NO_AUDEXT },
+        { SEQOPEN_BADAUDEXT, IDS_ENGINE_BAD_AUDEXT }, { SEQOPEN_AUDIONOMEM, IDS_ENGINE_AUDIO_NOMEM },
+        { SEQOPEN_AUDIODEVICE, IDS_ENGINE_AUDIO_DEVICE },
+        { 6, IDS_ENGINE_UNKNOWN }, { -1, IDS_ENGINE_UNKNOWN }, { 1000, IDS_ENGINE_UNKNOWN },
     };
     for (const auto& c : s_aCases) {
         EXPECT_EQ(SeqOpenErrorId(c.nResult), c.idText) << c.nResult;

@@ -8,7 +8,7 @@
 #include "shell/dispatch.h"
 #include "shell/frame.h"
 #include "shell/menus.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 #include "shell/startup.h"
 #include "shell/viewproto.h"
 #include "shell/standin/cmds_needs.h"
@@ -21,7 +21,7 @@ TEST(HelpContexts, EachContextBecomesItsWinHelpCommand)
         { HELPCTX_CONTENTS, NULL, HELP_INDEX, 0 },
         { HELPCTX_HELPONHELP, NULL, HELP_HELPONHELP, 0 },
         { IDM_EDIT_TRANSPOSE, NULL, HELP_CONTEXT, IDM_EDIT_TRANSPOSE },
-        { 853, NULL, HELP_CONTEXT, 853 },
+        { IDM_HELP_QUESTIONS, NULL, HELP_CONTEXT, IDM_HELP_QUESTIONS },
     };
     for (const auto& c : s_aCases) {
         ULONG_PTR dw = 12345;

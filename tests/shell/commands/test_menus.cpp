@@ -12,7 +12,7 @@
 #include "shell/frame.h"
 #include "shell/inifile.h"
 #include "shell/menus.h"
-#include "shell/modaldriver.h"
+#include "support/modaldriver.h"
 #include "shell/settings.h"
 #include "shell/statusline.h"
 #include "shell/viewproto.h"
@@ -308,10 +308,11 @@ TEST_F(Menus, RecentFilesAreRebuiltAndAnEmptiedListLeavesNothing)
         { { "c:\\songs\\r&b.wrk", NULL, "c:\\x.wrk", NULL },
           { { IDM_FILE_RECENT1, "&1 c:\\songs\\r&&b.wrk" }, { IDM_FILE_RECENT3, "&3 c:\\x.wrk" } } },
         { { "c:\\a.wrk", "c:\\b.wrk", "c:\\c.wrk", "c:\\d.wrk" },
-          { { 112, "&1 c:\\a.wrk" }, { 113, "&2 c:\\b.wrk" }, { 114, "&3 c:\\c.wrk" }, { 115, "&4 c:\\d.wrk" } } },
-        { { "c:\\only.wrk", NULL, NULL, NULL }, { { 112, "&1 c:\\only.wrk" } } },
+          { { IDM_FILE_RECENT1, "&1 c:\\a.wrk" }, { IDM_FILE_RECENT2, "&2 c:\\b.wrk" },
+            { IDM_FILE_RECENT3, "&3 c:\\c.wrk" }, { IDM_FILE_RECENT4, "&4 c:\\d.wrk" } } },
+        { { "c:\\only.wrk", NULL, NULL, NULL }, { { IDM_FILE_RECENT1, "&1 c:\\only.wrk" } } },
         { { NULL, NULL, NULL, NULL }, {} },
-        { { "c:\\again.wrk", NULL, NULL, NULL }, { { 112, "&1 c:\\again.wrk" } } },
+        { { "c:\\again.wrk", NULL, NULL, NULL }, { { IDM_FILE_RECENT1, "&1 c:\\again.wrk" } } },
         { { NULL, NULL, NULL, NULL }, {} },
     };
     for (const Case& c : aCases) {
