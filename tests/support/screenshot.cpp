@@ -1,6 +1,7 @@
 #include "screenshot.h"
 #include <stdio.h>
 #include <vector>
+#include "tempdirs.h"
 
 static std::string ProgramName()
 {
@@ -21,6 +22,12 @@ static std::string ShotFolder()
     s += "\\" + ProgramName();
     CreateDirectoryA(s.c_str(), NULL);
     return s + "\\";
+}
+
+void ClearScreenshots()
+{
+    std::string dir = ShotFolder();
+    RemoveTestTree(dir);
 }
 
 static std::string SafeName(const std::string& name)

@@ -7,3 +7,6 @@
 // screenshots\<program>\<name>.bmp in the test programs' folder of the build.
 // Answers the file's path, empty when nothing could be captured.
 std::string SaveScreenshot(const std::string& name, HWND hwnd = NULL);
+
+// Removes this program's screenshots of an earlier run (at the program's start).
+void ClearScreenshots();

@@ -1,11 +1,14 @@
-// The main of every Win32 test program.
+// The main of every test program, Win32 and native.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <stdio.h>
+#include <string>
 #include <vector>
+#include "testmain.h"
+#ifdef _WIN32
+#include <windows.h>
 #include "screenshot.h"
 #include "tempdirs.h"
-#include "testmain.h"
+#endif
 
 namespace {
 
@@ -34,6 +37,7 @@ class CSkipReporter : public ::testing::EmptyTestEventListener {
     }
 };
 
+#ifdef _WIN32
 // A failed test leaves a picture of the desktop as it was at its end.
 class CFailureShots : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo& info) override
@@ -64,6 +68,7 @@ std::string MakeOwnTempFolder()
     SetEnvironmentVariableA("TEMP", dir.c_str());
     return dir;
 }
+#endif
 
 } // namespace
 
@@ -78,16 +83,21 @@ int main(int argc, char** argv)
     // for one failed test (the command line may still ask otherwise)
     GTEST_FLAG_SET(catch_exceptions, false);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+#ifdef _WIN32
     std::string sTemp = MakeOwnTempFolder();
     if (sTemp.empty()) {
         fprintf(stderr, "no temporary folder of its own for this test program\n");
         return 2;
     }
-    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    ClearScreenshots();
     listeners.Append(new CFailureShots);
+#endif
     listeners.Append(new CSkipReporter);
     for (auto pfnMake : Makers()) listeners.Append(pfnMake());
     int rc = RUN_ALL_TESTS();
+#ifdef _WIN32
     RemoveTestTree(sTemp);
+#endif
     return rc;
 }
