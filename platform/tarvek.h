@@ -559,7 +559,8 @@ public:
     static int GETAUDIOFILEREFERENCES(CFILE* pFile, PFNAUDIOFILEREF pfn, void* pv, BOOL bCurrent);
 
     void SETNOW(LONG t) { m_lNow = t < 0 ? 0 : t; }
-    void REWIND() { m_lNow = 0; }
+    // Now to the auto-shuttle rewind-to time when its flag is set, else to 0
+    void REWIND() { SETNOW(m_shuttle.wRewindTo ? m_shuttle.lRewindTo : 0); }
     BOOL SETPPQ(int nPpq);                          // rescales every time; FALSE outside 24..960
     LONG GETENDTIME() const;                        // the latest event end
     LONG GETLASTEVENTSTARTTIME() const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <math.h>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@ struct ITEM {
     int nPrio;
     DWORD iSysx, cbSysx;    // into s.abSysx
     WORD wSpeakerHz = 0, wSpeakerMs = 0;   // a click on the PC speaker
+    LONG lOnTick = -1;                      // a note-off: its note-on's tick
+    const CTRACK* pOwner = NULL;            // the track it comes from; NULL for the metronome
 };
 
 // from dClockMs on, song time runs from dSec at dRate song seconds a second
@@ -60,6 +63,17 @@ struct RECTAKE : public ISTREAMADVISESINK {
     void ONSTREAMDESTROYED(CSTREAM* p) override;
 };
 
+// watches the clips the schedule was built from; an edit is picked up by IDLE
+struct CLIPWATCH : public ISTREAMADVISESINK, public ISTREAMEVENTSADVISESINK {
+    void ONSTREAMDESTROYED(CSTREAM* p) override;
+    void ONEVENTSINSERTED(CSTREAM* p, int, int) override { Edited(p); }
+    void ONEVENTSREMOVED(CSTREAM* p, int, int) override { Edited(p); }
+    void ONEVENTSEXCHANGED(CSTREAM* p, int, int) override { Edited(p); }
+    void Edited(CSTREAM* p);
+};
+
+struct WATCHED { CSTREAM* pClip; const CTRACK* pTrack; };  // the track it was scheduled for
+
 struct STATE {
     std::recursive_mutex mtx;
     void* hWake = NULL;                 // the timing thread waits on it
@@ -82,11 +96,19 @@ struct STATE {
     double dLoopStartSec = 0, dLoopEndSec = 0, dEndSec = 0;
     LONG lLoopStart = 0, lLoopEnd = 0, lEnd = 0, lPauseTick = 0;
     size_t iLoopStart = 0;
+    std::vector<ITEM> loopSetup;        // sent at each wrap: what is in force at the loop start
+    BOOL bMetro = FALSE;
+    LONG lMetroTo = 0;                  // the clicks are scheduled up to here (not included)
     std::vector<SOUNDING> sounding;
     std::vector<std::pair<int, int>> sustained;      // (port, channel) with the pedal down
     std::vector<std::pair<int, int>> usedChannels;   // (port, channel)
     std::vector<TRACKSTATE> trackStates;
     BOOL bZeroControllers = FALSE;
+    LONG lFrom = 0, lScanFrom = 0;      // the schedule starts at lFrom and holds the events from lScanFrom on
+    std::vector<WATCHED> watched;       // clips advised by watch
+    CLIPWATCH watch;
+    std::vector<const CTRACK*> edited;  // tracks with a watched clip changed since they were scheduled
+    std::vector<ITEM> carried;          // note-offs kept over an edit's rebuild, by time
 
     // recording, guarded by mtx (the clips are touched on the caller's thread only)
     BOOL bRecordArmed = FALSE;
@@ -142,6 +164,8 @@ void Post(STATE& s, HWND hwnd, UINT msg, UINT_PTR w, LONG_PTR l)
 {
     if (s.pfnPost) s.pfnPost(hwnd, msg, w, l); else TvPost(hwnd, msg, w, l);
 }
+
+bool ItemBefore(const ITEM& a, const ITEM& b) { return a.lTick != b.lTick ? a.lTick < b.lTick : a.nPrio < b.nPrio; }
 
 double SegClock(const SEGMENT& g, double dSec) { return g.dClockMs + (dSec - g.dSec) * 1000.0 / g.dRate; }
 
@@ -210,21 +234,26 @@ double Service(STATE& s, double dNowMs)
     while (s.bPlaying && !s.bPaused && !s.segs.empty()) {
         SEGMENT& g = s.segs.back();
         double dBound = s.bLoop ? s.dLoopEndSec : s.dEndSec;
-        if (s.iNext < s.items.size()) {
-            const ITEM& it = s.items[s.iNext];
-            if (s.bLoop ? it.dSec < dBound : it.dSec <= dBound) {
-                double dDue = SegClock(g, it.dSec);
-                if (dDue > dNowMs) return dDue;
-                SendItem(s, it, dDue);
-                s.iNext++;
-                continue;
-            }
+        auto within = [&](const ITEM& it) { return s.bLoop ? it.dSec < dBound : it.dSec <= dBound; };
+        const ITEM* p = NULL;
+        if (s.iNext < s.items.size() && within(s.items[s.iNext])) p = &s.items[s.iNext];
+        BOOL bCarried = !s.carried.empty() && within(s.carried.front()) && (!p || !ItemBefore(*p, s.carried.front()));
+        if (bCarried) p = &s.carried.front();
+        if (p) {
+            double dDue = SegClock(g, p->dSec);
+            if (dDue > dNowMs) return dDue;
+            SendItem(s, *p, dDue);
+            if (bCarried) s.carried.erase(s.carried.begin());
+            else s.iNext++;
+            continue;
         }
         double dDue = SegClock(g, dBound);
         if (dDue > dNowMs) return dDue;
         if (s.bLoop) {
             FlushNotes(s, s.lLoopEnd, dDue);
+            s.carried.clear();
             s.segs.push_back(SEGMENT{dDue, s.dLoopStartSec, g.nPass + 1, g.dRate});
+            for (const ITEM& it : s.loopSetup) SendItem(s, it, dDue);
             s.iNext = s.iLoopStart;
         } else {
             FlushNotes(s, s.lEnd, dDue);
@@ -333,6 +362,7 @@ BOOL EventToItems(STATE& s, std::vector<ITEM>& v, const CEVENT& e, const CTRACK*
     int nCh = pTrack->m_nChannel >= 0 ? pTrack->m_nChannel : e.GETCHANNEL();
     int nPort = pTrack->m_nPort;
     ITEM it{pMap->TICK2SECONDS(lTick), lTick, 0, nPort, PRIO_EVENT, 0, 0};
+    it.pOwner = pTrack;
     switch (e.GETKIND()) {
     case EVK_NOTE: {
         int nKey = Clamp(e.GETKEY() + pTrack->m_nKeyPlus, 0, 127);
@@ -343,6 +373,8 @@ BOOL EventToItems(STATE& s, std::vector<ITEM>& v, const CEVENT& e, const CTRACK*
         v.push_back(it);
         LONG lOff = lTick + (e.GETDURATION() > 0 ? e.GETDURATION() : 1);
         ITEM off{pMap->TICK2SECONDS(lOff), lOff, Msg(0x80 | nCh, nKey, 0), nPort, PRIO_OFF, 0, 0};
+        off.lOnTick = lTick;
+        off.pOwner = pTrack;
         v.push_back(off);
         return TRUE;
     }
@@ -383,6 +415,7 @@ void AddTrackSetup(std::vector<ITEM>& v, const CTRACK* pTrack, LONG lFrom, doubl
 {
     int nPort = pTrack->m_nPort;
     ITEM base{dSec, lFrom, 0, nPort, PRIO_SETUP, 0, 0};
+    base.pOwner = pTrack;
     CHASE c;
     if (bChase) {
         for (int i = 0; i < pTrack->m_streams.GETCOUNT(); i++) {
@@ -433,7 +466,7 @@ void AddMetronome(std::vector<ITEM>& v, const CSEQ* pSeq, LONG lFrom, LONG lTo)
         double dSec = pMap->TICK2SECONDS(t), dOffSec = pMap->TICK2SECONDS(t + lDur);
         if (m.wMidiNote) {
             v.push_back(ITEM{dSec, t, Msg(0x90 | nCh, nKey, Clamp(nVel, 1, 127)), (int)m.wPort, PRIO_EVENT, 0, 0, 0, 0});
-            v.push_back(ITEM{dOffSec, t + lDur, Msg(0x80 | nCh, nKey, 0), (int)m.wPort, PRIO_OFF, 0, 0, 0, 0});
+            v.push_back(ITEM{dOffSec, t + lDur, Msg(0x80 | nCh, nKey, 0), (int)m.wPort, PRIO_OFF, 0, 0, 0, 0, t});
         }
         if (m.wSpeaker)
             v.push_back(ITEM{dSec, t, 0, 0, PRIO_EVENT, 0, 0, (WORD)(bFirst ? SPEAKER_FIRST_HZ : SPEAKER_OTHER_HZ),
@@ -443,6 +476,88 @@ void AddMetronome(std::vector<ITEM>& v, const CSEQ* pSeq, LONG lFrom, LONG lTo)
         t = tNext;
     }
 }
+
+// The clicks are scheduled this far ahead of the song's end (quarter notes), and
+// kept this far ahead of the playing position beyond it, a stretch at a time.
+enum { METRO_AHEAD_QN = 100, METRO_STRETCH_QN = 16 };
+
+// adds the next stretch of clicks when playback has come within reach of the last
+// one scheduled; at most one stretch a call
+void ExtendMetronome(STATE& s, const CSEQ* pSeq, LONG lTick)
+{
+    LONG lQuarter = pSeq->m_nTimebase;
+    if (!s.bMetro || s.bLoop || s.lMetroTo >= s.lEnd || s.lMetroTo - lTick > METRO_AHEAD_QN * lQuarter) return;
+    LONG lTo = std::min<LONG>(s.lEnd, s.lMetroTo + METRO_STRETCH_QN * lQuarter);
+    std::vector<ITEM> v;
+    AddMetronome(v, pSeq, s.lMetroTo, lTo);
+    std::stable_sort(v.begin(), v.end(), ItemBefore);
+    // nothing at or after the old reach has gone out yet: only that tail is merged
+    auto tail = std::lower_bound(s.items.begin() + s.iNext, s.items.end(), s.lMetroTo,
+                                 [](const ITEM& a, LONG t) { return a.lTick < t; });
+    size_t iTail = tail - s.items.begin(), iMid = s.items.size();
+    s.items.insert(s.items.end(), v.begin(), v.end());
+    std::inplace_merge(s.items.begin() + iTail, s.items.begin() + iMid, s.items.end(), ItemBefore);
+    s.lMetroTo = lTo;
+}
+
+void Watch(STATE& s, CSTREAM* p, const CTRACK* pTrack)
+{
+    for (const WATCHED& w : s.watched) if (w.pClip == p) return;
+    if (!p->ADVISE(&s.watch)) return;
+    if (!p->ADVISEEVENTS(&s.watch)) { p->UNADVISE(&s.watch); return; }
+    s.watched.push_back(WATCHED{p, pTrack});
+}
+
+void Unwatch(STATE& s)
+{
+    for (const WATCHED& w : s.watched) { w.pClip->UNADVISEEVENTS(&s.watch); w.pClip->UNADVISE(&s.watch); }
+    s.watched.clear();
+    s.edited.clear();
+}
+
+void MarkEdited(STATE& s, const CTRACK* pTrack)
+{
+    if (pTrack && std::find(s.edited.begin(), s.edited.end(), pTrack) == s.edited.end()) s.edited.push_back(pTrack);
+}
+
+// the sinks run on the thread that changes the clip; they only take note
+void CLIPWATCH::ONSTREAMDESTROYED(CSTREAM* p)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    for (size_t i = 0; i < s.watched.size(); i++)
+        if (s.watched[i].pClip == p) {
+            MarkEdited(s, s.watched[i].pTrack);
+            s.watched.erase(s.watched.begin() + i);
+            break;
+        }
+}
+
+void CLIPWATCH::Edited(CSTREAM* p)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    for (const WATCHED& w : s.watched) if (w.pClip == p) MarkEdited(s, w.pTrack);
+}
+
+// the clip's events from lScanFrom on; the clip is watched from now on
+void AddClipItems(STATE& s, std::vector<ITEM>& v, CSTREAM* p, const CTRACK* pTrack, LONG lScanFrom, const CTEMPOMAP* pMap)
+{
+    if (p == s.pRecClip || p == s.pStepClip) return;
+    Watch(s, p, pTrack);
+    for (int j = p->INDEXFORTIMEGE(lScanFrom - pTrack->m_lTimePlus); j < p->GETCOUNT(); j++) {
+        const CEVENT& e = p->GETAT(j);
+        LONG t = e.GETTIME() + pTrack->m_lTimePlus;
+        if (t < lScanFrom) continue;
+        if (e.ISMIDI()) {
+            std::pair<int, int> pc(pTrack->m_nPort, pTrack->m_nChannel >= 0 ? pTrack->m_nChannel : e.GETCHANNEL());
+            if (std::find(s.usedChannels.begin(), s.usedChannels.end(), pc) == s.usedChannels.end()) s.usedChannels.push_back(pc);
+        }
+        EventToItems(s, v, e, pTrack, t, pMap);
+    }
+}
+
+BOOL Playable(const CTRACK* pTrack) { return pTrack && !pTrack->m_bMute && !pTrack->m_bArchived && pTrack->m_nPort >= 0; }
 
 void SnapTracks(const CSEQ* pSeq, std::vector<TRACKSTATE>* pv)
 {
@@ -460,6 +575,17 @@ BOOL ShouldLoop(const CSEQ* pSeq, LONG lFrom)
         && sh.lStopAt > sh.lRewindTo && lFrom < sh.lStopAt;
 }
 
+// where playback stops, for a schedule built from s.lFrom
+void SetEnd(STATE& s, const CSEQ* pSeq)
+{
+    LONG lFrom = s.lFrom;
+    s.lEnd = pSeq->GETENDTIME();
+    if (pSeq->m_shuttle.wStopAt && pSeq->m_shuttle.lStopAt >= lFrom && pSeq->m_shuttle.lStopAt < s.lEnd) s.lEnd = pSeq->m_shuttle.lStopAt;
+    if (s.bRecordArmed && !pSeq->m_shuttle.wStopAt) s.lEnd = SEQ_MAXTIME;   // recording runs until stopped
+    if (s.lEnd < lFrom) s.lEnd = lFrom;
+    s.dEndSec = pSeq->m_pTempoMap->TICK2SECONDS(s.lEnd);
+}
+
 // Builds the schedule from lFrom (with the loop's span when it loops); the segment
 // starts at dClockMs.
 void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChase, int nPass)
@@ -472,40 +598,33 @@ void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChas
     s.lLoopStart = pSeq->m_shuttle.lRewindTo;
     s.lLoopEnd = pSeq->m_shuttle.lStopAt;
     LONG lScanFrom = s.bLoop ? std::min(lFrom, s.lLoopStart) : lFrom;
-    s.lEnd = pSeq->GETENDTIME();
-    if (pSeq->m_shuttle.wStopAt && pSeq->m_shuttle.lStopAt >= lFrom && pSeq->m_shuttle.lStopAt < s.lEnd) s.lEnd = pSeq->m_shuttle.lStopAt;
-    if (s.bRecordArmed && !pSeq->m_shuttle.wStopAt) s.lEnd = SEQ_MAXTIME;   // recording runs until stopped
-    if (s.lEnd < lFrom) s.lEnd = lFrom;
+    s.lScanFrom = lScanFrom;
+    s.lFrom = lFrom;
+    SetEnd(s, pSeq);
     std::vector<ITEM>& v = s.items;
     double dFromSec = pMap->TICK2SECONDS(lFrom);
+    s.dLoopStartSec = pMap->TICK2SECONDS(s.lLoopStart);
+    s.loopSetup.clear();
+    s.carried.clear();
+    Unwatch(s);
     SnapTracks(pSeq, &s.trackStates);
     for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
         const CTRACK* pTrack = pSeq->m_tracks[i];
-        if (!pTrack || pTrack->m_bMute || pTrack->m_bArchived || pTrack->m_nPort < 0) continue;
+        if (!Playable(pTrack)) continue;
         AddTrackSetup(v, pTrack, lFrom, dFromSec, bChase);
-        for (int k = 0; k < pTrack->m_streams.GETCOUNT(); k++) {
-            const CSTREAM* p = pTrack->m_streams[k];
-            if (p == s.pRecClip || p == s.pStepClip) continue;
-            for (int j = p->INDEXFORTIMEGE(lScanFrom - pTrack->m_lTimePlus); j < p->GETCOUNT(); j++) {
-                const CEVENT& e = p->GETAT(j);
-                LONG t = e.GETTIME() + pTrack->m_lTimePlus;
-                if (t < lScanFrom) continue;
-                if (e.ISMIDI()) {
-                    std::pair<int, int> pc(pTrack->m_nPort, pTrack->m_nChannel >= 0 ? pTrack->m_nChannel : e.GETCHANNEL());
-                    if (std::find(s.usedChannels.begin(), s.usedChannels.end(), pc) == s.usedChannels.end()) s.usedChannels.push_back(pc);
-                }
-                EventToItems(s, v, e, pTrack, t, pMap);
-            }
-        }
+        // each pass of a loop starts as playback would start at the loop start
+        if (s.bLoop) AddTrackSetup(s.loopSetup, pTrack, s.lLoopStart, s.dLoopStartSec, pSeq->m_midiOutSync.wSearchback);
+        for (int k = 0; k < pTrack->m_streams.GETCOUNT(); k++) AddClipItems(s, v, pTrack->m_streams[k], pTrack, lScanFrom, pMap);
     }
     const SEQMETRONOME& m = pSeq->m_metronome;
-    if ((m.wMidiNote || m.wSpeaker) && (m.wPlayback || (s.bRecordArmed && m.wRecording)))
-        AddMetronome(v, pSeq, lScanFrom, s.bLoop ? s.lLoopEnd : std::min<LONG>(s.lEnd, std::max<LONG>(lFrom, pSeq->GETENDTIME()) + 100 * pSeq->m_nTimebase));
-    std::stable_sort(v.begin(), v.end(), [](const ITEM& a, const ITEM& b) {
-        return a.lTick != b.lTick ? a.lTick < b.lTick : a.nPrio < b.nPrio;
-    });
-    s.dEndSec = pMap->TICK2SECONDS(s.lEnd);
-    s.dLoopStartSec = pMap->TICK2SECONDS(s.lLoopStart);
+    s.bMetro = (m.wMidiNote || m.wSpeaker) && (m.wPlayback || (s.bRecordArmed && m.wRecording));
+    if (s.bMetro) {
+        // past the song's end the clicks are added as playback gets there (ExtendMetronome)
+        s.lMetroTo = s.bLoop ? s.lLoopEnd
+                             : std::min<LONG>(s.lEnd, std::max<LONG>(lFrom, pSeq->GETENDTIME()) + METRO_AHEAD_QN * pSeq->m_nTimebase);
+        AddMetronome(v, pSeq, lScanFrom, s.lMetroTo);
+    }
+    std::stable_sort(v.begin(), v.end(), ItemBefore);
     s.dLoopEndSec = pMap->TICK2SECONDS(s.lLoopEnd);
     auto first = [&](LONG t, int nMinPrio) {
         size_t i = 0;
@@ -514,7 +633,8 @@ void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChas
     };
     // the setup items sit at lFrom; a note-off at lFrom belongs to a note before it
     s.iNext = first(lFrom, PRIO_SETUP);
-    s.iLoopStart = first(s.lLoopStart, PRIO_SETUP);
+    // a wrap sends loopSetup instead of the setup items a start at the loop start has
+    s.iLoopStart = first(s.lLoopStart, PRIO_EVENT);
     s.segs.clear();
     s.segs.push_back(SEGMENT{dClockMs, dFromSec, nPass, RateOf(pMap)});
     s.sounding.clear();
@@ -812,12 +932,12 @@ void TvMidiInLongReceived(void* pvSource, const BYTE* p, DWORD cb)
 // ---------------------------------------------------------------------------
 // The pause hook: playback holds while the song's structure changes.
 
-// plays on from the song time reached, over a schedule built again
-static void RebuildFrom(STATE& s, CSEQ* pSeq, LONG lTick, double dNow)
+// plays on from lTick, over a schedule built again
+static void RebuildFrom(STATE& s, CSEQ* pSeq, LONG lTick, double dNow, BOOL bChase = FALSE)
 {
     int nPass = s.segs.empty() ? 0 : s.segs.back().nPass;
     std::vector<SEGMENT> segs = s.segs;
-    BuildSchedule(s, pSeq, lTick, dNow, FALSE, nPass);
+    BuildSchedule(s, pSeq, lTick, dNow, bChase, nPass);
     // earlier segments stay: input not yet recorded is timed on them
     segs.push_back(s.segs.back());
     s.segs.swap(segs);
@@ -833,6 +953,88 @@ static void Rebuild(STATE& s, CSEQ* pSeq, double dNow)
     RebuildFrom(s, pSeq, lTick, dNow);
 }
 
+// drops the bytes of system-exclusive items no longer scheduled once they are most of the buffer
+static void CompactSysx(STATE& s)
+{
+    size_t cbLive = 0;
+    for (const ITEM& it : s.items) cbLive += it.cbSysx;
+    if (s.abSysx.size() <= 2 * cbLive + 0x10000) return;
+    std::vector<BYTE> ab;
+    ab.reserve(cbLive);
+    for (ITEM& it : s.items) {
+        if (!it.cbSysx) continue;
+        DWORD i = (DWORD)ab.size();
+        ab.insert(ab.end(), s.abSysx.begin() + it.iSysx, s.abSysx.begin() + it.iSysx + it.cbSysx);
+        it.iSysx = i;
+    }
+    s.abSysx.swap(ab);
+}
+
+// Clips were edited: the edited tracks' part of the schedule is built again, and
+// playback goes on over the same segment from exactly what has gone out. Notes
+// sounding go on and end where the new schedule ends them, or else where the old
+// one would have.
+static void RebuildEdited(STATE& s, CSEQ* pSeq, double dNow)
+{
+    double dSent = s.bVirtual ? dNow : dNow + TvSendAheadMs();     // as the timing thread sends
+    Service(s, dSent);
+    DrainInput(s);
+    std::vector<const CTRACK*> edited;
+    edited.swap(s.edited);
+    if (!s.bPlaying || s.segs.empty()) return;
+    const SEGMENT g = s.segs.back();
+    const CTEMPOMAP* pMap = pSeq->m_pTempoMap;
+    auto sent = [&](double dSec) { return SegClock(g, dSec) <= dSent; };
+    auto isEdited = [&](const CTRACK* p) { return p && std::find(edited.begin(), edited.end(), p) != edited.end(); };
+    // the edited tracks' events as they are now (a track gone from the song has none)
+    std::vector<ITEM> fresh;
+    if (s.bLoop)
+        s.loopSetup.erase(std::remove_if(s.loopSetup.begin(), s.loopSetup.end(), [&](const ITEM& it) { return isEdited(it.pOwner); }),
+                          s.loopSetup.end());
+    for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
+        const CTRACK* pTrack = pSeq->m_tracks[i];
+        if (!isEdited(pTrack) || !Playable(pTrack)) continue;
+        for (int k = 0; k < pTrack->m_streams.GETCOUNT(); k++) AddClipItems(s, fresh, pTrack->m_streams[k], pTrack, s.lScanFrom, pMap);
+        if (s.bLoop) AddTrackSetup(s.loopSetup, pTrack, s.lLoopStart, s.dLoopStartSec, pSeq->m_midiOutSync.wSearchback);
+    }
+    std::stable_sort(fresh.begin(), fresh.end(), ItemBefore);
+    SetEnd(s, pSeq);                    // the song's end may have moved
+    // their old events go; the setup sent at the start stays
+    std::vector<ITEM> oldOffs, keep;
+    keep.reserve(s.items.size());
+    for (size_t i = 0; i < s.items.size(); i++) {
+        const ITEM& it = s.items[i];
+        if (!isEdited(it.pOwner) || it.nPrio == PRIO_SETUP) keep.push_back(it);
+        else if (i >= s.iNext && it.nPrio == PRIO_OFF && it.lOnTick >= 0) oldOffs.push_back(it);
+    }
+    for (const ITEM& it : s.carried) oldOffs.push_back(it);
+    std::stable_sort(oldOffs.begin(), oldOffs.end(), ItemBefore);
+    s.items.clear();
+    std::merge(keep.begin(), keep.end(), fresh.begin(), fresh.end(), std::back_inserter(s.items), ItemBefore);
+    s.iNext = std::partition_point(s.items.begin(), s.items.end(), [&](const ITEM& it) { return sent(it.dSec); }) - s.items.begin();
+    ITEM loopStart{0, s.lLoopStart, 0, 0, PRIO_EVENT, 0, 0};
+    s.iLoopStart = std::lower_bound(s.items.begin(), s.items.end(), loopStart, ItemBefore) - s.items.begin();
+    // each sounding note keeps one off: a coming one for a note begun before the
+    // cut, or failing that the one its edited track had
+    auto same = [](const SOUNDING& n, const ITEM& it) {
+        return n.nPort == it.nPort && n.bCh == (it.dwMsg & 15) && n.bKey == ((it.dwMsg >> 8) & 0x7F);
+    };
+    std::vector<SOUNDING> open = s.sounding;
+    s.carried.clear();
+    for (size_t i = s.iNext; i < s.items.size() && !open.empty(); i++) {
+        const ITEM& it = s.items[i];
+        if (it.nPrio != PRIO_OFF || it.lOnTick < 0 || !sent(pMap->TICK2SECONDS(it.lOnTick))) continue;
+        for (size_t k = 0; k < open.size(); k++)
+            if (same(open[k], it)) { open.erase(open.begin() + k); break; }
+    }
+    for (const ITEM& it : oldOffs) {
+        for (size_t k = 0; k < open.size(); k++)
+            if (same(open[k], it)) { s.carried.push_back(it); open.erase(open.begin() + k); break; }
+    }
+    CompactSysx(s);
+    TvWakeSignal(s.hWake);
+}
+
 static void TransportPauseHook(CSEQ* pSeq, BOOL bPause)
 {
     STATE& s = S();
@@ -845,11 +1047,13 @@ static void TransportPauseHook(CSEQ* pSeq, BOOL bPause)
         s.lPauseTick = TickAt(s, pSeq, dNow, NULL);
         FlushNotes(s, s.lPauseTick, dNow);
         s.bPaused = TRUE;
+        pSeq->SETNOW(s.lPauseTick);     // a Now set meanwhile is where playback goes on
         return;
     }
     if (!s.bPaused) return;
     s.bPaused = FALSE;
-    RebuildFrom(s, pSeq, s.lPauseTick, dNow);
+    if (pSeq->m_lNow != s.lPauseTick) RebuildFrom(s, pSeq, pSeq->m_lNow, dNow, pSeq->m_midiOutSync.wSearchback);
+    else RebuildFrom(s, pSeq, s.lPauseTick, dNow);
 }
 
 static void HookPause() { SEQSETPAUSEHOOK(TransportPauseHook); }
@@ -1037,6 +1241,8 @@ void CTRANSPORT::STOP(int nHow)
     s.segs.clear();
     s.items.clear();
     s.abSysx.clear();
+    s.carried.clear();
+    Unwatch(s);
     if (pSeq && (bWasPlaying || bWasEnded)) pSeq->SETNOW(lTick);
 }
 
@@ -1061,7 +1267,11 @@ int CTRANSPORT::IDLE()
         // a track was muted, unmuted or moved, or the tempo ratio changed
         if (now != s.trackStates || (!s.segs.empty() && s.segs.back().dRate != RateOf(pSeq->m_pTempoMap)))
             Rebuild(s, pSeq, ClockMs(s));
-        pSeq->SETNOW(TickAt(s, pSeq, ClockMs(s), NULL));
+        else if (!s.edited.empty())
+            RebuildEdited(s, pSeq, ClockMs(s));
+        LONG lTick = TickAt(s, pSeq, ClockMs(s), NULL);
+        ExtendMetronome(s, pSeq, lTick);
+        pSeq->SETNOW(lTick);
         return SEQIDLE_NOTHING;
     }
     if (!s.bEnded) return SEQIDLE_NOTHING;

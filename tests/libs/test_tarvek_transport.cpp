@@ -1,6 +1,7 @@
 // Playback and recording through the capture port on the virtual clock.
 #include <gtest/gtest.h>
 #include "tarvek.h"
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -55,11 +56,11 @@ protected:
         CSTREAM* s = p->m_streams[0];
         s->INSERTAT(s->INDEXFORTIMEGT(t), e);
     }
-    // captured messages whose status (high nibble) is in the mask list
-    static std::vector<Sent> Captured(std::initializer_list<int> kinds)
+    // captured messages whose status (high nibble) is in the mask list, from capture iFirst on
+    static std::vector<Sent> Captured(std::initializer_list<int> kinds, int iFirst = 0)
     {
         std::vector<Sent> v;
-        for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+        for (int i = iFirst; i < SEQGETCAPTURECOUNT(); i++) {
             SEQCAPTURED c;
             SEQGETCAPTURED(i, &c);
             for (int k : kinds) if ((int)(c.dwMsg & 0xF0) == k) v.push_back(Sent{c.lTick, c.dMs, c.dwMsg});
@@ -323,6 +324,190 @@ TEST_F(TransportTest, RealClockRecordsInputFromAnotherThread)
     ASSERT_EQ(clips.GETCOUNT(), 1);
     ASSERT_EQ(clips[0]->GETCOUNT(), 50);
     for (int i = 1; i < 50; i++) EXPECT_LE(clips[0]->GETAT(i - 1).GETTIME(), clips[0]->GETAT(i).GETTIME());
+}
+
+// ---------------------------------------------------------------------------
+// Moving Now, rewinding, looping and the metronome's reach.
+
+// keys whose note-ons outnumber their note-offs
+static std::vector<int> KeysLeftOn(const std::vector<Sent>& v)
+{
+    int anOn[128] = {};
+    for (const Sent& s : v) anOn[(s.dwMsg >> 8) & 0x7F] += (s.dwMsg & 0xF0) == 0x90 && (s.dwMsg >> 16) ? 1 : -1;
+    std::vector<int> keys;
+    for (int k = 0; k < 128; k++) if (anOn[k] > 0) keys.push_back(k);
+    return keys;
+}
+
+TEST_F(TransportTest, NowSetUnderAPauseMovesPlaybackThere)
+{
+    CTRACK* a = Track(0, 2);
+    Event(a, CEVENT(EVK_PATCH, -1, 5), 0);
+    Event(a, CEVENT(EVK_CONTROL, 7, 90), 0);
+    Note(a, 0, 60, 100, 4000);                           // sounding at the pause
+    Event(a, CEVENT(EVK_PATCH, -1, 9), 1000);
+    Event(a, CEVENT(EVK_CONTROL, 7, 40), 1100);
+    Note(a, 1200, 62, 100, 10);                          // jumped over
+    Note(a, 2400, 64, 100, 10);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(100);
+    {
+        CPAUSER pause(m_pSeq);
+        m_pSeq->SETNOW(1440);                            // a click in the Track view while playing
+    }
+    int iResume = SEQGETCAPTURECOUNT();
+    double dResume = SEQGETCLOCKMS();
+    SEQADVANCECLOCK(500);
+    CTRANSPORT::IDLE();
+    EXPECT_EQ(m_pSeq->m_lNow, 1920);
+    SEQADVANCECLOCK(1000);
+    std::vector<Sent> chased = Captured({0xB0, 0xC0}, iResume);
+    static const DWORD s_aChase[] = { Msg(0xC2, 9, 0), Msg(0xB2, 7, 40) };
+    ASSERT_EQ(chased.size(), 2u);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(chased[i].dwMsg, s_aChase[i]) << i;
+        EXPECT_EQ(chased[i].lTick, 1440) << i;
+    }
+    std::vector<Sent> on = Captured({0x90}, iResume);
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].dwMsg, Msg(0x92, 64, 100));
+    EXPECT_NEAR(on[0].dMs - dResume, 1000, 0.01);
+    EXPECT_TRUE(KeysLeftOn(Captured({0x80, 0x90})).empty());
+}
+
+TEST_F(TransportTest, RewindGoesToTheRewindToTimeWhenItIsSet)
+{
+    static const struct { WORD wRewindTo; LONG lRewindTo, lWant; } s_aCases[] = {
+        { 0, 960, 0 }, { 1, 960, 960 }, { 1, 0, 0 },
+    };
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(testing::Message() << "flag " << c.wRewindTo << " time " << c.lRewindTo);
+        m_pSeq->SETNOW(1500);
+        m_pSeq->m_shuttle = SEQSHUTTLE{0, c.wRewindTo, 0, c.lRewindTo, 0};
+        m_pSeq->REWIND();
+        EXPECT_EQ(m_pSeq->m_lNow, c.lWant);
+    }
+}
+
+TEST_F(TransportTest, LoopWrapChasesPatchAndControllersAtTheLoopStart)
+{
+    CTRACK* a = Track(0, 2);
+    Event(a, CEVENT(EVK_PATCH, -1, 5), 0);
+    Event(a, CEVENT(EVK_CONTROL, 7, 90), 0);
+    Note(a, 480, 60, 100, 10);
+    Event(a, CEVENT(EVK_PATCH, -1, 9), 960);             // inside the loop: heard before the wrap
+    Event(a, CEVENT(EVK_CONTROL, 7, 40), 1000);
+    m_pSeq->m_shuttle = SEQSHUTTLE{1, 1, 1, 480, 1440};
+    static const DWORD s_aWant[] = { Msg(0xC2, 5, 0), Msg(0xB2, 7, 90), Msg(0x92, 60, 100) };
+    for (LONG lFrom : { 0, 480, 700 }) {
+        SCOPED_TRACE(testing::Message() << "from " << lFrom);
+        CTRANSPORT::STOP(0);
+        SEQCLEARCAPTURE();
+        m_pSeq->SETNOW(lFrom);
+        double dWrap = SEQGETCLOCKMS() + (1440 - lFrom) * 500.0 / 480;
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(dWrap - SEQGETCLOCKMS() + 100);
+        std::vector<Sent> v;
+        for (const Sent& x : Captured({0x90, 0xB0, 0xC0})) if (x.dMs > dWrap - 0.01) v.push_back(x);
+        ASSERT_EQ(v.size(), 3u);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(v[i].dwMsg, s_aWant[i]) << i;
+            EXPECT_EQ(v[i].lTick, 480) << i;
+            EXPECT_NEAR(v[i].dMs, dWrap, 0.01) << i;
+        }
+    }
+}
+
+TEST_F(TransportTest, MetronomeKeepsClickingWhileRecordingIntoAnEmptySong)
+{
+    SEQMETRONOME& m = m_pSeq->m_metronome;
+    m.wRecording = 1;
+    m.wMidiNote = 1;
+    m.wSpeaker = 0;
+    m.wChannel = 9;
+    ASSERT_TRUE(CTRANSPORT::STARTRECORD());
+    double dStart = SEQGETCLOCKMS();
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    for (int i = 0; i < 800; i++) {                      // 80 s at 120 BPM: 161 beats
+        SEQADVANCECLOCK(100);
+        CTRANSPORT::IDLE();
+    }
+    std::vector<Sent> clicks;
+    for (const Sent& x : Captured({0x90})) if ((x.dwMsg & 0x0F) == 9) clicks.push_back(x);
+    ASSERT_EQ(clicks.size(), 161u);
+    for (size_t i = 0; i < clicks.size(); i++) {
+        EXPECT_EQ(clicks[i].lTick, (LONG)i * 480) << i;
+        EXPECT_NEAR(clicks[i].dMs - dStart, i * 500.0, 0.01) << i;
+    }
+    EXPECT_TRUE(KeysLeftOn(Captured({0x80, 0x90})).size() <= 1u);   // the latest click may still sound
+}
+
+// Views edit clips while playing, outside a pause: the schedule follows from
+// the position reached, a note sounding at the edit ends when it would have.
+struct EditCase {
+    const char* pszName;
+    BOOL bLoop;                             // a loop over ticks 0..1440
+    void (*pfnEdit)(CSTREAM* p);
+    std::vector<std::pair<int, LONG>> want; // (key, tick) of every note-on
+};
+
+static void InsertNote(CSTREAM* p, LONG t, int nKey)
+{
+    CEVENT e(EVK_NOTE);
+    e.SETTIME(t); e.SETKEY(nKey); e.SETVELOCITY(100); e.SETDURATION(10);
+    p->INSERTAT(p->INDEXFORTIMEGT(t), e);
+}
+
+static const EditCase s_aEdits[] = {
+    { "insert ahead", FALSE, [](CSTREAM* p) { InsertNote(p, 720, 64); },
+      { { 60, 0 }, { 70, 240 }, { 61, 480 }, { 64, 720 }, { 62, 960 } } },
+    { "insert behind", FALSE, [](CSTREAM* p) { InsertNote(p, 48, 64); },
+      { { 60, 0 }, { 70, 240 }, { 61, 480 }, { 62, 960 } } },
+    { "remove ahead", FALSE, [](CSTREAM* p) { p->REMOVEAT(p->INDEXFORTIMEGE(960)); },
+      { { 60, 0 }, { 70, 240 }, { 61, 480 } } },
+    { "move by a sort", FALSE, [](CSTREAM* p) {
+          int i = p->INDEXFORTIMEGE(480);
+          CEVENT e = p->GETAT(i);
+          e.SETTIME(1200);
+          p->SETAT(i, e);
+          p->TEMPORALSORT();
+      }, { { 60, 0 }, { 70, 240 }, { 62, 960 }, { 61, 1200 } } },
+    { "insert behind in a loop", TRUE, [](CSTREAM* p) { InsertNote(p, 48, 64); },
+      { { 60, 0 }, { 70, 240 }, { 61, 480 }, { 62, 960 }, { 60, 0 }, { 64, 48 }, { 70, 240 }, { 61, 480 } } },
+};
+
+TEST_F(TransportTest, EditsWhilePlayingAreHeardFromThePositionReached)
+{
+    for (const EditCase& c : s_aEdits) {
+        SCOPED_TRACE(c.pszName);
+        CTRANSPORT::STOP(0);
+        for (int n = 0; n < 2; n++) {
+            CTRACK* p = NULL;
+            if (m_pSeq->m_tracks.LOOKUP(n, &p)) CTRACK::DESTROY(p);
+        }
+        CTRACK* a = Track(0, 0);
+        Note(a, 0, 60, 100, 1000);                       // sounding at the edit
+        Note(a, 480, 61, 100, 10);
+        Note(a, 960, 62, 100, 10);
+        Note(Track(1, 1), 240, 70, 100, 10);             // another track, not edited
+        m_pSeq->m_shuttle = c.bLoop ? SEQSHUTTLE{1, 1, 1, 0, 1440} : SEQSHUTTLE{0, 0, 0, 0, 0};
+        m_pSeq->SETNOW(0);
+        SEQCLEARCAPTURE();
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(100);
+        CTRANSPORT::IDLE();
+        c.pfnEdit(a->m_streams[0]);
+        CTRANSPORT::IDLE();
+        SEQADVANCECLOCK(1900);                           // 2 s in: tick 1920, or 480 of a second pass
+        CTRANSPORT::IDLE();
+        std::vector<std::pair<int, LONG>> on;
+        for (const Sent& x : Captured({0x90})) on.emplace_back((int)((x.dwMsg >> 8) & 0x7F), x.lTick);
+        EXPECT_EQ(on, c.want);
+        std::vector<Sent> off = Captured({0x80});
+        auto it = std::find_if(off.begin(), off.end(), [](const Sent& x) { return ((x.dwMsg >> 8) & 0x7F) == 60; });
+        ASSERT_NE(it, off.end());
+        EXPECT_EQ(it->lTick, 1000);                      // not cut at the edit
+    }
 }
 
 // ---------------------------------------------------------------------------
