@@ -442,7 +442,7 @@ struct CMARKER {
     LONG m_lTime;
     WORD m_wLocked;             // locked to SMPTE time
     CSTRING m_strName;          // up to SEQ_MAXMARKERNAME characters
-    LONG m_lFrame;              // the SMPTE frame of a locked marker
+    LONG m_lFrame;              // a locked marker's SMPTE label h:m:s:f, packed as ((h*60+m)*60+s)*30+f
     CMARKER() : m_lTime(0), m_wLocked(0), m_lFrame(0) {}
 };
 

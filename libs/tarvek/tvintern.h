@@ -9,3 +9,8 @@ enum {
     TV_MAXBAGDATA = 0x1000000,
     TV_MINPPQ = 24, TV_MAXPPQ = 960
 };
+
+// A locked marker's SMPTE label (h:m:s:f packed as ((h * 60 + m) * 60 + s) * 30 + f)
+// from a frame count in SMPTE format nFmt, and back.
+LONG TvMarkerLabelFromFrame(int nFmt, LONG lFrame);
+LONG TvMarkerFrameFromLabel(int nFmt, LONG lLabel);

@@ -33,6 +33,94 @@ static double RealFps(int nFps100)
     return nFps100 == 2997 ? 30000.0 / 1001.0 : nFps100 / 100.0;
 }
 
+static int FormatForFps(int nFps100)
+{
+    switch (nFps100) {
+    case 2400: return SMPTE_24;
+    case 2500: return SMPTE_25;
+    case 2997: return SMPTE_30DROP;
+    default: return SMPTE_30;
+    }
+}
+
+static int LabelFps(int nFmt)
+{
+    return nFmt == SMPTE_24 ? 24 : (nFmt == SMPTE_25 ? 25 : 30);
+}
+
+// Frame counts to labels: drop-frame time skips labels 0 and 1 of every minute
+// that is not a multiple of ten.
+static void FrameToHmsf(int nFmt, LONG f, HMSF* p)
+{
+    if (f < 0) f = 0;
+    int nFps = LabelFps(nFmt);
+    long long n = f;
+    if (nFmt == SMPTE_30DROP) {
+        long long d = n / 17982, m = n % 17982;
+        n += 18 * d + (m > 1 ? 2 * ((m - 2) / 1798) : 0);
+    }
+    p->f = (int)(n % nFps);
+    n /= nFps;
+    p->s = (int)(n % 60);
+    n /= 60;
+    p->m = (int)(n % 60);
+    p->h = (int)(n / 60);
+}
+
+static LONG HmsfToFrame(int nFmt, const HMSF& x)
+{
+    int nFps = LabelFps(nFmt);
+    long long nMin = (long long)x.h * 60 + x.m;
+    long long n = ((nMin * 60) + x.s) * nFps + x.f;
+    if (nFmt == SMPTE_30DROP) n -= 2 * (nMin - nMin / 10);
+    if (n < 0) n = 0;
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : (LONG)n;
+}
+
+// A locked marker holds its SMPTE label h:m:s:f packed as ((h * 60 + m) * 60 + s) * 30 + f,
+// whatever the frame rate: under 30 frames non-drop that is the frame count itself.
+static LONG PackLabel(const HMSF& x)
+{
+    long long v = (((long long)x.h * 60 + x.m) * 60 + x.s) * 30 + std::min(x.f, 29);
+    return v > 0x7FFFFFFF ? 0x7FFFFFFF : (LONG)v;
+}
+
+static HMSF UnpackLabel(LONG l, int nFmt)
+{
+    if (l < 0) l = 0;
+    HMSF x;
+    x.f = std::min<int>(l % 30, LabelFps(nFmt) - 1);     // a frame the rate does not have: its last
+    l /= 30;
+    x.s = l % 60;
+    l /= 60;
+    x.m = l % 60;
+    x.h = l / 60;
+    return x;
+}
+
+// The label of a frame count (offset included) in a format, and back; the work file
+// keeps the frame count.
+LONG TvMarkerLabelFromFrame(int nFmt, LONG lFrame)
+{
+    HMSF x;
+    FrameToHmsf(nFmt, lFrame, &x);
+    return PackLabel(x);
+}
+
+LONG TvMarkerFrameFromLabel(int nFmt, LONG lLabel)
+{
+    return HmsfToFrame(nFmt, UnpackLabel(lLabel, nFmt));
+}
+
+// the tick of a locked marker's label under a rate and offset on a tempo map
+static LONG LockedTick(const CTEMPOMAP* pMap, LONG lLabel, int nFps100, LONG lOffset)
+{
+    LONG f = TvMarkerFrameFromLabel(FormatForFps(nFps100), lLabel);
+    double d = ((double)f - lOffset) / RealFps(nFps100);
+    LONG t = d > 0 ? pMap->SECONDS2TICK(d) : 0;
+    return t > SEQ_MAXTIME ? (LONG)SEQ_MAXTIME : t;
+}
+
 // ---------------------------------------------------------------------------
 // CTEMPOMAP
 
@@ -92,6 +180,7 @@ BOOL CTEMPOMAP::Insert(int i, const CTEMPO& t)
 BOOL CTEMPOMAP::ADD(const CTEMPO& tIn)
 {
     CTEMPO t = tIn;
+    if (t.m_lTime > SEQ_MAXTIME) return FALSE;     // a song file could not hold it
     if (t.m_lTime < 0) t.m_lTime = 0;
     t.m_wTempo = (WORD)ClampTempo(t.m_wTempo);
     int i = INDEXFORTIME(t.m_lTime);
@@ -108,6 +197,7 @@ BOOL CTEMPOMAP::SETAT(int i, const CTEMPO& tIn, BOOL bRecalc)
 {
     if (i < 0 || i >= m_nCount) return FALSE;
     CTEMPO t = tIn;
+    if (i != 0 && t.m_lTime > SEQ_MAXTIME) return FALSE;
     t.m_wTempo = (WORD)ClampTempo(t.m_wTempo);
     if (i == 0 || t.m_lTime < 0) t.m_lTime = 0;
     if (i == 0 || t.m_lTime == m_pTempos[i].m_lTime) {
@@ -162,14 +252,41 @@ void CTEMPOMAP::RECALC(int iFrom)
 
 BOOL CTEMPOMAP::CUTTO(CTEMPOMAP* pDest, LONG lFrom, LONG lThru, BOOL bCloseGap, int* pnCut)
 {
+    if (pDest == this) return FALSE;
+    if (pDest) {
+        // all or nothing: the destination gets every change, or neither map changes
+        int nWant = 0;
+        for (int i = 1; i < m_nCount; i++)
+            if (m_pTempos[i].m_lTime >= lFrom && m_pTempos[i].m_lTime <= lThru) {
+                if ((long long)m_pTempos[i].m_lTime - lFrom > SEQ_MAXTIME) return FALSE;
+                nWant++;
+            }
+        if (nWant) {
+            int nMax = pDest->m_nCount + nWant;
+            CTEMPO* pNew = (CTEMPO*)malloc(nMax * sizeof(CTEMPO));
+            double* pdNew = (double*)malloc(nMax * sizeof(double));
+            if (!pNew || !pdNew) { free(pNew); free(pdNew); return FALSE; }
+            CTEMPOMAP tmp;
+            free(tmp.m_pTempos); free(tmp.m_pdStart);
+            tmp.m_pTempos = pNew; tmp.m_pdStart = pdNew; tmp.m_nAlloc = nMax; tmp.m_nCount = pDest->m_nCount;
+            tmp.m_pSeq = pDest->m_pSeq;
+            memcpy(pNew, pDest->m_pTempos, pDest->m_nCount * sizeof(CTEMPO));
+            for (int i = 1; i < m_nCount; i++)
+                if (m_pTempos[i].m_lTime >= lFrom && m_pTempos[i].m_lTime <= lThru) {
+                    CTEMPO t = m_pTempos[i];
+                    t.m_lTime -= lFrom;
+                    tmp.ADD(t);         // room for every one was made above
+                }
+            std::swap(pDest->m_pTempos, tmp.m_pTempos);
+            std::swap(pDest->m_pdStart, tmp.m_pdStart);
+            std::swap(pDest->m_nCount, tmp.m_nCount);
+            std::swap(pDest->m_nAlloc, tmp.m_nAlloc);
+            pDest->RECALC(0);
+        }
+    }
     int nCut = 0;
     for (int i = m_nCount - 1; i >= 1; i--) {
         if (m_pTempos[i].m_lTime >= lFrom && m_pTempos[i].m_lTime <= lThru) {
-            if (pDest) {
-                CTEMPO t = m_pTempos[i];
-                t.m_lTime -= lFrom;
-                if (!pDest->ADD(t)) return FALSE;
-            }
             memmove(&m_pTempos[i], &m_pTempos[i + 1], (m_nCount - i - 1) * sizeof(CTEMPO));
             m_nCount--;
             nCut++;
@@ -242,7 +359,10 @@ int CTEMPOMAP::GETFPS100() const
 
 void CTEMPOMAP::SETSMPTEFORMAT(int n)
 {
-    if (n >= SMPTE_24 && n <= SMPTE_30) m_nSmpteFormat = n;
+    if (n < SMPTE_24 || n > SMPTE_30 || n == m_nSmpteFormat) return;
+    m_nSmpteFormat = n;
+    // the song's locked markers keep their labels, at the new rate
+    if (m_pSeq && m_pSeq->m_pTempoMap == this) m_pSeq->m_markerMap.SORT(0);
 }
 
 void CTEMPOMAP::SETTEMPORATIOVALUE(int k, int v)
@@ -277,34 +397,14 @@ LONG CTEMPOMAP::FRAME2TICK(LONG f, int nRounding) const
     return (LONG)(nRounding == 0 ? floor(t + 1e-9) : ceil(t - 1e-9));
 }
 
-// Frame counts to labels: drop-frame time skips labels 0 and 1 of every minute
-// that is not a multiple of ten.
 void CTEMPOMAP::FRAME2HMSF(LONG f, HMSF* p) const
 {
-    if (!p) return;
-    if (f < 0) f = 0;
-    int nFps = m_nSmpteFormat == SMPTE_24 ? 24 : (m_nSmpteFormat == SMPTE_25 ? 25 : 30);
-    long long n = f;
-    if (m_nSmpteFormat == SMPTE_30DROP) {
-        long long d = n / 17982, m = n % 17982;
-        n += 18 * d + (m > 1 ? 2 * ((m - 2) / 1798) : 0);
-    }
-    p->f = (int)(n % nFps);
-    n /= nFps;
-    p->s = (int)(n % 60);
-    n /= 60;
-    p->m = (int)(n % 60);
-    p->h = (int)(n / 60);
+    if (p) FrameToHmsf(m_nSmpteFormat, f, p);
 }
 
 LONG CTEMPOMAP::HMSF2FRAME(const HMSF& x) const
 {
-    int nFps = m_nSmpteFormat == SMPTE_24 ? 24 : (m_nSmpteFormat == SMPTE_25 ? 25 : 30);
-    long long nMin = (long long)x.h * 60 + x.m;
-    long long n = ((nMin * 60) + x.s) * nFps + x.f;
-    if (m_nSmpteFormat == SMPTE_30DROP) n -= 2 * (nMin - nMin / 10);
-    if (n < 0) n = 0;
-    return n > 0x7FFFFFFF ? 0x7FFFFFFF : (LONG)n;
+    return HmsfToFrame(m_nSmpteFormat, x);
 }
 
 BOOL CTEMPOMAP::HMSFSTR2HMSF(LPCSTR psz, HMSF* p) const
@@ -616,6 +716,13 @@ CMARKERMAP::~CMARKERMAP()
     free(m_pMarkers);
 }
 
+// the SMPTE label of a tick on the song's tempo map
+static LONG LockLabel(const CSEQ* pSeq, LONG t)
+{
+    const CTEMPOMAP* pMap = pSeq->m_pTempoMap;
+    return TvMarkerLabelFromFrame(pMap->m_nSmpteFormat, pMap->TICK2FRAME(t));
+}
+
 static BOOL CopyMarker(CMARKER* pTo, const CMARKER& from)
 {
     pTo->m_lTime = from.m_lTime < 0 ? 0 : from.m_lTime;
@@ -642,6 +749,7 @@ int CMARKERMAP::INDEXFORTIME(LONG t) const
 
 BOOL CMARKERMAP::ADD(const CMARKER& m)
 {
+    if (m.m_lTime > SEQ_MAXTIME) return FALSE;     // a song file could not hold it
     if (m_nCount == m_nAlloc) {
         int n = m_nAlloc ? m_nAlloc * 2 : 8;
         if (n > 0x100000) return FALSE;
@@ -661,7 +769,7 @@ BOOL CMARKERMAP::ADD(const CMARKER& m)
     }
     CMARKER x;
     if (!CopyMarker(&x, m)) return FALSE;
-    if (x.m_wLocked && m_pSeq) x.m_lFrame = m_pSeq->m_pTempoMap->TICK2FRAME(x.m_lTime);
+    if (x.m_wLocked && m_pSeq) x.m_lFrame = LockLabel(m_pSeq, x.m_lTime);
     int i = INDEXFORTIME(x.m_lTime) + 1;
     new (&m_pMarkers[m_nCount]) CMARKER;
     for (int k = m_nCount; k > i; k--) {
@@ -680,10 +788,9 @@ BOOL CMARKERMAP::ADD(const CMARKER& m)
 
 BOOL CMARKERMAP::SETAT(int i, const CMARKER& m, BOOL bSort)
 {
-    if (i < 0 || i >= m_nCount) return FALSE;
+    if (i < 0 || i >= m_nCount || m.m_lTime > SEQ_MAXTIME) return FALSE;
     if (!CopyMarker(&m_pMarkers[i], m)) return FALSE;
-    if (m_pMarkers[i].m_wLocked && m_pSeq)
-        m_pMarkers[i].m_lFrame = m_pSeq->m_pTempoMap->TICK2FRAME(m_pMarkers[i].m_lTime);
+    if (m_pMarkers[i].m_wLocked && m_pSeq) m_pMarkers[i].m_lFrame = LockLabel(m_pSeq, m_pMarkers[i].m_lTime);
     if (bSort) SORT(1);
     return TRUE;
 }
@@ -707,16 +814,15 @@ void CMARKERMAP::REMOVEALL()
     m_nCount = 0;
 }
 
-// nHow 0: locked markers first take the time of their SMPTE frame on the current
-// tempo map (a tempo edit moves them); any other value only sorts.
+// nHow 0: locked markers first take the time of their SMPTE label on the current
+// tempo map, format and offset (a tempo edit moves them); any other value only sorts.
 void CMARKERMAP::SORT(int nHow)
 {
     if (nHow == 0 && m_pSeq) {
+        const CTEMPOMAP* pMap = m_pSeq->m_pTempoMap;
         for (int i = 0; i < m_nCount; i++)
-            if (m_pMarkers[i].m_wLocked) {
-                LONG t = m_pSeq->m_pTempoMap->FRAME2TICK(m_pMarkers[i].m_lFrame, 1);
-                m_pMarkers[i].m_lTime = t > (LONG)SEQ_MAXTIME ? (LONG)SEQ_MAXTIME : t;
-            }
+            if (m_pMarkers[i].m_wLocked)
+                m_pMarkers[i].m_lTime = LockedTick(pMap, m_pMarkers[i].m_lFrame, pMap->GETFPS100(), pMap->m_lFrameOffset);
     }
     // insertion sort: stable, and marker maps are small
     for (int i = 1; i < m_nCount; i++)
@@ -750,10 +856,8 @@ BOOL CMARKERMAP::RECALCLOCKEDMARKERTIMES(int nOldFps100, int nNewFps100, LONG lO
     for (int i = 0; i < m_nCount; i++) {
         CMARKER& m = m_pMarkers[i];
         if (!m.m_wLocked) continue;
-        // the marker keeps its SMPTE label m_lFrame under the new rate and offset
-        double d = (double)(m.m_lFrame - lNewOffset) / RealFps(nNewFps100);
-        LONG t = d > 0 ? pMap->SECONDS2TICK(d) : 0;
-        if (t > SEQ_MAXTIME) t = SEQ_MAXTIME;
+        // the marker keeps its SMPTE label under the new rate and offset
+        LONG t = LockedTick(pMap, m.m_lFrame, nNewFps100, lNewOffset);
         if (t != m.m_lTime) { m.m_lTime = t; bMoved = TRUE; }
     }
     return bMoved;

@@ -110,6 +110,17 @@ BOOL CSEQ::SETPPQ(int nPpq)
                 return FALSE;
         }
     }
+    CTEMPOMAP* pMap = m_pOwnTempoMap;
+    if (Rescale(pMap->GETAT(pMap->GETCOUNT() - 1).m_lTime, nPpq, nOld) > SEQ_MAXTIME) return FALSE;
+    if (m_markerMap.GETCOUNT()
+        && Rescale(m_markerMap.ELEMENTAT(m_markerMap.GETCOUNT() - 1)->m_lTime, nPpq, nOld) > SEQ_MAXTIME)
+        return FALSE;
+    std::vector<CTEMPO> aTempo;
+    try {
+        aTempo.assign(pMap->GETDATA(), pMap->GETDATA() + pMap->GETCOUNT());
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
     for (int i = 0; i < m_tracks.GETCOUNT(); i++) {
         CTRACK* t = m_tracks[i];
         t->m_lTimePlus = Rescale(t->m_lTimePlus, nPpq, nOld);
@@ -125,18 +136,20 @@ BOOL CSEQ::SETPPQ(int nPpq)
             }
         }
     }
-    // own map only: a shared map is rescaled with the song that owns it
-    CTEMPOMAP* pMap = m_pOwnTempoMap;
-    for (int i = 1; i < pMap->GETCOUNT(); i++) {
-        CTEMPO tp = pMap->GETAT(i);
-        tp.m_lTime = Rescale(tp.m_lTime, nPpq, nOld);
-        pMap->SETAT(i, tp, FALSE);
+    // own map only: a shared map is rescaled with the song that owns it. The times are
+    // rebuilt in order; changes that land on one tick merge, the last one staying.
+    pMap->CLEAR(aTempo[0]);
+    for (size_t i = 1; i < aTempo.size(); i++) {
+        aTempo[i].m_lTime = Rescale(aTempo[i].m_lTime, nPpq, nOld);
+        pMap->ADD(aTempo[i]);       // never fails: the map has room for all of them
     }
     for (int i = 0; i < m_markerMap.GETCOUNT(); i++) {
         CMARKER m;
         m_markerMap.GETAT(i, &m);
         m.m_lTime = Rescale(m.m_lTime, nPpq, nOld);
         m_markerMap.SETAT(i, m, FALSE);
+        // a lock's SMPTE label does not depend on the timebase
+        if (m.m_wLocked) const_cast<CMARKER*>(m_markerMap.ELEMENTAT(i))->m_lFrame = m.m_lFrame;
     }
     m_lNow = Rescale(m_lNow, nPpq, nOld);
     m_shuttle.lRewindTo = Rescale(m_shuttle.lRewindTo, nPpq, nOld);
@@ -186,6 +199,8 @@ BOOL CSEQ::UNSHARETEMPOMAP()
     m_pOwnTempoMap->CLEAR(t0);
     m_pOwnTempoMap->m_nSmpteFormat = pShared->m_nSmpteFormat;
     m_pOwnTempoMap->m_lFrameOffset = pShared->m_lFrameOffset;
+    memcpy(m_pOwnTempoMap->m_abRatio, pShared->m_abRatio, sizeof m_pOwnTempoMap->m_abRatio);
+    m_pOwnTempoMap->m_nRatioInEffect = pShared->m_nRatioInEffect;
     return pShared->COPYTO(m_pOwnTempoMap, 0, 0x7FFFFFFF, NULL);
 }
 

@@ -37,6 +37,12 @@ struct MIDILOAD {
     }
 };
 
+static int BankSelectMethod(int nPort, int nChannel)
+{
+    CINSTRUMENT* p = CTHEINSTRMAP::GET(nPort, nChannel);
+    return p ? p->GETBANKSELECT() : BANKSELECT_NORMAL;
+}
+
 static void AssignText(std::string* ps, const BYTE* p, DWORD cb)
 {
     if (cb > TV_MAXTEXT) cb = TV_MAXTEXT;
@@ -53,7 +59,13 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     std::vector<unsigned long long> aStartFile;     // file time of each pending note
     std::string strName, strText;
     BOOL bHasName = FALSE, bHasChannel = FALSE, bHasPort = FALSE;
+    BOOL bOtherPrefix = FALSE;      // a channel prefix naming another channel
     int nChannel = -1, nPort = 0;
+    unsigned nChannelsUsed = 0;     // a bit per channel of the channel messages
+    // bank selects waiting for their program change, per channel: event index or -1
+    int aanBankCc[16][2];
+    for (auto& a : aanBankCc) a[0] = a[1] = -1;
+    std::vector<BYTE> abFolded;     // 1 for a bank select folded into a patch
     BOOL bContent = FALSE;          // events other than map changes
     unsigned long long T = 0;
     unsigned nStatus = 0;
@@ -97,7 +109,12 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                     break;
                 }
                 case 0x20:
-                    if (cb >= 1 && !bHasChannel) { nChannel = p[0] & 15; bHasChannel = TRUE; }
+                    // scopes the metas and sysex after it; forces the track only when it
+                    // names the one channel of all its messages (checked at the end)
+                    if (cb >= 1) {
+                        if (!bHasChannel) { nChannel = p[0] & 15; bHasChannel = TRUE; }
+                        else if ((p[0] & 15) != nChannel) bOtherPrefix = TRUE;
+                    }
                     break;
                 case 0x21:
                     if (cb >= 1 && !bHasPort) { nPort = p[0] & 0x7F; bHasPort = TRUE; }
@@ -149,6 +166,9 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             unsigned d2 = (hi == 0xC0 || hi == 0xD0) ? 0 : (r.U8() & 0x7F);
             if (!r.Ok()) return SEQRES_READERROR;
             bContent = TRUE;
+            nChannelsUsed |= 1u << ch;
+            BOOL bBankCc = hi == 0xB0 && (d1 == 0 || d1 == 32);
+            if (hi != 0xC0 && !bBankCc) aanBankCc[ch][0] = aanBankCc[ch][1] = -1;
             if (hi == 0x80 || (hi == 0x90 && d2 == 0)) {
                 int slot = ch * 128 + d1;
                 if (aHead[slot] < aPending[slot].size()) {
@@ -163,7 +183,39 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             e.SETTIME(t);
             e.m_bData1 = (BYTE)d1;
             e.m_bData2 = (BYTE)d2;
-            if (hi == 0xC0) e.m_wDuration = 0xFFFF;
+            if (hi == 0xC0) {
+                e.m_wDuration = 0xFFFF;
+                // the bank selects before it at its time, as playback would send them
+                int i0 = aanBankCc[ch][0], i32 = aanBankCc[ch][1];
+                if (i0 >= 0 && aEvents[i0].GETTIME() != t) i0 = -1;
+                if (i32 >= 0 && aEvents[i32].GETTIME() != t) i32 = -1;
+                int nBank = -1;
+                switch (BankSelectMethod(nPort, (int)ch)) {
+                case BANKSELECT_NORMAL:
+                    if (i0 >= 0 && i32 >= 0) nBank = (aEvents[i0].m_bData2 << 7) | aEvents[i32].m_bData2;
+                    else i0 = i32 = -1;
+                    break;
+                case BANKSELECT_CTRL0:
+                    if (i0 >= 0) nBank = aEvents[i0].m_bData2;
+                    i32 = -1;
+                    break;
+                case BANKSELECT_CTRL32:
+                    if (i32 >= 0) nBank = aEvents[i32].m_bData2;
+                    i0 = -1;
+                    break;
+                default:
+                    i0 = i32 = -1;
+                    break;
+                }
+                if (nBank >= 0) {
+                    abFolded.resize(aEvents.size(), 0);
+                    if (i0 >= 0) abFolded[i0] = 1;
+                    if (i32 >= 0) abFolded[i32] = 1;
+                    e.m_wDuration = (WORD)nBank;
+                }
+                aanBankCc[ch][0] = aanBankCc[ch][1] = -1;
+            }
+            if (bBankCc) aanBankCc[ch][d1 == 0 ? 0 : 1] = (int)aEvents.size();
             if (hi == 0x90) {
                 int slot = ch * 128 + d1;
                 if (aHead[slot] == aPending[slot].size()) { aPending[slot].clear(); aHead[slot] = 0; }
@@ -181,6 +233,13 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                 CEVENT& e = aEvents[aPending[slot][k]];
                 e.m_wDuration = (WORD)std::min<LONG>(tEnd - e.GETTIME(), 0xFFFF);
             }
+        if (!abFolded.empty()) {
+            abFolded.resize(aEvents.size(), 0);
+            size_t n = 0;
+            for (size_t i = 0; i < aEvents.size(); i++)
+                if (!abFolded[i]) { if (n != i) aEvents[n] = std::move(aEvents[i]); n++; }
+            aEvents.resize(n);
+        }
     } catch (const std::bad_alloc&) {
         return SEQRES_NOMEMORY;
     }
@@ -195,7 +254,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     CTRACK* pTrack = CTRACK::CREATE(s, m.nNextTrack++);
     if (!pTrack) return SEQRES_NOMEMORY;
     if (bHasName && !pTrack->SETNAME(strName.c_str())) return SEQRES_NOMEMORY;
-    if (bHasChannel) pTrack->SETCHAN(nChannel);
+    if (bHasChannel && !bOtherPrefix && (nChannelsUsed & ~(1u << nChannel)) == 0) pTrack->SETCHAN(nChannel);
     if (bHasPort) pTrack->SETPORT(nPort);
     if (!aEvents.empty()) {
         CSTREAM* c = CSTREAM::CREATE(pTrack, 1, FALSE, FALSE);
@@ -353,12 +412,40 @@ struct PENDINGOFF {
     bool operator>(const PENDINGOFF& o) const { return t != o.t ? t > o.t : nSeq > o.nSeq; }
 };
 
+// A patch as playback sends it: the bank by the instrument's method, then the program.
+static void PatchMessages(MIDISAVE& ms, std::vector<MIDIMSG>& list, LONG t, int nPort, int nCh, int nBank, int nPatch)
+{
+    if (nBank >= 0) {
+        int nMethod = BankSelectMethod(nPort, nCh);
+        if (nMethod == BANKSELECT_NORMAL || nMethod == BANKSELECT_CTRL0) {
+            BYTE ab[3] = { (BYTE)(0xB0 | nCh), 0, (BYTE)((nMethod == BANKSELECT_NORMAL ? nBank >> 7 : nBank) & 0x7F) };
+            ms.Add(list, t, ab, 3);
+        }
+        if (nMethod == BANKSELECT_NORMAL || nMethod == BANKSELECT_CTRL32) {
+            BYTE ab[3] = { (BYTE)(0xB0 | nCh), 32, (BYTE)(nBank & 0x7F) };
+            ms.Add(list, t, ab, 3);
+        }
+        if (nMethod == BANKSELECT_PATCH100) {
+            BYTE ab[2] = { (BYTE)(0xC0 | nCh), (BYTE)(100 + std::max(0, std::min(27, nBank))) };
+            ms.Add(list, t, ab, 2);
+        }
+    }
+    BYTE ab[2] = { (BYTE)(0xC0 | nCh), (BYTE)(nPatch & 0x7F) };
+    ms.Add(list, t, ab, 2);
+}
+
 // The track's events in time order; a note-off goes before anything else at its time.
-static void TrackMessages(const CTRACK* pTrack, MIDISAVE& ms, std::vector<MIDIMSG>& list)
+// Channel messages carry the channel they play on. A merged chunk (bMerged) gets no
+// channel or port prefix: they would apply to every track's messages.
+static void TrackMessages(const CTRACK* pTrack, MIDISAVE& ms, std::vector<MIDIMSG>& list, BOOL bMerged)
 {
     if (*pTrack->m_strName.GETTEXT()) ms.Meta(list, 0, 0x03, pTrack->m_strName.GETTEXT(), strlen(pTrack->m_strName.GETTEXT()));
-    if (pTrack->m_nChannel >= 0) { BYTE b = (BYTE)pTrack->m_nChannel; ms.Meta(list, 0, 0x20, &b, 1); }
-    if (pTrack->m_nPort >= 0) { BYTE b = (BYTE)std::min<int>(pTrack->m_nPort, 127); ms.Meta(list, 0, 0x21, &b, 1); }
+    if (!bMerged && pTrack->m_nChannel >= 0) { BYTE b = (BYTE)pTrack->m_nChannel; ms.Meta(list, 0, 0x20, &b, 1); }
+    if (!bMerged && pTrack->m_nPort >= 0) { BYTE b = (BYTE)std::min<int>(pTrack->m_nPort, 127); ms.Meta(list, 0, 0x21, &b, 1); }
+    const int nForced = pTrack->m_nChannel >= 0 && pTrack->m_nChannel <= 15 ? pTrack->m_nChannel : -1;
+    auto status = [nForced](const CEVENT& e) {
+        return (BYTE)(nForced >= 0 ? (e.m_bKind & 0xF0) | nForced : e.m_bKind);
+    };
 
     // clips merged: one clip is already in order, several go through a stable sort
     std::vector<const CEVENT*> merged;
@@ -394,18 +481,21 @@ static void TrackMessages(const CTRACK* pTrack, MIDISAVE& ms, std::vector<MIDIMS
         int k = e.GETKIND();
         switch (k) {
         case EVK_NOTE: {
-            BYTE ab[3] = { e.m_bKind, (BYTE)e.GETKEY(), (BYTE)std::max(1, e.GETVELOCITY()) };
+            BYTE ab[3] = { status(e), (BYTE)e.GETKEY(), (BYTE)std::max(1, e.GETVELOCITY()) };
             ms.Add(list, t, ab, 3);
-            offs.push(PENDINGOFF{t + e.m_wDuration, nSeq++, (BYTE)e.GETCHANNEL(), (BYTE)e.GETKEY()});
+            offs.push(PENDINGOFF{t + e.m_wDuration, nSeq++, (BYTE)(ab[0] & 0x0F), (BYTE)e.GETKEY()});
             break;
         }
         case EVK_KEYAFT: case EVK_CONTROL: case EVK_WHEEL: {
-            BYTE ab[3] = { e.m_bKind, (BYTE)(e.m_bData1 & 0x7F), (BYTE)(e.m_bData2 & 0x7F) };
+            BYTE ab[3] = { status(e), (BYTE)(e.m_bData1 & 0x7F), (BYTE)(e.m_bData2 & 0x7F) };
             ms.Add(list, t, ab, 3);
             break;
         }
-        case EVK_PATCH: case EVK_CHANAFT: {
-            BYTE ab[2] = { e.m_bKind, (BYTE)(e.m_bData1 & 0x7F) };
+        case EVK_PATCH:
+            PatchMessages(ms, list, t, pTrack->m_nPort, status(e) & 0x0F, e.GETBANK(), e.m_bData1);
+            break;
+        case EVK_CHANAFT: {
+            BYTE ab[2] = { status(e), (BYTE)(e.m_bData1 & 0x7F) };
             ms.Add(list, t, ab, 2);
             break;
         }
@@ -474,7 +564,7 @@ int TvSaveMidi(const CSEQ* s, CTvWriter* pw, int nMidiFormat)
         ConductorMessages(s, ms, chunks[0]);
         for (int i = 0; i < s->m_tracks.GETCOUNT(); i++) {
             if (nMidiFormat == 1) chunks.emplace_back();
-            TrackMessages(s->m_tracks[i], ms, nMidiFormat == 1 ? chunks.back() : chunks[0]);
+            TrackMessages(s->m_tracks[i], ms, nMidiFormat == 1 ? chunks.back() : chunks[0], nMidiFormat == 0);
         }
         if (nMidiFormat == 0)
             std::stable_sort(chunks[0].begin(), chunks[0].end(),

@@ -13,6 +13,9 @@ static DWORD Id(const char* psz)
     return (BYTE)psz[0] | ((BYTE)psz[1] << 8) | ((BYTE)psz[2] << 16) | ((DWORD)(BYTE)psz[3] << 24);
 }
 
+// locked markers: the file keeps a lock as a frame count in the song's SMPTE
+// format, the song as a label (tvintern.h)
+
 static DWORD s_adwCrc[256];
 
 static void MakeCrcTable()
@@ -116,7 +119,7 @@ static void SaveMaps(const CSEQ* s, CTvWriter* pw, BOOL bOld)
         pw->I32(m->m_lTime);
         if (!bOld) {
             pw->U16(m->m_wLocked);
-            pw->I32(m->m_lFrame);
+            pw->I32(m->m_wLocked ? TvMarkerFrameFromLabel(tm->m_nSmpteFormat, m->m_lFrame) : m->m_lFrame);
         }
         pw->Str(m->m_strName.GETPTR());
     }
@@ -168,9 +171,11 @@ static void SaveClip(const CSTREAM* c, CTvWriter* pw, BOOL bOld)
             if (pe[i].HASPAYLOAD()) {
                 BYTE* pb = &pw->m_ab[atEvents + (size_t)i * 8];
                 pb[5] = pb[6] = pb[7] = 0;
-                nPayloads++;
             }
     }
+    // an event whose payload could not be made has none to write (it loads empty)
+    for (int i = 0; i < n; i++)
+        if (TvPayload(pe[i].GETPAYLOADHANDLE())) nPayloads++;
     pw->U32((DWORD)nPayloads);
     for (int i = 0; i < n; i++)
         if (pe[i].HASPAYLOAD()) SavePayload(pe[i], i, pw, bOld);
@@ -535,6 +540,11 @@ int TvLoadWork(CSEQ* s, const BYTE* p, size_t cb)
     // times depend on the timebase, which the SONG chunk may bring after the maps
     s->m_pTempoMap->RECALC(0);
     s->m_meterMap.RECALC();
+    // locks: the file's frame counts are in its SMPTE format, which may follow the markers
+    for (int i = 0; i < s->m_markerMap.GETCOUNT(); i++) {
+        CMARKER* pm = const_cast<CMARKER*>(s->m_markerMap.ELEMENTAT(i));
+        if (pm->m_wLocked) pm->m_lFrame = TvMarkerLabelFromFrame(s->m_pTempoMap->m_nSmpteFormat, pm->m_lFrame);
+    }
     s->m_nFileFormat = w.bOld ? SEQFMT_WORKOLD : SEQFMT_WORK;
     return w.bMissingAudio ? SEQRES_MISSINGAUDIO : SEQRES_SUCCESS;
 }

@@ -3,6 +3,8 @@
 #include "tarvek_testutil.h"
 #include <stdio.h>
 #include <stdlib.h>
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -393,7 +395,8 @@ TEST(TarvekSmf, TracksPastTheLastNumberAreDroppedWithAWarning)
     CSEQ::DESTROY(s);
 }
 
-// A song that a MIDI file holds whole: consecutive tracks, one clip each.
+// A song that a MIDI file holds whole: consecutive tracks, one clip each. Track 1
+// is forced to channel 10 while its events say channel 2.
 static CSEQ* BuildMidiSong()
 {
     CSEQ* s = CSEQ::CREATE();
@@ -412,7 +415,7 @@ static CSEQ* BuildMidiSong()
         char sz[16];
         snprintf(sz, sizeof sz, "T%d", n);
         t->SETNAME(sz);
-        t->SETCHAN(n == 2 ? -1 : n);
+        t->SETCHAN(n == 2 ? -1 : n == 1 ? 9 : n);
         t->SETPORT(n);
         CSTREAM* c = CSTREAM::CREATE(t);
         LONG tt = 0;
@@ -432,10 +435,29 @@ static CSEQ* BuildMidiSong()
     return s;
 }
 
+// Every channel message moved to the channel it plays on: its track's forced one.
+static void PlayOnForcedChannels(CSEQ* s)
+{
+    for (int n = 0; n < s->m_tracks.GETCOUNT(); n++) {
+        CTRACK* t = s->m_tracks[n];
+        if (t->m_nChannel < 0) continue;
+        for (int c = 0; c < t->m_streams.GETCOUNT(); c++) {
+            CEVENT* pe = (CEVENT*)t->m_streams.GETAT(c)->GETDATA();
+            for (int i = 0; i < t->m_streams.GETAT(c)->GETCOUNT(); i++)
+                if (pe[i].m_bKind >= 0x80 && pe[i].m_bKind < 0xF0)
+                    pe[i].m_bKind = (BYTE)((pe[i].m_bKind & 0xF0) | t->m_nChannel);
+        }
+    }
+}
+
 TEST(TarvekSmf, RoundTripBothFormats)
 {
     CSEQ* s = BuildMidiSong();
     Bytes ab1 = SaveSong(s, SEQFMT_MIDI1);
+    Bytes ab0 = SaveSong(s, SEQFMT_MIDI0);
+    // what comes back is the song as it plays: every event on the channel it played on
+    PlayOnForcedChannels(s);
+    EXPECT_EQ(s->m_tracks[1]->m_streams.GETAT(0)->GETAT(0).GETCHANNEL(), 9);
     CSEQ* t = CSEQ::CREATE();
     ASSERT_EQ(LoadSong(t, ab1), SEQRES_SUCCESS);
     EXPECT_EQ(DumpSong(t, false), DumpSong(s, false));
@@ -449,13 +471,14 @@ TEST(TarvekSmf, RoundTripBothFormats)
     EXPECT_EQ(SaveSong(t, SEQFMT_MIDI1), ab1);
 
     // format 0: one track with every event of the three in time order (the
-    // earlier track first at equal times), each with its time, kind and
-    // channel (the status byte) and its data, durations and payloads included
-    Bytes ab0 = SaveSong(s, SEQFMT_MIDI0);
+    // earlier track first at equal times), each with its time, kind and the
+    // channel it played on (the status byte) and its data, durations and payloads
+    // included; the merged track forces no channel and no port
     CSEQ* u = CSEQ::CREATE();
     ASSERT_EQ(LoadSong(u, ab0), SEQRES_SUCCESS);
     EXPECT_EQ(u->m_nFileFormat, SEQFMT_MIDI0);
     ASSERT_EQ(u->m_tracks.GETCOUNT(), 1);
+    EXPECT_EQ(u->m_tracks[0]->m_nChannel, -1);
     ASSERT_EQ(u->m_tracks[0]->m_streams.GETCOUNT(), 1);
     std::vector<std::pair<LONG, std::string>> merged;
     for (int n = 0; n < 3; n++) {
@@ -473,6 +496,147 @@ TEST(TarvekSmf, RoundTripBothFormats)
     CSEQ::DESTROY(s);
 }
 
+TEST(TarvekSmf, AChannelPrefixForcesOnlyATrackAlreadyOnItsChannel)
+{
+    // the prefix scopes the metas and sysex after it; a track is forced only when that
+    // changes nothing it plays
+    static const struct { const char* pszCase; Bytes track; int nChannel; std::vector<std::string> events; } s_a[] = {
+        {"prefix and every message on its channel", {0x00, 0xFF, 0x20, 1, 3, 0x00, 0x93, 60, 1, 0x10, 0x83, 60, 0},
+         3, {"93@0 60 1 16"}},
+        {"prefix before messages of another channel", {0x00, 0xFF, 0x20, 1, 9, 0x00, 0x90, 60, 1, 0x10, 0x80, 60, 0},
+         -1, {"90@0 60 1 16"}},
+        {"prefix for a sysex between notes", {0x00, 0x92, 60, 1, 0x00, 0xFF, 0x20, 1, 5, 0x00, 0xF0, 1, 0xF7,
+                                              0x10, 0x82, 60, 0},
+         -1, {"92@0 60 1 16", "F0@0 b0 '' F0 F7"}},
+        {"two prefixes", {0x00, 0xFF, 0x20, 1, 4, 0x00, 0x94, 60, 1, 0x00, 0xFF, 0x20, 1, 6, 0x10, 0x84, 60, 0},
+         -1, {"94@0 60 1 16"}},
+    };
+    for (const auto& c : s_a) {
+        CSEQ* s = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(s, Smf(1, 96, {Trk(c.track)})), SEQRES_SUCCESS) << c.pszCase;
+        ASSERT_EQ(s->m_tracks.GETCOUNT(), 1) << c.pszCase;
+        EXPECT_EQ(s->m_tracks[0]->m_nChannel, c.nChannel) << c.pszCase;
+        EXPECT_EQ(Track0Events(s), c.events) << c.pszCase;
+        CSEQ::DESTROY(s);
+    }
+}
+
+// The instrument on port 0, channel 3 selects banks by nMethod while the case runs
+// (format 0 holds no port: its track plays on port 0).
+struct BankSelectScope {
+    CINSTRUMENT* p;
+    explicit BankSelectScope(int nMethod) : p(new CINSTRUMENT("Banks"))
+    {
+        p->SETBANKSELECT(nMethod);
+        CTHEINSTRMAP::SET(0, 3, p);
+    }
+    ~BankSelectScope() { CTHEINSTRMAP::RESET(); delete p; }
+};
+
+TEST(TarvekSmf, PatchBanksTravelAsBankSelect)
+{
+    // written by the instrument's method, as playback sends it, and read back into
+    // one patch event
+    static const struct { int nMethod; int nBank; Bytes ab; } s_a[] = {
+        {BANKSELECT_NORMAL, 5, {0xB3, 0, 0, 0x00, 32, 5, 0x00, 0xC3, 42}},
+        {BANKSELECT_NORMAL, 300, {0xB3, 0, 2, 0x00, 32, 44, 0x00, 0xC3, 42}},
+        {BANKSELECT_CTRL0, 5, {0xB3, 0, 5, 0x00, 0xC3, 42}},
+        {BANKSELECT_CTRL32, 5, {0xB3, 32, 5, 0x00, 0xC3, 42}},
+        {BANKSELECT_NORMAL, -1, {0xC3, 42}},
+    };
+    for (const auto& c : s_a) {
+        BankSelectScope scope(c.nMethod);
+        for (int nFormat : {SEQFMT_MIDI0, SEQFMT_MIDI1}) {
+            CSEQ* s = CSEQ::CREATE();
+            CTRACK* t = CTRACK::CREATE(s, 0);
+            t->SETPORT(0);
+            CSTREAM* p = CSTREAM::CREATE(t);
+            CEVENT e(0xC3, c.nBank, 42);
+            e.SETTIME(10);
+            p->APPEND(e);
+            p->APPEND(MakeEvent(0x93, 20, 60, 100, 10));
+            Bytes ab = SaveSong(s, nFormat);
+            std::string strCase = std::to_string(c.nMethod) + " " + std::to_string(c.nBank) + " " + std::to_string(nFormat);
+            EXPECT_NE(std::search(ab.begin(), ab.end(), c.ab.begin(), c.ab.end()), ab.end()) << strCase;
+            CSEQ* u = CSEQ::CREATE();
+            ASSERT_EQ(LoadSong(u, ab), SEQRES_SUCCESS) << strCase;
+            char sz[64];
+            snprintf(sz, sizeof sz, "C3@10 42 0 %d", c.nBank < 0 ? 65535 : c.nBank);
+            EXPECT_EQ(Track0Events(u), (std::vector<std::string>{sz, "93@20 60 100 10"})) << strCase;
+            CSEQ::DESTROY(u);
+            CSEQ::DESTROY(s);
+        }
+    }
+}
+
+TEST(TarvekSmf, BankSelectFoldsOnlyWithItsProgramChange)
+{
+    static const struct { const char* pszCase; Bytes track; std::vector<std::string> events; } s_a[] = {
+        {"both selects, then the program", {0x00, 0xB3, 0, 1, 0x00, 32, 2, 0x00, 0xC3, 7},
+         {"C3@0 7 0 130"}},
+        {"a select at another time", {0x00, 0xB3, 0, 1, 0x00, 32, 2, 0x01, 0xC3, 7},
+         {"B3@0 0 1 0", "B3@0 32 2 0", "C3@1 7 0 65535"}},
+        {"selects on another channel", {0x00, 0xB2, 0, 1, 0x00, 32, 2, 0x00, 0xC3, 7},
+         {"B2@0 0 1 0", "B2@0 32 2 0", "C3@0 7 0 65535"}},
+        {"one select of the two the method sends", {0x00, 0xB3, 32, 2, 0x00, 0xC3, 7},
+         {"B3@0 32 2 0", "C3@0 7 0 65535"}},
+        {"another message between", {0x00, 0xB3, 0, 1, 0x00, 32, 2, 0x00, 7, 90, 0x00, 0xC3, 7},
+         {"B3@0 0 1 0", "B3@0 32 2 0", "B3@0 7 90 0", "C3@0 7 0 65535"}},
+    };
+    for (const auto& c : s_a) {
+        CSEQ* s = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(s, Smf(0, 96, {Trk(c.track)})), SEQRES_SUCCESS) << c.pszCase;
+        EXPECT_EQ(Track0Events(s), c.events) << c.pszCase;
+        CSEQ::DESTROY(s);
+    }
+}
+
+TEST(TarvekMapsInFiles, EverySavedSongLoadsAgain)
+{
+    // the maps refuse times a file cannot hold; what they take saves and loads
+    CSEQ* s = BuildRichSong();
+    EXPECT_FALSE(s->m_pTempoMap->ADD(CTEMPO{SEQ_MAXTIME + 1, 9000}));
+    EXPECT_FALSE(s->m_pTempoMap->SETAT(1, CTEMPO{SEQ_MAXTIME + 1, 9000}));
+    CMARKER m;
+    m.m_lTime = SEQ_MAXTIME + 1; m.m_strName = "late";
+    EXPECT_FALSE(s->m_markerMap.ADD(m));
+    EXPECT_FALSE(s->m_markerMap.SETAT(0, m, TRUE));
+    EXPECT_EQ(s->m_markerMap.ELEMENTAT(0)->m_lTime, 480);
+    ASSERT_TRUE(s->m_pTempoMap->ADD(CTEMPO{SEQ_MAXTIME, 9000}));
+    m.m_lTime = SEQ_MAXTIME;
+    ASSERT_TRUE(s->m_markerMap.ADD(m));
+    for (int nFormat : {SEQFMT_WORK, SEQFMT_WORKOLD, SEQFMT_MIDI0, SEQFMT_MIDI1}) {
+        int res;
+        Bytes ab = SaveSong(s, nFormat, &res);
+        ASSERT_EQ(res, SEQRES_SUCCESS) << nFormat;
+        CSEQ* t = CSEQ::CREATE();
+        EXPECT_EQ(LoadSong(t, ab), SEQRES_SUCCESS) << nFormat;
+        EXPECT_EQ(t->m_pTempoMap->GETAT(t->m_pTempoMap->GETCOUNT() - 1).m_lTime, SEQ_MAXTIME) << nFormat;
+        CSEQ::DESTROY(t);
+    }
+    CSEQ::DESTROY(s);
+}
+
+TEST(TarvekWork, AnEventWithoutItsPayloadSavesAndLoads)
+{
+    // a text event whose payload could not be made: nothing of it to write
+    CSEQ* s = BuildRichSong();
+    CSTREAM* c = s->m_tracks[0]->m_streams.GETAT(0);
+    CEVENT e(EVK_TEXT, "lost");
+    e.SETTIME(3000);
+    e.RELEASEPAYLOAD();
+    ASSERT_EQ(e.GETPAYLOADHANDLE(), 0u);
+    c->APPEND(e);
+    int res;
+    Bytes ab = SaveSong(s, SEQFMT_WORK, &res);
+    ASSERT_EQ(res, SEQRES_SUCCESS);
+    CSEQ* t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, ab), SEQRES_SUCCESS);
+    EXPECT_EQ(Track0Events(t), Track0Events(s));
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
 TEST(TarvekSmf, WorkOnlyContentIsDroppedAndNothingElse)
 {
     CSEQ* s = BuildRichSong();
@@ -483,9 +647,11 @@ TEST(TarvekSmf, WorkOnlyContentIsDroppedAndNothingElse)
     // expression, chord and hairpin
     std::vector<std::string> kinds;
     for (const auto& e : ev) kinds.push_back(e.substr(0, 2));
-    EXPECT_EQ(kinds, (std::vector<std::string>{"90", "A1", "B2", "C3", "D4", "E5", "01", "02", "F0", "90"}));
-    EXPECT_EQ(ev[3], "C3@30 42 0 65535");          // a patch's bank has no place in the file
-    EXPECT_EQ(ev[0], "90@0 60 100 480");            // the enharmonic choice neither
+    // the track is forced to channel 1: its messages are written on it
+    EXPECT_EQ(kinds, (std::vector<std::string>{"90", "A0", "B0", "C0", "D0", "E0", "01", "02", "F0", "90"}));
+    EXPECT_EQ(t->m_tracks[0]->m_nChannel, 0);
+    EXPECT_EQ(ev[3], "C0@30 42 0 449");             // the bank as bank select sends it: 14 bits of 16833
+    EXPECT_EQ(ev[0], "90@0 60 100 480");            // the enharmonic choice has no place in the file
     CSEQ::DESTROY(t);
     CSEQ::DESTROY(s);
 }

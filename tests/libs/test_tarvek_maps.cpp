@@ -217,6 +217,74 @@ TEST(TarvekTempo, EditsKeepEntryZero)
     CSEQ::DESTROY(s);
 }
 
+TEST(TarvekTempo, CutToADestinationIsAllOrNothing)
+{
+    CSEQ* s = TempoSong();
+    CTEMPOMAP* m = s->m_pTempoMap;
+    ASSERT_TRUE(m->ADD(CTEMPO{960, 9000}));
+    CSEQ* d = CSEQ::CREATE();
+    int n = -1;
+    // the changes would land past 24 bits in the destination: neither map changes
+    EXPECT_FALSE(m->CUTTO(d->m_pTempoMap, -SEQ_MAXTIME, 960, FALSE, &n));
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(m->GETCOUNT(), 3);
+    EXPECT_EQ(d->m_pTempoMap->GETCOUNT(), 1);
+    EXPECT_DOUBLE_EQ(m->TICK2SECONDS(960), 2 + 480 * 60.0 / (60 * 120));
+    ASSERT_TRUE(m->CUTTO(d->m_pTempoMap, 400, 960, TRUE, &n));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(m->GETCOUNT(), 1);
+    ASSERT_EQ(d->m_pTempoMap->GETCOUNT(), 3);
+    EXPECT_EQ(d->m_pTempoMap->GETAT(1).m_lTime, 80);
+    EXPECT_EQ(d->m_pTempoMap->GETAT(2).m_lTime, 560);
+    EXPECT_DOUBLE_EQ(d->m_pTempoMap->TICK2SECONDS(560), 80 * 60.0 / (120 * 120) + 480 * 60.0 / (60 * 120));
+    EXPECT_FALSE(m->CUTTO(m, 0, 960, FALSE, &n));
+    CSEQ::DESTROY(d);
+    CSEQ::DESTROY(s);
+}
+
+TEST(TarvekMarker, LocksKeepTheirSmpteLabel)
+{
+    // 120 ppq at 120 bpm: tick 1200 is 5 s, label 00:00:05:00; the label stays at every
+    // rate (at 30 drop it comes 5 ms later). lOffset: the tick after a second of offset.
+    static const struct { int nFmt; int nFps100; LONG lAt, lOffset; } s_a[] = {
+        {SMPTE_25, 2500, 1200, 960}, {SMPTE_24, 2400, 1200, 960}, {SMPTE_30DROP, 2997, 1201, 969},
+        {SMPTE_30, 3000, 1200, 960},
+    };
+    for (const auto& c : s_a) {
+        CSEQ* s = CSEQ::CREATE();
+        CMARKER m;
+        m.m_lTime = 1200; m.m_strName = "hit"; m.m_wLocked = 1;
+        ASSERT_TRUE(s->m_markerMap.ADD(m));
+        // a change of rate alone, then what a caller may do after it
+        s->m_pTempoMap->SETSMPTEFORMAT(c.nFmt);
+        EXPECT_EQ(s->m_markerMap.ELEMENTAT(0)->m_lTime, c.lAt) << c.nFmt;
+        EXPECT_FALSE(s->m_markerMap.RECALCLOCKEDMARKERTIMES(3000, c.nFps100, 0, 0)) << c.nFmt;
+        s->m_markerMap.SORT(0);
+        EXPECT_EQ(s->m_markerMap.ELEMENTAT(0)->m_lTime, c.lAt) << c.nFmt;
+        char sz[16];
+        s->m_pTempoMap->TICK2HMSFSTR(s->m_markerMap.ELEMENTAT(0)->m_lTime, sz);
+        if (c.nFmt != SMPTE_30DROP) { EXPECT_STREQ(sz, "00:00:05:00") << c.nFmt; }
+        // an offset of a second moves the label's tick
+        LONG lOffset = c.nFps100 / 100;
+        s->m_pTempoMap->SETFRAMEOFFSET(lOffset);
+        EXPECT_TRUE(s->m_markerMap.RECALCLOCKEDMARKERTIMES(c.nFps100, c.nFps100, 0, lOffset));
+        EXPECT_EQ(s->m_markerMap.ELEMENTAT(0)->m_lTime, c.lOffset) << c.nFmt;
+        // a new timebase keeps the label
+        ASSERT_TRUE(s->SETPPQ(240));
+        s->m_markerMap.SORT(0);
+        EXPECT_NEAR(s->m_markerMap.ELEMENTAT(0)->m_lTime, 2 * c.lOffset, 1) << c.nFmt;
+        // and so does the work file, which keeps the frame count at the song's rate
+        CSEQ* t = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(t, SaveSong(s, SEQFMT_WORK)), SEQRES_SUCCESS);
+        t->m_pTempoMap->SETSMPTEFORMAT(SMPTE_30);
+        t->m_pTempoMap->SETFRAMEOFFSET(0);
+        t->m_markerMap.RECALCLOCKEDMARKERTIMES(3000, 3000, lOffset, 0);
+        EXPECT_EQ(t->m_markerMap.ELEMENTAT(0)->m_lTime, 2400) << c.nFmt;
+        CSEQ::DESTROY(t);
+        CSEQ::DESTROY(s);
+    }
+}
+
 TEST(TarvekMarker, SortedLookupAndLocks)
 {
     CSEQ* s = TempoSong();

@@ -119,7 +119,8 @@ static std::vector<std::string> ExpectedLines(const CTRACK* t)
         for (int i = 0; i < p->GETCOUNT(); i++) {
             const CEVENT& e = p->GETAT(i);
             LONG tt = e.GETTIME();
-            int ch = e.GETCHANNEL();
+            // the file carries the channel each event plays on
+            int ch = t->m_nChannel >= 0 ? t->m_nChannel : e.GETCHANNEL();
             tEnd = std::max(tEnd, tt);
             switch (e.GETKIND()) {
             case EVK_NOTE:

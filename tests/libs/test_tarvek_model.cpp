@@ -343,6 +343,22 @@ TEST(TarvekSeq, SetPpqRescalesEverything)
     CSEQ::DESTROY(s);
 }
 
+TEST(TarvekSeq, SetPpqMergesTempoChangesThatMeetOnATick)
+{
+    CSEQ* s = CSEQ::CREATE();
+    ASSERT_TRUE(s->SETPPQ(960));
+    static const CTEMPO s_a[] = { {100, 6000}, {105, 7000}, {96000, 8000}, {192000, 9000} };
+    for (const auto& t : s_a) ASSERT_TRUE(s->m_pTempoMap->ADD(t));
+    ASSERT_TRUE(s->SETPPQ(48));
+    std::vector<std::pair<LONG, int>> got;
+    for (int i = 0; i < s->m_pTempoMap->GETCOUNT(); i++)
+        got.emplace_back(s->m_pTempoMap->GETAT(i).m_lTime, s->m_pTempoMap->GETAT(i).m_wTempo);
+    // 100 and 105 both land on 5: the later one stays
+    EXPECT_EQ(got, (std::vector<std::pair<LONG, int>>{{0, 12000}, {5, 7000}, {4800, 8000}, {9600, 9000}}));
+    EXPECT_DOUBLE_EQ(s->m_pTempoMap->TICK2SECONDS(4800), 5 * 60.0 / (120 * 48) + 4795 * 60.0 / (70 * 48));
+    CSEQ::DESTROY(s);
+}
+
 TEST(TarvekSeq, SharedTempoMapIsNeverFreedTwice)
 {
     CSEQ* s = BuildRichSong();
@@ -360,6 +376,9 @@ TEST(TarvekSeq, SharedTempoMapIsNeverFreedTwice)
     EXPECT_EQ(s->m_pTempoMap->GETCOUNT(), 3);
     shadow->m_pTempoMap->SWAPWITH(s->m_pTempoMap);
     EXPECT_EQ(s->m_pTempoMap->GETCOUNT(), 4);
+    // the edit through the shadow keeps the song's tempo ratios
+    EXPECT_EQ(s->m_pTempoMap->m_abRatio[1], 128);
+    EXPECT_EQ(s->m_pTempoMap->m_nRatioInEffect, 1);
     shadow->SHARETEMPOMAP(s->m_pTempoMap);
     CSEQ::DESTROY(shadow);               // while sharing: the map stays the song's
     EXPECT_EQ(s->m_pTempoMap->GETCOUNT(), 4);
