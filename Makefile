@@ -24,6 +24,7 @@ run: build
 
 test: build native
 	scripts/test.sh $(BUILD) $(NATIVE)
+	JOBS=$(JOBS) scripts/fuzz.sh $(BUILD)/fuzz 20
 
 # Load/save speed of a 1,000,000-event song, optimised and without sanitizers;
 # then the undo bench and the playback timing of the Win32 build under Wine.
@@ -36,13 +37,11 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target bench_undo bench_transport_win
 	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe && wine $(BUILD)/tests/bench_transport_win.exe'
 
-# The song loaders under libFuzzer for FUZZ_SECONDS (the saved corpus also runs in `make test`).
+# Every libFuzzer target for FUZZ_SECONDS, side by side, each on a copy of its
+# saved corpus (the saved corpora also replay in the native tests).
 FUZZ_SECONDS ?= 60
 fuzz:
-	@scripts/deps.sh clang libclang-rt-14-dev
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DMOLV_FUZZ=ON -DMOLV_SANITIZE=OFF >/dev/null
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_tarvek_load
-	$(BUILD)/fuzz/tests/fuzz/fuzz_tarvek_load -max_total_time=$(FUZZ_SECONDS) tests/fuzz/corpus
+	JOBS=$(JOBS) scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

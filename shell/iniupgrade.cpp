@@ -5,6 +5,7 @@
 #include <utility>
 #include "orvutil.h"
 #include "msgbox.h"
+#include "oldinipath.h"
 #include "tempcursor.h"
 #include "resource.h"
 
@@ -52,16 +53,13 @@ static int DosDateOf(const WIN32_FIND_DATA& fd)
 static void ExamineIniFiles(OldIniSearch& s, LPCSTR pszDir)
 {
     char szSearch[MAX_PATH];
-    if (lstrlen(pszDir) + lstrlen(s.pszPattern) >= MAX_PATH) return;
-    lstrcpy(szSearch, pszDir);
-    lstrcat(szSearch, s.pszPattern);
+    if (!JoinOldIniPath(szSearch, pszDir, s.pszPattern)) return;
     WIN32_FIND_DATA fd;
     HANDLE hFind = FindFirstFile(szSearch, &fd);
     if (hFind == INVALID_HANDLE_VALUE) return;
     do {
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (lstrcmpi(fd.cFileName, "winmolv.ini") != 0) continue;
-        if (lstrcmpi(pszDir, s.pszProgramDir) == 0) continue;
+        if (!IsOldIniCandidate(fd.cFileName, pszDir, s.pszProgramDir)) continue;
         CSTRING* pDir = new CSTRING(pszDir);
         if (pDir->ISEMPTY() || s.pList->ADD(pDir) < 0) {
             delete pDir;
@@ -79,22 +77,13 @@ static void ExamineIniFiles(OldIniSearch& s, LPCSTR pszDir)
 static void SearchOldIniFiles(OldIniSearch& s, LPCSTR pszDrive, LPCSTR pszSubdir, int nDepth)
 {
     char szDir[MAX_PATH];
-    BOOL bSubdir = pszSubdir && *pszSubdir;
-    int cch = lstrlen(pszDrive) + 1 + (bSubdir ? lstrlen(pszSubdir) + 1 : 0);
-    if (cch + 2 >= MAX_PATH) return;
-    lstrcpy(szDir, pszDrive);
-    lstrcat(szDir, "\\");
-    if (bSubdir) {
-        lstrcat(szDir, pszSubdir);
-        lstrcat(szDir, "\\");
-    }
+    if (!OldIniSearchDir(szDir, pszDrive, pszSubdir)) return;
     if (nDepth > s_nMaxSearchDepth || !MarkVisited(s, szDir)) return;
 
     ExamineIniFiles(s, szDir);
 
     char szAll[MAX_PATH];
-    lstrcpy(szAll, szDir);
-    lstrcat(szAll, "*");
+    JoinOldIniPath(szAll, szDir, "*");      // OldIniSearchDir left room for it
     WIN32_FIND_DATA fd;
     HANDLE hFind = FindFirstFile(szAll, &fd);
     if (hFind == INVALID_HANDLE_VALUE) return;
@@ -102,14 +91,7 @@ static void SearchOldIniFiles(OldIniSearch& s, LPCSTR pszDrive, LPCSTR pszSubdir
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (!lstrcmp(fd.cFileName, ".") || !lstrcmp(fd.cFileName, "..")) continue;
         char szSub[MAX_PATH];
-        int cchSub = (bSubdir ? lstrlen(pszSubdir) + 1 : 0) + lstrlen(fd.cFileName);
-        if (cchSub >= MAX_PATH) continue;
-        szSub[0] = 0;
-        if (bSubdir) {
-            lstrcpy(szSub, pszSubdir);
-            lstrcat(szSub, "\\");
-        }
-        lstrcat(szSub, fd.cFileName);
+        if (!OldIniSubdir(szSub, pszSubdir, fd.cFileName)) continue;
         SearchOldIniFiles(s, pszDrive, szSub, nDepth + 1);
     } while (FindNextFile(hFind, &fd));
     FindClose(hFind);
@@ -208,13 +190,9 @@ void CopyOldConfig(LPCSTR pszOldDir, LPCSTR pszProgramDir)
     WritePrivateProfileString(NULL, NULL, NULL, GetIniFile());
     for (int i = 0; i < (int)(sizeof s_apszFiles / sizeof s_apszFiles[0]); i++) {
         char szFrom[MAX_PATH], szTo[MAX_PATH];
-        if (lstrlen(pszOldDir) + lstrlen(s_apszFiles[i]) >= MAX_PATH ||
-            lstrlen(pszProgramDir) + lstrlen(s_apszFiles[i]) >= MAX_PATH)
+        if (!JoinOldIniPath(szFrom, pszOldDir, s_apszFiles[i]) ||
+            !JoinOldIniPath(szTo, pszProgramDir, s_apszFiles[i]))
             continue;
-        lstrcpy(szFrom, pszOldDir);
-        lstrcat(szFrom, s_apszFiles[i]);
-        lstrcpy(szTo, pszProgramDir);
-        lstrcat(szTo, s_apszFiles[i]);
         // copy failures are not reported: the old installation may lack some files
         VERBACKUPFILE(szTo);
         COPYFILE(szFrom, szTo);

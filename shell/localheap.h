@@ -1,7 +1,7 @@
 // Private heaps of small blocks, each inside one fixed block of at most 64 KB,
 // for objects that are made and freed often and all dropped at once.
 #pragma once
-#include <windows.h>
+#include "orvtypes.h"
 
 typedef UINT HLOCALHEAP;               // 0 = none
 

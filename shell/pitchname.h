@@ -1,8 +1,13 @@
 // Pitch names and note values: key numbers to names and back, staff steps,
-// key-signature names and the standard note values. No window calls.
+// key-signature names and the standard note values. The spelling
+// (pitchspell.cpp) makes no window calls; the key-signature and note-value
+// names come from the string table (pitchname.cpp).
 #pragma once
-#include <windows.h>
+#include "orvtypes.h"
 #include "tarvek.h"
+
+// the octave number shown for keys 0..11 (a setting, -8..89)
+extern int g_nBaseOctave;
 
 enum { NOTENAME_MAX = 8 };          // a name's buffer: "C#100" and the terminator fit
 enum { KEY_WILDCARD = 0x80 };       // 0x80 + pitch class: the pitch in any octave

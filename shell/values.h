@@ -1,8 +1,9 @@
 // Typed values: one type code decides how a value is shown, typed, parsed,
-// range-checked and stepped by the keys + - [ ] ( ) { }. No window calls here;
+// range-checked and stepped by the keys + - [ ] ( ) { }. No window calls here:
+// valuetypes.cpp works in a given context, values.cpp in the current song's;
 // the prompt and the in-place editor are in valueedit.cpp.
 #pragma once
-#include <windows.h>
+#include "orvtypes.h"
 
 class CSEQ;
 class CMETERMAP;
@@ -59,6 +60,7 @@ BOOL StepValueIn(const ValueContext& ctx, int ch, int nType, int a, int b, LONG*
 void FormatTextValue(LPCSTR pszValue, int nType, LPSTR pszText, int cchText);
 void ParseTextValue(LPCSTR pszText, int nType, LPSTR pszBuf, int cbBuf);
 
+#ifdef _WIN32
 // The one-value prompt and the in-place cell editor (valueedit.cpp).
 // pszTitle and pszPrompt may be string ids (MAKEINTRESOURCE).
 BOOL PromptValue(HWND hwndOwner, LPCSTR pszTitle, LPCSTR pszPrompt, void* pValue, int nType,
@@ -68,3 +70,4 @@ BOOL PromptValueSimple(HWND hwndOwner, UINT idTitle, UINT idPrompt, void* pValue
 BOOL InPlaceEdit(HWND hwndParent, HFONT hfont, int nLeft, int nTop, int nWidth, int nHeight,
                  int nType, void* pValue, int a, int b, DWORD dwExtraStyle, int chFirst,
                  int* pnEndKey);
+#endif

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include "shell/hooks.h"
+#include "shell/placetext.h"       // ParsePlacementValue, the record's text
 #include "shell/viewproto.h"
 
 class CSelection;
@@ -38,9 +39,6 @@ BOOL SaveViewPlacement(HWND hwnd, LPCSTR pszPlacement);
 // The "show left top width height" record; outputs not found stay untouched.
 void ReadWindowPlacement(LPCSTR pszName, int* pnShow, int* px, int* py, int* pcx, int* pcy);
 void WriteWindowPlacement(LPCSTR pszName, const WINDOWPLACEMENT* pwp);
-// The parser behind ReadWindowPlacement: up to five numbers each followed by a
-// blank or the end; the answer is how many were taken.
-int ParsePlacementValue(LPCSTR pszValue, int* apn[5]);
 // Rewrites a show state read from the window system for storing (one active view).
 int StoredShowState(int nShow, BOOL bActive);
 

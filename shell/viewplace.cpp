@@ -20,37 +20,6 @@ static const char s_szOpenViews[] = "Open Views";
 
 // ---- the placement record
 
-static BOOL IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-int ParsePlacementValue(LPCSTR pszValue, int* apn[5])
-{
-    int nTaken = 0;
-    const char* p = pszValue ? pszValue : "";
-    while (nTaken < 5) {
-        while (IsBlank(*p))
-            p++;
-        if (!*p)
-            break;
-        BOOL bNegative = *p == '-';
-        if (bNegative)
-            p++;
-        if (*p < '0' || *p > '9')
-            break;                      // not a number: the rest is ignored
-        long long lValue = 0;
-        while (*p >= '0' && *p <= '9') {
-            lValue = lValue * 10 + (*p++ - '0');
-            if (lValue > 0x7FFFFFFFLL)
-                return nTaken;          // no sensible place or size
-        }
-        if (*p && !IsBlank(*p))
-            break;                      // "12x": not a number either
-        if (apn[nTaken])
-            *apn[nTaken] = (int)(bNegative ? -lValue : lValue);
-        nTaken++;
-    }
-    return nTaken;
-}
-
 void ReadWindowPlacement(LPCSTR pszName, int* pnShow, int* px, int* py, int* pcx, int* pcy)
 {
     char szValue[81] = "";
@@ -62,9 +31,9 @@ void ReadWindowPlacement(LPCSTR pszName, int* pnShow, int* px, int* py, int* pcx
 void WriteWindowPlacement(LPCSTR pszName, const WINDOWPLACEMENT* pwp)
 {
     const RECT& rc = pwp->rcNormalPosition;
-    char szValue[80];
-    snprintf(szValue, sizeof szValue, "%d %d %d %d %d", (int)pwp->showCmd, (int)rc.left, (int)rc.top,
-             (int)(rc.right - rc.left), (int)(rc.bottom - rc.top));
+    char szValue[PLACEMENT_TEXTMAX];
+    FormatPlacementValue(szValue, sizeof szValue, (int)pwp->showCmd, (int)rc.left, (int)rc.top,
+                         (int)(rc.right - rc.left), (int)(rc.bottom - rc.top));
     WriteIniString(s_szPlacements, pszName, szValue, NULL);
 }
 

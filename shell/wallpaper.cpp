@@ -10,63 +10,6 @@ CTileBitmap::~CTileBitmap()
     DeleteTileBitmap(this);
 }
 
-static DWORD ReadDword(const BYTE* pb) { DWORD d; memcpy(&d, pb, 4); return d; }
-static WORD ReadWord(const BYTE* pb) { WORD w; memcpy(&w, pb, 2); return w; }
-
-static const DWORD MAX_DIB_BLOCK = 64u << 20;   // a tile this big is a broken file
-
-BOOL ParseDib(const BYTE* pb, DWORD cb, DibInfo* pInfo)
-{
-    DibInfo di = {};
-    if (!pb || cb < 12)
-        return FALSE;
-    di.cbHeader = ReadDword(pb);
-    if (di.cbHeader == 12) {
-        di.cx = ReadWord(pb + 4);
-        di.cy = ReadWord(pb + 6);
-        if (ReadWord(pb + 8) != 1)
-            return FALSE;
-        di.nBitCount = ReadWord(pb + 10);
-        di.cbColorEntry = 3;
-        di.nColors = di.nBitCount <= 8 ? 1u << di.nBitCount : 0;
-    } else if (di.cbHeader >= 16 && di.cbHeader <= cb) {
-        di.cx = (LONG)ReadDword(pb + 4);
-        di.cy = (LONG)ReadDword(pb + 8);
-        if (ReadWord(pb + 12) != 1)
-            return FALSE;
-        di.nBitCount = ReadWord(pb + 14);
-        // only plain pixels: packed ones would need their own size checks
-        if (di.cbHeader >= 20 && ReadDword(pb + 16) != BI_RGB)
-            return FALSE;
-        di.cbColorEntry = 4;
-        DWORD nUsed = di.cbHeader >= 36 ? ReadDword(pb + 32) : 0;
-        if (nUsed)
-            di.nColors = nUsed;
-        else
-            di.nColors = di.nBitCount <= 8 ? 1u << di.nBitCount : 0;
-    } else {
-        return FALSE;
-    }
-    switch (di.nBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return FALSE;
-    }
-    if (di.nColors > 256)
-        return FALSE;
-    if (di.cx <= 0 || di.cx > 32767 || di.cy == 0 || di.cy > 32767 || di.cy < -32767)
-        return FALSE;
-    // 64-bit sums: nothing here can wrap around
-    unsigned long long off = (unsigned long long)di.cbHeader
-                           + (unsigned long long)di.nColors * di.cbColorEntry;
-    unsigned long long stride = (((unsigned long long)di.cx * di.nBitCount + 31) / 32) * 4;
-    unsigned long long rows = (unsigned long long)(di.cy < 0 ? -di.cy : di.cy);
-    if (off > cb || stride * rows > cb - off)
-        return FALSE;
-    di.dwBitsOffset = (DWORD)off;
-    *pInfo = di;
-    return TRUE;
-}
-
 static BOOL ReadExactly(HANDLE hFile, BYTE* pb, DWORD cb)
 {
     while (cb) {
@@ -85,15 +28,13 @@ void* ReadDibFile(LPCSTR pszPath)
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
         return NULL;
-    BYTE head[14];
+    BYTE head[DIB_FILEHEADER];
     HGLOBAL hBlock = NULL;
     BYTE* pb = NULL;
     DWORD cbFile = GetFileSize(hFile, NULL);
-    if (cbFile != INVALID_FILE_SIZE && ReadExactly(hFile, head, sizeof head) && ReadWord(head) == 0x4D42) {
-        DWORD cbSize = ReadDword(head + 2);
-        // the size field is trusted only as far as the file really reaches
-        if (cbSize > 14 && cbSize <= cbFile && cbSize - 14 <= MAX_DIB_BLOCK) {
-            DWORD cb = cbSize - 14;
+    if (cbFile != INVALID_FILE_SIZE && ReadExactly(hFile, head, sizeof head)) {
+        DWORD cb;
+        if (CheckDibFileHeader(head, cbFile, &cb)) {
             hBlock = GlobalAlloc(GMEM_MOVEABLE, cb);
             pb = hBlock ? (BYTE*)GlobalLock(hBlock) : NULL;
             DibInfo di;
@@ -143,16 +84,15 @@ static void MakeDibHeader(const BYTE* pb, const DibInfo& di, DibHeader* ph)
     ph->bih.biPlanes = 1;
     ph->bih.biBitCount = di.nBitCount;
     ph->bih.biCompression = BI_RGB;
-    if (di.nBitCount > 8)
-        return;     // the table of a deeper picture is only a hint for palettes
-    DWORD nColors = di.nColors < (1u << di.nBitCount) ? di.nColors : 1u << di.nBitCount;
+    DWORD adwRgb[256];
+    DWORD nColors = ReadDibColors(pb, di, adwRgb);
+    if (!nColors)
+        return;
     ph->bih.biClrUsed = nColors;
-    const BYTE* pTable = pb + di.cbHeader;
     for (DWORD i = 0; i < nColors; i++) {
-        const BYTE* pe = pTable + i * di.cbColorEntry;
-        ph->aColors[i].rgbBlue = pe[0];
-        ph->aColors[i].rgbGreen = pe[1];
-        ph->aColors[i].rgbRed = pe[2];
+        ph->aColors[i].rgbBlue = (BYTE)adwRgb[i];
+        ph->aColors[i].rgbGreen = (BYTE)(adwRgb[i] >> 8);
+        ph->aColors[i].rgbRed = (BYTE)(adwRgb[i] >> 16);
     }
 }
 

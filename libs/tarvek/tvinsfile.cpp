@@ -59,7 +59,9 @@ BOOL ReadWholeFile(LPCSTR pszPath, std::string* ps)
     }
     BOOL bOk = !ferror(f);
     fclose(f);
-    return bOk;
+    // names are kept as C strings: a NUL would cut or empty them, and what was
+    // read could not be written back; such a file is not a text of ours
+    return bOk && ps->find('\0') == std::string::npos;
 }
 
 // "Bank.Patch" keys: -1 is every bank or patch

@@ -122,8 +122,11 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                 case 0x51:
                     if (cb >= 3) {
                         DWORD us = ((DWORD)p[0] << 16) | (p[1] << 8) | p[2];
-                        if (us == 0) us = 1;
-                        m.aMaps.push_back(MIDIMAPEVENT{t, 0, (int)((6000000000.0 / us) + 0.5), 0, (int)m.aMaps.size()});
+                        // hundredths of a beat per minute, held to the model's range
+                        // before it becomes an int: a tiny period would not fit
+                        double dTempo = us ? 6000000000.0 / us : (double)SEQ_MAXTEMPO;
+                        dTempo = std::min<double>(SEQ_MAXTEMPO, std::max<double>(SEQ_MINTEMPO, dTempo));
+                        m.aMaps.push_back(MIDIMAPEVENT{t, 0, (int)(dTempo + 0.5), 0, (int)m.aMaps.size()});
                     }
                     break;
                 case 0x58:

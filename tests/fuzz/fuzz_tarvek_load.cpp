@@ -1,9 +1,13 @@
 // libFuzzer target: the song loaders (work file, template, MIDI file) on any bytes.
-// A load either succeeds, and the song saves again, or fails leaving the song empty.
+// A load either succeeds, and the song saves again in every format and comes
+// back from its work file unchanged, or fails and leaves the song as it was.
 #include "tarvek.h"
 #include "orvutil.h"
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
+#include "fuzzsupport.h"
+#include "libs/tarvek_testutil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cb)
 {
@@ -11,9 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cb)
     void* pBlock = malloc(cb ? cb : 1);
     if (!pBlock) return 0;
     memcpy(pBlock, pData, cb);
+#ifndef TARVEK_FUZZING
+    FuzzResealWork((BYTE*)pBlock, cb);     // this build checks the checksum
+#endif
     CMEMFILE f(4096);
     if (f.OPEN(pBlock, (DWORD)cb)) {
         CSEQ* s = CSEQ::CREATE();
+        CTRACK::CREATE(s, 200)->SETNAME("before");
+        std::string before = DumpSong(s);
         int res = s->LOAD(&f, NULL);
         f.CLOSE(NULL, NULL);
         if (res == SEQRES_SUCCESS || res == SEQRES_MISSINGAUDIO || res == SEQRES_PARTIAL) {
@@ -28,8 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cb)
                 }
                 free(pOut);
             }
-        } else if (s->m_tracks.GETCOUNT() != 0) {
-            abort();                        // a failed load left a half-made song
+            // the work file holds the whole model
+            int resSave;
+            std::vector<BYTE> ab = SaveSong(s, SEQFMT_WORK, &resSave);
+            if (resSave != SEQRES_SUCCESS) abort();
+            CSEQ* t = CSEQ::CREATE();
+            int resLoad = LoadSong(t, ab);
+            if (resLoad != SEQRES_SUCCESS && resLoad != SEQRES_MISSINGAUDIO) abort();
+            if (DumpSong(t) != DumpSong(s)) abort();
+            CSEQ::DESTROY(t);
+        } else if (res == SEQRES_NOMEMORY || res == SEQRES_NOTASONG || res == SEQRES_READERROR) {
+            if (DumpSong(s) != before) abort();     // a refused file changed the song
+        } else {
+            abort();                                // no such answer of LOAD
         }
         CSEQ::DESTROY(s);
     }

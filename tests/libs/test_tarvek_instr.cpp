@@ -78,7 +78,8 @@ TEST_F(InstrTest, FileRoundTrips)
 
 TEST_F(InstrTest, BadFilesKeepWhatWasLoaded)
 {
-    static const struct { const char* pszWhy; const char* pszText; } s_aBad[] = {
+    using namespace std::string_literals;
+    static const struct { const char* pszWhy; std::string sText; } s_aBad[] = {
         { "no header", "[Patch Names: A]\n0=x\n" },
         { "unknown section", "[Instrument Definitions 1]\n[Sounds: A]\n" },
         { "index out of range", "[Instrument Definitions 1]\n[Patch Names: A]\n128=x\n" },
@@ -87,10 +88,14 @@ TEST_F(InstrTest, BadFilesKeepWhatWasLoaded)
         { "bad bank select", "[Instrument Definitions 1]\n[Instrument: I]\nBankSelect=9\n" },
         { "duplicate instrument", "[Instrument Definitions 1]\n[Instrument: I]\n[Instrument: I]\n" },
         { "line without =", "[Instrument Definitions 1]\n[Instrument: I]\nBankSelect\n" },
+        // names are C strings: a NUL would cut a name or leave an instrument
+        // that cannot be written back
+        { "NUL in a name", "[Instrument Definitions 1]\n[Patch Names: A]\n1=x\r\0\n"s },
+        { "NUL in a title", "[Instrument Definitions 1]\n[Instrument: \0Synth X]\n"s },
     };
     for (const auto& c : s_aBad) {
         SCOPED_TRACE(c.pszWhy);
-        WriteFile("tv_instr.ins", c.pszText);
+        WriteFile("tv_instr.ins", c.sText);
         EXPECT_FALSE(SEQREADINSTRUMENTFILE("tv_instr.ins"));
         EXPECT_EQ(SEQGETTHEINSTRUMENTS()->GETCOUNT(), 2);
         ASSERT_TRUE(CTHEINSTRMAP::GET(0, 0));
@@ -123,10 +128,12 @@ TEST_F(InstrTest, InstrumentMapFile)
     ASSERT_TRUE(CTHEINSTRMAP::READFILE("tv_instrmap.ini"));
     EXPECT_EQ(CTHEINSTRMAP::GET(0, 0), pDrums);
     EXPECT_EQ(CTHEINSTRMAP::GET(0, 1), nullptr);
-    static const char* const s_apszBad[] = { "[Instruments]\n0.1=General MIDI\n", "[Instruments]\n1.17=x\n", "[Instruments]\nbad\n" };
-    for (const char* psz : s_apszBad) {
-        WriteFile("tv_instrmap.ini", psz);
-        EXPECT_FALSE(CTHEINSTRMAP::READFILE("tv_instrmap.ini")) << psz;
+    using namespace std::string_literals;
+    static const std::string s_asBad[] = { "[Instruments]\n0.1=General MIDI\n", "[Instruments]\n1.17=x\n",
+                                           "[Instruments]\nbad\n", "[Instruments]\n0.0=General MIDI\0x\n"s };
+    for (const std::string& sBad : s_asBad) {
+        WriteFile("tv_instrmap.ini", sBad);
+        EXPECT_FALSE(CTHEINSTRMAP::READFILE("tv_instrmap.ini")) << sBad;
         EXPECT_EQ(CTHEINSTRMAP::GET(0, 0), pDrums);
     }
     EXPECT_FALSE(CTHEINSTRMAP::READFILE("tv_no_such_map.ini"));
