@@ -5,52 +5,18 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "bmpbuild.h"
 #include "support/modaldriver.h"
 #include "shell/inifile.h"
 #include "shell/wallpaper.h"
 
 namespace {
 
-typedef std::vector<BYTE> Bytes;
-
-void Put16(Bytes& b, size_t at, WORD w) { memcpy(&b[at], &w, 2); }
-void Put32(Bytes& b, size_t at, DWORD d) { memcpy(&b[at], &d, 4); }
-
-// A whole .BMP file: file header, a header of cbHeader bytes, the colour table
-// and the pixel rows. Offsets inside the block are those of the header fields.
+// a table of greys and rows of alternating indices
 Bytes MakeBmp(DWORD cbHeader, int cx, int cy, WORD nBits, DWORD nColorsUsed = 0)
 {
-    BOOL bCore = cbHeader == 12;
-    DWORD nColors = nColorsUsed ? nColorsUsed : (nBits <= 8 ? 1u << nBits : 0);
-    DWORD cbEntry = bCore ? 3 : 4;
-    DWORD stride = ((cx * nBits + 31) / 32) * 4;
-    DWORD cbBlock = cbHeader + nColors * cbEntry + stride * cy;
-    Bytes b(14 + cbBlock, 0);
-    Put16(b, 0, 0x4D42);
-    Put32(b, 2, 14 + cbBlock);
-    Put32(b, 10, 14 + cbHeader + nColors * cbEntry);
-    Put32(b, 14, cbHeader);
-    if (bCore) {
-        Put16(b, 18, (WORD)cx);
-        Put16(b, 20, (WORD)cy);
-        Put16(b, 22, 1);
-        Put16(b, 24, nBits);
-    } else {
-        Put32(b, 18, (DWORD)cx);
-        Put32(b, 22, (DWORD)cy);
-        Put16(b, 26, 1);
-        Put16(b, 28, nBits);
-        if (cbHeader >= 36)
-            Put32(b, 46, nColorsUsed);
-    }
-    // a table of greys and rows of alternating indices
-    BYTE* pTable = &b[14 + cbHeader];
-    for (DWORD i = 0; i < nColors; i++)
-        memset(pTable + i * cbEntry, (BYTE)(i * 37), 3);
-    BYTE* pBits = pTable + nColors * cbEntry;
-    for (DWORD i = 0; i < stride * cy; i++)
-        pBits[i] = (BYTE)(i * 13);
-    return b;
+    return MakeBmpFile(cbHeader, cx, cy, nBits, nColorsUsed, [](uint32_t i, int) { return (BYTE)(i * 37); },
+                       [](size_t n, size_t) { return (BYTE)(n * 13); });
 }
 
 std::string WriteBmp(const std::string& sDir, const char* pszName, const Bytes& b)

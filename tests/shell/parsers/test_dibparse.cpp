@@ -4,52 +4,16 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include "parsertest.h"
+#include "shell/bmpbuild.h"
 #include "shell/dibparse.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
-
-void Put16(Bytes& b, size_t at, unsigned w) { b[at] = (unsigned char)w; b[at + 1] = (unsigned char)(w >> 8); }
-void Put32(Bytes& b, size_t at, DWORD d)
-{
-    for (int i = 0; i < 4; i++)
-        b[at + i] = (unsigned char)(d >> (8 * i));
-}
-
-// A whole file: file header, a header of cbHeader bytes, the colour table
-// (entry i is blue i, green i + 1, red i + 2) and rows of pixel bytes.
+// entry i of the table is blue i, green i + 1, red i + 2
 Bytes MakeBmp(DWORD cbHeader, int cx, int cy, unsigned nBits, DWORD nColorsUsed = 0)
 {
-    bool bCore = cbHeader == 12;
-    DWORD nColors = nColorsUsed ? nColorsUsed : (nBits <= 8 ? 1u << nBits : 0);
-    DWORD cbEntry = bCore ? 3 : 4;
-    DWORD stride = ((cx * nBits + 31) / 32) * 4;
-    DWORD cbBlock = cbHeader + nColors * cbEntry + stride * (cy < 0 ? -cy : cy);
-    Bytes b(14 + cbBlock, 0);
-    Put16(b, 0, 0x4D42);
-    Put32(b, 2, 14 + cbBlock);
-    Put32(b, 10, 14 + cbHeader + nColors * cbEntry);
-    Put32(b, 14, cbHeader);
-    if (bCore) {
-        Put16(b, 18, (unsigned)cx);
-        Put16(b, 20, (unsigned)cy);
-        Put16(b, 22, 1);
-        Put16(b, 24, nBits);
-    } else {
-        Put32(b, 18, (DWORD)cx);
-        Put32(b, 22, (DWORD)cy);
-        Put16(b, 26, 1);
-        Put16(b, 28, nBits);
-        if (cbHeader >= 36)
-            Put32(b, 46, nColorsUsed);
-    }
-    for (DWORD i = 0; i < nColors; i++)
-        for (DWORD k = 0; k < 3; k++)
-            b[14 + cbHeader + i * cbEntry + k] = (unsigned char)(i + k);
-    for (size_t i = 14 + cbHeader + nColors * cbEntry; i < b.size(); i++)
-        b[i] = (unsigned char)(i * 13);
-    return b;
+    return MakeBmpFile(cbHeader, cx, cy, nBits, nColorsUsed, [](uint32_t i, int k) { return (unsigned char)(i + k); },
+                       [](size_t, size_t at) { return (unsigned char)(at * 13); });
 }
 
 Bytes With(Bytes b, const std::function<void(Bytes&)>& change)
