@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cb)
     if (!pBlock) return 0;
     memcpy(pBlock, pData, cb);
 #ifndef TARVEK_FUZZING
-    FuzzResealWork((BYTE*)pBlock, cb);     // this build checks the checksum
+    ResealWork((BYTE*)pBlock, cb);     // this build checks the checksum
 #endif
     CMEMFILE f(4096);
     if (f.OPEN(pBlock, (DWORD)cb)) {

@@ -1,32 +1,14 @@
-// Helpers of the fuzz targets: the work file's checksum, a file of the
-// target's own for readers that take a path, and a text dump of the
-// instrument definitions for comparisons.
+// Helpers of the fuzz targets: a file of the target's own for readers that
+// take a path, and a text dump of the instrument definitions for comparisons
+// (the work file's checksum and the song dump are the engine tests').
 #pragma once
 #include "tarvek.h"
+#include "libs/tarvek_testutil.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 #include <string>
-
-inline DWORD FuzzCrc32(const BYTE* p, size_t cb)
-{
-    DWORD c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < cb; i++) {
-        c ^= p[i];
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
-// A work file ("MSWK" ... "END " chunk) gets its checksum made right, so that
-// a build that checks it still reaches the parser behind it.
-inline void FuzzResealWork(BYTE* p, size_t cb)
-{
-    if (cb < 20 || memcmp(p, "MSWK", 4) != 0 || memcmp(p + cb - 12, "END ", 4) != 0) return;
-    DWORD c = FuzzCrc32(p, cb - 12);
-    for (int i = 0; i < 4; i++) p[cb - 4 + i] = (BYTE)(c >> (8 * i));
-}
 
 // <TMPDIR>/fuzz_<pid>_<name>, removed with what the writers leave beside it.
 class CFuzzTempFile {

@@ -7,6 +7,27 @@
 #include <string>
 #include <vector>
 
+// The work file's checksum: CRC-32 of everything before the "END " chunk's own.
+inline DWORD WorkCrc32(const BYTE* p, size_t cb)
+{
+    DWORD c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < cb; i++) {
+        c ^= p[i];
+        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// A work file ("MSWK" ... "END " chunk) gets its checksum made right again
+// after an edit; anything else is left alone. TRUE when it was resealed.
+inline BOOL ResealWork(BYTE* p, size_t cb)
+{
+    if (cb < 20 || memcmp(p, "MSWK", 4) != 0 || memcmp(p + cb - 12, "END ", 4) != 0) return FALSE;
+    DWORD c = WorkCrc32(p, cb - 12);
+    for (int i = 0; i < 4; i++) p[cb - 4 + i] = (BYTE)(c >> (8 * i));
+    return TRUE;
+}
+
 // A file over a byte vector; WRITE can be made to fail after a number of bytes.
 class CVecFile : public CFILE {
 public:

@@ -11,16 +11,6 @@
 
 namespace {
 
-static DWORD Crc32(const BYTE* p, size_t cb)
-{
-    DWORD c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < cb; i++) {
-        c ^= p[i];
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
 static std::string CorpusDir()
 {
     const char* psz = getenv("MOLV_TEST_DATA");
@@ -60,9 +50,7 @@ TEST(TarvekCorpus, EveryInputLoadsCleanly)
         std::ifstream in(path, std::ios::binary);
         std::vector<BYTE> ab((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         CheckOne(ab, e->d_name);
-        if (ab.size() >= 20 && memcmp(ab.data(), "MSWK", 4) == 0 && memcmp(&ab[ab.size() - 12], "END ", 4) == 0) {
-            DWORD c = Crc32(ab.data(), ab.size() - 12);
-            for (int i = 0; i < 4; i++) ab[ab.size() - 4 + i] = (BYTE)(c >> (8 * i));
+        if (ResealWork(ab.data(), ab.size())) {
             CheckOne(ab, std::string(e->d_name) + " resealed");
         }
         nFiles++;

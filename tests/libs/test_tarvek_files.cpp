@@ -10,21 +10,10 @@ namespace {
 
 typedef std::vector<BYTE> Bytes;
 
-static DWORD Crc32(const BYTE* p, size_t cb)
-{
-    DWORD c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < cb; i++) {
-        c ^= p[i];
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
 // a work file whose checksum is made right again after an edit
 static void Reseal(Bytes& ab)
 {
-    DWORD c = Crc32(ab.data(), ab.size() - 12);
-    for (int i = 0; i < 4; i++) ab[ab.size() - 4 + i] = (BYTE)(c >> (8 * i));
+    ResealWork(ab.data(), ab.size());
 }
 
 TEST(TarvekWork, RoundTripIsExactAndStable)
