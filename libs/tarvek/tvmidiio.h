@@ -3,6 +3,11 @@
 // any thread.
 #pragma once
 #include "tarvek.h"
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 typedef void (*PFNTVMIDIIN)(void* pv, DWORD dwMsg);
 // a filled buffer of system-exclusive input (NULL, 0: what came was broken)
@@ -13,7 +18,7 @@ BOOL TvMidiOutName(int i, CSTRING* pstr);
 void* TvMidiOutOpen(int i);
 void TvMidiOutClose(void* h);
 void TvMidiOutShort(void* h, DWORD dwMsg);
-void TvMidiOutLong(void* h, const BYTE* p, DWORD cb);
+void TvMidiOutLong(void* h, const BYTE* p, DWORD cb);  // queued (a copy): returns at once
 int TvMidiInCount();
 BOOL TvMidiInName(int i, CSTRING* pstr);
 void* TvMidiInOpen(int i, PFNTVMIDIIN pfn, PFNTVMIDIINLONG pfnLong, void* pv);
@@ -37,3 +42,41 @@ void TvRenderShort(int nPort, DWORD dwMsg, LONG lTick, double dDueMs);
 void TvRenderLong(int nPort, const BYTE* p, DWORD cb, LONG lTick, double dDueMs);
 void TvMidiInReceived(DWORD dwMsg);
 void TvMidiInLongReceived(void* pvSource, const BYTE* p, DWORD cb);
+
+// Long messages to one output device. Send copies the message and returns at
+// once, never waiting on the driver; a thread of the queue's own hands the
+// messages to the driver one at a time, each when the one before is done, and
+// gives a message back to End only once the driver is done with it.
+class TvLongOut {
+public:
+    struct MSG { std::vector<BYTE> ab; void* pvDriver = NULL; };
+    class DRIVER {
+    public:
+        virtual ~DRIVER() {}
+        virtual BOOL Begin(MSG* p) = 0;                 // FALSE: not taken (dropped)
+        virtual BOOL WaitDone(MSG* p, DWORD dwMs) = 0;  // TRUE once the driver is done with it
+        virtual void End(MSG* p) = 0;                   // only after WaitDone said TRUE
+        virtual void Reset() = 0;                       // the driver gives back what it holds
+    };
+    enum { MAXQUEUED = 4 << 20 };                       // bytes waiting; more is dropped
+    enum { CLOSE_WAIT_MS = 2000 };                      // how long Close waits after the reset
+    explicit TvLongOut(DRIVER* pDriver, DWORD dwCloseWaitMs = CLOSE_WAIT_MS);
+    // a message the driver kept at Close goes only if the driver is done with it by now
+    ~TvLongOut();
+    BOOL Send(const BYTE* p, DWORD cb);                 // FALSE: dropped
+    // resets the driver and drops what waits; FALSE when the driver kept a
+    // message: it stays (with the queue) until the driver is done with it
+    BOOL Close();
+private:
+    void Main();
+    DRIVER* m_pDriver;
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    std::deque<MSG*> m_queued;
+    size_t m_cbQueued = 0;
+    DWORD m_dwCloseWaitMs;
+    MSG* m_pCurrent = NULL;                             // the driver has it
+    MSG* m_pKept = NULL;                                // the driver kept it at Close
+    BOOL m_bClosing = FALSE, m_bClosed = FALSE, m_bAllBack = TRUE;
+    std::thread m_thread;
+};

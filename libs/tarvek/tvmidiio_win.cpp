@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -17,37 +18,84 @@ BOOL TvMidiOutName(int i, CSTRING* pstr)
     return pstr->SETTEXT(caps.szPname);
 }
 
+// An open output. Its long messages go out from a queue (see TvLongOut): the
+// header of one lives until the driver has set its done flag, and the driver's
+// done signal is an event, so nothing runs in a callback.
+struct TVMIDIOUT : public TvLongOut::DRIVER {
+    HMIDIOUT h = NULL;
+    HANDLE hDone = NULL;            // set by the driver as a message is done
+    TvLongOut* pLong = NULL;
+
+    BOOL Begin(TvLongOut::MSG* p) override
+    {
+        MIDIHDR* pHdr = new (std::nothrow) MIDIHDR();
+        if (!pHdr) return FALSE;
+        pHdr->lpData = (LPSTR)p->ab.data();
+        pHdr->dwBufferLength = (DWORD)p->ab.size();
+        if (midiOutPrepareHeader(h, pHdr, sizeof *pHdr) != MMSYSERR_NOERROR) { delete pHdr; return FALSE; }
+        if (midiOutLongMsg(h, pHdr, sizeof *pHdr) != MMSYSERR_NOERROR) {
+            // not taken: the header is still ours
+            midiOutUnprepareHeader(h, pHdr, sizeof *pHdr);
+            delete pHdr;
+            return FALSE;
+        }
+        p->pvDriver = pHdr;
+        return TRUE;
+    }
+    static BOOL IsDone(const MIDIHDR* pHdr) { return (((volatile const MIDIHDR*)pHdr)->dwFlags & MHDR_DONE) != 0; }
+    BOOL WaitDone(TvLongOut::MSG* p, DWORD dwMs) override
+    {
+        const MIDIHDR* pHdr = (const MIDIHDR*)p->pvDriver;
+        if (IsDone(pHdr)) return TRUE;
+        // the event is also set on open and close: the flag decides
+        WaitForSingleObject(hDone, dwMs);
+        return IsDone(pHdr);
+    }
+    void End(TvLongOut::MSG* p) override
+    {
+        MIDIHDR* pHdr = (MIDIHDR*)p->pvDriver;
+        midiOutUnprepareHeader(h, pHdr, sizeof *pHdr);
+        delete pHdr;
+    }
+    void Reset() override { midiOutReset(h); }
+};
+
 void* TvMidiOutOpen(int i)
 {
-    HMIDIOUT h = NULL;
-    if (midiOutOpen(&h, (UINT)i, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return NULL;
-    return h;
+    TVMIDIOUT* p = new (std::nothrow) TVMIDIOUT;
+    if (!p) return NULL;
+    p->hDone = CreateEventA(NULL, FALSE, FALSE, NULL);
+    if (!p->hDone || midiOutOpen(&p->h, (UINT)i, (DWORD_PTR)p->hDone, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+        if (p->hDone) CloseHandle(p->hDone);
+        delete p;
+        return NULL;
+    }
+    p->pLong = new (std::nothrow) TvLongOut(p);
+    return p;
 }
 
 void TvMidiOutClose(void* h)
 {
-    if (!h) return;
-    midiOutReset((HMIDIOUT)h);
-    midiOutClose((HMIDIOUT)h);
+    TVMIDIOUT* p = (TVMIDIOUT*)h;
+    if (!p) return;
+    BOOL bAllBack = !p->pLong || p->pLong->Close();
+    if (!bAllBack) return;          // the driver kept a header: the device and it stay the driver's
+    delete p->pLong;
+    midiOutReset(p->h);
+    midiOutClose(p->h);
+    CloseHandle(p->hDone);
+    delete p;
 }
 
 void TvMidiOutShort(void* h, DWORD dwMsg)
 {
-    if (h) midiOutShortMsg((HMIDIOUT)h, dwMsg);
+    if (h) midiOutShortMsg(((TVMIDIOUT*)h)->h, dwMsg);
 }
 
 void TvMidiOutLong(void* h, const BYTE* p, DWORD cb)
 {
-    if (!h || !p || !cb) return;
-    MIDIHDR hdr = {};
-    hdr.lpData = (LPSTR)p;
-    hdr.dwBufferLength = cb;
-    if (midiOutPrepareHeader((HMIDIOUT)h, &hdr, sizeof hdr) != MMSYSERR_NOERROR) return;
-    if (midiOutLongMsg((HMIDIOUT)h, &hdr, sizeof hdr) == MMSYSERR_NOERROR) {
-        // the data is the caller's: wait (bounded) until the driver is done with it
-        for (int i = 0; i < 2000 && !(hdr.dwFlags & MHDR_DONE); i++) Sleep(1);
-    }
-    midiOutUnprepareHeader((HMIDIOUT)h, &hdr, sizeof hdr);
+    TVMIDIOUT* pOut = (TVMIDIOUT*)h;
+    if (pOut && pOut->pLong) pOut->pLong->Send(p, cb);
 }
 
 int TvMidiInCount() { return (int)midiInGetNumDevs(); }

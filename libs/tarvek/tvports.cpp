@@ -2,6 +2,7 @@
 #include "tvmidiio.h"
 #include "tvtransport.h"
 #include <stdio.h>
+#include <new>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -135,15 +136,20 @@ CMIDIOUTDEV* CTHEOUTPORTS::GETMIDIOUTDEV(int nPort)
 void CTHEOUTPORTS::REMOVEALLMIDIOUTPORTS()
 {
     InitPorts();
-    std::lock_guard<std::recursive_mutex> lock(TvLock());
-    PORTS& p = P();
-    p.names.clear();
-    p.devs.clear();
-    // devices no port uses any more are closed
-    for (int i = 0; i < p.outDevs.GETCOUNT(); i++) {
-        CMIDIOUTDEV* d = p.outDevs.GETAT(i);
-        if (d->m_hDev) { TvMidiOutClose(d->m_hDev); d->m_hDev = NULL; }
+    std::vector<void*> closing;
+    {
+        std::lock_guard<std::recursive_mutex> lock(TvLock());
+        PORTS& p = P();
+        p.names.clear();
+        p.devs.clear();
+        // devices no port uses any more are closed
+        for (int i = 0; i < p.outDevs.GETCOUNT(); i++) {
+            CMIDIOUTDEV* d = p.outDevs.GETAT(i);
+            if (d->m_hDev) { closing.push_back(d->m_hDev); d->m_hDev = NULL; }
+        }
     }
+    // outside the lock: a close waits for the driver to give its long messages back
+    for (void* h : closing) TvMidiOutClose(h);
 }
 
 BOOL CTHEOUTPORTS::ADDMIDIOUTPORT(LPCSTR pszDevice)
@@ -270,4 +276,85 @@ BOOL CTHEOUTPORTS::RENDEREVENT(int nPort, const CEVENT& e, int nChannel, LONG lR
         return TRUE;
     }
     return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// The long-message queue of an output device.
+
+TvLongOut::TvLongOut(DRIVER* pDriver, DWORD dwCloseWaitMs) : m_pDriver(pDriver), m_dwCloseWaitMs(dwCloseWaitMs)
+{
+    try { m_thread = std::thread(&TvLongOut::Main, this); } catch (...) { m_bClosed = TRUE; }
+}
+
+TvLongOut::~TvLongOut()
+{
+    Close();
+    if (m_pKept && m_pDriver->WaitDone(m_pKept, 0)) { m_pDriver->End(m_pKept); delete m_pKept; }
+}
+
+BOOL TvLongOut::Send(const BYTE* p, DWORD cb)
+{
+    if (!p || !cb) return FALSE;
+    std::lock_guard<std::mutex> lock(m_m);
+    if (m_bClosing || m_bClosed || m_cbQueued + cb > MAXQUEUED) return FALSE;
+    MSG* pMsg = new (std::nothrow) MSG;
+    if (!pMsg) return FALSE;
+    try { pMsg->ab.assign(p, p + cb); m_queued.push_back(pMsg); } catch (...) { delete pMsg; return FALSE; }
+    m_cbQueued += cb;
+    m_cv.notify_one();
+    return TRUE;
+}
+
+void TvLongOut::Main()
+{
+    std::unique_lock<std::mutex> lock(m_m);
+    for (;;) {
+        m_cv.wait(lock, [this] { return m_bClosing || !m_queued.empty(); });
+        if (m_bClosing) return;
+        MSG* p = m_queued.front();
+        m_queued.pop_front();
+        m_cbQueued -= p->ab.size();
+        m_pCurrent = p;
+        lock.unlock();
+        BOOL bDone = FALSE;
+        if (m_pDriver->Begin(p)) {
+            // the driver owns it until it says it is done; Close takes over
+            // when it closes meanwhile
+            for (;;) {
+                bDone = m_pDriver->WaitDone(p, 50);
+                lock.lock();
+                BOOL bClosing = m_bClosing;
+                lock.unlock();
+                if (bDone || bClosing) break;
+            }
+            if (!bDone) { lock.lock(); return; }
+            m_pDriver->End(p);
+        }
+        delete p;
+        lock.lock();
+        m_pCurrent = NULL;
+    }
+}
+
+BOOL TvLongOut::Close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_m);
+        if (m_bClosed) return m_bAllBack;
+        m_bClosing = TRUE;
+        m_cv.notify_one();
+    }
+    if (m_thread.joinable()) m_thread.join();
+    m_pDriver->Reset();
+    std::lock_guard<std::mutex> lock(m_m);
+    for (MSG* p : m_queued) delete p;
+    m_queued.clear();
+    m_cbQueued = 0;
+    if (m_pCurrent) {
+        if (m_pDriver->WaitDone(m_pCurrent, m_dwCloseWaitMs)) { m_pDriver->End(m_pCurrent); delete m_pCurrent; }
+        else { m_pKept = m_pCurrent; m_bAllBack = FALSE; }     // still the driver's
+        m_pCurrent = NULL;
+    }
+    m_bClosed = TRUE;
+    return m_bAllBack;
 }

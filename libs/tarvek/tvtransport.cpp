@@ -1,10 +1,10 @@
 // The transport: the playback schedule, the timing thread, recording, step
 // recording, echo and remote control. The timing thread only reads the schedule
 // built here from the song on the caller's thread; the song itself is read and
-// written on the caller's thread alone (START, IDLE, the pause hook), except the
-// step-record clip, which the input handler fills while its dialog owns it.
-// TODO: queue step notes and insert them on the caller's thread once the program
-// gives the engine a call there before it reads the clip.
+// written on the caller's thread alone (START, IDLE, the pause hook). The input
+// handler reads no song: it queues what it gets (recorded and step-recorded
+// input alike) for IDLE, and filters and echoes on a copy of the song's
+// settings that IDLE keeps up to date.
 #include "tvmidiio.h"
 #include "tvtransport.h"
 #include <algorithm>
@@ -125,9 +125,15 @@ struct STATE {
     CSTREAM* pLastClip = NULL;          // the latest record clip, also after the stop
     RECTAKE sink;
 
-    // step recording
+    // the song's input settings, copied on the caller's thread for the input handler
+    BOOL bInSettings = FALSE;
+    SEQMIDIINFILTER inFilter = {};
+    CMIDIECHO inEcho = {};
+
+    // step recording: the input handler queues, the caller's thread inserts
     CSTREAM* pStepClip = NULL;
     HWND hwndStep = NULL;
+    std::vector<DWORD> stepInput;
     LONG lStepPos = 0, lStepDur = 0;
     int nStepHeld = 0, nStepNotes = 0;
 
@@ -152,7 +158,7 @@ STATE& S()
     return *p;
 }
 
-int s_nLocalOnPort = -1;
+std::atomic<int> s_nLocalOnPort{-1};
 
 double ClockMs(STATE& s)
 {
@@ -661,11 +667,12 @@ LONG TickAt(STATE& s, const CSEQ* pSeq, double dMs, int* pnPass)
 void RECTAKE::ONSTREAMDESTROYED(CSTREAM* p)
 {
     STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);     // the input handler looks at pStepClip
     s.lastRecorded.REMOVE(p);
     if (s.pRecClip == p) { s.pRecClip = NULL; s.pending.clear(); }
     if (s.pLastLoopTake == p) s.pLastLoopTake = NULL;
     if (s.pLastClip == p) s.pLastClip = NULL;
-    if (s.pStepClip == p) s.pStepClip = NULL;
+    if (s.pStepClip == p) { s.pStepClip = NULL; s.stepInput.clear(); }
 }
 
 void CloseRecClip(STATE& s, LONG lTick)
@@ -680,16 +687,16 @@ void CloseRecClip(STATE& s, LONG lTick)
     s.pRecClip = NULL;
 }
 
-BOOL PassesFilter(const CSEQ* pSeq, DWORD dwMsg)
+BOOL PassesFilter(const SEQMIDIINFILTER& f, DWORD dwMsg)
 {
     int nStatus = dwMsg & 0xF0, nCh = dwMsg & 15;
-    if (!(pSeq->m_midiInFilter.wChannels & (1u << nCh))) return FALSE;
+    if (!(f.wChannels & (1u << nCh))) return FALSE;
     static const struct { int nStatus; WORD wBits; } s_aTypes[] = {
         { 0x80, 0x03 }, { 0x90, 0x03 }, { 0xA0, 0x04 }, { 0xB0, 0x08 },
         { 0xC0, 0x10 }, { 0xD0, 0x20 }, { 0xE0, 0x40 },
     };
     for (const auto& t : s_aTypes)
-        if (t.nStatus == nStatus) return (pSeq->m_midiInFilter.wTypes & t.wBits) != 0;
+        if (t.nStatus == nStatus) return (f.wTypes & t.wBits) != 0;
     return FALSE;
 }
 
@@ -791,10 +798,21 @@ void FinishRecordingClips(STATE& s)
     CloseRecClip(s, lTick);
 }
 
-// ---------------------------------------------------------------------------
-// Step recording (input handler's thread, under the lock).
+// the song's input settings for the input handler (caller's thread)
+void CopyInSettings(STATE& s)
+{
+    const CSEQ* pSeq = CTRANSPORT::M_PSEQPLAY;
+    s.bInSettings = pSeq != NULL;
+    if (!pSeq) return;
+    s.inFilter = pSeq->m_midiInFilter;
+    s.inEcho = pSeq->m_midiEcho;
+}
 
-void StepInput(STATE& s, DWORD dwMsg)
+// ---------------------------------------------------------------------------
+// Step recording (caller's thread, from the input handler's queue).
+
+// one message into the step-record clip; TRUE when it ended a step
+BOOL StepInput(STATE& s, DWORD dwMsg)
 {
     int nStatus = dwMsg & 0xF0, n1 = (dwMsg >> 8) & 0x7F, n2 = (dwMsg >> 16) & 0x7F;
     if (nStatus == 0x90 && n2) {
@@ -803,20 +821,34 @@ void StepInput(STATE& s, DWORD dwMsg)
         e.SETKEY(n1);
         e.SETVELOCITY(n2);
         e.SETDURATION(Clamp(s.lStepDur, 1, 0xFFFF));
-        if (!e.SETTIME(s.lStepPos)) return;
+        if (!e.SETTIME(s.lStepPos)) return FALSE;
         // a chord is every key held down together: one step
         if (s.pStepClip->APPEND(e)) { s.nStepHeld++; s.nStepNotes++; }
     } else if ((nStatus == 0x80 || nStatus == 0x90) && s.nStepHeld > 0) {
         if (--s.nStepHeld == 0 && s.nStepNotes) {
             s.nStepNotes = 0;
             Post(s, s.hwndStep, SEQMSG_STEPRECORDED, 0, 0);
+            return TRUE;
         }
     }
+    return FALSE;
 }
 
-void Echo(STATE& s, const CSEQ* pSeq, DWORD dwMsg)
+// Inserts the queued step input. Unless bAll, it stops after a step ends: the
+// rest waits for the next call, after the window has had the step's message
+// (and has moved the step position on).
+void DrainStepInput(STATE& s, BOOL bAll)
 {
-    const CMIDIECHO& e = pSeq->m_midiEcho;
+    size_t i = 0;
+    while (i < s.stepInput.size() && s.pStepClip)
+        if (StepInput(s, s.stepInput[i++]) && !bAll) break;
+    s.stepInput.erase(s.stepInput.begin(), s.stepInput.begin() + i);
+    if (!s.pStepClip) s.stepInput.clear();
+}
+
+void Echo(STATE& s, DWORD dwMsg)
+{
+    const CMIDIECHO& e = s.inEcho;
     if (e.wMode == 0 || e.nPort < 0 || e.nPort == s_nLocalOnPort) return;
     int nStatus = dwMsg & 0xF0, nCh = e.nChannel >= 0 ? e.nChannel : (int)(dwMsg & 15);
     int n1 = (dwMsg >> 8) & 0x7F, n2 = (dwMsg >> 16) & 0x7F;
@@ -872,10 +904,9 @@ void TvMidiInReceived(DWORD dwMsg)
     if (nStatus < 0x80) return;
     if (s.bRemote && RemoteInput(s, dwMsg)) return;
     if ((nStatus & 0xF0) == 0x90 && ((dwMsg >> 16) & 0x7F)) s.nLastKey = (int)((dwMsg >> 8) & 0x7F);
-    CSEQ* pSeq = CTRANSPORT::M_PSEQPLAY;
-    if (pSeq && !PassesFilter(pSeq, dwMsg)) return;
-    if (pSeq) Echo(s, pSeq, dwMsg);
-    if (s.pStepClip) { StepInput(s, dwMsg); return; }
+    if (s.bInSettings && !PassesFilter(s.inFilter, dwMsg)) return;
+    if (s.bInSettings) Echo(s, dwMsg);
+    if (s.pStepClip) { s.stepInput.push_back(dwMsg); return; }
     if (s.bRecordArmed && s.bPlaying) s.input.push_back(INMSG{dwMsg, ClockMs(s)});
 }
 
@@ -1069,6 +1100,7 @@ BOOL CTRANSPORT::SETPLAYSEQ(CSEQ* pSeq)
     if (s.bPlaying || s.bEnded) STOP(0);
     std::lock_guard<std::recursive_mutex> lock(s.mtx);
     M_PSEQPLAY = pSeq;
+    CopyInSettings(s);
     if (s.pSeqNext == pSeq) s.pSeqNext = NULL;
     s.lastRecorded.REMOVEALL();
     s.pLastLoopTake = NULL;
@@ -1083,6 +1115,7 @@ void CTRANSPORT::SETNEXTSEQ(CSEQ* pSeq)
 
 static BOOL StartAt(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChase)
 {
+    CopyInSettings(s);
     BuildSchedule(s, pSeq, lFrom, dClockMs, bChase, 0);
     // the song starts when its schedule is ready, not in a burst of what fell
     // due while it was built (milliseconds for a long, dense song)
@@ -1257,6 +1290,8 @@ int CTRANSPORT::IDLE()
 {
     STATE& s = S();
     std::unique_lock<std::recursive_mutex> lock(s.mtx);
+    CopyInSettings(s);
+    DrainStepInput(s, FALSE);
     CSEQ* pSeq = M_PSEQPLAY;
     if (!pSeq) return SEQIDLE_NOTHING;
     if (s.bPlaying && !s.bPaused) {
@@ -1389,6 +1424,7 @@ BOOL CTRANSPORT::STARTSTEPRECORDING(CSTREAM* pStream, HWND hwnd)
     std::lock_guard<std::recursive_mutex> lock(s.mtx);
     if (!pStream || s.pStepClip) return FALSE;
     if (!pStream->ADVISE(&s.sink)) return FALSE;
+    s.stepInput.clear();
     s.pStepClip = pStream;
     s.hwndStep = hwnd;
     s.nStepHeld = s.nStepNotes = 0;
@@ -1407,6 +1443,7 @@ void CTRANSPORT::STOPSTEPRECORDING()
 {
     STATE& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    DrainStepInput(s, TRUE);                        // what came before the stop is kept
     if (s.pStepClip) s.pStepClip->UNADVISE(&s.sink);
     s.pStepClip = NULL;
     s.hwndStep = NULL;

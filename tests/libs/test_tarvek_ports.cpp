@@ -70,3 +70,122 @@ TEST(PortsTest, ConfigRoundTripsAndBadFileKeepsPorts)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The long-message queue of an output device, over a driver that is done with
+// a message only when the test says so.
+
+#include "../../libs/tarvek/tvmidiio.h"
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+typedef std::vector<BYTE> Bytes;
+
+struct SlowDriver : public TvLongOut::DRIVER {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<Bytes> begun;               // what the driver was handed, in order
+    std::vector<bool> done;
+    std::vector<int> ended;
+    int nResets = 0;
+    bool bResetGivesBack = true, bEndedTooSoon = false;
+
+    static size_t Index(const TvLongOut::MSG* p) { return (size_t)p->pvDriver; }
+    BOOL Begin(TvLongOut::MSG* p) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        p->pvDriver = (void*)begun.size();
+        begun.push_back(p->ab);
+        done.push_back(false);
+        cv.notify_all();
+        return TRUE;
+    }
+    BOOL WaitDone(TvLongOut::MSG* p, DWORD dwMs) override
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::milliseconds(dwMs), [&] { return (bool)done[Index(p)]; });
+        return done[Index(p)];
+    }
+    void End(TvLongOut::MSG* p) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (!done[Index(p)]) bEndedTooSoon = true;
+        ended.push_back((int)Index(p));
+        cv.notify_all();
+    }
+    void Reset() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        nResets++;
+        if (bResetGivesBack) for (size_t i = 0; i < done.size(); i++) done[i] = true;
+        cv.notify_all();
+    }
+    void Finish(size_t i)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done[i] = true;
+        cv.notify_all();
+    }
+    // waits (5 s at most) until the driver has been handed nBegun and given back nEnded
+    bool Reach(size_t nBegun, size_t nEnded)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(5), [&] { return begun.size() == nBegun && ended.size() == nEnded; });
+    }
+};
+
+TEST(LongOutTest, SendsInOrderOneAtATimeAndNeverTakesBackWhatTheDriverHolds)
+{
+    static const struct { const char* pszName; bool bResetGivesBack; BOOL bAllBack; std::vector<int> endedAtClose; } s_aCases[] = {
+        { "the reset gives the held message back", true, TRUE, { 0, 1 } },
+        { "the driver keeps it: it stays", false, FALSE, { 0 } },
+    };
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        SlowDriver drv;
+        drv.bResetGivesBack = c.bResetGivesBack;
+        {
+            TvLongOut q(&drv, 50);
+            Bytes ab = { 0xF0, 0x01, 0xF7 };
+            for (BYTE b = 1; b <= 3; b++) {
+                ab[1] = b;
+                EXPECT_TRUE(q.Send(ab.data(), (DWORD)ab.size()));    // never waits for the driver
+            }
+            ab[1] = 0x7F;                                            // the queue has copies
+            ASSERT_TRUE(drv.Reach(1, 0));                            // the next waits for the first
+            drv.Finish(0);
+            ASSERT_TRUE(drv.Reach(2, 1));
+            EXPECT_EQ(drv.begun[0], (Bytes{ 0xF0, 0x01, 0xF7 }));
+            EXPECT_EQ(drv.begun[1], (Bytes{ 0xF0, 0x02, 0xF7 }));
+            // closing with the second held: the third never goes
+            EXPECT_EQ(q.Close(), c.bAllBack);
+            EXPECT_EQ(drv.nResets, 1);
+            EXPECT_EQ(drv.begun.size(), 2u);
+            EXPECT_EQ(drv.ended, c.endedAtClose);
+            EXPECT_FALSE(q.Send(ab.data(), (DWORD)ab.size()));       // closed
+            drv.Finish(1);                                           // done at last: the queue may go
+        }
+        EXPECT_FALSE(drv.bEndedTooSoon);
+    }
+}
+
+TEST(LongOutTest, WhatWaitsIsBounded)
+{
+    SlowDriver drv;
+    TvLongOut q(&drv, 50);
+    Bytes ab(1 << 20, 0);
+    ab.front() = 0xF0;
+    ab.back() = 0xF7;
+    ASSERT_TRUE(q.Send(ab.data(), (DWORD)ab.size()));
+    ASSERT_TRUE(drv.Reach(1, 0));                // held by the driver; the rest waits
+    int nTaken = 0;
+    for (int i = 0; i < 2 * TvLongOut::MAXQUEUED / (1 << 20); i++) nTaken += q.Send(ab.data(), (DWORD)ab.size()) ? 1 : 0;
+    EXPECT_EQ(nTaken, TvLongOut::MAXQUEUED / (1 << 20));
+    EXPECT_TRUE(q.Close());
+}
+
+} // namespace

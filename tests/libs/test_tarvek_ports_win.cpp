@@ -14,4 +14,12 @@ TEST(PortsWinTest, DeviceListsFollowTheMultimediaApi)
     EXPECT_TRUE(CTHEOUTPORTS::RENDEREVENT(0, e, 0));
     e.SETVELOCITY(0);
     EXPECT_TRUE(CTHEOUTPORTS::RENDEREVENT(0, e, 0));
+    // system-exclusive output is queued to the device: it goes without waiting,
+    // and closing the ports gives the device's headers back
+    static const BYTE s_ab[] = { 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7 };
+    CEVENT x(EVK_SYSX);
+    ASSERT_TRUE(x.SETSYSXDATA(s_ab, sizeof s_ab));
+    for (int i = 0; i < 20; i++) EXPECT_TRUE(CTHEOUTPORTS::RENDEREVENT(0, x, 0));
+    CTHEOUTPORTS::REMOVEALLMIDIOUTPORTS();
+    for (int i = 0; i < SEQGETTHEMIDIOUTDEVICES()->GETCOUNT(); i++) CTHEOUTPORTS::ADDMIDIOUTPORT(SEQGETTHEMIDIOUTDEVICES()->GETAT(i)->GETNAME());
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "tarvek.h"
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -632,18 +633,28 @@ TEST_F(TransportTest, StepRecordingPostsOncePerChord)
     SEQINJECTMIDIIN(Msg(0x90, 60, 100));
     SEQINJECTMIDIIN(Msg(0x90, 64, 90));
     SEQINJECTMIDIIN(Msg(0x80, 60, 0));
+    EXPECT_EQ(p->GETCOUNT(), 0);                         // the input goes in at the idle
+    CTRANSPORT::IDLE();
+    EXPECT_EQ(p->GETCOUNT(), 2);
     EXPECT_TRUE(s_posted.empty());                       // a key of the chord is still held
+    // the next step's keys come before the window has moved the position on:
+    // they wait for the idle after the step's message
     SEQINJECTMIDIIN(Msg(0x90, 64, 0));
-    ASSERT_EQ(s_posted.size(), 1u);
-    EXPECT_EQ(s_posted[0].first, (UINT)SEQMSG_STEPRECORDED);
-    CTRANSPORT::SETSTEPRECORDPROPS(720, 120, 0);
     SEQINJECTMIDIIN(Msg(0x90, 67, 100));
     SEQINJECTMIDIIN(Msg(0x80, 67, 0));
+    CTRANSPORT::IDLE();
+    ASSERT_EQ(s_posted.size(), 1u);
+    EXPECT_EQ(s_posted[0].first, (UINT)SEQMSG_STEPRECORDED);
+    EXPECT_EQ(p->GETCOUNT(), 2);
+    CTRANSPORT::SETSTEPRECORDPROPS(720, 120, 0);
+    CTRANSPORT::IDLE();
+    SEQINJECTMIDIIN(Msg(0x90, 69, 100));                 // before the stop, not yet in: kept
     CTRANSPORT::STOPSTEPRECORDING();
-    SEQINJECTMIDIIN(Msg(0x90, 69, 100));                 // after the stop: not recorded
-    ASSERT_EQ(p->GETCOUNT(), 3);
-    static const struct { LONG t; int nKey, nDur; } s_aWant[] = { { 480, 60, 240 }, { 480, 64, 240 }, { 720, 67, 120 } };
-    for (int i = 0; i < 3; i++) {
+    SEQINJECTMIDIIN(Msg(0x90, 71, 100));                 // after the stop: not recorded
+    CTRANSPORT::IDLE();
+    ASSERT_EQ(p->GETCOUNT(), 4);
+    static const struct { LONG t; int nKey, nDur; } s_aWant[] = { { 480, 60, 240 }, { 480, 64, 240 }, { 720, 67, 120 }, { 720, 69, 120 } };
+    for (int i = 0; i < 4; i++) {
         EXPECT_EQ(p->GETAT(i).GETTIME(), s_aWant[i].t);
         EXPECT_EQ(p->GETAT(i).GETKEY(), s_aWant[i].nKey);
         EXPECT_EQ(p->GETAT(i).GETDURATION(), s_aWant[i].nDur);
@@ -651,11 +662,59 @@ TEST_F(TransportTest, StepRecordingPostsOncePerChord)
     EXPECT_EQ(s_posted.size(), 2u);
 }
 
+// The input device's thread plays steps while the program's thread idles, reads
+// the clip, moves the step position on and changes the song's input settings:
+// the thread touches neither the clip nor the song (ThreadSanitizer's build
+// checks it). Each step lands where the position was moved after the one before.
+static std::atomic<int> s_nStepPosts{0};
+static void CountStepPost(HWND, UINT msg, UINT_PTR, LONG_PTR) { if (msg == SEQMSG_STEPRECORDED) s_nStepPosts++; }
+
+TEST_F(TransportTest, StepRecordingFromTheInputThreadGoesInAtTheIdle)
+{
+    s_nStepPosts = 0;
+    SEQSETPOSTHOOK(CountStepPost);
+    m_pSeq->m_midiEcho = CMIDIECHO{1, 0, -1, 0, 0};
+    CSTREAM* p = CSTREAM::CREATE(Track(0, 0), 1, FALSE, TRUE);
+    ASSERT_TRUE(CTRANSPORT::STARTSTEPRECORDING(p, (HWND)(UINT_PTR)0x1234));
+    CTRANSPORT::SETSTEPRECORDPROPS(0, 60, 0);
+    CTRANSPORT::IDLE();
+    enum { STEPS = 200 };
+    std::atomic<bool> bDone{false};
+    std::thread device([&bDone] {
+        for (int i = 0; i < STEPS; i++) {
+            SEQINJECTMIDIIN(Msg(0x90, 40 + i % 40, 100));
+            SEQINJECTMIDIIN(Msg(0x80, 40 + i % 40, 0));
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+        bDone = true;
+    });
+    long lSum = 0;
+    for (int k = 0; k < 1000000 && (!bDone || s_nStepPosts < STEPS); k++) {
+        CTRANSPORT::IDLE();
+        for (int i = 0; i < p->GETCOUNT(); i++) lSum += p->GETAT(i).GETKEY();
+        CTRANSPORT::SETSTEPRECORDPROPS(60 * (LONG)s_nStepPosts, 60, 0);
+        m_pSeq->m_midiEcho.nVelPlus = (short)(k % 3);
+        m_pSeq->m_midiInFilter.wTypes = 0x7F;
+        CMIDIECHO::SETLOCALONPORT(-1);
+    }
+    device.join();
+    CTRANSPORT::STOPSTEPRECORDING();
+    EXPECT_GT(lSum, 0);
+    ASSERT_EQ(s_nStepPosts, STEPS);
+    ASSERT_EQ(p->GETCOUNT(), STEPS);
+    for (int i = 0; i < STEPS; i++) {
+        EXPECT_EQ(p->GETAT(i).GETTIME(), 60 * i);
+        EXPECT_EQ(p->GETAT(i).GETKEY(), 40 + i % 40);
+    }
+    EXPECT_EQ(Captured({0x90}).size(), (size_t)STEPS);     // every key echoed
+}
+
 TEST_F(TransportTest, RemoteKeysEchoAndLastKey)
 {
     s_posted.clear();
     SEQSETPOSTHOOK(RecordPost);
     m_pSeq->m_midiEcho = CMIDIECHO{1, 0, 4, 12, -10};
+    CTRANSPORT::IDLE();                                  // the input sees the song's settings from the idle on
     CTRANSPORT::GETLASTMIDIKEYPRESSED(nullptr);
     CTRANSPORT::ENABLEMIDIMACRO((HWND)(UINT_PTR)0x99, 36);
     SEQINJECTMIDIIN(Msg(0x90, 40, 100));                 // shift not held: a normal key
@@ -894,6 +953,7 @@ TEST_F(TransportTest, StepRecordingTakesNoSysx)
     InjectLong({ 0xF0, 0x01, 0xF7 });
     SEQINJECTMIDIIN(Msg(0x90, 60, 100));
     SEQINJECTMIDIIN(Msg(0x80, 60, 0));
+    CTRANSPORT::IDLE();
     CTRANSPORT::STOPSTEPRECORDING();
     ASSERT_EQ(p->GETCOUNT(), 1);
     EXPECT_EQ(p->GETAT(0).GETKIND(), EVK_NOTE);
