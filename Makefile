@@ -24,6 +24,7 @@ run: build
 
 test: build native
 	scripts/test.sh $(BUILD) $(NATIVE)
+	JOBS=$(JOBS) scripts/tsan.sh $(BUILD)/tsan
 	JOBS=$(JOBS) scripts/fuzz.sh $(BUILD)/fuzz 20
 
 # Load/save speed of a 1,000,000-event song, optimised and without sanitizers;
