@@ -32,6 +32,16 @@ enum {
     SEQRES_SUCCESS = 8
 };
 
+// What a load of a MIDI file had to change to fit the song (CSEQ::GETLOADCHANGES).
+enum {
+    SEQLOADCHANGE_LONGNOTES = 0x01,     // notes longer than 65,535 ticks cut to that
+    SEQLOADCHANGE_TEMPO = 0x02,         // tempos outside the song's range clamped
+    SEQLOADCHANGE_TIMEBASE = 0x04,      // a timebase outside 24..960 rescaled
+    SEQLOADCHANGE_FORMAT2 = 0x08,       // format 2: the patterns laid one after another
+    SEQLOADCHANGE_MAPMOVED = 0x10,      // meter or key changes moved to a bar line
+    SEQLOADCHANGE_TRACKSDROPPED = 0x20  // tracks past the last track number left out
+};
+
 // The song's file format word.
 enum { SEQFMT_WORK = 0, SEQFMT_WORKOLD = 1, SEQFMT_MIDI0 = 2, SEQFMT_MIDI1 = 3 };
 
@@ -554,6 +564,8 @@ public:
     // reads a work file, template or Standard MIDI File into this (empty or not) song;
     // on any result but 6, 7 and 8 the song is left as it was
     int LOAD(CFILE* pFile, LPCSTR pszPath = NULL);
+    // SEQLOADCHANGE_ flags of the last LOAD (7 when any is set); 0 after a work file
+    DWORD GETLOADCHANGES() const { return m_dwLoadChanges; }
     int SAVE(CFILE* pFile);                         // in m_nFileFormat
     // audio files referred to by the song file (pfn may be NULL): SEQRES_SUCCESS when read
     static int GETAUDIOFILEREFERENCES(CFILE* pFile, PFNAUDIOFILEREF pfn, void* pv, BOOL bCurrent);
@@ -603,6 +615,7 @@ public:
 
     // implementation
     int m_nPauseCount;
+    DWORD m_dwLoadChanges;      // set by the loaders, reset by LOAD
     BOOL ADOPTTRACK(CTRACK* pTrack);
     void RELEASETRACK(CTRACK* pTrack);
     void SWAPCONTENTSWITH(CSEQ* pOther);            // everything, for loaders

@@ -38,6 +38,7 @@ BOOL TvReadAll(CFILE* pFile, std::vector<BYTE>* pab)
 int CSEQ::LOAD(CFILE* pFile, LPCSTR pszPath)
 {
     (void)pszPath;
+    m_dwLoadChanges = 0;
     if (!pFile || !pFile->ISOPEN()) return SEQRES_NOFILE;
     std::vector<BYTE> ab;
     if (!TvReadAll(pFile, &ab)) return SEQRES_READERROR;
@@ -51,6 +52,7 @@ int CSEQ::LOAD(CFILE* pFile, LPCSTR pszPath)
         // the loaded song brings its own tempo map: a shared one stays its owner's
         SHARETEMPOMAP(NULL);
         SWAPCONTENTSWITH(pNew);
+        m_dwLoadChanges = pNew->m_dwLoadChanges;
     }
     DESTROY(pNew);
     return res;

@@ -8,7 +8,7 @@
 
 CSEQ::CSEQ()
     : m_pTempoMap(NULL), m_lNow(0), m_nTimebase(120), m_nFileFormat(SEQFMT_WORK),
-      m_nPauseCount(0), m_pOwnTempoMap(NULL)
+      m_nPauseCount(0), m_dwLoadChanges(0), m_pOwnTempoMap(NULL)
 {
     RESETPROPS();
     m_meterMap.m_pSeq = this;

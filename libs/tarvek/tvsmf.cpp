@@ -1,4 +1,4 @@
-// Standard MIDI Files, formats 0 and 1.
+// Standard MIDI Files: formats 0 and 1 are written; 0, 1 and 2 are read.
 #include "tvio.h"
 #include "tvpayload.h"
 #include "tvintern.h"
@@ -30,6 +30,11 @@ struct MIDILOAD {
     int nNextTrack = 0;
     BOOL bDropped = FALSE;
     int nChunk = 0;
+    DWORD dwChanges = 0;                // SEQLOADCHANGE_ flags
+    BOOL bFormat2 = FALSE;
+    unsigned long long tPattern = 0;    // format 2: file time where the next pattern starts
+    BOOL bCopyright = FALSE;
+    std::vector<LONG> aNoteTimes;       // where notes start, for placing map changes
     LONG Scale(unsigned long long t) const
     {
         unsigned long long v = nPpq == nPpqFile ? t : (t * nPpq + nPpqFile / 2) / nPpqFile;
@@ -67,7 +72,8 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     for (auto& a : aanBankCc) a[0] = a[1] = -1;
     std::vector<BYTE> abFolded;     // 1 for a bank select folded into a patch
     BOOL bContent = FALSE;          // events other than map changes
-    unsigned long long T = 0;
+    // format 2 patterns play one after another
+    unsigned long long T = m.bFormat2 ? m.tPattern : 0;
     unsigned nStatus = 0;
     int nSeq = 0;
     try {
@@ -96,8 +102,11 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                     break;
                 }
                 case 0x02:
+                    // the first one (the conductor's) is the song's
+                    if (m.bCopyright) break;
+                    m.bCopyright = TRUE;
                     AssignText(&strText, p, cb);
-                    s->m_astrInfo[SEQINFO_COPYRIGHT].SETTEXT(strText.c_str());
+                    if (!s->m_astrInfo[SEQINFO_COPYRIGHT].SETTEXT(strText.c_str())) return SEQRES_NOMEMORY;
                     break;
                 case 0x03:
                     if (!bHasName) { AssignText(&strName, p, cb); bHasName = TRUE; }
@@ -124,7 +133,9 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                         DWORD us = ((DWORD)p[0] << 16) | (p[1] << 8) | p[2];
                         // hundredths of a beat per minute, held to the model's range
                         // before it becomes an int: a tiny period would not fit
-                        double dTempo = us ? 6000000000.0 / us : (double)SEQ_MAXTEMPO;
+                        double dTempo = us ? 6000000000.0 / us : 2.0 * (double)SEQ_MAXTEMPO;
+                        if (dTempo < (double)SEQ_MINTEMPO - 0.5 || dTempo >= (double)SEQ_MAXTEMPO + 0.5)
+                            m.dwChanges |= SEQLOADCHANGE_TEMPO;
                         dTempo = std::min<double>(SEQ_MAXTEMPO, std::max<double>(SEQ_MINTEMPO, dTempo));
                         m.aMaps.push_back(MIDIMAPEVENT{t, 0, (int)(dTempo + 0.5), 0, (int)m.aMaps.size()});
                     }
@@ -177,6 +188,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                 if (aHead[slot] < aPending[slot].size()) {
                     int i = aPending[slot][aHead[slot]++];
                     LONG d = t - aEvents[i].GETTIME();
+                    if (d > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
                     aEvents[i].m_wDuration = (WORD)std::min<LONG>(d, 0xFFFF);
                 }
                 continue;               // an unpaired note-off is dropped
@@ -223,6 +235,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                 int slot = ch * 128 + d1;
                 if (aHead[slot] == aPending[slot].size()) { aPending[slot].clear(); aHead[slot] = 0; }
                 aPending[slot].push_back((int)aEvents.size());
+                m.aNoteTimes.push_back(t);
             }
             aEvents.push_back(std::move(e));
             if (aEvents.size() > (size_t)TV_MAXSTREAMEVENTS) return SEQRES_READERROR;
@@ -234,6 +247,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
         for (int slot = 0; slot < 16 * 128; slot++)
             for (size_t k = aHead[slot]; k < aPending[slot].size(); k++) {
                 CEVENT& e = aEvents[aPending[slot][k]];
+                if (tEnd - e.GETTIME() > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
                 e.m_wDuration = (WORD)std::min<LONG>(tEnd - e.GETTIME(), 0xFFFF);
             }
         if (!abFolded.empty()) {
@@ -247,6 +261,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
         return SEQRES_NOMEMORY;
     }
     m.nChunk++;
+    m.tPattern = T;
     // a conductor chunk (only map changes) names the song instead of a track
     if (!bContent && !bHasChannel && !bHasPort) {
         if (bHasName && m.nChunk == 1 && !s->m_astrInfo[SEQINFO_TITLE].SETTEXT(strName.c_str()))
@@ -288,9 +303,27 @@ static BOOL ApplyMaps(MIDILOAD& m)
             if (!s->m_pTempoMap->ADD(CTEMPO{e.t, (WORD)n})) return FALSE;
             continue;
         }
-        // a change off a measure start goes to the next measure
+        // A change off a measure start: a few ticks after the bar line with no note
+        // before it in the bar (where converters put the first one) it is the bar's.
+        // Else it goes to the nearer bar line from which the file's later bar lines
+        // stay where they were, or to the next one.
         int nMeas = mm.TICK2MEAS(e.t);
-        if (mm.MBT2TICK(nMeas, 1, 0) != e.t) nMeas++;
+        LONG tBar = mm.MBT2TICK(nMeas, 1, 0);
+        if (tBar != e.t) {
+            auto it = std::lower_bound(m.aNoteTimes.begin(), m.aNoteTimes.end(), tBar);
+            BOOL bNoteBefore = it != m.aNoteTimes.end() && *it < e.t;
+            if (e.t - tBar > std::max<LONG>(1, (LONG)m.nPpq / 16) || bNoteBefore) {
+                m.dwChanges |= SEQLOADCHANGE_MAPMOVED;
+                LONG tNext = mm.MBT2TICK(nMeas + 1, 1, 0);
+                BOOL bPrev = TRUE, bNext = TRUE;    // a key change moves no bar line
+                if (e.nType == 1) {
+                    LONG lBar = std::max<LONG>(1, ((LONG)m.nPpq * 4) >> std::min(6, e.b)) * std::max(1, e.a);
+                    bPrev = (e.t - tBar) % lBar == 0;
+                    bNext = (tNext - e.t) % lBar == 0;
+                }
+                if (!bPrev || (bNext && tNext - e.t < e.t - tBar)) nMeas++;
+            }
+        }
         if (nMeas > 0x7FFF) continue;
         CMETERKEY cur = mm.GETAT(mm.INDEXFORTIME(mm.MBT2TICK(nMeas, 1, 0)));
         CMETERKEY mk = cur;
@@ -319,6 +352,9 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     m.pSeq = s;
     m.nPpqFile = nDivision;
     m.nPpq = std::max<DWORD>(TV_MINPPQ, std::min<DWORD>(TV_MAXPPQ, nDivision));
+    if (m.nPpq != m.nPpqFile) m.dwChanges |= SEQLOADCHANGE_TIMEBASE;
+    m.bFormat2 = nFormat == 2;
+    if (m.bFormat2) m.dwChanges |= SEQLOADCHANGE_FORMAT2;
     s->m_nTimebase = (WORD)m.nPpq;
     s->m_pTempoMap->RECALC(0);
     s->m_meterMap.RECALC();
@@ -334,6 +370,7 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     }
     if (nFound < nTracks) return SEQRES_READERROR;  // truncated
     try {
+        std::sort(m.aNoteTimes.begin(), m.aNoteTimes.end());
         if (!ApplyMaps(m)) return SEQRES_NOMEMORY;
         std::stable_sort(m.aMarkers.begin(), m.aMarkers.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -346,7 +383,9 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
         return SEQRES_NOMEMORY;
     }
     s->m_nFileFormat = nFormat == 0 ? SEQFMT_MIDI0 : SEQFMT_MIDI1;
-    return m.bDropped ? SEQRES_PARTIAL : SEQRES_SUCCESS;
+    if (m.bDropped) m.dwChanges |= SEQLOADCHANGE_TRACKSDROPPED;
+    s->m_dwLoadChanges = m.dwChanges;
+    return m.dwChanges ? SEQRES_PARTIAL : SEQRES_SUCCESS;
 }
 
 // ---------------------------------------------------------------------------

@@ -296,7 +296,8 @@ TEST(TarvekSmf, MapsNamesAndTrackMetas)
     Bytes ab = Smf(1, 96, {conductor, t1, t2});
     ab.insert(ab.begin() + 14, junk.begin(), junk.end());           // an unknown chunk first
     CSEQ* s = CSEQ::CREATE();
-    ASSERT_EQ(LoadSong(s, ab), SEQRES_SUCCESS);
+    ASSERT_EQ(LoadSong(s, ab), SEQRES_PARTIAL);                     // the key change moved
+    EXPECT_EQ(s->GETLOADCHANGES(), (DWORD)SEQLOADCHANGE_MAPMOVED);
     EXPECT_EQ(s->m_nFileFormat, SEQFMT_MIDI1);
     EXPECT_STREQ(s->GETINFO(SEQINFO_TITLE), "Song");
     EXPECT_STREQ(s->GETINFO(SEQINFO_COPYRIGHT), "C");
@@ -306,7 +307,7 @@ TEST(TarvekSmf, MapsNamesAndTrackMetas)
     EXPECT_EQ(s->m_pTempoMap->GETAT(1).m_wTempo, 6000);
     ASSERT_EQ(s->m_meterMap.GETCOUNT(), 2);
     EXPECT_EQ(s->m_meterMap.GETAT(0).m_bBeats, 3);
-    EXPECT_EQ(s->m_meterMap.GETAT(1).m_nMeasure, 2);                // tick 160 lies in measure 1
+    EXPECT_EQ(s->m_meterMap.GETAT(1).m_nMeasure, 2);                // tick 160 is nearer measure 2
     EXPECT_EQ(s->m_meterMap.GETAT(1).m_cKey, -3);
     ASSERT_EQ(s->m_markerMap.GETCOUNT(), 1);
     EXPECT_STREQ(s->m_markerMap.ELEMENTAT(0)->m_strName.GETTEXT(), "Verse");
@@ -325,8 +326,10 @@ TEST(TarvekSmf, MapsNamesAndTrackMetas)
 
 TEST(TarvekSmf, TimebaseOutsideTheRangeIsRescaled)
 {
-    static const struct { int nFilePpq, nPpq; LONG t, dur; } s_a[] = {
-        {1920, 960, 1920, 960}, {12, 24, 48, 24}, {480, 480, 960, 480},
+    static const struct { int nFilePpq, nPpq; LONG t, dur; int res; DWORD dwChanges; } s_a[] = {
+        {1920, 960, 1920, 960, SEQRES_PARTIAL, SEQLOADCHANGE_TIMEBASE},
+        {12, 24, 48, 24, SEQRES_PARTIAL, SEQLOADCHANGE_TIMEBASE},
+        {480, 480, 960, 480, SEQRES_SUCCESS, 0},
     };
     for (const auto& c : s_a) {
         DWORD t = c.nFilePpq * 2, d = c.nFilePpq;     // half note in, quarter long
@@ -341,7 +344,8 @@ TEST(TarvekSmf, TimebaseOutsideTheRangeIsRescaled)
         trk.insert(trk.end(), v2.begin(), v2.end());
         trk.insert(trk.end(), off.begin(), off.end());
         CSEQ* s = CSEQ::CREATE();
-        ASSERT_EQ(LoadSong(s, Smf(0, c.nFilePpq, {Trk(trk)})), SEQRES_SUCCESS);
+        ASSERT_EQ(LoadSong(s, Smf(0, c.nFilePpq, {Trk(trk)})), c.res);
+        EXPECT_EQ(s->GETLOADCHANGES(), c.dwChanges) << c.nFilePpq;
         EXPECT_EQ(s->m_nTimebase, c.nPpq);
         std::vector<std::string> ev = Track0Events(s);
         ASSERT_EQ(ev.size(), 2u);
@@ -380,6 +384,7 @@ TEST(TarvekSmf, TracksPastTheLastNumberAreDroppedWithAWarning)
     for (int i = 0; i < 300; i++) tracks.push_back(Trk({0x00, 0x90, (BYTE)(i % 128), 1, 0x01, 0x80, (BYTE)(i % 128), 0}));
     CSEQ* s = CSEQ::CREATE();
     EXPECT_EQ(LoadSong(s, Smf(1, 96, tracks)), SEQRES_PARTIAL);
+    EXPECT_EQ(s->GETLOADCHANGES(), (DWORD)SEQLOADCHANGE_TRACKSDROPPED);
     EXPECT_EQ(s->m_tracks.GETCOUNT(), 256);
     CSEQ::DESTROY(s);
 }
@@ -664,7 +669,9 @@ TEST(TarvekSmf, TruncationsAndFlipsLoadCleanly)
         int res = LoadSong(u, bad);
         EXPECT_TRUE(res == SEQRES_SUCCESS || res == SEQRES_READERROR || res == SEQRES_NOTASONG
                     || res == SEQRES_PARTIAL) << i << " " << res;
-        if (res != SEQRES_SUCCESS) { EXPECT_EQ(u->m_tracks.GETCOUNT(), 0) << i; }
+        // a partial load is a load (a flip may give a tempo to clamp)
+        if (res != SEQRES_SUCCESS && res != SEQRES_PARTIAL) { EXPECT_EQ(u->m_tracks.GETCOUNT(), 0) << i; }
+        if (res == SEQRES_SUCCESS) { EXPECT_EQ(u->GETLOADCHANGES(), 0u) << i; }
         nLoaded += res == SEQRES_SUCCESS;
         CSEQ::DESTROY(u);
     }

@@ -238,5 +238,125 @@ TEST(TarvekMidiCsv, FormatZeroIsOneTrack)
     CSEQ::DESTROY(s);
 }
 
+// What files from other programs bring that the song cannot hold as it stands: the
+// load says so (result and change flags), keeps what it can, and saves it again.
+struct OUTSIDEFILE {
+    const char* pszCase;
+    const char* pszCsv;             // csvmidi input
+    int res;
+    DWORD dwChanges;
+    std::vector<std::string> aMeters;   // the song's meter lines, exactly
+    std::vector<std::string> aHas;      // other lines the song must hold
+    const char* pszCopyright;
+    std::vector<std::string> aSaved;    // midicsv lines of the saved file
+    std::vector<std::string> aNotSaved;
+};
+
+#define HDR(f, n, ppq) "0, 0, Header, " #f ", " #n ", " #ppq "\n"
+#define EOFLINE "0, 0, End_of_file\n"
+#define NOTE(tr, t0, t1, key) #tr ", " #t0 ", Note_on_c, 0, " #key ", 90\n" #tr ", " #t1 ", Note_off_c, 0, " #key ", 0\n"
+
+static const OUTSIDEFILE s_aOutside[] = {
+    {"first meter and key at tick 1",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 1, Time_signature, 3, 2, 24, 8\n1, 1, Key_signature, -2, \"major\"\n"
+     "1, 1, End_track\n2, 0, Start_track\n" NOTE(2, 10, 96, 60) NOTE(2, 288, 384, 62) "2, 384, End_track\n" EOFLINE,
+     SEQRES_SUCCESS, 0, {"meter 1 3/2 key -2 at 0"}, {"  90@288 62 90 96"}, nullptr,
+     {"1, 0, Time_signature, 3, 2, 24, 8", "1, 0, Key_signature, -2, \"major\""}, {}},
+    {"meter at tick 1 after a note: next bar",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 1, Time_signature, 3, 2, 24, 8\n1, 1, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_MAPMOVED, {"meter 1 4/2 key 0 at 0", "meter 2 3/2 key 0 at 384"}, {}, nullptr,
+     {"1, 384, Time_signature, 3, 2, 24, 8"}, {}},
+    {"meter mid-bar: the bar line that keeps the later ones",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 576, Time_signature, 2, 2, 24, 8\n1, 576, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_MAPMOVED, {"meter 1 4/2 key 0 at 0", "meter 2 2/2 key 0 at 384"}, {}, nullptr,
+     {"1, 384, Time_signature, 2, 2, 24, 8"}, {}},
+    {"meter mid-bar that no bar line keeps: next bar",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 100, Time_signature, 3, 2, 24, 8\n1, 100, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_MAPMOVED, {"meter 1 4/2 key 0 at 0", "meter 2 3/2 key 0 at 384"}, {}, nullptr,
+     {"1, 384, Time_signature, 3, 2, 24, 8"}, {}},
+    {"key mid-bar: the nearer bar line",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 100, Key_signature, 3, \"major\"\n1, 100, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_MAPMOVED, {"meter 1 4/2 key 3 at 0"}, {}, nullptr,
+     {"1, 0, Key_signature, 3, \"major\""}, {}},
+    {"format 2: patterns one after another",
+     HDR(2, 2, 96) "1, 0, Start_track\n" NOTE(1, 0, 96, 60) "1, 384, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 62) "2, 192, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_FORMAT2, {"meter 1 4/2 key 0 at 0"},
+     {"track 0 ''", "  90@0 60 90 96", "track 1 ''", "  90@384 62 90 96"}, nullptr,
+     {"0, 0, Header, 1, 3, 96", "3, 384, Note_on_c, 0, 62, 90", "3, 480, Note_off_c, 0, 62, 64"}, {}},
+    {"the conductor's copyright stays",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Copyright_t, \"First\"\n1, 0, End_track\n"
+     "2, 0, Start_track\n2, 0, Copyright_t, \"Second\"\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_SUCCESS, 0, {"meter 1 4/2 key 0 at 0"}, {}, "First",
+     {"1, 0, Copyright_t, \"First\""}, {"1, 0, Copyright_t, \"Second\""}},
+    {"a note longer than 65535 ticks",
+     HDR(0, 1, 96) "1, 0, Start_track\n" NOTE(1, 0, 70000, 60) "1, 70000, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_LONGNOTES, {"meter 1 4/2 key 0 at 0"}, {"  90@0 60 90 65535"}, nullptr,
+     {"1, 65535, Note_off_c, 0, 60, 64"}, {}},
+    {"tempos outside the range",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Tempo, 100000\n1, 384, Tempo, 10000000\n1, 768, Tempo, 500000\n"
+     "1, 768, End_track\n2, 0, Start_track\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_TEMPO, {"meter 1 4/2 key 0 at 0"},
+     {"tempo 0 25000", "tempo 384 800", "tempo 768 12000"}, nullptr,
+     {"1, 0, Tempo, 240000", "1, 384, Tempo, 7500000", "1, 768, Tempo, 500000"}, {}},
+    {"a timebase past 960",
+     HDR(0, 1, 1920) "1, 0, Start_track\n" NOTE(1, 1920, 3840, 60) "1, 3840, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_TIMEBASE, {"meter 1 4/2 key 0 at 0"}, {"ppq 960", "  90@960 60 90 960"}, nullptr,
+     {"0, 0, Header, 0, 1, 960", "1, 960, Note_on_c, 0, 60, 90"}, {}},
+};
+
+static bool Holds(const std::vector<std::string>& v, const std::string& l)
+{
+    return std::find(v.begin(), v.end(), l) != v.end();
+}
+
+TEST(TarvekMidiCsv, FilesFromOtherProgramsSayWhatChanged)
+{
+    if (!HaveTools()) GTEST_SKIP() << "midicsv is not installed";
+    for (const auto& c : s_aOutside) {
+        SCOPED_TRACE(c.pszCase);
+        std::string csv = TempName(".csv"), mid = TempName(".mid"), out = TempName(".mid");
+        FILE* pf = fopen(csv.c_str(), "w");
+        ASSERT_TRUE(pf);
+        fputs(c.pszCsv, pf);
+        fclose(pf);
+        ASSERT_EQ(system(("csvmidi " + csv + " " + mid).c_str()), 0);
+        unlink(csv.c_str());
+        CSEQ* s = CSEQ::CREATE();
+        EXPECT_EQ(LoadFile(s, mid), c.res);
+        unlink(mid.c_str());
+        EXPECT_EQ(s->GETLOADCHANGES(), c.dwChanges);
+        std::string dump = DumpSong(s, false);
+        std::vector<std::string> aMeters, aLines;
+        for (size_t at = 0, nl; at < dump.size(); at = nl + 1) {
+            nl = dump.find('\n', at);
+            std::string l = dump.substr(at, nl - at);
+            (l.rfind("meter ", 0) == 0 ? aMeters : aLines).push_back(l);
+        }
+        EXPECT_EQ(aMeters, c.aMeters);
+        for (const auto& l : c.aHas)
+            EXPECT_TRUE(Holds(aLines, l)) << l << "\n" << dump;
+        if (c.pszCopyright) { EXPECT_STREQ(s->GETINFO(SEQINFO_COPYRIGHT), c.pszCopyright); }
+        ASSERT_EQ(SaveFile(s, out, s->m_nFileFormat), SEQRES_SUCCESS);
+        CSEQ::DESTROY(s);
+        std::vector<std::string> saved = RunLines("midicsv " + out + " 2>&1");
+        unlink(out.c_str());
+        std::string all;
+        for (const auto& l : saved) all += l + "\n";
+        for (const auto& l : c.aSaved)
+            EXPECT_TRUE(Holds(saved, l)) << l << "\n" << all;
+        for (const auto& l : c.aNotSaved)
+            EXPECT_FALSE(Holds(saved, l)) << l;
+    }
+}
+
+#undef HDR
+#undef EOFLINE
+#undef NOTE
+
 } // namespace
 #endif
