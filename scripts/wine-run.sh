@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs one Windows test program under Wine for CTest:
 #
-#   wine-run.sh [--display] [--gtest] PROGRAM [ARGS...]
+#   wine-run.sh [--display] [--own-folder] [--gtest] PROGRAM [ARGS...]
 #
 #   --display  the program gets an Xvfb display and a Wine desktop of its own, so
 #              test programs that show windows, take the focus or move the mouse
 #              run side by side without meeting
+#   --own-folder
+#              the program runs from a folder of its own beside its build folder
+#              (FOLDER.PROGRAM, holding links to FOLDER's files), so that what it
+#              writes into its program folder (the music font's resource file,
+#              screenshots) meets no other program's; it is also the current folder
 #   --gtest    a GoogleTest program: it fails when it ends before its tests are
 #              done or runs no test at all
 #
@@ -15,10 +20,11 @@
 # inherit its output handles, so the output goes through a file: CTest's pipe
 # would stay open.
 set -u
-display=; gtest=
+display=; gtest=; ownfolder=
 while [ $# -gt 0 ]; do
   case "$1" in
     --display) display=1; shift ;;
+    --own-folder) ownfolder=1; shift ;;
     --gtest) gtest=1; shift ;;
     *) break ;;
   esac
@@ -61,6 +67,18 @@ if [ -n "$display" ]; then
   desk="molv-$name"
   wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v "$desk" /d 1280x1024 /f >/dev/null 2>&1
   wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$name.exe\\Explorer" /v Desktop /d "$desk" /f >/dev/null 2>&1
+fi
+
+if [ -n "$ownfolder" ]; then
+  from="$(cd "$(dirname "$prog")" && pwd)"
+  own="$from.$name"
+  rm -rf "$own" && mkdir -p "$own" || { echo "wine-run.sh: cannot make $own" >&2; exit 1; }
+  # the files only, as links (a copy where links cannot be made); a resource
+  # file made by an earlier run is made anew by the program itself
+  find "$from" -maxdepth 1 -type f ! -iname '*.FOR' -exec cp -l -t "$own" {} + 2>/dev/null ||
+    find "$from" -maxdepth 1 -type f ! -iname '*.FOR' -exec cp -t "$own" {} +
+  prog="$own/$(basename "$prog")"
+  cd "$own" || exit 1
 fi
 
 exitfile=
