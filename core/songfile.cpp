@@ -84,15 +84,42 @@ static int ReadSongFile(CSEQ* pSeq, LPCSTR pszPath)
     return nResult;
 }
 
+// What a MIDI file lost on the way in, one line per change after a heading;
+// empty when the load changed nothing of what the file said.
+std::string LoadChangesText(DWORD dwChanges)
+{
+    static const struct { DWORD dwFlag; UINT idText; } s_aLines[] = {
+        { SEQLOADCHANGE_LONGNOTES, IDS_FILE_CHANGED_LONGNOTES },
+        { SEQLOADCHANGE_TEMPO, IDS_FILE_CHANGED_TEMPO },
+        { SEQLOADCHANGE_TIMEBASE, IDS_FILE_CHANGED_TIMEBASE },
+        { SEQLOADCHANGE_FORMAT2, IDS_FILE_CHANGED_FORMAT2 },
+        { SEQLOADCHANGE_MAPMOVED, IDS_FILE_CHANGED_MAPMOVED },
+        { SEQLOADCHANGE_TRACKSDROPPED, IDS_FILE_CHANGED_TRACKS },
+    };
+    std::string s;
+    char sz[256];
+    for (const auto& l : s_aLines) {
+        if (!(dwChanges & l.dwFlag) || !LoadString(GetModuleHandle(NULL), l.idText, sz, sizeof sz)) continue;
+        if (s.empty() && LoadString(GetModuleHandle(NULL), IDS_FILE_CHANGED, sz + 128, 128))
+            s = sz + 128;
+        s += std::string("\n") + sz;
+    }
+    return s;
+}
+
 // The loads that succeed with a warning: the warning is shown, the song kept.
-static int AcceptLoadWarnings(int nResult)
+static int AcceptLoadWarnings(int nResult, const CSEQ* pSeq)
 {
     if (nResult == SEQRES_MISSINGAUDIO) {
         ErrorMsgId(IDS_FILE_MISSING_AUDIO);
         return SEQRES_SUCCESS;
     }
     if (nResult == SEQRES_PARTIAL) {
-        ErrorMsgId(IDS_FILE_LOOPS_NOT_EXPANDED);
+        std::string sChanges = pSeq ? LoadChangesText(pSeq->GETLOADCHANGES()) : std::string();
+        if (sChanges.empty())
+            ErrorMsgId(IDS_FILE_LOOPS_NOT_EXPANDED);
+        else
+            ErrorMsg(sChanges.c_str());
         return SEQRES_SUCCESS;
     }
     return nResult;
@@ -125,7 +152,7 @@ static BOOL LoadSongFile(LPSTR pszPath, BOOL bUntitled)
         nResult = SEQRES_SUCCESS;
         bBundle = TRUE;
     }
-    nResult = AcceptLoadWarnings(nResult);
+    nResult = AcceptLoadWarnings(nResult, pNew);
     if (nResult != SEQRES_SUCCESS && pNew) {
         CSEQ::DESTROY(pNew);
         pNew = NULL;
@@ -255,7 +282,7 @@ BOOL MergeFileToClipboard(LPCSTR pszPath)
     int nResult = ReadSongFile(pClip, szPath);
     if (nResult == SEQRES_NOTASONG && LoadBundle(pClip, szPath))
         nResult = SEQRES_SUCCESS;
-    nResult = AcceptLoadWarnings(nResult);
+    nResult = AcceptLoadWarnings(nResult, pClip);
     if (nResult == SEQRES_SUCCESS) {
         ClipboardSong.bHasTempo = TRUE;
         ClipboardSong.bHasMeter = TRUE;

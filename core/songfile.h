@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <commdlg.h>
+#include <string>
 #include "core/song.h"
 #include "shell/hooks.h"                // OpenSong, AutoSaveSong
 #include "shell/standin/files_needs.h"  // QelValue, QelItem, QelContext
@@ -12,6 +13,9 @@ class CSEQ;
 
 // The message of an engine file result; nothing for success.
 void ReportFileResult(int nResult);
+// What a MIDI file lost on the way in (the engine's SEQLOADCHANGE_ flags), as
+// the message shown after the load; empty when nothing changed.
+std::string LoadChangesText(DWORD dwChanges);
 // Puts a path at the top of the recent-files list; never lists a path twice.
 void AddRecentFile(LPCSTR pszPath);
 

@@ -24,6 +24,14 @@
 #define IDS_EXT_MIDI                1270
 #define IDS_EXT_TEMPLATE            1271
 #define IDS_FILE_LOOPS_NOT_EXPANDED 1272
+// a MIDI file loaded with changes: the heading, then one line per change
+#define IDS_FILE_CHANGED            6001
+#define IDS_FILE_CHANGED_LONGNOTES  6002
+#define IDS_FILE_CHANGED_TEMPO      6003
+#define IDS_FILE_CHANGED_TIMEBASE   6004
+#define IDS_FILE_CHANGED_FORMAT2    6005
+#define IDS_FILE_CHANGED_MAPMOVED   6006
+#define IDS_FILE_CHANGED_TRACKS     6007
 #define IDS_TEMPLATE_PATTERN        1274
 #define IDS_AUTOSAVE_FILE           1275
 

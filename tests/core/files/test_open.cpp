@@ -170,8 +170,9 @@ TEST_F(FilesTest, OpenDialogRoad)
 
 TEST_F(FilesTest, ALoadWithAWarningIsKeptAfterItsMessage)
 {
-    // more than 256 tracks: the engine loads the first 256 and says so
-    std::string s = std::string("MThd") + std::string("\0\0\0\6\0\1\1\2\0\x60", 10);
+    // more than 256 tracks at a timebase of 1920: the engine loads the first
+    // 256 at a timebase it holds, and the one message says both
+    std::string s = std::string("MThd") + std::string("\0\0\0\6\0\1\1\2\x07\x80", 10);
     for (int i = 0; i < 258; i++) {
         const char abTrack[] = { 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, (char)0x90, 60, 100, 96, (char)0x80, 60, 0,
                                  0, (char)0xFF, 0x2F, 0 };
@@ -179,15 +180,18 @@ TEST_F(FilesTest, ALoadWithAWarningIsKeptAfterItsMessage)
     }
     std::string sPath = Work("many.mid");
     WriteBytes(sPath, s);
+    std::string sChanges = LoadText(IDS_FILE_CHANGED) + "\n" + LoadText(IDS_FILE_CHANGED_TIMEBASE) + "\n"
+                         + LoadText(IDS_FILE_CHANGED_TRACKS);
     CModalDriver driver({ CModalDriver::Press(IDOK) });
     EXPECT_TRUE(OpenSong(sPath.c_str()));
-    EXPECT_TRUE(SawText(driver, LoadText(IDS_FILE_LOOPS_NOT_EXPANDED)));
+    ASSERT_EQ(driver.seen.size(), 1u) << "one message";
+    EXPECT_TRUE(SawText(driver, sChanges)) << driver.seen[0].AllText();
     EXPECT_EQ(g_pSeq->m_tracks.GETCOUNT(), 256);
     EXPECT_EQ(std::string(g_szSongPath), Lower(sPath));
 
     CModalDriver merge({ CModalDriver::Press(IDOK) });
     EXPECT_TRUE(MergeFileToClipboard(sPath.c_str())) << "Merge treats the warning as Open does";
-    EXPECT_TRUE(SawText(merge, LoadText(IDS_FILE_LOOPS_NOT_EXPANDED)));
+    EXPECT_TRUE(SawText(merge, sChanges));
     ASSERT_TRUE(ClipboardSong.pSeq);
     EXPECT_EQ(ClipboardSong.pSeq->m_tracks.GETCOUNT(), 256);
 }
