@@ -160,7 +160,8 @@ void ViewsTest::SetUp()
     MakeFrame();
 }
 
-void ViewsTest::Restart()
+// the frame goes, and with it every view the shell knew of
+void ViewsTest::CloseFrame()
 {
     m_frame.reset();
     g_hwndTrackView = NULL;
@@ -168,6 +169,11 @@ void ViewsTest::Restart()
     g_hwndMouseView = NULL;
     g_hwndRestoreActive = NULL;
     g_nRestoreShow = 0;
+}
+
+void ViewsTest::Restart()
+{
+    CloseFrame();
     g_viewLog.clear();
     MakeFrame();
 }
@@ -175,10 +181,5 @@ void ViewsTest::Restart()
 void ViewsTest::TearDown()
 {
     g_bRememberWindows = FALSE;         // nothing of this test reaches the next
-    m_frame.reset();
-    g_hwndTrackView = NULL;
-    g_hwndActiveView = NULL;
-    g_hwndMouseView = NULL;
-    g_hwndRestoreActive = NULL;
-    g_nRestoreShow = 0;
+    CloseFrame();
 }

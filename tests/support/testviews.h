@@ -49,6 +49,7 @@ protected:
     void TearDown() override;
     void Restart();             // the frame closes (saving what it saves) and a new one opens
     void MakeFrame();
+    void CloseFrame();
     std::unique_ptr<CTestFrame> m_frame;
 };
 
