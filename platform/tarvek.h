@@ -246,6 +246,23 @@ public:
     CSTREAM* operator[](int i) const { return GETAT(i); }
 };
 
+// A list of clips kept aside (a recording's takes); it never owns its clips.
+class CSTREAMPTRLIST : public CPTRARRAY {
+public:
+    explicit CSTREAMPTRLIST(int nGrowBy = 16) : CPTRARRAY(nGrowBy) {}
+    CSTREAM* GETAT(int i) const { return (CSTREAM*)CPTRARRAY::GETAT(i); }
+    CSTREAM* operator[](int i) const { return GETAT(i); }
+    // this list becomes a copy of src's clips; FALSE (left empty) when out of memory
+    BOOL COPY(const CPTRARRAY& src)
+    {
+        if (&src == this) return TRUE;
+        REMOVEALL();
+        for (int i = 0; i < src.GETCOUNT(); i++)
+            if (ADD(src.GETAT(i)) < 0) { REMOVEALL(); return FALSE; }
+        return TRUE;
+    }
+};
+
 // ---------------------------------------------------------------------------
 // A track.
 
@@ -528,6 +545,9 @@ struct SEQMETRONOME {
     WORD wPort, wChannel, wFirstKey, wOtherKey, wFirstVel, wOtherVel;
 };
 struct SEQMIDIINFILTER { WORD wTypes; WORD wChannels; };
+// The sync port gets MIDI clock, start/continue/stop (wClock), a song position
+// before a start from later on (wSongPointer), playback beginning wLocateDelay
+// tenths of a second after it, and machine control (wMachineControl, unit wMmcId).
 struct SEQMIDIOUTSYNC {
     WORD wSearchback, wZeroControllers, wSongPointer, wClock, wContinue, wSyncPort,
          wLocateDelay, wMachineControl, wMmcId;
@@ -567,7 +587,9 @@ public:
     // SEQLOADCHANGE_ flags of the last LOAD (7 when any is set); 0 after a work file
     DWORD GETLOADCHANGES() const { return m_dwLoadChanges; }
     int SAVE(CFILE* pFile);                         // in m_nFileFormat
-    // audio files referred to by the song file (pfn may be NULL): SEQRES_SUCCESS when read
+    // audio files referred to by the song file (pfn may be NULL): SEQRES_SUCCESS when
+    // every one is known; SEQRES_PARTIAL when an audio event cannot name its file (no
+    // hook, or its audio did not load), else the load's failure
     static int GETAUDIOFILEREFERENCES(CFILE* pFile, PFNAUDIOFILEREF pfn, void* pv, BOOL bCurrent);
 
     void SETNOW(LONG t) { m_lNow = t < 0 ? 0 : t; }
@@ -776,9 +798,10 @@ CMIDIINDEVPTRLIST* SEQGETTHEMIDIINDEVICES();
 class CTHEOUTPORTS {
 public:
     static int GETMIDIPORTCOUNT();                  // at least 1
-    static int GETAUDIOPORTCOUNT();
-    static void SETAUDIOPORTCOUNT(int n);           // the audio engine's outputs
-    static LPCSTR GETNAME(int nPort);
+    enum { AUDIOCHANNELS = 8 };                     // the audio engine's outputs while it is open
+    static int GETAUDIOPORTCOUNT();                 // 0 while the audio engine is closed
+    static void SETAUDIOPORTCOUNT(int n);           // SEQOPEN and SEQCLOSE set it
+    static LPCSTR GETNAME(int nPort);               // "-none-" past the last port either way
     static CMIDIOUTDEV* GETMIDIOUTDEV(int nPort);   // NULL for a silent or audio port
     static void REMOVEALLMIDIOUTPORTS();
     static BOOL ADDMIDIOUTPORT(LPCSTR pszDevice);
@@ -932,7 +955,8 @@ CINSTRUMENT* SEQGETTHEDEFAULTINSTRUMENT();          // never in the set
 class CTHEINSTRMAP {
 public:
     enum { MAXPORTS = 64 };
-    static CINSTRUMENT* GET(int nPort, int nChannel);   // NULL when none
+    // NULL when none; channel -1 (a track with no channel of its own) reads channel 0
+    static CINSTRUMENT* GET(int nPort, int nChannel);
     static BOOL SET(int nPort, int nChannel, CINSTRUMENT* p);
     static BOOL ISINSTRUMENTINUSE(const CINSTRUMENT* p);
     static void FORGET(const CINSTRUMENT* p);
@@ -1000,6 +1024,8 @@ void SEQSETCAPTURE(BOOL bOn);                       // clears the captured event
 int SEQGETCAPTURECOUNT();
 BOOL SEQGETCAPTURED(int i, SEQCAPTURED* p);
 void SEQCLEARCAPTURE();
+// the bytes of captured sysx i as the transport sent them; answers the length (0: none known)
+DWORD SEQGETCAPTUREDSYSX(int i, BYTE* p, DWORD cb);
 void SEQINJECTMIDIIN(DWORD dwMsg);                  // at the current clock time
 // a buffer of system-exclusive input as a device returns it: a whole message or a
 // part (a message split over buffers is joined, timed at its F0); NULL drops a

@@ -73,20 +73,31 @@ int CSEQ::SAVE(CFILE* pFile)
     return w.FlushTo(pFile) ? SEQRES_SUCCESS : SEQRES_WRITEERROR;
 }
 
-static void ReportAudio(const CSEQ* s, PFNAUDIOFILEREF pfn, void* pv)
+// Names every audio event's file; FALSE when one cannot be named: no hook to ask,
+// or its audio did not load (bNotLoaded: the load said some audio is missing).
+static BOOL ReportAudio(const CSEQ* s, PFNAUDIOFILEREF pfn, void* pv, BOOL bNotLoaded)
 {
-    if (!pfn || !g_tvAudio.pfnGetFileName) return;
+    BOOL bKnown = TRUE;
     for (int i = 0; i < s->m_tracks.GETCOUNT(); i++) {
         const CTRACK* t = s->m_tracks[i];
         for (int c = 0; c < t->m_streams.GETCOUNT(); c++) {
             const CSTREAM* p = t->m_streams.GETAT(c);
             for (int k = 0; k < p->GETCOUNT(); k++) {
-                CAUDEVENT* pAud = p->GETAT(k).GETAUDEVENT();
-                LPCSTR psz = pAud ? g_tvAudio.pfnGetFileName(pAud) : NULL;
-                if (psz && *psz) pfn(pv, psz);
+                const CEVENT& e = p->GETAT(k);
+                if (e.GETKIND() != EVK_AUDIO) continue;
+                CAUDEVENT* pAud = e.GETAUDEVENT();
+                if (!pAud) {
+                    // no audio object names nothing only when the load lost none
+                    if (bNotLoaded) bKnown = FALSE;
+                    continue;
+                }
+                if (!g_tvAudio.pfnGetFileName) { bKnown = FALSE; continue; }
+                LPCSTR psz = g_tvAudio.pfnGetFileName(pAud);
+                if (psz && *psz && pfn) pfn(pv, psz);
             }
         }
     }
+    return bKnown;
 }
 
 int CSEQ::GETAUDIOFILEREFERENCES(CFILE* pFile, PFNAUDIOFILEREF pfn, void* pv, BOOL bCurrent)
@@ -95,8 +106,8 @@ int CSEQ::GETAUDIOFILEREFERENCES(CFILE* pFile, PFNAUDIOFILEREF pfn, void* pv, BO
     CSEQ* s = CREATE();
     if (!s) return SEQRES_NOMEMORY;
     int res = s->LOAD(pFile, NULL);
-    if (res == SEQRES_MISSINGAUDIO || res == SEQRES_PARTIAL) res = SEQRES_SUCCESS;
-    if (res == SEQRES_SUCCESS) ReportAudio(s, pfn, pv);
+    if (res == SEQRES_SUCCESS || res == SEQRES_MISSINGAUDIO || res == SEQRES_PARTIAL)
+        res = ReportAudio(s, pfn, pv, res == SEQRES_MISSINGAUDIO) ? SEQRES_SUCCESS : SEQRES_PARTIAL;
     DESTROY(s);
     return res;
 }

@@ -437,6 +437,7 @@ static BOOL MapIndex(int nPort, int nChannel)
 CINSTRUMENT* CTHEINSTRMAP::GET(int nPort, int nChannel)
 {
     TvInitInstruments();
+    if (nChannel == -1) nChannel = 0;       // no channel of its own: the port's first
     if (!MapIndex(nPort, nChannel)) return NULL;
     return R().apMap[nPort][nChannel];
 }

@@ -40,6 +40,7 @@ int SEQOPEN(LPCSTR pszAudExtDll)
     SEQAUDIOHOOKS hooks = {};
     hooks.pfnGetSampleRate = CAUDTRANSPORT::GETSAMPLERATE;
     SEQSETAUDIOHOOKS(&hooks);
+    CTHEOUTPORTS::SETAUDIOPORTCOUNT(CTHEOUTPORTS::AUDIOCHANNELS);
     s_hAudExt = h;
     return SEQOPEN_OK;
 }
@@ -48,6 +49,7 @@ void SEQCLOSE()
 {
     if (!s_hAudExt) return;
     SEQSETAUDIOHOOKS(NULL);
+    CTHEOUTPORTS::SETAUDIOPORTCOUNT(0);
     AUDTERM();
     FreeLibrary(s_hAudExt);
     s_hAudExt = NULL;

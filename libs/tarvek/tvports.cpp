@@ -117,6 +117,7 @@ LPCSTR CTHEOUTPORTS::GETNAME(int nPort)
     InitPorts();
     PORTS& p = P();
     if (nPort < 0) {
+        if (nPort < -p.nAudioPorts) return "-none-";
         char sz[32];
         snprintf(sz, sizeof sz, "Audio %d", -nPort);
         p.strName.SETTEXT(sz);

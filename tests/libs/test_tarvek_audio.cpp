@@ -45,13 +45,15 @@ static LPCSTR FakeName(const CAUDEVENT* p) { return p->szFile; }
 static CAUDEVENT* FakeCreate() { return FakeNew(0, ""); }
 
 struct Hooks {
-    Hooks()
+    Hooks() { SET(TRUE, TRUE); }
+    ~Hooks() { SEQSETAUDIOHOOKS(NULL); }
+    // without the load or the name hook an audio event cannot name its file
+    static void SET(BOOL bLoad, BOOL bName)
     {
         SEQAUDIOHOOKS h = { FakeClone, FakeDestroy, FakeDuration, FakeGetLevel, FakeSetLevel, FakeRate,
-                            FakeSave, FakeLoad, FakeName, FakeCreate };
+                            FakeSave, bLoad ? FakeLoad : NULL, bName ? FakeName : NULL, FakeCreate };
         SEQSETAUDIOHOOKS(&h);
     }
-    ~Hooks() { SEQSETAUDIOHOOKS(NULL); }
 };
 
 TEST(TarvekAudio, CopiesLevelsAndLengths)
@@ -122,6 +124,50 @@ TEST(TarvekAudio, WorkFileAndMissingAudio)
         CSEQ::DESTROY(t);
         CSEQ::DESTROY(s);
     }
+}
+
+// A disk clean-up trusts an empty answer only when the files are truly known.
+TEST(TarvekAudio, FileReferencesAreKnownOrAFailure)
+{
+    Hooks hooks;
+    static const struct {
+        const char* pszCase;
+        const char* pszFile;        // NULL: a song without audio
+        BOOL bLoad, bName;
+        int res;
+        std::vector<std::string> names;
+    } s_a[] = {
+        { "named", "here.wav", TRUE, TRUE, SEQRES_SUCCESS, {"here.wav"} },
+        { "a missing file is still named", "gone.wav", TRUE, TRUE, SEQRES_SUCCESS, {"gone.wav"} },
+        { "an event without a file", "", TRUE, TRUE, SEQRES_SUCCESS, {} },
+        { "no name hook", "here.wav", TRUE, FALSE, SEQRES_PARTIAL, {} },
+        { "audio that cannot load", "here.wav", FALSE, TRUE, SEQRES_PARTIAL, {} },
+        { "no audio, no hooks", NULL, FALSE, FALSE, SEQRES_SUCCESS, {} },
+    };
+    for (const auto& c : s_a) {
+        Hooks::SET(TRUE, TRUE);
+        CSEQ* s = CSEQ::CREATE();
+        CSTREAM* p = CSTREAM::CREATE(CTRACK::CREATE(s, 2));
+        if (c.pszFile) {
+            CEVENT e(FakeNew(500, c.pszFile));
+            p->APPEND(e);
+        }
+        p->APPEND(CEVENT(EVK_NOTE, 60, 100));
+        std::vector<BYTE> ab = SaveSong(s, SEQFMT_WORK);
+        Hooks::SET(c.bLoad, c.bName);
+        std::vector<std::string> names;
+        CVecFile file(ab);
+        EXPECT_EQ(CSEQ::GETAUDIOFILEREFERENCES(&file, [](void* pv, LPCSTR psz) {
+            ((std::vector<std::string>*)pv)->push_back(psz); }, &names, FALSE), c.res) << c.pszCase;
+        EXPECT_EQ(names, c.names) << c.pszCase;
+        CVecFile again(ab);
+        EXPECT_EQ(CSEQ::GETAUDIOFILEREFERENCES(&again, NULL, NULL, TRUE), c.res) << c.pszCase;
+        Hooks::SET(TRUE, TRUE);
+        CSEQ::DESTROY(s);
+    }
+    CVecFile junk(std::vector<BYTE>(64, 0x55));
+    EXPECT_EQ(CSEQ::GETAUDIOFILEREFERENCES(&junk, NULL, NULL, FALSE), SEQRES_NOTASONG);
+    EXPECT_EQ(s_nLive, 0);
 }
 
 } // namespace

@@ -139,6 +139,26 @@ TEST_F(InstrTest, InstrumentMapFile)
     EXPECT_FALSE(CTHEINSTRMAP::READFILE("tv_no_such_map.ini"));
 }
 
+// A track with no channel of its own reads the port's channel 0; other numbers
+// outside 0..15 and ports outside the map have none.
+TEST_F(InstrTest, NoChannelReadsChannelZero)
+{
+    CINSTRUMENT* pDrums = CTHEINSTRMAP::GET(0, 9);
+    ASSERT_TRUE(pDrums);
+    ASSERT_TRUE(CTHEINSTRMAP::SET(2, 0, pDrums));
+    static const struct { int nPort, nChannel; bool bDrums, bNone; } s_a[] = {
+        { 2, -1, true, false }, { 2, 0, true, false }, { 2, 1, false, false },
+        { 0, -1, false, false }, { 2, -2, false, true }, { 2, 16, false, true },
+        { -1, -1, false, true }, { CTHEINSTRMAP::MAXPORTS, -1, false, true },
+    };
+    for (const auto& c : s_a) {
+        CINSTRUMENT* p = CTHEINSTRMAP::GET(c.nPort, c.nChannel);
+        EXPECT_EQ(p == nullptr, c.bNone) << c.nPort << "/" << c.nChannel;
+        EXPECT_EQ(p == pDrums, c.bDrums) << c.nPort << "/" << c.nChannel;
+    }
+    EXPECT_FALSE(CTHEINSTRMAP::SET(2, -1, nullptr));    // the map itself has no channel -1
+}
+
 TEST(FindBankPatchTest, PatchInEffectForwardBackwardAndAfterAnEdit)
 {
     CSEQ* pSeq = CSEQ::CREATE();

@@ -231,6 +231,38 @@ TEST(TarvekStream, ParentTrackMoves)
     EXPECT_EQ(f.c->GETSEQ(), f.s);
 }
 
+// A take's clips kept aside: copied from a track's clips, edited, destroyed,
+// and the clips stay the song's.
+TEST(TarvekStream, ClipListCopiesAndNeverOwns)
+{
+    CSEQ* s = CSEQ::CREATE();
+    CTRACK* t = CTRACK::CREATE(s, 3);
+    CSTREAM* a = CSTREAM::CREATE(t);
+    CSTREAM* b = CSTREAM::CREATE(t);
+    CSTREAM* c = CSTREAM::CREATE(CTRACK::CREATE(s, 4));
+    {
+        CSTREAMPTRLIST list;
+        list.ADD(c);
+        ASSERT_TRUE(list.COPY(t->m_streams));       // replaces what was there
+        ASSERT_EQ(list.GETCOUNT(), 2);
+        EXPECT_EQ(list.GETAT(0), a);
+        EXPECT_EQ(list[1], b);
+        EXPECT_TRUE(list.COPY(list));
+        EXPECT_EQ(list.GETCOUNT(), 2);
+        CSTREAMPTRLIST copy;
+        ASSERT_TRUE(copy.COPY(list));
+        EXPECT_EQ(copy.ADD(c), 2);
+        EXPECT_TRUE(copy.REMOVE(a));
+        EXPECT_EQ(copy.GETAT(0), b);
+        EXPECT_EQ(copy.GETAT(1), c);
+        EXPECT_EQ(copy.GETAT(2), nullptr);
+        EXPECT_EQ(list.GETCOUNT(), 2);              // the copy is its own
+    }
+    EXPECT_EQ(t->m_streams.GETCOUNT(), 2);
+    EXPECT_EQ(a->GETTRACK(), t);
+    CSEQ::DESTROY(s);
+}
+
 TEST(TarvekTrack, NumbersAndSongs)
 {
     CSEQ* s = CSEQ::CREATE();

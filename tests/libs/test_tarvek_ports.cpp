@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include "tarvek.h"
 #include <stdio.h>
+#include <string>
+#ifdef _WIN32
+#include "common/testdirs.h"
+#endif
 
 namespace {
 
@@ -46,6 +50,46 @@ TEST(PortsTest, AudioPortNumbers)
     }
     EXPECT_EQ(CTHEOUTPORTS::GETAUDIOOUTCHAN(0), -1);
 }
+
+// the audio ports -count..-1 answer names; past them, as past the MIDI ports, none
+void ExpectAudioPorts(int nCount)
+{
+    EXPECT_EQ(CTHEOUTPORTS::GETAUDIOPORTCOUNT(), nCount);
+    for (int ch = 0; ch < nCount; ch++)
+        EXPECT_EQ(CTHEOUTPORTS::GETNAME(CTHEOUTPORTS::CONVERTAUDIOCHANNELTOPORTNUMBER(ch)),
+                  "Audio " + std::to_string(ch + 1));
+    EXPECT_STREQ(CTHEOUTPORTS::GETNAME(-1 - nCount), "-none-");
+}
+
+TEST(PortsTest, AudioPortCountAndNames)
+{
+    int nWas = CTHEOUTPORTS::GETAUDIOPORTCOUNT();
+    for (int n : { 3, 0, 1 }) {
+        CTHEOUTPORTS::SETAUDIOPORTCOUNT(n);
+        ExpectAudioPorts(n);
+    }
+    CTHEOUTPORTS::SETAUDIOPORTCOUNT(-4);
+    ExpectAudioPorts(0);
+    CTHEOUTPORTS::SETAUDIOPORTCOUNT(nWas);
+}
+
+#ifdef _WIN32
+// opening the engine over the audio extension brings the audio outputs; closing takes them away
+TEST(PortsTest, OpeningTheEngineMakesTheAudioPorts)
+{
+    SEQCLOSE();
+    ExpectAudioPorts(0);
+    ASSERT_EQ(SEQOPEN((ProgramDir() + "ORVAUDMM.DLL").c_str()), SEQOPEN_OK);
+    ExpectAudioPorts(CTHEOUTPORTS::AUDIOCHANNELS);
+    EXPECT_GE(CTHEOUTPORTS::GETAUDIOPORTCOUNT(), 3);    // left, right and a mono output at least
+    EXPECT_EQ(SEQOPEN("NOSUCH.DLL"), SEQOPEN_ALREADYOPEN);
+    ExpectAudioPorts(CTHEOUTPORTS::AUDIOCHANNELS);
+    SEQCLOSE();
+    ExpectAudioPorts(0);
+    EXPECT_EQ(SEQOPEN("NOSUCH.DLL"), SEQOPEN_NOAUDEXT);
+    ExpectAudioPorts(0);
+}
+#endif
 
 TEST(PortsTest, ConfigRoundTripsAndBadFileKeepsPorts)
 {
