@@ -389,64 +389,125 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
 }
 
 // ---------------------------------------------------------------------------
-// Save: each chunk is a time-ordered list of messages in a shared byte pool.
+// Save: the clips of a track are merged as they are written, through a small heap
+// of clip cursors and a queue of pending note-offs; format 0 merges the tracks the
+// same way. Only the conductor's few messages are listed first.
 
 struct MIDIMSG { LONG t; DWORD at; DWORD cb; };
 
 struct MIDISAVE {
     std::vector<BYTE> pool;
-    void Add(std::vector<MIDIMSG>& list, LONG t, const BYTE* p, size_t cb)
+    std::vector<MIDIMSG> list;
+    void Msg(LONG t, const BYTE* p, DWORD cb)
     {
-        list.push_back(MIDIMSG{t, (DWORD)pool.size(), (DWORD)cb});
+        list.push_back(MIDIMSG{t, (DWORD)pool.size(), cb});
         pool.insert(pool.end(), p, p + cb);
     }
-    void Meta(std::vector<MIDIMSG>& list, LONG t, int nType, const void* p, size_t cb)
-    {
-        BYTE ab[6] = { 0xFF, (BYTE)nType };
-        size_t n = 2;
-        DWORD v = (DWORD)cb;
-        BYTE vl[5]; int k = 0;
-        vl[k++] = (BYTE)(v & 0x7F);
-        while (v >>= 7) vl[k++] = (BYTE)(0x80 | (v & 0x7F));
-        while (k) ab[n++] = vl[--k];
-        list.push_back(MIDIMSG{t, (DWORD)pool.size(), (DWORD)(n + cb)});
-        pool.insert(pool.end(), ab, ab + n);
-        pool.insert(pool.end(), (const BYTE*)p, (const BYTE*)p + cb);
-    }
+    void Clear() { pool.clear(); list.clear(); }
 };
 
-static void ConductorMessages(const CSEQ* s, MIDISAVE& ms, std::vector<MIDIMSG>& list)
+// Writes a chunk's messages with delta times and running status, through a
+// buffer so the writer sees large blocks.
+class CMIDIOUT {
+public:
+    explicit CMIDIOUT(CTvWriter* pw) : m_pw(pw), m_ab(1 << 16) {}
+    void Begin()
+    {
+        m_pw->BE32(0x4D54726B);
+        m_pw->BE32(0);
+        m_at = m_pw->Pos();
+        m_tPrev = 0;
+        m_nStatus = 0;
+    }
+    void Msg(LONG t, const BYTE* p, DWORD cb)
+    {
+        if (m_n + 5 + (size_t)cb > m_ab.size()) Flush();
+        DWORD v = (DWORD)(t - m_tPrev);
+        m_tPrev = t;
+        if (v < 0x80) {
+            m_ab[m_n++] = (BYTE)v;
+        } else {
+            BYTE vl[5]; int k = 0;
+            vl[k++] = (BYTE)(v & 0x7F);
+            while (v >>= 7) vl[k++] = (BYTE)(0x80 | (v & 0x7F));
+            while (k) m_ab[m_n++] = vl[--k];
+        }
+        if (p[0] < 0xF0) {
+            if (p[0] == m_nStatus) { p++; cb--; }       // running status
+            else m_nStatus = p[0];
+        } else {
+            m_nStatus = 0;
+        }
+        if (m_n + cb > m_ab.size()) { Flush(); m_pw->Bytes(p, cb); return; }
+        memcpy(&m_ab[m_n], p, cb);
+        m_n += cb;
+    }
+    void End()
+    {
+        static const BYTE abEnd[4] = { 0, 0xFF, 0x2F, 0 };
+        if (m_n + 4 > m_ab.size()) Flush();
+        memcpy(&m_ab[m_n], abEnd, 4);
+        m_n += 4;
+        Flush();
+        m_pw->PatchBE32(m_at - 4, (DWORD)(m_pw->Pos() - m_at));
+    }
+private:
+    void Flush() { m_pw->Bytes(m_ab.data(), m_n); m_n = 0; }
+    CTvWriter* m_pw;
+    std::vector<BYTE> m_ab;
+    size_t m_n = 0;
+    size_t m_at = 0;
+    LONG m_tPrev = 0;
+    unsigned m_nStatus = 0;
+};
+
+template <class SINK>
+static void MetaTo(SINK& sink, std::vector<BYTE>& ab, LONG t, int nType, const void* p, size_t cb)
 {
-    std::vector<MIDIMSG> a;
+    ab.clear();
+    ab.push_back(0xFF);
+    ab.push_back((BYTE)nType);
+    DWORD v = (DWORD)cb;
+    BYTE vl[5]; int k = 0;
+    vl[k++] = (BYTE)(v & 0x7F);
+    while (v >>= 7) vl[k++] = (BYTE)(0x80 | (v & 0x7F));
+    while (k) ab.push_back(vl[--k]);
+    ab.insert(ab.end(), (const BYTE*)p, (const BYTE*)p + cb);
+    sink.Msg(t, ab.data(), (DWORD)ab.size());
+}
+
+// The tempo, meter, key and marker metas, in time order.
+static void ConductorMessages(const CSEQ* s, MIDISAVE& ms)
+{
+    std::vector<BYTE> ab;
     LPCSTR psz = s->m_astrInfo[SEQINFO_TITLE].GETTEXT();
-    if (*psz) ms.Meta(a, 0, 0x03, psz, strlen(psz));
+    if (*psz) MetaTo(ms, ab, 0, 0x03, psz, strlen(psz));
     psz = s->m_astrInfo[SEQINFO_COPYRIGHT].GETTEXT();
-    if (*psz) ms.Meta(a, 0, 0x02, psz, strlen(psz));
+    if (*psz) MetaTo(ms, ab, 0, 0x02, psz, strlen(psz));
     const CTEMPOMAP* tm = s->m_pTempoMap;
     for (int i = 0; i < tm->GETCOUNT(); i++) {
         DWORD us = (DWORD)(6000000000.0 / tm->GETDATA()[i].m_wTempo + 0.5);
-        BYTE ab[3] = { (BYTE)(us >> 16), (BYTE)(us >> 8), (BYTE)us };
-        ms.Meta(a, tm->GETDATA()[i].m_lTime, 0x51, ab, 3);
+        BYTE abT[3] = { (BYTE)(us >> 16), (BYTE)(us >> 8), (BYTE)us };
+        MetaTo(ms, ab, tm->GETDATA()[i].m_lTime, 0x51, abT, 3);
     }
     int nKey = 0;
     for (int i = 0; i < s->m_meterMap.GETCOUNT(); i++) {
         const CMETERKEY& mk = s->m_meterMap.GETDATA()[i];
         if (mk.m_lTime > SEQ_MAXTIME) break;
-        BYTE ab[4] = { mk.m_bBeats, mk.m_bBeatValue, 24, 8 };
-        ms.Meta(a, mk.m_lTime, 0x58, ab, 4);
+        BYTE abM[4] = { mk.m_bBeats, mk.m_bBeatValue, 24, 8 };
+        MetaTo(ms, ab, mk.m_lTime, 0x58, abM, 4);
         if (mk.m_cKey != nKey || (i == 0 && mk.m_cKey != 0)) {
             BYTE abKey[2] = { (BYTE)mk.m_cKey, 0 };
-            ms.Meta(a, mk.m_lTime, 0x59, abKey, 2);
+            MetaTo(ms, ab, mk.m_lTime, 0x59, abKey, 2);
         }
         nKey = mk.m_cKey;
     }
     for (int i = 0; i < s->m_markerMap.GETCOUNT(); i++) {
         const CMARKER* pm = s->m_markerMap.ELEMENTAT(i);
         LPCSTR pszName = pm->m_strName.GETTEXT();
-        ms.Meta(a, pm->m_lTime, 0x06, pszName, strlen(pszName));
+        MetaTo(ms, ab, pm->m_lTime, 0x06, pszName, strlen(pszName));
     }
-    std::stable_sort(a.begin(), a.end(), [](const MIDIMSG& x, const MIDIMSG& y) { return x.t < y.t; });
-    list.insert(list.end(), a.begin(), a.end());
+    std::stable_sort(ms.list.begin(), ms.list.end(), [](const MIDIMSG& x, const MIDIMSG& y) { return x.t < y.t; });
 }
 
 struct PENDINGOFF {
@@ -455,169 +516,243 @@ struct PENDINGOFF {
 };
 
 // A patch as playback sends it: the bank by the instrument's method, then the program.
-static void PatchMessages(MIDISAVE& ms, std::vector<MIDIMSG>& list, LONG t, int nPort, int nCh, int nBank, int nPatch)
+template <class SINK>
+static void PatchMessages(SINK& sink, LONG t, int nPort, int nCh, int nBank, int nPatch)
 {
     if (nBank >= 0) {
         int nMethod = BankSelectMethod(nPort, nCh);
         if (nMethod == BANKSELECT_NORMAL || nMethod == BANKSELECT_CTRL0) {
             BYTE ab[3] = { (BYTE)(0xB0 | nCh), 0, (BYTE)((nMethod == BANKSELECT_NORMAL ? nBank >> 7 : nBank) & 0x7F) };
-            ms.Add(list, t, ab, 3);
+            sink.Msg(t, ab, 3);
         }
         if (nMethod == BANKSELECT_NORMAL || nMethod == BANKSELECT_CTRL32) {
             BYTE ab[3] = { (BYTE)(0xB0 | nCh), 32, (BYTE)(nBank & 0x7F) };
-            ms.Add(list, t, ab, 3);
+            sink.Msg(t, ab, 3);
         }
         if (nMethod == BANKSELECT_PATCH100) {
             BYTE ab[2] = { (BYTE)(0xC0 | nCh), (BYTE)(100 + std::max(0, std::min(27, nBank))) };
-            ms.Add(list, t, ab, 2);
+            sink.Msg(t, ab, 2);
         }
     }
     BYTE ab[2] = { (BYTE)(0xC0 | nCh), (BYTE)(nPatch & 0x7F) };
-    ms.Add(list, t, ab, 2);
+    sink.Msg(t, ab, 2);
 }
 
-// The track's events in time order; a note-off goes before anything else at its time.
-// Channel messages carry the channel they play on. A merged chunk (bMerged) gets no
-// channel or port prefix: they would apply to every track's messages.
-static void TrackMessages(const CTRACK* pTrack, MIDISAVE& ms, std::vector<MIDIMSG>& list, BOOL bMerged)
-{
-    if (*pTrack->m_strName.GETTEXT()) ms.Meta(list, 0, 0x03, pTrack->m_strName.GETTEXT(), strlen(pTrack->m_strName.GETTEXT()));
-    if (!bMerged && pTrack->m_nChannel >= 0) { BYTE b = (BYTE)pTrack->m_nChannel; ms.Meta(list, 0, 0x20, &b, 1); }
-    if (!bMerged && pTrack->m_nPort >= 0) { BYTE b = (BYTE)std::min<int>(pTrack->m_nPort, 127); ms.Meta(list, 0, 0x21, &b, 1); }
-    const int nForced = pTrack->m_nChannel >= 0 && pTrack->m_nChannel <= 15 ? pTrack->m_nChannel : -1;
-    auto status = [nForced](const CEVENT& e) {
-        return (BYTE)(nForced >= 0 ? (e.m_bKind & 0xF0) | nForced : e.m_bKind);
-    };
-
-    // clips merged: one clip is already in order, several go through a stable sort
-    std::vector<const CEVENT*> merged;
-    const CEVENT* const* pp;
-    size_t n;
-    std::vector<const CEVENT*> one;
-    int nClips = pTrack->m_streams.GETCOUNT();
-    if (nClips == 1) {
-        const CSTREAM* c = pTrack->m_streams.GETAT(0);
-        one.resize(c->GETCOUNT());
-        for (int i = 0; i < c->GETCOUNT(); i++) one[i] = &c->GETDATA()[i];
-        pp = one.data(); n = one.size();
-    } else {
-        for (int k = 0; k < nClips; k++) {
+// A track's messages in time order: the clips merged (equal times in clip order),
+// a note-off before anything else at its time. Channel messages carry the channel
+// they play on. A merged chunk (bMerged) gets no channel or port prefix: they would
+// apply to every track's messages.
+class CTRACKCURSOR {
+public:
+    CTRACKCURSOR(const CTRACK* pTrack, BOOL bMerged) : m_pTrack(pTrack), m_bMerged(bMerged)
+    {
+        m_nForced = pTrack->m_nChannel >= 0 && pTrack->m_nChannel <= 15 ? pTrack->m_nChannel : -1;
+        for (int k = 0; k < pTrack->m_streams.GETCOUNT(); k++) {
             const CSTREAM* c = pTrack->m_streams.GETAT(k);
-            for (int i = 0; i < c->GETCOUNT(); i++) merged.push_back(&c->GETDATA()[i]);
+            if (c->GETCOUNT() > 0) m_clips.push_back(CLIP{c->GETDATA(), c->GETDATA() + c->GETCOUNT(), k});
         }
-        std::stable_sort(merged.begin(), merged.end(),
-                         [](const CEVENT* a, const CEVENT* b) { return a->GETTIME() < b->GETTIME(); });
-        pp = merged.data(); n = merged.size();
+        std::make_heap(m_clips.begin(), m_clips.end(), Later);
     }
-    std::priority_queue<PENDINGOFF, std::vector<PENDINGOFF>, std::greater<PENDINGOFF>> offs;
-    long long nSeq = 0;
-    for (size_t i = 0; i <= n; i++) {
-        LONG t = i < n ? pp[i]->GETTIME() : 0x7FFFFFFF;
-        while (!offs.empty() && offs.top().t <= t) {
-            BYTE ab[3] = { (BYTE)(0x80 | offs.top().ch), offs.top().key, 0x40 };
-            ms.Add(list, offs.top().t, ab, 3);
-            offs.pop();
+    template <class SINK> void Head(SINK& sink)
+    {
+        LPCSTR psz = m_pTrack->m_strName.GETTEXT();
+        if (*psz) MetaTo(sink, m_ab, 0, 0x03, psz, strlen(psz));
+        if (!m_bMerged && m_pTrack->m_nChannel >= 0) { BYTE b = (BYTE)m_pTrack->m_nChannel; MetaTo(sink, m_ab, 0, 0x20, &b, 1); }
+        if (!m_bMerged && m_pTrack->m_nPort >= 0) { BYTE b = (BYTE)std::min<int>(m_pTrack->m_nPort, 127); MetaTo(sink, m_ab, 0, 0x21, &b, 1); }
+    }
+    // The next note-off or event; FALSE when the track is done.
+    template <class SINK> BOOL Step(SINK& sink)
+    {
+        LONG t = m_clips.empty() ? 0x7FFFFFFF : m_clips.front().p->GETTIME();
+        if (!m_offs.empty() && m_offs.top().t <= t) {
+            const PENDINGOFF& o = m_offs.top();
+            BYTE ab[3] = { (BYTE)(0x80 | o.ch), o.key, 0x40 };
+            sink.Msg(o.t, ab, 3);
+            m_offs.pop();
+            return TRUE;
         }
-        if (i == n) break;
-        const CEVENT& e = *pp[i];
+        if (m_clips.empty()) return FALSE;
+        const CEVENT& e = *m_clips.front().p;
+        if (m_clips.size() == 1) {
+            if (++m_clips.front().p == m_clips.front().pEnd) m_clips.clear();
+        } else {
+            std::pop_heap(m_clips.begin(), m_clips.end(), Later);
+            if (++m_clips.back().p == m_clips.back().pEnd) m_clips.pop_back();
+            else std::push_heap(m_clips.begin(), m_clips.end(), Later);
+        }
+        Event(sink, e, t);
+        return TRUE;
+    }
+private:
+    struct CLIP { const CEVENT* p; const CEVENT* pEnd; int k; };
+    static bool Later(const CLIP& a, const CLIP& b)
+    {
+        LONG ta = a.p->GETTIME(), tb = b.p->GETTIME();
+        return ta != tb ? ta > tb : a.k > b.k;
+    }
+    BYTE Status(const CEVENT& e) const
+    {
+        return (BYTE)(m_nForced >= 0 ? (e.m_bKind & 0xF0) | m_nForced : e.m_bKind);
+    }
+    template <class SINK> void Event(SINK& sink, const CEVENT& e, LONG t)
+    {
         int k = e.GETKIND();
         switch (k) {
         case EVK_NOTE: {
-            BYTE ab[3] = { status(e), (BYTE)e.GETKEY(), (BYTE)std::max(1, e.GETVELOCITY()) };
-            ms.Add(list, t, ab, 3);
-            offs.push(PENDINGOFF{t + e.m_wDuration, nSeq++, (BYTE)(ab[0] & 0x0F), (BYTE)e.GETKEY()});
+            BYTE ab[3] = { Status(e), (BYTE)e.GETKEY(), (BYTE)std::max(1, e.GETVELOCITY()) };
+            sink.Msg(t, ab, 3);
+            m_offs.push(PENDINGOFF{t + e.m_wDuration, m_nSeq++, (BYTE)(ab[0] & 0x0F), (BYTE)e.GETKEY()});
             break;
         }
         case EVK_KEYAFT: case EVK_CONTROL: case EVK_WHEEL: {
-            BYTE ab[3] = { status(e), (BYTE)(e.m_bData1 & 0x7F), (BYTE)(e.m_bData2 & 0x7F) };
-            ms.Add(list, t, ab, 3);
+            BYTE ab[3] = { Status(e), (BYTE)(e.m_bData1 & 0x7F), (BYTE)(e.m_bData2 & 0x7F) };
+            sink.Msg(t, ab, 3);
             break;
         }
         case EVK_PATCH:
-            PatchMessages(ms, list, t, pTrack->m_nPort, status(e) & 0x0F, e.GETBANK(), e.m_bData1);
+            PatchMessages(sink, t, m_pTrack->m_nPort, Status(e) & 0x0F, e.GETBANK(), e.m_bData1);
             break;
         case EVK_CHANAFT: {
-            BYTE ab[2] = { status(e), (BYTE)(e.m_bData1 & 0x7F) };
-            ms.Add(list, t, ab, 2);
+            BYTE ab[2] = { Status(e), (BYTE)(e.m_bData1 & 0x7F) };
+            sink.Msg(t, ab, 2);
             break;
         }
         case EVK_TEXT: case EVK_LYRIC: {
             LPCSTR psz = e.GETTEXT();
-            ms.Meta(list, t, k == EVK_TEXT ? 0x01 : 0x05, psz, strlen(psz));
+            MetaTo(sink, m_ab, t, k == EVK_TEXT ? 0x01 : 0x05, psz, strlen(psz));
             break;
         }
         case EVK_SYSX: {
             DWORD cb = e.GETSYSXLENGTH();
             const BYTE* pb = e.GETSYSXDATA();
             if (!cb) break;
-            std::vector<BYTE> ab;
+            m_ab.clear();
             BOOL bF0 = pb[0] == 0xF0;
-            ab.push_back(bF0 ? 0xF0 : 0xF7);
+            m_ab.push_back(bF0 ? 0xF0 : 0xF7);
             DWORD v = bF0 ? cb - 1 : cb;
             BYTE vl[5]; int kk = 0;
             vl[kk++] = (BYTE)(v & 0x7F);
             while (v >>= 7) vl[kk++] = (BYTE)(0x80 | (v & 0x7F));
-            while (kk) ab.push_back(vl[--kk]);
-            ab.insert(ab.end(), pb + (bF0 ? 1 : 0), pb + cb);
-            ms.Add(list, t, ab.data(), ab.size());
+            while (kk) m_ab.push_back(vl[--kk]);
+            m_ab.insert(m_ab.end(), pb + (bF0 ? 1 : 0), pb + cb);
+            sink.Msg(t, m_ab.data(), (DWORD)m_ab.size());
             break;
         }
         default:
             break;      // MCI, audio, expression, hairpin and chord events have no place in the file
         }
     }
-}
+    const CTRACK* m_pTrack;
+    BOOL m_bMerged;
+    int m_nForced;
+    std::vector<CLIP> m_clips;      // a heap, earliest (time, clip) on top
+    std::priority_queue<PENDINGOFF, std::vector<PENDINGOFF>, std::greater<PENDINGOFF>> m_offs;
+    long long m_nSeq = 0;
+    std::vector<BYTE> m_ab;         // a meta or sysex being built
+};
 
-static void WriteChunk(CTvWriter* pw, const MIDISAVE& ms, const std::vector<MIDIMSG>& list)
-{
-    pw->BE32(0x4D54726B);
-    pw->BE32(0);
-    size_t at = pw->Pos();
-    LONG tPrev = 0;
-    unsigned nStatus = 0;
-    for (const auto& msg : list) {
-        pw->Vlq((DWORD)(msg.t - tPrev));
-        tPrev = msg.t;
-        const BYTE* p = &ms.pool[msg.at];
-        if (p[0] < 0xF0) {
-            if (p[0] == nStatus) { pw->Bytes(p + 1, msg.cb - 1); continue; }   // running status
-            nStatus = p[0];
-        } else {
-            nStatus = 0;
-        }
-        pw->Bytes(p, msg.cb);
+// Format 0: one source per track plus the conductor, each holding the messages of
+// its current step; equal times go in source order, as the chunks were appended.
+struct MIDISOURCE {
+    CTRACKCURSOR* pCursor;          // NULL for the conductor
+    MIDISAVE ms;
+    size_t i = 0;
+    BOOL Next()                     // moves to the next message; FALSE when done
+    {
+        if (++i < ms.list.size()) return TRUE;
+        if (!pCursor) return FALSE;
+        ms.Clear();
+        i = 0;
+        while (ms.list.empty())
+            if (!pCursor->Step(ms)) return FALSE;
+        return TRUE;
     }
-    pw->Vlq(0);
-    pw->U8(0xFF); pw->U8(0x2F); pw->U8(0);
-    pw->PatchBE32(at - 4, (DWORD)(pw->Pos() - at));
+    LONG T() const { return ms.list[i].t; }
+};
+
+static void WriteMerged(const CSEQ* s, CMIDIOUT& out)
+{
+    int nTracks = s->m_tracks.GETCOUNT();
+    std::vector<CTRACKCURSOR> cursors;
+    cursors.reserve(nTracks);
+    std::vector<MIDISOURCE> src(nTracks + 1);
+    src[0].pCursor = NULL;
+    ConductorMessages(s, src[0].ms);
+    for (int n = 0; n < nTracks; n++) {
+        cursors.emplace_back(s->m_tracks[n], TRUE);
+        src[n + 1].pCursor = &cursors.back();
+        cursors.back().Head(src[n + 1].ms);
+    }
+    // the heap holds (time, source) keys; the source just written stays out of it
+    // while its next message still comes first
+    auto key = [&src](int n) {
+        return ((unsigned long long)((long long)src[n].T() + 0x80000000LL) << 32) | (unsigned)n;
+    };
+    std::priority_queue<unsigned long long, std::vector<unsigned long long>, std::greater<unsigned long long>> heap;
+    for (int n = 0; n <= nTracks; n++) {
+        MIDISOURCE& x = src[n];
+        if (x.ms.list.empty()) { x.i = (size_t)-1; if (!x.Next()) continue; }
+        heap.push(key(n));
+    }
+    if (heap.empty()) return;
+    int n = (int)(heap.top() & 0xFFFFFFFF);
+    heap.pop();
+    for (;;) {
+        MIDISOURCE& x = src[n];
+        const MIDIMSG& m = x.ms.list[x.i];
+        out.Msg(m.t, &x.ms.pool[m.at], m.cb);
+        if (x.Next()) {
+            unsigned long long k = key(n);
+            if (heap.empty() || k < heap.top()) continue;
+            heap.push(k);
+        } else if (heap.empty()) {
+            break;
+        }
+        n = (int)(heap.top() & 0xFFFFFFFF);
+        heap.pop();
+    }
 }
 
 int TvSaveMidi(const CSEQ* s, CTvWriter* pw, int nMidiFormat)
 {
     try {
-        MIDISAVE ms;
-        size_t nEvents = 0;
-        for (int i = 0; i < s->m_tracks.GETCOUNT(); i++)
-            for (int c = 0; c < s->m_tracks[i]->m_streams.GETCOUNT(); c++)
-                nEvents += s->m_tracks[i]->m_streams.GETAT(c)->GETCOUNT();
-        ms.pool.reserve(nEvents * 5 + 4096);
-        pw->m_ab.reserve(nEvents * 4 + 4096);
-        std::vector<std::vector<MIDIMSG>> chunks(1);
-        ConductorMessages(s, ms, chunks[0]);
-        for (int i = 0; i < s->m_tracks.GETCOUNT(); i++) {
-            if (nMidiFormat == 1) chunks.emplace_back();
-            TrackMessages(s->m_tracks[i], ms, nMidiFormat == 1 ? chunks.back() : chunks[0], nMidiFormat == 0);
-        }
-        if (nMidiFormat == 0)
-            std::stable_sort(chunks[0].begin(), chunks[0].end(),
-                             [](const MIDIMSG& a, const MIDIMSG& b) { return a.t < b.t; });
-        if (chunks.size() > 0xFFFF) return SEQRES_NOMEMORY;
+        int nTracks = s->m_tracks.GETCOUNT();
+        if (nMidiFormat == 1 && nTracks + 1 > 0xFFFF) return SEQRES_NOMEMORY;
+        // about what the file takes, so the buffer seldom grows
+        size_t cbGuess = 4096;
+        for (int i = 0; i < nTracks; i++)
+            for (int c = 0; c < s->m_tracks[i]->m_streams.GETCOUNT(); c++) {
+                const CSTREAM* p = s->m_tracks[i]->m_streams.GETAT(c);
+                for (int k = 0; k < p->GETCOUNT(); k++)
+                    cbGuess += p->GETDATA()[k].GETKIND() == EVK_NOTE ? 8 : 4;
+            }
+        pw->m_ab.reserve(pw->m_ab.size() + cbGuess);
         pw->Bytes("MThd", 4);
         pw->BE32(6);
         pw->BE16(nMidiFormat);
-        pw->BE16((unsigned)chunks.size());
+        pw->BE16(nMidiFormat == 1 ? (unsigned)nTracks + 1 : 1);
         pw->BE16(s->m_nTimebase);
-        for (const auto& c : chunks) WriteChunk(pw, ms, c);
+        CMIDIOUT out(pw);
+        if (nMidiFormat == 0) {
+            out.Begin();
+            WriteMerged(s, out);
+            out.End();
+        } else {
+            {
+                MIDISAVE ms;
+                ConductorMessages(s, ms);
+                out.Begin();
+                for (const auto& m : ms.list) out.Msg(m.t, &ms.pool[m.at], m.cb);
+                out.End();
+            }
+            for (int i = 0; i < nTracks; i++) {
+                CTRACKCURSOR cur(s->m_tracks[i], FALSE);
+                out.Begin();
+                cur.Head(out);
+                while (cur.Step(out)) {}
+                out.End();
+            }
+        }
     } catch (const std::bad_alloc&) {
         return SEQRES_NOMEMORY;
     }

@@ -1,13 +1,44 @@
-// Load and save of a generated 1,000,000-event song, as a work file and as a
-// format 1 MIDI file, through memory files. The counter "song_MB" is the heap
-// the loaded song holds.
+// Load and save of a generated 1,000,000-event song, as a work file and as
+// MIDI files of format 1 and 0, through memory files. The counter "song_MB" is the heap
+// the loaded song holds; "peak_MB" is the most heap one save held above the song.
 #include <benchmark/benchmark.h>
 #include "tarvek.h"
 #include "orvutil.h"
 #include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <vector>
+
+// Heap accounting: malloc and friends are wrapped so a save's peak can be read.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* __libc_memalign(size_t, size_t);
+extern "C" void __libc_free(void*);
+static size_t g_cbHeap, g_cbPeak;
+static void HeapAdd(void* p) { if (p) { g_cbHeap += malloc_usable_size(p); g_cbPeak = std::max(g_cbPeak, g_cbHeap); } }
+static void HeapSub(void* p) { if (p) g_cbHeap -= malloc_usable_size(p); }
+extern "C" void* malloc(size_t cb) { void* p = __libc_malloc(cb); HeapAdd(p); return p; }
+extern "C" void* calloc(size_t n, size_t cb) { void* p = __libc_calloc(n, cb); HeapAdd(p); return p; }
+extern "C" void* memalign(size_t a, size_t cb) { void* p = __libc_memalign(a, cb); HeapAdd(p); return p; }
+extern "C" void* aligned_alloc(size_t a, size_t cb) { return memalign(a, cb); }
+extern "C" int posix_memalign(void** pp, size_t a, size_t cb)
+{
+    void* p = memalign(a, cb);
+    if (!p) return 12;      // ENOMEM
+    *pp = p;
+    return 0;
+}
+extern "C" void free(void* p) { HeapSub(p); __libc_free(p); }
+extern "C" void* realloc(void* p, size_t cb)
+{
+    HeapSub(p);
+    void* q = __libc_realloc(p, cb);
+    if (q) HeapAdd(q);
+    else if (p && cb) HeapAdd(p);     // failed: the old block stays
+    return q;
+}
 
 namespace {
 
@@ -61,9 +92,13 @@ static std::vector<BYTE> Save(CSEQ* s, int nFormat)
 
 static void BM_Save(benchmark::State& st, int nFormat)
 {
+    size_t cbBase = g_cbHeap;
     CSEQ* s = MakeSong();
-    size_t cb = 0;
+    size_t cbSong = g_cbHeap - cbBase;
+    size_t cb = 0, cbPeak = 0;
     for (auto _ : st) {
+        size_t cbBefore = g_cbHeap;
+        g_cbPeak = cbBefore;
         void* p = malloc(1);
         CMEMFILE f(1 << 20);
         f.OPEN(p, 0);
@@ -72,9 +107,12 @@ static void BM_Save(benchmark::State& st, int nFormat)
         DWORD n = 0;
         f.CLOSE(&p, &n);
         cb = n;
+        cbPeak = g_cbPeak - cbBefore;
         free(p);
     }
     st.counters["file_MB"] = cb / 1048576.0;
+    st.counters["song_MB"] = cbSong / 1048576.0;
+    st.counters["peak_MB"] = cbPeak / 1048576.0;
     CSEQ::DESTROY(s);
 }
 
@@ -109,6 +147,7 @@ static void BM_Load(benchmark::State& st, int nFormat)
 BENCHMARK_CAPTURE(BM_Save, work, SEQFMT_WORK)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, work, SEQFMT_WORK)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, midi1, SEQFMT_MIDI1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, midi0, SEQFMT_MIDI0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, midi1, SEQFMT_MIDI1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -490,6 +490,67 @@ TEST(TarvekSmf, RoundTripBothFormats)
     CSEQ::DESTROY(s);
 }
 
+// Clips of a track overlap in time, some at the same times, their notes on many
+// channels; every key is used by one clip only and never overlaps itself.
+static CSEQ* BuildOverlappingClipsSong()
+{
+    CSEQ* s = CSEQ::CREATE();
+    s->SETPPQ(96);
+    s->m_pTempoMap->ADD(CTEMPO{120, 15000});
+    for (int n = 0; n < 3; n++) {
+        CTRACK* t = CTRACK::CREATE(s, n);
+        t->SETCHAN(-1);
+        for (int k = 0; k < 3; k++) {
+            CSTREAM* c = CSTREAM::CREATE(t);
+            for (int i = 0; i < 60; i++) {
+                LONG tt = k * 30 + i * 12 + (k % 2) * 6;
+                int ch = (n * 5 + k * 3 + i) % 16;
+                c->APPEND(MakeEvent(0x90 | ch, tt, 10 + (n * 3 + k) * 12 + i % 12, 1 + i, (i % 5) * 20));
+                if (i % 4 == 0) c->APPEND(MakeEvent(0xB0 | ch, tt, 7, i));
+                if (i % 9 == 0) c->APPEND(MakeEvent(0xE0 | ch, tt, i, 64));
+            }
+        }
+    }
+    return s;
+}
+
+// The events of the tracks [nFirst, nLast] merged by time, earlier clips and
+// tracks first at equal times.
+static std::vector<std::string> MergedEvents(const CSEQ* s, int nFirst, int nLast)
+{
+    std::vector<std::pair<LONG, std::string>> merged;
+    for (int n = nFirst; n <= nLast; n++)
+        for (int k = 0; k < s->m_tracks[n]->m_streams.GETCOUNT(); k++) {
+            const CSTREAM* c = s->m_tracks[n]->m_streams.GETAT(k);
+            for (int i = 0; i < c->GETCOUNT(); i++) merged.emplace_back(c->GETAT(i).GETTIME(), EventText(c->GETAT(i), s));
+        }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<std::string> v;
+    for (const auto& e : merged) v.push_back(e.second);
+    return v;
+}
+
+TEST(TarvekSmf, OverlappingClipsMergeInTimeOrder)
+{
+    CSEQ* s = BuildOverlappingClipsSong();
+    Bytes ab1 = SaveSong(s, SEQFMT_MIDI1);
+    CSEQ* t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, ab1), SEQRES_SUCCESS);
+    ASSERT_EQ(t->m_tracks.GETCOUNT(), 3);
+    for (int n = 0; n < 3; n++) EXPECT_EQ(Track0Events(t, n), MergedEvents(s, n, n)) << "track " << n;
+    EXPECT_EQ(SaveSong(t, SEQFMT_MIDI1), ab1);
+
+    Bytes ab0 = SaveSong(s, SEQFMT_MIDI0);
+    CSEQ* u = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(u, ab0), SEQRES_SUCCESS);
+    ASSERT_EQ(u->m_tracks.GETCOUNT(), 1);
+    EXPECT_EQ(Track0Events(u), MergedEvents(s, 0, 2));
+    CSEQ::DESTROY(u);
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
 TEST(TarvekSmf, AChannelPrefixForcesOnlyATrackAlreadyOnItsChannel)
 {
     // the prefix scopes the metas and sysex after it; a track is forced only when that
