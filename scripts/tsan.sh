@@ -13,7 +13,7 @@ if [ -z "$build" ]; then
   exit 2
 fi
 jobs="${JOBS:-5}"
-filter='TransportTest.*:MetronomeTest.*:PortsTest.*:LongOutTest.*'
+filter='TransportTest.*:MetronomeTest.*:PortsTest.*:LongOutTest.*:SyncTest.*'
 
 cmake -S "$root" -B "$build" -DMOLV_TSAN=ON -DMOLV_SANITIZE=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target test_libs >/dev/null || {

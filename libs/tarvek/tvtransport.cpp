@@ -12,6 +12,7 @@
 #include <chrono>
 #include <iterator>
 #include <math.h>
+#include <string.h>
 #include <thread>
 #include <vector>
 
@@ -33,8 +34,9 @@ struct ITEM {
     const CTRACK* pOwner = NULL;            // the track it comes from; NULL for the metronome
 };
 
-// from dClockMs on, song time runs from dSec at dRate song seconds a second
-struct SEGMENT { double dClockMs; double dSec; int nPass; double dRate; };
+// from dClockMs on, song time runs from dSec at dRate song seconds a second; it
+// holds short of dMaxSec (an external clock's next tick)
+struct SEGMENT { double dClockMs; double dSec; int nPass; double dRate; double dMaxSec = 1e300; };
 
 struct PENDINGNOTE { int nCh, nKey; int iEvent; LONG lTick; int nPass; };
 
@@ -150,6 +152,24 @@ struct STATE {
     std::vector<SEQCAPTURED> captured;
     PFNSEQPOSTHOOK pfnPost = NULL;
     CSEQ* pSeqNext = NULL;
+    const BYTE* pSysxOut = NULL;        // the bytes of the sysx being sent, for the capture
+    DWORD cbSysxOut = 0;
+    std::vector<std::pair<size_t, std::vector<BYTE>>> capturedSysx;    // (capture index, bytes)
+
+    // MIDI sync out, copied from the song at each build
+    BOOL bSyncClock = FALSE, bSyncSpp = FALSE, bSyncContinue = FALSE, bMmc = FALSE;
+    int nSyncPort = 0, nMmcId = 0, nSmpteFormat = 0;
+    BOOL bSyncRunning = FALSE;          // a start or continue went out, no stop since
+    BOOL bMmcPlaying = FALSE;           // a machine-control play went out, no stop since
+    double dLastClockSec = -1;          // the song time of the last clock sent this pass
+    double dLoopClockSec = -1;          // what it is at a loop's wrap
+    LONG lClockTo = 0;                  // the clocks are scheduled up to here (not included)
+
+    // following an external MIDI clock (guarded by mtx; the input handler counts)
+    BOOL bExt = FALSE, bExtHeld = FALSE, bExtLocate = FALSE;
+    std::vector<double> extSec;         // the song time of each clock from the song's start
+    LONG nExtClock = 0;                 // where the external clock stands, in clocks
+    double dExtMs = 0, dExtRate = 1;    // when its last tick came; song seconds a second since
 };
 
 STATE& S()
@@ -173,7 +193,11 @@ void Post(STATE& s, HWND hwnd, UINT msg, UINT_PTR w, LONG_PTR l)
 
 bool ItemBefore(const ITEM& a, const ITEM& b) { return a.lTick != b.lTick ? a.lTick < b.lTick : a.nPrio < b.nPrio; }
 
-double SegClock(const SEGMENT& g, double dSec) { return g.dClockMs + (dSec - g.dSec) * 1000.0 / g.dRate; }
+double SegClock(const SEGMENT& g, double dSec)
+{
+    if (dSec >= g.dMaxSec) return 1e300;
+    return g.dClockMs + (dSec - g.dSec) * 1000.0 / g.dRate;
+}
 
 // the tempo ratio in effect (2.6 fixed point, 64 is the written tempo)
 double RateOf(const CTEMPOMAP* pMap)
@@ -226,18 +250,59 @@ void SpeakerClick(DWORD dwHz, DWORD dwMs, LONG lTick, double dDueMs)
     TvSpeakerClick(dwHz, dwMs);
 }
 
+void SendSysx(STATE& s, int nPort, const BYTE* p, DWORD cb, LONG lTick, double dDueMs)
+{
+    s.pSysxOut = p;
+    s.cbSysxOut = cb;
+    TvRenderLong(nPort, p, cb, lTick, dDueMs);
+    s.pSysxOut = NULL;
+    s.cbSysxOut = 0;
+}
+
+// the sync messages keep track of what the sync port was told
+void SyncSent(STATE& s, const ITEM& it)
+{
+    switch (it.dwMsg & 0xFF) {
+    case 0xF8: s.dLastClockSec = std::max(s.dLastClockSec, it.dSec); break;
+    case 0xFA: case 0xFB: s.bSyncRunning = TRUE; break;
+    case 0xFC: s.bSyncRunning = FALSE; break;
+    }
+}
+
 void SendItem(STATE& s, const ITEM& it, double dDueMs)
 {
     if (it.wSpeakerHz) SpeakerClick(it.wSpeakerHz, it.wSpeakerMs, it.lTick, dDueMs);
-    else if (it.dwMsg) SendShort(s, it.nPort, it.dwMsg, it.lTick, dDueMs);
-    else if (it.cbSysx) TvRenderLong(it.nPort, &s.abSysx[it.iSysx], it.cbSysx, it.lTick, dDueMs);
+    else if (it.dwMsg) {
+        // a clock not after the last one of the pass went out before a rebuild, or
+        // lies before the position the slave was told
+        if (it.dwMsg == 0xF8 && it.dSec <= s.dLastClockSec) return;
+        if ((it.dwMsg & 0xFF) >= 0xF0) SyncSent(s, it);
+        SendShort(s, it.nPort, it.dwMsg, it.lTick, dDueMs);
+    } else if (it.cbSysx) SendSysx(s, it.nPort, &s.abSysx[it.iSysx], it.cbSysx, it.lTick, dDueMs);
+}
+
+// MIDI machine control: a command with its data, to the song's unit
+void SendMmc(STATE& s, std::initializer_list<BYTE> cmd, LONG lTick, double dDueMs)
+{
+    std::vector<BYTE> ab{0xF0, 0x7F, (BYTE)s.nMmcId, 0x06};
+    ab.insert(ab.end(), cmd.begin(), cmd.end());
+    ab.push_back(0xF7);
+    SendSysx(s, s.nSyncPort, ab.data(), (DWORD)ab.size(), lTick, dDueMs);
+}
+
+// the stop the sync port gets when playback ends or is stopped
+void SyncStop(STATE& s, LONG lTick, double dDueMs)
+{
+    if (s.bSyncRunning) TvRenderShort(s.nSyncPort, 0xFC, lTick, dDueMs);
+    if (s.bMmcPlaying) SendMmc(s, {0x01}, lTick, dDueMs);
+    s.bSyncRunning = s.bMmcPlaying = FALSE;
 }
 
 // Sends what is due at dNowMs; answers the clock time of the next thing to do.
 double Service(STATE& s, double dNowMs)
 {
     const double INF = 1e300;
-    while (s.bPlaying && !s.bPaused && !s.segs.empty()) {
+    while (s.bPlaying && !s.bPaused && !s.bExtLocate && !s.segs.empty()) {
         SEGMENT& g = s.segs.back();
         double dBound = s.bLoop ? s.dLoopEndSec : s.dEndSec;
         auto within = [&](const ITEM& it) { return s.bLoop ? it.dSec < dBound : it.dSec <= dBound; };
@@ -259,10 +324,12 @@ double Service(STATE& s, double dNowMs)
             FlushNotes(s, s.lLoopEnd, dDue);
             s.carried.clear();
             s.segs.push_back(SEGMENT{dDue, s.dLoopStartSec, g.nPass + 1, g.dRate});
+            s.dLastClockSec = s.dLoopClockSec;
             for (const ITEM& it : s.loopSetup) SendItem(s, it, dDue);
             s.iNext = s.iLoopStart;
         } else {
             FlushNotes(s, s.lEnd, dDue);
+            SyncStop(s, s.lEnd, dDue);
             s.bPlaying = FALSE;
             s.bEnded = TRUE;
         }
@@ -483,9 +550,23 @@ void AddMetronome(std::vector<ITEM>& v, const CSEQ* pSeq, LONG lFrom, LONG lTo)
     }
 }
 
+// merges sorted items that all lie at or after lFrom into the part not yet sent
+void MergeTail(STATE& s, std::vector<ITEM>& v, LONG lFrom)
+{
+    std::stable_sort(v.begin(), v.end(), ItemBefore);
+    auto tail = std::lower_bound(s.items.begin() + s.iNext, s.items.end(), lFrom,
+                                 [](const ITEM& a, LONG t) { return a.lTick < t; });
+    size_t iTail = tail - s.items.begin(), iMid = s.items.size();
+    s.items.insert(s.items.end(), v.begin(), v.end());
+    std::inplace_merge(s.items.begin() + iTail, s.items.begin() + iMid, s.items.end(), ItemBefore);
+}
+
 // The clicks are scheduled this far ahead of the song's end (quarter notes), and
 // kept this far ahead of the playing position beyond it, a stretch at a time.
 enum { METRO_AHEAD_QN = 100, METRO_STRETCH_QN = 16 };
+
+// the locate delay's unit: the song position's recipient gets that long to get there
+enum { SYNC_LOCATE_UNIT_MS = 100 };
 
 // adds the next stretch of clicks when playback has come within reach of the last
 // one scheduled; at most one stretch a call
@@ -496,14 +577,151 @@ void ExtendMetronome(STATE& s, const CSEQ* pSeq, LONG lTick)
     LONG lTo = std::min<LONG>(s.lEnd, s.lMetroTo + METRO_STRETCH_QN * lQuarter);
     std::vector<ITEM> v;
     AddMetronome(v, pSeq, s.lMetroTo, lTo);
-    std::stable_sort(v.begin(), v.end(), ItemBefore);
     // nothing at or after the old reach has gone out yet: only that tail is merged
-    auto tail = std::lower_bound(s.items.begin() + s.iNext, s.items.end(), s.lMetroTo,
-                                 [](const ITEM& a, LONG t) { return a.lTick < t; });
-    size_t iTail = tail - s.items.begin(), iMid = s.items.size();
-    s.items.insert(s.items.end(), v.begin(), v.end());
-    std::inplace_merge(s.items.begin() + iTail, s.items.begin() + iMid, s.items.end(), ItemBefore);
+    MergeTail(s, v, s.lMetroTo);
     s.lMetroTo = lTo;
+}
+
+// ---------------------------------------------------------------------------
+// MIDI sync: 24 clocks a quarter note, song positions in sixteenths (6 clocks).
+
+LONG ClockTick(const CSEQ* pSeq, LONG k) { return (LONG)((long long)k * pSeq->m_nTimebase / 24); }
+LONG ClockAtOrAfter(const CSEQ* pSeq, LONG lTick) { return (LONG)(((long long)lTick * 24 + pSeq->m_nTimebase - 1) / pSeq->m_nTimebase); }
+LONG SixteenthAtOrAfter(const CSEQ* pSeq, LONG lTick) { return (ClockAtOrAfter(pSeq, lTick) + 5) / 6; }
+
+// the song time of clock k; between two ticks when the timebase is no multiple of 24
+double ClockSec(const CSEQ* pSeq, LONG k)
+{
+    const CTEMPOMAP* pMap = pSeq->m_pTempoMap;
+    LONG t = ClockTick(pSeq, k);
+    int nRest = (int)((long long)k * pSeq->m_nTimebase % 24);
+    double d = pMap->TICK2SECONDS(t);
+    if (nRest) d += (pMap->TICK2SECONDS(t + 1) - d) * nRest / 24.0;
+    return d;
+}
+
+// where the clocks may stop being scheduled ahead: like the metronome's reach
+LONG SyncReach(const STATE& s, const CSEQ* pSeq, LONG lFrom)
+{
+    if (s.bLoop) return s.lLoopEnd;
+    return std::min<LONG>(s.lEnd, std::max<LONG>(lFrom, pSeq->GETENDTIME()) + METRO_AHEAD_QN * pSeq->m_nTimebase);
+}
+
+void AddClocks(STATE& s, std::vector<ITEM>& v, const CSEQ* pSeq, LONG lFrom, LONG lTo)
+{
+    for (LONG k = ClockAtOrAfter(pSeq, lFrom); ClockTick(pSeq, k) < lTo; k++)
+        v.push_back(ITEM{ClockSec(pSeq, k), ClockTick(pSeq, k), 0xF8, s.nSyncPort, PRIO_EVENT, 0, 0});
+}
+
+// A slave told a position runs from that sixteenth: a start at lFrom sends no
+// clock before it
+double ClockSecBefore(const CSEQ* pSeq, LONG lFrom)
+{
+    return lFrom > 0 ? ClockSec(pSeq, SixteenthAtOrAfter(pSeq, lFrom) * 6 - 1) : -1;
+}
+
+// the external clock's times up to lTo (and one clock on)
+void ExtendExtTable(STATE& s, const CSEQ* pSeq, LONG lTo)
+{
+    LONG kTo = ClockAtOrAfter(pSeq, lTo) + 1;
+    for (LONG k = (LONG)s.extSec.size(); k <= kTo; k++) s.extSec.push_back(ClockSec(pSeq, k));
+}
+
+// the segment an external clock at clock nExtClock makes: it runs on at the
+// clock's last rate and holds at the next clock
+SEGMENT ExtSegment(const STATE& s, double dMs, int nPass)
+{
+    LONG n = (LONG)s.extSec.size();
+    LONG k = std::min<LONG>(s.nExtClock, n - 1);
+    double dSec = s.extSec[k];
+    double dMax = s.bExtHeld ? dSec : s.extSec[std::min<LONG>(k + 1, n - 1)];
+    return SEGMENT{dMs, dSec, nPass, s.dExtRate > 0 ? s.dExtRate : 1.0, dMax > dSec ? dMax : dSec};
+}
+
+// the sync messages at a start from lFrom: a song position before (sent at
+// once), then a start or continue with the first clock, and machine control's
+// locate and play. Answers when playback begins (the locate delay on).
+double SyncStart(STATE& s, CSEQ* pSeq, LONG lFrom, double dMs)
+{
+    const SEQMIDIOUTSYNC& sy = pSeq->m_midiOutSync;
+    std::vector<ITEM> v;
+    BOOL bLocated = FALSE;
+    if (s.bSyncSpp && lFrom > 0) {
+        LONG n = std::min<LONG>(SixteenthAtOrAfter(pSeq, lFrom), 0x3FFF);
+        TvRenderShort(s.nSyncPort, Msg(0xF2, n & 0x7F, n >> 7), lFrom, dMs);
+        bLocated = TRUE;
+    }
+    if (s.bMmc) {
+        HMSF h;
+        pSeq->m_pTempoMap->FRAME2HMSF(pSeq->m_pTempoMap->TICK2FRAME(lFrom), &h);
+        SendMmc(s, {0x44, 0x06, 0x01, (BYTE)(((s.nSmpteFormat & 3) << 5) | (h.h & 0x1F)), (BYTE)h.m, (BYTE)h.s, (BYTE)h.f, 0}, lFrom, dMs);
+        bLocated = TRUE;
+    }
+    if (bLocated && pSeq->m_nClockSource != 1) dMs += sy.wLocateDelay * (double)SYNC_LOCATE_UNIT_MS;
+    ITEM it{pSeq->m_pTempoMap->TICK2SECONDS(lFrom), lFrom, 0, s.nSyncPort, PRIO_SETUP, 0, 0};
+    if (s.bSyncClock) {
+        it.dwMsg = lFrom > 0 && s.bSyncContinue ? 0xFB : 0xFA;
+        v.push_back(it);
+    }
+    if (s.bMmc) {
+        static const BYTE s_abPlay[] = {0xF0, 0x7F, 0, 0x06, 0x02, 0xF7};
+        it.dwMsg = 0;
+        it.iSysx = (DWORD)s.abSysx.size();
+        it.cbSysx = sizeof s_abPlay;
+        s.abSysx.insert(s.abSysx.end(), s_abPlay, s_abPlay + sizeof s_abPlay);
+        s.abSysx[it.iSysx + 2] = (BYTE)s.nMmcId;
+        v.push_back(it);
+        s.bMmcPlaying = TRUE;
+    }
+    // before the tracks' setup at lFrom
+    s.items.insert(s.items.begin() + s.iNext, v.begin(), v.end());
+    if (s.iLoopStart > s.iNext || (s.iLoopStart == s.iNext && s.lLoopStart >= lFrom)) s.iLoopStart += v.size();
+    return dMs;
+}
+
+// a loop's wrap tells the sync port the loop's start, as a start there would
+void AddLoopSync(STATE& s, const CSEQ* pSeq)
+{
+    ITEM it{s.dLoopStartSec, s.lLoopStart, 0, s.nSyncPort, PRIO_SETUP, 0, 0};
+    std::vector<ITEM> v;
+    if (s.bSyncClock) { it.dwMsg = 0xFC; v.push_back(it); }
+    if (s.bSyncSpp && s.lLoopStart > 0) {
+        LONG n = std::min<LONG>(SixteenthAtOrAfter(pSeq, s.lLoopStart), 0x3FFF);
+        it.dwMsg = Msg(0xF2, n & 0x7F, n >> 7);
+        v.push_back(it);
+    }
+    if (s.bSyncClock) { it.dwMsg = s.lLoopStart > 0 && s.bSyncContinue ? 0xFB : 0xFA; v.push_back(it); }
+    if (s.bMmc) {
+        HMSF h;
+        pSeq->m_pTempoMap->FRAME2HMSF(pSeq->m_pTempoMap->TICK2FRAME(s.lLoopStart), &h);
+        BYTE ab[] = {0xF0, 0x7F, (BYTE)s.nMmcId, 0x06, 0x44, 0x06, 0x01, (BYTE)(((s.nSmpteFormat & 3) << 5) | (h.h & 0x1F)),
+                     (BYTE)h.m, (BYTE)h.s, (BYTE)h.f, 0, 0xF7,
+                     0xF0, 0x7F, (BYTE)s.nMmcId, 0x06, 0x02, 0xF7};        // locate, then play
+        it.dwMsg = 0;
+        for (DWORD i = 0, cb = 13; i < sizeof ab; i += cb, cb = sizeof ab - 13) {
+            it.iSysx = (DWORD)s.abSysx.size();
+            it.cbSysx = cb;
+            s.abSysx.insert(s.abSysx.end(), ab + i, ab + i + cb);
+            v.push_back(it);
+        }
+    }
+    s.loopSetup.insert(s.loopSetup.begin(), v.begin(), v.end());
+}
+
+// the next stretch of clocks (and of the external clock's times) when playback
+// has come within reach of the last one scheduled
+void ExtendSync(STATE& s, const CSEQ* pSeq, LONG lTick)
+{
+    LONG lQuarter = pSeq->m_nTimebase;
+    if (s.bLoop || s.lClockTo >= s.lEnd || s.lClockTo - lTick > METRO_AHEAD_QN * lQuarter) return;
+    LONG lTo = std::min<LONG>(s.lEnd, s.lClockTo + METRO_STRETCH_QN * lQuarter);
+    if (s.bSyncClock) {
+        std::vector<ITEM> v;
+        AddClocks(s, v, pSeq, s.lClockTo, lTo);
+        MergeTail(s, v, s.lClockTo);
+    }
+    if (s.bExt) ExtendExtTable(s, pSeq, lTo);
+    s.lClockTo = lTo;
 }
 
 void Watch(STATE& s, CSTREAM* p, const CTRACK* pTrack)
@@ -614,6 +832,14 @@ void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChas
     s.carried.clear();
     Unwatch(s);
     SnapTracks(pSeq, &s.trackStates);
+    const SEQMIDIOUTSYNC& sy = pSeq->m_midiOutSync;
+    s.bSyncClock = sy.wClock != 0;
+    s.bSyncSpp = sy.wSongPointer != 0;
+    s.bSyncContinue = sy.wContinue != 0;
+    s.bMmc = sy.wMachineControl != 0;
+    s.nSyncPort = sy.wSyncPort;
+    s.nMmcId = sy.wMmcId & 0x7F;
+    s.nSmpteFormat = pMap->m_nSmpteFormat;
     for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
         const CTRACK* pTrack = pSeq->m_tracks[i];
         if (!Playable(pTrack)) continue;
@@ -630,6 +856,14 @@ void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChas
                              : std::min<LONG>(s.lEnd, std::max<LONG>(lFrom, pSeq->GETENDTIME()) + METRO_AHEAD_QN * pSeq->m_nTimebase);
         AddMetronome(v, pSeq, lScanFrom, s.lMetroTo);
     }
+    s.lClockTo = SyncReach(s, pSeq, lFrom);
+    if (s.bSyncClock) AddClocks(s, v, pSeq, lScanFrom, s.lClockTo);
+    s.dLoopClockSec = ClockSecBefore(pSeq, s.lLoopStart);
+    if (s.bLoop) AddLoopSync(s, pSeq);
+    if (s.bExt) {
+        s.extSec.clear();               // the tempo map may have changed
+        ExtendExtTable(s, pSeq, s.lClockTo);
+    }
     std::stable_sort(v.begin(), v.end(), ItemBefore);
     s.dLoopEndSec = pMap->TICK2SECONDS(s.lLoopEnd);
     auto first = [&](LONG t, int nMinPrio) {
@@ -642,7 +876,7 @@ void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChas
     // a wrap sends loopSetup instead of the setup items a start at the loop start has
     s.iLoopStart = first(s.lLoopStart, PRIO_EVENT);
     s.segs.clear();
-    s.segs.push_back(SEGMENT{dClockMs, dFromSec, nPass, RateOf(pMap)});
+    s.segs.push_back(s.bExt ? ExtSegment(s, s.dExtMs, nPass) : SEGMENT{dClockMs, dFromSec, nPass, RateOf(pMap)});
     s.sounding.clear();
     s.sustained.clear();
     s.bZeroControllers = pSeq->m_midiOutSync.wZeroControllers;
@@ -656,7 +890,8 @@ LONG TickAt(STATE& s, const CSEQ* pSeq, double dMs, int* pnPass)
     while (i > 0 && s.segs[i].dClockMs > dMs) i--;
     const SEGMENT& g = s.segs[i];
     if (pnPass) *pnPass = g.nPass;
-    double dSec = g.dSec + (dMs - g.dClockMs) / 1000.0 * g.dRate;
+    double dSec = g.dSec + std::max(0.0, dMs - g.dClockMs) / 1000.0 * g.dRate;
+    dSec = std::min(dSec, g.dMaxSec);
     if (dSec < 0) dSec = 0;
     return pSeq->m_pTempoMap->SECONDS2TICK(dSec);
 }
@@ -889,6 +1124,42 @@ void TvCapture(int nPort, DWORD dwMsg, LONG lTick, double dDueMs)
     STATE& s = S();
     if (!s.bCapture) return;
     s.captured.push_back(SEQCAPTURED{dwMsg, nPort, lTick, dDueMs, ClockMs(s)});
+    if (dwMsg == 0xF0 && s.pSysxOut) s.capturedSysx.emplace_back(s.captured.size() - 1, std::vector<BYTE>(s.pSysxOut, s.pSysxOut + s.cbSysxOut));
+}
+
+// The external clock (caller's or input thread, under the lock): a tick moves
+// the song on by one clock; a stop holds it; a song position moves it, and the
+// schedule is built again there by IDLE.
+static void ExtClockIn(STATE& s, int nStatus, DWORD dwMsg)
+{
+    double dNow = ClockMs(s);
+    int nPass = s.segs.empty() ? 0 : s.segs.back().nPass;
+    switch (nStatus) {
+    case 0xF8:
+        if (s.bExtHeld) return;
+        s.nExtClock++;
+        // the next clock's span of the song at the pace the last one came
+        if (s.nExtClock + 1 < (LONG)s.extSec.size() && dNow > s.dExtMs)
+            s.dExtRate = (s.extSec[s.nExtClock + 1] - s.extSec[s.nExtClock]) * 1000.0 / (dNow - s.dExtMs);
+        break;
+    case 0xFC:
+        s.bExtHeld = TRUE;
+        FlushNotes(s, -1, dNow);
+        break;
+    case 0xFB:
+        s.bExtHeld = FALSE;
+        break;
+    case 0xF2:
+        s.nExtClock = (((dwMsg >> 8) & 0x7F) | (((dwMsg >> 16) & 0x7F) << 7)) * 6;
+        s.bExtHeld = TRUE;              // until the continue
+        s.bExtLocate = TRUE;
+        break;
+    default: return;
+    }
+    s.dExtMs = dNow;
+    if (!s.bExtLocate && !s.extSec.empty()) s.segs.push_back(ExtSegment(s, dNow, nPass));
+    if (s.bVirtual) Service(s, dNow);
+    else TvWakeSignal(s.hWake);
 }
 
 void TvMidiInReceived(DWORD dwMsg)
@@ -896,6 +1167,14 @@ void TvMidiInReceived(DWORD dwMsg)
     STATE& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mtx);
     int nStatus = dwMsg & 0xFF;
+    if (s.bPlaying && s.bExt && (nStatus == 0xF8 || nStatus == 0xFB || nStatus == 0xFC || nStatus == 0xF2)) {
+        ExtClockIn(s, nStatus, dwMsg);
+        return;
+    }
+    if (nStatus == 0xF2) {                  // a song position for a start to come
+        if (!s.bPlaying) s.input.push_back(INMSG{dwMsg, ClockMs(s)});
+        return;
+    }
     if (nStatus >= 0xF8 || nStatus == 0xF0 || nStatus == 0xF7) {
         if (nStatus == 0xFA || nStatus == 0xFB) s.input.push_back(INMSG{dwMsg, ClockMs(s)});
         return;
@@ -1083,8 +1362,15 @@ static void TransportPauseHook(CSEQ* pSeq, BOOL bPause)
     }
     if (!s.bPaused) return;
     s.bPaused = FALSE;
-    if (pSeq->m_lNow != s.lPauseTick) RebuildFrom(s, pSeq, pSeq->m_lNow, dNow, pSeq->m_midiOutSync.wSearchback);
-    else RebuildFrom(s, pSeq, s.lPauseTick, dNow);
+    if (pSeq->m_lNow != s.lPauseTick && !s.bExt) {
+        // the sync port is stopped and told where playback goes on
+        SyncStop(s, s.lPauseTick, dNow);
+        s.dLastClockSec = ClockSecBefore(pSeq, pSeq->m_lNow);
+        RebuildFrom(s, pSeq, pSeq->m_lNow, dNow, pSeq->m_midiOutSync.wSearchback);
+        s.segs.back().dClockMs = SyncStart(s, pSeq, pSeq->m_lNow, dNow);
+    } else if (pSeq->m_lNow != s.lPauseTick) {
+        RebuildFrom(s, pSeq, pSeq->m_lNow, dNow, pSeq->m_midiOutSync.wSearchback);
+    } else RebuildFrom(s, pSeq, s.lPauseTick, dNow);
 }
 
 static void HookPause() { SEQSETPAUSEHOOK(TransportPauseHook); }
@@ -1116,11 +1402,27 @@ void CTRANSPORT::SETNEXTSEQ(CSEQ* pSeq)
 static BOOL StartAt(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChase)
 {
     CopyInSettings(s);
+    s.dLastClockSec = ClockSecBefore(pSeq, lFrom);
+    s.bSyncRunning = s.bMmcPlaying = FALSE;
+    s.bExt = pSeq->m_nClockSource == 1;
+    s.bExtHeld = s.bExtLocate = FALSE;
     BuildSchedule(s, pSeq, lFrom, dClockMs, bChase, 0);
     // the song starts when its schedule is ready, not in a burst of what fell
     // due while it was built (milliseconds for a long, dense song)
     double dNow = ClockMs(s);
-    if (dNow > dClockMs) s.segs.back().dClockMs = dNow;
+    if (dNow > dClockMs) dClockMs = dNow;
+    dClockMs = SyncStart(s, pSeq, lFrom, dClockMs);
+    s.segs.back().dClockMs = dClockMs;
+    if (s.bExt) {
+        // the external clock's ticks move the song on from here, on the song's
+        // tempo until the first has come
+        s.nExtClock = (LONG)((long long)lFrom * 24 / pSeq->m_nTimebase);
+        s.dExtMs = dClockMs;
+        s.dExtRate = RateOf(pSeq->m_pTempoMap);
+        SEGMENT g = ExtSegment(s, dClockMs, 0);
+        g.dSec = pSeq->m_pTempoMap->TICK2SECONDS(lFrom);
+        s.segs.back() = g;
+    }
     s.bPlaying = TRUE;
     s.bEnded = FALSE;
     s.bPaused = pSeq->m_nPauseCount > 0;
@@ -1173,7 +1475,13 @@ static BOOL WaitForSync(STATE& s, std::unique_lock<std::recursive_mutex>& lock, 
     for (int nPolls = 0;; nPolls++) {
         for (const INMSG& in : s.input) {
             int b = in.dwMsg & 0xFF;
+            if (nSource == 1 && b == 0xF2) {
+                LONG n = ((in.dwMsg >> 8) & 0x7F) | (((in.dwMsg >> 16) & 0x7F) << 7);
+                pSeq->SETNOW((LONG)std::min<long long>((long long)n * pSeq->m_nTimebase / 4, SEQ_MAXTIME));
+                continue;
+            }
             if ((nSource == 1 && (b == 0xFA || b == 0xFB)) || (nSource == 2 && b == 0xF1)) {
+                if (nSource == 1 && b == 0xFA) pSeq->SETNOW(0);     // a start is from the song's start
                 s.input.clear();
                 if (nSource == 2 && pAdvise) {
                     HMSF h;
@@ -1269,6 +1577,8 @@ void CTRANSPORT::STOP(int nHow)
     StopThread(s, lock);
     dNow = ClockMs(s);                  // what is ended now goes out after the thread has stopped
     FlushNotes(s, lTick, dNow);
+    SyncStop(s, lTick, dNow);
+    s.bExt = s.bExtHeld = s.bExtLocate = FALSE;
     if (bWasPlaying && s.bZeroControllers)
         for (const auto& pc : s.usedChannels) TvRenderShort(pc.first, Msg(0xB0 | pc.second, 121, 0), lTick, dNow);
     s.segs.clear();
@@ -1299,13 +1609,24 @@ int CTRANSPORT::IDLE()
         EnsureRecClip(s);
         std::vector<TRACKSTATE> now;
         SnapTracks(pSeq, &now);
+        if (s.bExt && s.segs.size() > 1) s.segs.erase(s.segs.begin(), s.segs.end() - 1);  // no input left to time on them
+        if (s.bExtLocate) {
+            // the external clock was moved: playback goes on from its new position
+            double dNow = ClockMs(s);
+            FlushNotes(s, -1, dNow);
+            s.bExtLocate = FALSE;
+            s.dLastClockSec = ClockSecBefore(pSeq, ClockTick(pSeq, s.nExtClock));
+            RebuildFrom(s, pSeq, ClockTick(pSeq, s.nExtClock), dNow, pSeq->m_midiOutSync.wSearchback);
+            Service(s, dNow);
+        }
         // a track was muted, unmuted or moved, or the tempo ratio changed
-        if (now != s.trackStates || (!s.segs.empty() && s.segs.back().dRate != RateOf(pSeq->m_pTempoMap)))
+        if (now != s.trackStates || (!s.bExt && !s.segs.empty() && s.segs.back().dRate != RateOf(pSeq->m_pTempoMap)))
             Rebuild(s, pSeq, ClockMs(s));
         else if (!s.edited.empty())
             RebuildEdited(s, pSeq, ClockMs(s));
         LONG lTick = TickAt(s, pSeq, ClockMs(s), NULL);
         ExtendMetronome(s, pSeq, lTick);
+        ExtendSync(s, pSeq, lTick);
         pSeq->SETNOW(lTick);
         return SEQIDLE_NOTHING;
     }
@@ -1515,6 +1836,7 @@ void SEQSETCAPTURE(BOOL bOn)
     std::lock_guard<std::recursive_mutex> lock(S().mtx);
     S().bCapture = bOn;
     S().captured.clear();
+    S().capturedSysx.clear();
 }
 
 int SEQGETCAPTURECOUNT()
@@ -1535,6 +1857,18 @@ void SEQCLEARCAPTURE()
 {
     std::lock_guard<std::recursive_mutex> lock(S().mtx);
     S().captured.clear();
+    S().capturedSysx.clear();
+}
+
+DWORD SEQGETCAPTUREDSYSX(int i, BYTE* p, DWORD cb)
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    for (const auto& x : S().capturedSysx) {
+        if (x.first != (size_t)i) continue;
+        if (p) memcpy(p, x.second.data(), std::min<size_t>(cb, x.second.size()));
+        return (DWORD)x.second.size();
+    }
+    return 0;
 }
 
 void SEQINJECTMIDIIN(DWORD dwMsg) { TvMidiInReceived(dwMsg); }

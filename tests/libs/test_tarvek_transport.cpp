@@ -1129,4 +1129,421 @@ TEST_F(MetronomeTest, RealClockPlaysWithTheSpeakerAsTheSystemHasIt)
     EXPECT_EQ(SpeakerClicks().size(), 5u);
 }
 
+// ---------------------------------------------------------------------------
+// MIDI sync: clock, song position, start/continue/stop and machine control out;
+// an external MIDI clock in.
+
+class SyncTest : public TransportTest {
+protected:
+    void SetUp() override
+    {
+        TransportTest::SetUp();
+        SEQMIDIOUTSYNC& sy = m_pSeq->m_midiOutSync;
+        sy.wClock = 1;
+        sy.wSongPointer = 1;
+        sy.wContinue = 1;
+        sy.wSyncPort = 2;
+        sy.wLocateDelay = 0;
+        sy.wMachineControl = 0;
+        sy.wMmcId = 0;
+    }
+    // a song of notes on every sixteenth (120 ticks) up to lEnd
+    void Sixteenths(LONG lEnd)
+    {
+        CTRACK* a = Track(0, 0);
+        for (LONG t = 0; t <= lEnd; t += 120) Note(a, t, 60, 100, 60);
+    }
+    struct Real { BYTE bStatus; LONG lTick; double dMs; int nPort; DWORD dwMsg; };
+    // the system messages sent (status 0xF0..0xFF), from capture iFirst on
+    static std::vector<Real> System(int iFirst = 0)
+    {
+        std::vector<Real> v;
+        for (int i = iFirst; i < SEQGETCAPTURECOUNT(); i++) {
+            SEQCAPTURED c;
+            SEQGETCAPTURED(i, &c);
+            if ((c.dwMsg & 0xF0) == 0xF0) v.push_back(Real{(BYTE)c.dwMsg, c.lTick, c.dMs, c.nPort, c.dwMsg});
+        }
+        return v;
+    }
+    static std::vector<Real> Only(const std::vector<Real>& v, BYTE b)
+    {
+        std::vector<Real> r;
+        for (const Real& x : v) if (x.bStatus == b) r.push_back(x);
+        return r;
+    }
+    // the sysx bytes sent, in order
+    static std::vector<Bytes> SysxSent()
+    {
+        std::vector<Bytes> v;
+        for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+            SEQCAPTURED c;
+            SEQGETCAPTURED(i, &c);
+            if (c.dwMsg != 0xF0) continue;
+            Bytes ab(SEQGETCAPTUREDSYSX(i, NULL, 0));
+            SEQGETCAPTUREDSYSX(i, ab.data(), (DWORD)ab.size());
+            v.push_back(ab);
+        }
+        return v;
+    }
+};
+
+// answers the wait for MIDI sync by sending what the master sends, once
+class MasterAdvise : public ISEQSTARTPLAYADVISE {
+public:
+    std::vector<DWORD> msgs;
+    int nWaits = 0;
+    BOOL ONCOUNTIN(int) override { return FALSE; }
+    BOOL ONWAITFORMIDISYNC() override
+    {
+        if (nWaits++ == 0) for (DWORD m : msgs) SEQINJECTMIDIIN(m);
+        return nWaits > 10;
+    }
+    BOOL ONWAITFORSMPTE() override { return TRUE; }
+    BOOL ONCHASETO(int, int, int, int) override { return FALSE; }
+    BOOL ONPOLL() override { return FALSE; }
+};
+
+TEST_F(SyncTest, ClockFollowsTheTempoMapAndTheRatio)
+{
+    static const struct {
+        const char* pszName; int nTempo; int nRatio; int nLaterTempo;   // from tick 960 (0: none)
+        size_t nClocks; double dFirstMs, dLastMs;                        // in the first 3 s; spacing at both ends
+    } s_aCases[] = {
+        { "120 BPM", 12000, 64, 0, 144, 500.0 / 24, 500.0 / 24 },
+        { "90 BPM", 9000, 64, 0, 108, 2000.0 / 3 / 24, 2000.0 / 3 / 24 },
+        { "120 BPM at double speed", 12000, 128, 0, 288, 250.0 / 24, 250.0 / 24 },
+        { "120 BPM at half speed", 12000, 32, 0, 72, 1000.0 / 24, 1000.0 / 24 },
+        { "120 BPM, then 60 from beat 3", 12000, 64, 6000, 96, 500.0 / 24, 1000.0 / 24 },
+    };
+    Sixteenths(480 * 40);
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->m_pTempoMap->CLEAR(CTEMPO{0, (WORD)c.nTempo});
+        if (c.nLaterTempo) m_pSeq->m_pTempoMap->ADD(CTEMPO{960, (WORD)c.nLaterTempo});
+        m_pSeq->m_pTempoMap->SETTEMPORATIOVALUE(0, c.nRatio);
+        m_pSeq->SETNOW(0);
+        SEQCLEARCAPTURE();
+        double dStart = SEQGETCLOCKMS();
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(3000);
+        std::vector<Real> sys = System();
+        ASSERT_FALSE(sys.empty());
+        EXPECT_EQ(sys[0].bStatus, 0xFA);                 // a start from the song's start
+        EXPECT_NEAR(sys[0].dMs, dStart, 1e-6);
+        std::vector<Real> clk;
+        for (const Real& x : Only(sys, 0xF8)) if (x.dMs < dStart + 3000 - 1e-6) clk.push_back(x);
+        ASSERT_EQ(clk.size(), c.nClocks);
+        EXPECT_NEAR(clk[0].dMs, dStart, 1e-6);
+        EXPECT_EQ(clk[0].nPort, 2);
+        EXPECT_NEAR(clk[1].dMs - clk[0].dMs, c.dFirstMs, 1e-6);
+        EXPECT_NEAR(clk.back().dMs - clk[clk.size() - 2].dMs, c.dLastMs, 1e-6);
+        for (size_t i = 1; i < clk.size(); i++) ASSERT_EQ(clk[i].lTick, (LONG)(i * 20)) << i;   // 480 / 24 ticks apart
+        CTRANSPORT::STOP(0);
+        m_pSeq->m_pTempoMap->SETTEMPORATIOVALUE(0, 64);
+    }
+}
+
+TEST_F(SyncTest, StartFromNowTellsTheSongPosition)
+{
+    static const struct {
+        const char* pszName; LONG lNow; WORD wSpp, wContinue, wDelay;
+        std::vector<BYTE> starts;       // the sync messages before the first clock
+        int nSpp;                       // the song position sent, sixteenths (-1 none)
+        LONG lFirstClock; double dFirstClockMs;
+    } s_aCases[] = {
+        { "from the start", 0, 1, 1, 0, { 0xFA }, -1, 0, 0 },
+        { "from beat 3", 960, 1, 1, 0, { 0xF2, 0xFB }, 8, 960, 0 },
+        { "between sixteenths: from the next", 1000, 1, 1, 0, { 0xF2, 0xFB }, 9, 1080, 80 * 500.0 / 480 },
+        { "start, never continue", 960, 1, 0, 0, { 0xF2, 0xFA }, 8, 960, 0 },
+        { "no song position", 960, 0, 1, 0, { 0xFB }, -1, 960, 0 },
+        { "a locate delay of half a second", 960, 1, 1, 5, { 0xF2, 0xFB }, 8, 960, 0 },
+        { "a far position", 480 * 4 * 200, 1, 1, 0, { 0xF2, 0xFB }, 3200, 480 * 4 * 200, 0 },
+    };
+    Sixteenths(480 * 4 * 202);
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->m_midiOutSync.wSongPointer = c.wSpp;
+        m_pSeq->m_midiOutSync.wContinue = c.wContinue;
+        m_pSeq->m_midiOutSync.wLocateDelay = c.wDelay;
+        m_pSeq->SETNOW(c.lNow);
+        SEQCLEARCAPTURE();
+        double dStart = SEQGETCLOCKMS();
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(1000);
+        std::vector<Real> sys = System();
+        std::vector<BYTE> starts;
+        size_t i = 0;
+        for (; i < sys.size() && sys[i].bStatus != 0xF8; i++) starts.push_back(sys[i].bStatus);
+        EXPECT_EQ(starts, c.starts);
+        ASSERT_LT(i, sys.size());
+        EXPECT_EQ(sys[i].lTick, c.lFirstClock);
+        EXPECT_NEAR(sys[i].dMs - dStart, c.dFirstClockMs + c.wDelay * 100.0, 1e-6);
+        std::vector<Real> spp = Only(sys, 0xF2);
+        if (c.nSpp < 0) EXPECT_TRUE(spp.empty());
+        else {
+            ASSERT_EQ(spp.size(), 1u);
+            EXPECT_EQ((int)(((spp[0].dwMsg >> 8) & 0x7F) | (((spp[0].dwMsg >> 16) & 0x7F) << 7)), c.nSpp);
+            EXPECT_NEAR(spp[0].dMs, dStart, 1e-6);      // at once, before the delay
+        }
+        // the notes (on the sixteenths) wait for the delay too
+        std::vector<Sent> on = Captured({0x90});
+        ASSERT_FALSE(on.empty());
+        EXPECT_NEAR(on[0].dMs - dStart, c.dFirstClockMs + c.wDelay * 100.0, 1e-6);
+        CTRANSPORT::STOP(0);
+    }
+}
+
+TEST_F(SyncTest, StopEndsTheClock)
+{
+    static const struct { const char* pszName; BOOL bToTheEnd; } s_aCases[] = {
+        { "stopped", FALSE }, { "played to the end", TRUE },
+    };
+    Sixteenths(480 * 4);                                 // ends at 2.06 s at 120 BPM
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->SETNOW(0);
+        SEQCLEARCAPTURE();
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(c.bToTheEnd ? 3000 : 500);
+        if (c.bToTheEnd) {
+            EXPECT_EQ(CTRANSPORT::IDLE(), SEQIDLE_ENDED);
+        }
+        CTRANSPORT::STOP(0);
+        SEQADVANCECLOCK(500);
+        std::vector<Real> sys = System();
+        ASSERT_FALSE(sys.empty());
+        EXPECT_EQ(sys.back().bStatus, 0xFC);
+        EXPECT_EQ(Only(sys, 0xFC).size(), 1u);
+        if (!c.bToTheEnd) {
+            EXPECT_EQ(Only(sys, 0xF8).size(), 25u);      // 0 .. 500 ms at 20.8 ms
+        }
+    }
+    m_pSeq->m_midiOutSync.wClock = 0;                    // nothing to the sync port
+    m_pSeq->SETNOW(0);
+    SEQCLEARCAPTURE();
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(500);
+    CTRANSPORT::STOP(0);
+    EXPECT_TRUE(System().empty());
+}
+
+TEST_F(SyncTest, MachineControlLocatesPlaysAndStops)
+{
+    static const struct { const char* pszName; int nFormat; LONG lNow; BYTE bHour; BYTE bSec; } s_aCases[] = {
+        { "30 frame, from the start", SMPTE_30, 0, 0x60, 0 },
+        { "24 frame, from beat 5", SMPTE_24, 1920, 0x00, 2 },
+        { "25 frame, from beat 3", SMPTE_25, 960, 0x20, 1 },
+    };
+    Sixteenths(480 * 8);
+    m_pSeq->m_midiOutSync.wClock = 0;
+    m_pSeq->m_midiOutSync.wSongPointer = 0;
+    m_pSeq->m_midiOutSync.wMachineControl = 1;
+    m_pSeq->m_midiOutSync.wMmcId = 5;
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->m_pTempoMap->SETSMPTEFORMAT(c.nFormat);
+        m_pSeq->SETNOW(c.lNow);
+        SEQCLEARCAPTURE();
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(200);
+        CTRANSPORT::STOP(0);
+        std::vector<Bytes> v = SysxSent();
+        ASSERT_EQ(v.size(), 3u);
+        EXPECT_EQ(v[0], (Bytes{0xF0, 0x7F, 5, 0x06, 0x44, 0x06, 0x01, c.bHour, 0, c.bSec, 0, 0, 0xF7}));
+        EXPECT_EQ(v[1], (Bytes{0xF0, 0x7F, 5, 0x06, 0x02, 0xF7}));
+        EXPECT_EQ(v[2], (Bytes{0xF0, 0x7F, 5, 0x06, 0x01, 0xF7}));
+    }
+}
+
+TEST_F(SyncTest, LoopWrapTellsTheLoopStart)
+{
+    Sixteenths(480 * 8);
+    SEQSHUTTLE& sh = m_pSeq->m_shuttle;
+    sh.wRewindTo = sh.wStopAt = sh.wRestart = 1;
+    sh.lRewindTo = 960;
+    sh.lStopAt = 1920;                                   // one second a pass at 120 BPM
+    m_pSeq->SETNOW(960);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    SEQADVANCECLOCK(2500);
+    std::vector<Real> sys = System();
+    std::vector<Real> clk = Only(sys, 0xF8);
+    ASSERT_EQ(clk.size(), 48u * 2 + 25);                 // 48 a pass, then up to 500 ms
+    for (size_t i = 0; i < clk.size(); i++) ASSERT_EQ(clk[i].lTick, 960 + (LONG)(i % 48) * 20) << i;
+    std::vector<BYTE> ctl;
+    for (const Real& x : sys) if (x.bStatus != 0xF8) ctl.push_back(x.bStatus);
+    EXPECT_EQ(ctl, (std::vector<BYTE>{0xF2, 0xFB, 0xFC, 0xF2, 0xFB, 0xFC, 0xF2, 0xFB}));
+}
+
+TEST_F(SyncTest, FollowsAnExternalClock)
+{
+    // ticks at a steady pace; the song goes a clock (20 ticks) a tick, whatever its tempo
+    static const struct { const char* pszName; double dPeriodMs; int nClocks; } s_aCases[] = {
+        { "slower than the song", 25.0, 2400 },          // 100 BPM for a minute against the song's 120
+        { "faster than the song", 10.0, 480 },
+        { "the song's own pace", 500.0 / 24, 240 },
+    };
+    Sixteenths(480 * 24 * 10);
+    m_pSeq->m_midiOutSync.wClock = 0;
+    m_pSeq->SETCLOCKSOURCE(1);
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->SETNOW(960);                             // a start is from the song's start
+        SEQCLEARCAPTURE();
+        MasterAdvise adv;
+        adv.msgs = {0xFA};
+        ASSERT_TRUE(CTRANSPORT::START(&adv));
+        EXPECT_EQ(m_pSeq->m_lNow, 0);
+        double dStart = SEQGETCLOCKMS();
+        std::vector<double> ticks;
+        for (int n = 1; n <= c.nClocks; n++) {
+            SEQADVANCECLOCK(c.dPeriodMs);
+            SEQINJECTMIDIIN(0xF8);
+            ticks.push_back(SEQGETCLOCKMS());
+            if (n % 24 == 0 || n == c.nClocks) {
+                CTRANSPORT::IDLE();
+                ASSERT_EQ(m_pSeq->m_lNow, n * 20) << n;
+            }
+        }
+        SEQADVANCECLOCK(c.dPeriodMs / 2);                // between ticks: never past the next one
+        CTRANSPORT::IDLE();
+        EXPECT_GE(m_pSeq->m_lNow, c.nClocks * 20);
+        EXPECT_LE(m_pSeq->m_lNow, c.nClocks * 20 + 20);
+        // each note goes at the tick of its sixteenth (every sixth clock); the first at the start
+        std::vector<Sent> on = Captured({0x90});
+        ASSERT_GE(on.size(), (size_t)(c.nClocks / 6));
+        EXPECT_NEAR(on[0].dMs, dStart, 1e-6);
+        for (size_t j = 1; j <= (size_t)(c.nClocks / 6); j++) {
+            ASSERT_EQ(on[j].lTick, (LONG)j * 120);
+            ASSERT_NEAR(on[j].dMs, ticks[j * 6 - 1], 1e-6) << j;
+        }
+        // no ticks: the song holds at the next clock
+        SEQADVANCECLOCK(2000);
+        CTRANSPORT::IDLE();
+        EXPECT_LE(m_pSeq->m_lNow, c.nClocks * 20 + 20);
+        EXPECT_LE(Captured({0x90}).size(), (size_t)(c.nClocks / 6 + 1));
+        CTRANSPORT::STOP(0);
+    }
+}
+
+TEST_F(SyncTest, ExternalSongPositionLocates)
+{
+    Sixteenths(480 * 40);
+    m_pSeq->m_midiOutSync.wClock = 0;
+    m_pSeq->SETCLOCKSOURCE(1);
+    m_pSeq->SETNOW(0);
+    MasterAdvise adv;
+    adv.msgs = {Msg(0xF2, 16, 0), 0xFB};                 // continue from sixteenth 16
+    ASSERT_TRUE(CTRANSPORT::START(&adv));
+    EXPECT_EQ(m_pSeq->m_lNow, 1920);
+    for (int n = 0; n < 12; n++) { SEQADVANCECLOCK(20); SEQINJECTMIDIIN(0xF8); }
+    CTRANSPORT::IDLE();
+    EXPECT_EQ(m_pSeq->m_lNow, 1920 + 240);
+    // the master stops, moves to sixteenth 100 and continues
+    SEQINJECTMIDIIN(0xFC);
+    for (int n = 0; n < 5; n++) { SEQADVANCECLOCK(20); SEQINJECTMIDIIN(0xF8); }   // ticks while stopped count nothing
+    SEQINJECTMIDIIN(Msg(0xF2, 100 & 0x7F, 0));
+    SEQINJECTMIDIIN(0xFB);
+    SEQCLEARCAPTURE();
+    CTRANSPORT::IDLE();
+    EXPECT_EQ(m_pSeq->m_lNow, 12000);
+    for (int n = 0; n < 6; n++) { SEQADVANCECLOCK(20); SEQINJECTMIDIIN(0xF8); }
+    CTRANSPORT::IDLE();
+    EXPECT_EQ(m_pSeq->m_lNow, 12000 + 120);
+    std::vector<Sent> on = Captured({0x90});
+    ASSERT_FALSE(on.empty());
+    EXPECT_EQ(on[0].lTick, 12000);
+    EXPECT_EQ(on.back().lTick, 12120);
+}
+
+TEST_F(SyncTest, RebuildsSendNoClockTwice)
+{
+    Sixteenths(480 * 8);
+    CTRACK* b = Track(1, 1);
+    Note(b, 0, 64, 100, 480 * 8);
+    ASSERT_TRUE(CTRANSPORT::START(nullptr));
+    for (int i = 0; i < 4; i++) {                        // a mute, then an unmute, ... every 500 ms
+        SEQADVANCECLOCK(500);
+        b->SETISMUTE(i % 2 == 0);
+        CTRANSPORT::IDLE();
+    }
+    std::vector<Real> clk = Only(System(), 0xF8);
+    ASSERT_EQ(clk.size(), 97u);                          // 0 .. 2000 ms, one each 20.8 ms
+    for (size_t i = 0; i < clk.size(); i++) {
+        ASSERT_EQ(clk[i].lTick, (LONG)i * 20) << i;
+        ASSERT_NEAR(clk[i].dMs - clk[0].dMs, i * 500.0 / 24, 1e-6) << i;
+    }
+}
+
+TEST_F(SyncTest, NowMovedDuringAPauseRelocatesTheSlave)
+{
+    static const struct { const char* pszName; LONG lMoveTo; std::vector<BYTE> ctl; LONG lFirstClock; } s_aCases[] = {
+        { "moved on", 1920, { 0xFA, 0xFC, 0xF2, 0xFB }, 1920 },
+        { "moved back to the start", 0, { 0xFA, 0xFC, 0xFA }, 0 },
+        { "left where it was", -1, { 0xFA }, -1 },
+    };
+    Sixteenths(480 * 16);
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->SETNOW(0);
+        SEQCLEARCAPTURE();
+        ASSERT_TRUE(CTRANSPORT::START(nullptr));
+        SEQADVANCECLOCK(500);
+        int iPause = SEQGETCAPTURECOUNT();
+        {
+            CPAUSER pause(m_pSeq);
+            if (c.lMoveTo >= 0) m_pSeq->SETNOW(c.lMoveTo);
+        }
+        SEQADVANCECLOCK(500);
+        std::vector<BYTE> ctl;
+        for (const Real& x : System()) if (x.bStatus != 0xF8) ctl.push_back(x.bStatus);
+        EXPECT_EQ(ctl, c.ctl);
+        std::vector<Real> after = Only(System(iPause), 0xF8);
+        ASSERT_FALSE(after.empty());
+        if (c.lFirstClock >= 0) {
+            EXPECT_EQ(after[0].lTick, c.lFirstClock);
+        } else {
+            EXPECT_EQ(after[0].lTick, 500);              // on from tick 480 where it held: no clock twice
+        }
+        CTRANSPORT::STOP(0);
+    }
+}
+
+// the master's clock comes on a thread of its own, on the real clock
+TEST_F(SyncTest, FollowsAnExternalClockFromAnotherThread)
+{
+    CTRANSPORT::SETPLAYSEQ(nullptr);
+    SEQUSEVIRTUALCLOCK(FALSE);
+    CTRANSPORT::SETPLAYSEQ(m_pSeq);
+    Sixteenths(480 * 8);
+    m_pSeq->m_midiOutSync.wClock = 0;
+    m_pSeq->SETCLOCKSOURCE(1);
+    MasterAdvise adv;
+    adv.msgs = {0xFA};
+    ASSERT_TRUE(CTRANSPORT::START(&adv));
+    const int CLOCKS = 48;
+    std::atomic<bool> bDone{false};
+    std::thread master([&] {
+        for (int i = 0; i < CLOCKS; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            SEQINJECTMIDIIN(0xF8);
+        }
+        bDone = true;
+    });
+    for (int i = 0; i < 2000 && !bDone; i++) {             // at most about 10 s
+        CTRANSPORT::IDLE();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    master.join();
+    CTRANSPORT::IDLE();
+    EXPECT_GE(m_pSeq->m_lNow, CLOCKS * 20);              // on into the clock since, not past the next
+    EXPECT_LE(m_pSeq->m_lNow, CLOCKS * 20 + 20);
+    size_t nOn = 0;
+    for (int i = 0; i < 1000 && nOn < CLOCKS / 6 + 1u; i++) {   // the timing thread sends the last
+        nOn = Captured({0x90}).size();
+        if (nOn < CLOCKS / 6 + 1u) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(nOn, CLOCKS / 6 + 1u);                     // up to the note at the last clock, no further
+    CTRANSPORT::STOP(0);
+}
+
 } // namespace
