@@ -63,8 +63,9 @@ if [ -n "$display" ]; then
   [ -s "$work/display" ] || { echo "wine-run.sh: Xvfb did not start for $name" >&2; exit 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
   # the program's own desktop: Wine keeps the focus and the active window per
-  # desktop, and its windows need no window manager there
-  desk="molv-$name"
+  # desktop, and its windows need no window manager there. The name is new for
+  # each run: a desktop of an earlier run may still be bound to its ended display
+  desk="molv-$name-$$"
   wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v "$desk" /d 1280x1024 /f >/dev/null 2>&1
   wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$name.exe\\Explorer" /v Desktop /d "$desk" /f >/dev/null 2>&1
 fi

@@ -12,6 +12,7 @@
 #include "shell/openengine.h"
 #include "shell/statusline.h"
 #include "shell/viewproto.h"
+#include "shell/wincmds.h"
 
 HWND g_hwndFrame;
 HWND g_hwndMsgLine;
@@ -79,6 +80,7 @@ static void FrameOnDestroy(HWND hwnd)
     SetMidiRemote(hwnd, FALSE);
     if (s_bFrameCreated)
         SaveOpenViews();
+    DestroyAllViews();
     DeleteFonts();
     if (s_bFrameCreated) {
         SaveMainWindowState();

@@ -96,6 +96,13 @@ void CloseAllViews()
     TrackViewToTop();
 }
 
+void DestroyAllViews()
+{
+    for (HWND hwnd : ClientChildren(TRUE))
+        if (IsStillChild(hwnd))
+            SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+}
+
 void MinimizeAllViews()
 {
     for (HWND hwnd : ClientChildren(TRUE))

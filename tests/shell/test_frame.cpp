@@ -323,3 +323,52 @@ TEST(Frame, FailedCreationKeepsTheRememberedLayout)
     WriteIniString("Window Placements", "Main Window", NULL, NULL);
     WriteIniString("Open Views", "Tempo", NULL, NULL);
 }
+
+namespace {
+
+std::vector<std::string> s_destroyOrder;
+WNDPROC s_pfnClientBefore;
+
+LRESULT CALLBACK OrderProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_DESTROY) s_destroyOrder.push_back("view");
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK OrderClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_DESTROY) s_destroyOrder.push_back("client");
+    return CallWindowProc(s_pfnClientBefore, hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// The views go before the MDI client does: a client destroyed with children
+// still in it has updated them from freed memory (renumbering other programs'
+// windows through stale handles).
+TEST(Frame, ClosingDestroysTheViewsBeforeTheClient)
+{
+    CTestFrame frame;
+    ASSERT_TRUE(g_hwndMDIClient);
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc = {};
+    if (!GetClassInfo(hInst, "OrderProbe", &wc)) {
+        wc.lpfnWndProc = OrderProbeProc;
+        wc.hInstance = hInst;
+        wc.lpszClassName = "OrderProbe";
+        RegisterClass(&wc);
+    }
+    for (int i = 0; i < 2; i++) {
+        MDICREATESTRUCT mcs = {};
+        mcs.szClass = "OrderProbe";
+        mcs.szTitle = "probe";
+        mcs.hOwner = hInst;
+        mcs.cx = 200;
+        mcs.cy = 100;
+        ASSERT_TRUE(SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs));
+    }
+    s_destroyOrder.clear();
+    s_pfnClientBefore = (WNDPROC)SetWindowLongPtr(g_hwndMDIClient, GWLP_WNDPROC, (LONG_PTR)OrderClientProc);
+    DestroyWindow(frame.hwnd());
+    EXPECT_EQ(s_destroyOrder, (std::vector<std::string>{ "view", "view", "client" }));
+}
