@@ -2,8 +2,8 @@
 #include "tarvek.h"
 #include "core/selection.h"
 #include "core/shadow.h"
-#include "shell/menus.h"
-#include "shell/tempcursor.h"
+#include "shell/commands/menus.h"
+#include "shell/viewbase/tempcursor.h"
 
 CEditCmd::CEditCmd() : m_pShadow(NULL), m_nState(CMDSTATE_NEW)
 {

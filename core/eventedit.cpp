@@ -2,7 +2,7 @@
 #include <new>
 #include "resource.h"
 #include "core/song.h"
-#include "shell/viewproto.h"
+#include "shell/viewbase/viewproto.h"
 
 static int TrackNumberOf(const CSTREAM* pClip)
 {

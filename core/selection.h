@@ -2,7 +2,7 @@
 // that walk it, and its part in the shadow-copy protocol.
 #pragma once
 #include <windows.h>
-#include "shell/lockptr.h"
+#include "shell/helpers/lockptr.h"
 
 class CSEQ;
 class CTRACK;

@@ -1,8 +1,8 @@
 #include "core/shadow.h"
 #include <new>
 #include "tarvek.h"
-#include "shell/frame.h"
-#include "shell/viewproto.h"
+#include "shell/frame/frame.h"
+#include "shell/viewbase/viewproto.h"
 
 CShadowSeq::CShadowSeq()
     : m_pShadow(NULL), m_pSeq(NULL), m_bStructure(0),

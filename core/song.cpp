@@ -6,11 +6,11 @@
 #include "resource.h"
 #include "core/songfile.h"
 #include "core/songfilename.h"
-#include "shell/frame.h"
-#include "shell/msgbox.h"
+#include "shell/frame/frame.h"
+#include "shell/dialogs/msgbox.h"
 #include "shell/standin/files_needs.h"
-#include "shell/trackhelp.h"
-#include "shell/viewproto.h"
+#include "shell/commands/trackhelp.h"
+#include "shell/viewbase/viewproto.h"
 
 CSEQ* g_pSeq = nullptr;
 char g_szSongPath[MAX_PATH];

@@ -3,13 +3,13 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/songfilename.h"
-#include "shell/dlgfield.h"
-#include "shell/frame.h"
-#include "shell/inifile.h"
-#include "shell/msgbox.h"
-#include "shell/settings.h"
-#include "shell/tempcursor.h"
-#include "shell/viewproto.h"
+#include "shell/dialogs/dlgfield.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/inifile.h"
+#include "shell/dialogs/msgbox.h"
+#include "shell/helpers/settings.h"
+#include "shell/viewbase/tempcursor.h"
+#include "shell/viewbase/viewproto.h"
 
 static const char s_szRecentSection[] = "Recent Files List";
 

@@ -8,10 +8,10 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/songfilename.h"
-#include "shell/dlgfield.h"
-#include "shell/fonts.h"
-#include "shell/frame.h"
-#include "shell/settings.h"
+#include "shell/dialogs/dlgfield.h"
+#include "shell/helpers/fonts.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/settings.h"
 
 static PFNFILEDIALOG s_pfnFileDialog;
 

@@ -4,12 +4,12 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/songfilename.h"
-#include "shell/frame.h"
-#include "shell/msgbox.h"
-#include "shell/settings.h"
-#include "shell/statusline.h"
-#include "shell/tempcursor.h"
-#include "shell/viewproto.h"
+#include "shell/frame/frame.h"
+#include "shell/dialogs/msgbox.h"
+#include "shell/helpers/settings.h"
+#include "shell/frame/statusline.h"
+#include "shell/viewbase/tempcursor.h"
+#include "shell/viewbase/viewproto.h"
 
 int WriteSongFile(CSEQ* pSeq, LPCSTR pszPath)
 {

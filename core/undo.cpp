@@ -2,12 +2,12 @@
 #include <time.h>
 #include "orvutil.h"
 #include "resource.h"
-#include "shell/lockptr.h"
-#include "shell/inifile.h"
-#include "shell/msgbox.h"
-#include "shell/tempcursor.h"
-#include "shell/dlgfield.h"
-#include "shell/frame.h"
+#include "shell/helpers/lockptr.h"
+#include "shell/helpers/inifile.h"
+#include "shell/dialogs/msgbox.h"
+#include "shell/viewbase/tempcursor.h"
+#include "shell/dialogs/dlgfield.h"
+#include "shell/frame/frame.h"
 
 // Oldest first; the commands before the position are done, those at and after it undone.
 static CLockPtrArray s_history;

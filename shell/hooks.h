@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "shell/viewproto.h"     // WMU_CONTEXTHELP
+#include "shell/viewbase/viewproto.h"     // WMU_CONTEXTHELP
 
 extern HWND g_hwndControlBar;
 

@@ -3,8 +3,8 @@
 #include "tarvek.h"
 #include "core/song.h"
 #include "resource.h"
-#include "shell/frame.h"
-#include "shell/msgbox.h"
+#include "shell/frame/frame.h"
+#include "shell/dialogs/msgbox.h"
 
 ChannelTracks ChannelTrackTable;
 BOOL g_bAutoPunch;

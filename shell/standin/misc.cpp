@@ -1,7 +1,7 @@
 // Stand-ins until 3-D controls, printing, the clipboard and
 // the start-up class table exist.
 #include "shell/hooks.h"
-#include "shell/controls.h"
+#include "shell/dialogs/controls.h"
 
 HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType)
 {

@@ -8,10 +8,10 @@
 #include "core/shadow.h"
 #include "core/song.h"
 #include "core/undo.h"
-#include "shell/frame.h"
-#include "shell/inifile.h"
-#include "shell/settings.h"
-#include "shell/viewproto.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/inifile.h"
+#include "shell/helpers/settings.h"
+#include "shell/viewbase/viewproto.h"
 
 // ---------------------------------------------------------------------------
 // Refused allocations. Only the nothrow forms count: the engine and the

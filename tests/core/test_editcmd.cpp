@@ -11,7 +11,7 @@
 #include "core/song.h"
 #include "core/undo.h"
 #include "resource.h"
-#include "shell/viewproto.h"
+#include "shell/viewbase/viewproto.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // libFuzzer target: the .BMP checks behind the wallpaper on any bytes. What
 // they accept lies wholly inside the file: the colour table and every row of
 // pixels are read here, so a reach past the input is caught.
-#include "shell/dibparse.h"
+#include "shell/helpers/dibparse.h"
 #include <stdint.h>
 #include <stdlib.h>
 

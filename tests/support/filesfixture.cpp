@@ -5,10 +5,10 @@
 #include <sstream>
 #include "core/song.h"
 #include "core/songfile.h"
-#include "shell/frame.h"
-#include "shell/inifile.h"
-#include "shell/settings.h"
-#include "shell/viewproto.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/inifile.h"
+#include "shell/helpers/settings.h"
+#include "shell/viewbase/viewproto.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "framefixture.h"
 #include <gtest/gtest.h>
 #include "modaldriver.h"
-#include "shell/fonts.h"
-#include "shell/frame.h"
+#include "shell/helpers/fonts.h"
+#include "shell/frame/frame.h"
 #include "shell/hooks.h"
-#include "shell/msgloop.h"
-#include "shell/viewproto.h"
+#include "shell/frame/msgloop.h"
+#include "shell/viewbase/viewproto.h"
 
 CTestFrame::CTestFrame(int cx, int cy)
 {

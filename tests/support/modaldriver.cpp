@@ -1,9 +1,9 @@
 // The modal-dialog driver of the shell's tests (see modaldriver.h).
 #include "modaldriver.h"
 #include <gtest/gtest.h>
-#include "shell/fonts.h"
+#include "shell/helpers/fonts.h"
 #include "shell/hooks.h"
-#include "shell/inifile.h"
+#include "shell/helpers/inifile.h"
 
 static CModalDriver* s_pDriver;
 static UINT s_wmInspect;

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 #include "testmain.h"
-#include "shell/about.h"
-#include "shell/colors.h"
-#include "shell/dispatch.h"
-#include "shell/frame.h"
+#include "shell/frame/about.h"
+#include "shell/dialogs/colors.h"
+#include "shell/commands/dispatch.h"
+#include "shell/frame/frame.h"
 #include "shell/hooks.h"
-#include "shell/inifile.h"
-#include "shell/msgloop.h"
-#include "shell/settings.h"
-#include "shell/viewproto.h"
+#include "shell/helpers/inifile.h"
+#include "shell/frame/msgloop.h"
+#include "shell/helpers/settings.h"
+#include "shell/viewbase/viewproto.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include "testviews.h"
-#include "shell/frame.h"
-#include "shell/inifile.h"
-#include "shell/lockptr.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/inifile.h"
+#include "shell/helpers/lockptr.h"
 #include "modaldriver.h"
-#include "shell/settings.h"
-#include "shell/viewproto.h"
+#include "shell/helpers/settings.h"
+#include "shell/viewbase/viewproto.h"
 
 std::vector<ViewEvent> g_viewLog;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "shell/view.h"
+#include "shell/viewbase/view.h"
 #include "framefixture.h"
 
 // Window classes: the placement names of the views that open more than once.

@@ -6,8 +6,8 @@
 #include "core/song.h"
 #include "core/songfile.h"
 #include "core/songfilename.h"
-#include "shell/frame.h"
-#include "shell/settings.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/settings.h"
 
 namespace {
 

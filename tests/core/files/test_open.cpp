@@ -6,8 +6,8 @@
 #include "core/song.h"
 #include "core/songfile.h"
 #include "core/songfilename.h"
-#include "shell/settings.h"
-#include "shell/viewproto.h"
+#include "shell/helpers/settings.h"
+#include "shell/viewbase/viewproto.h"
 #include "core/undo.h"
 
 namespace {

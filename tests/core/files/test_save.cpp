@@ -5,10 +5,10 @@
 #include "core/song.h"
 #include "core/songfile.h"
 #include "core/songfilename.h"
-#include "shell/frame.h"
-#include "shell/frametimer.h"
-#include "shell/settings.h"
-#include "shell/viewproto.h"
+#include "shell/frame/frame.h"
+#include "shell/frame/frametimer.h"
+#include "shell/helpers/settings.h"
+#include "shell/viewbase/viewproto.h"
 #include "libs/tarvek_testutil.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "tarvek.h"
 #include "core/song.h"
 #include "core/undo.h"
-#include "shell/frame.h"
-#include "shell/view.h"
-#include "shell/viewproto.h"
+#include "shell/frame/frame.h"
+#include "shell/viewbase/view.h"
+#include "shell/viewbase/viewproto.h"
 
 static const char s_szViewClass[] = "MolvCmdTestView";
 

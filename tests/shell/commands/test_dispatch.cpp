@@ -9,14 +9,14 @@
 #include "core/editcmd.h"
 #include "core/songfile.h"
 #include "core/undo.h"
-#include "shell/dispatch.h"
-#include "shell/frame.h"
+#include "shell/commands/dispatch.h"
+#include "shell/frame/frame.h"
 #include "shell/hooks.h"
-#include "shell/inifile.h"
-#include "shell/settings.h"
+#include "shell/helpers/inifile.h"
+#include "shell/helpers/settings.h"
 #include "support/modaldriver.h"
-#include "shell/statusline.h"
-#include "shell/viewproto.h"
+#include "shell/frame/statusline.h"
+#include "shell/viewbase/viewproto.h"
 
 namespace {
 

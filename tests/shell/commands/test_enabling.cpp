@@ -5,12 +5,12 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/dispatch.h"
-#include "shell/frame.h"
+#include "shell/commands/dispatch.h"
+#include "shell/frame/frame.h"
 #include "shell/hooks.h"
 #include "support/modaldriver.h"
-#include "shell/msgbox.h"
-#include "shell/viewproto.h"
+#include "shell/dialogs/msgbox.h"
+#include "shell/viewbase/viewproto.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "cmdtest.h"
 #include "resource.h"
 #include "core/song.h"
-#include "shell/dispatch.h"
-#include "shell/frame.h"
-#include "shell/menus.h"
+#include "shell/commands/dispatch.h"
+#include "shell/frame/frame.h"
+#include "shell/commands/menus.h"
 #include "support/modaldriver.h"
-#include "shell/startup.h"
-#include "shell/viewproto.h"
+#include "shell/frame/startup.h"
+#include "shell/viewbase/viewproto.h"
 #include "shell/standin/cmds_needs.h"
 
 namespace {

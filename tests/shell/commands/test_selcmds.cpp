@@ -7,14 +7,14 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/dispatch.h"
-#include "shell/dlgfield.h"
-#include "shell/frame.h"
+#include "shell/commands/dispatch.h"
+#include "shell/dialogs/dlgfield.h"
+#include "shell/frame/frame.h"
 #include "shell/hooks.h"
 #include "support/modaldriver.h"
-#include "shell/msgloop.h"
-#include "shell/values.h"
-#include "shell/viewproto.h"
+#include "shell/frame/msgloop.h"
+#include "shell/dialogs/values.h"
+#include "shell/viewbase/viewproto.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include "parsertest.h"
 #include "shell/bmpbuild.h"
-#include "shell/dibparse.h"
+#include "shell/helpers/dibparse.h"
 
 namespace {
 

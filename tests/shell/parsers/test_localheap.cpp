@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <vector>
-#include "shell/localheap.h"
+#include "shell/helpers/localheap.h"
 
 namespace {
 

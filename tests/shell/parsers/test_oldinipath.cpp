@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "parsertest.h"
-#include "shell/oldinipath.h"
+#include "shell/frame/oldinipath.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "parsertest.h"
-#include "shell/pitchname.h"
+#include "shell/dialogs/pitchname.h"
 
 namespace {
 

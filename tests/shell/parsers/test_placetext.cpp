@@ -5,7 +5,7 @@
 #include <limits.h>
 #include <string>
 #include "parsertest.h"
-#include "shell/placetext.h"
+#include "shell/viewbase/placetext.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include "parsertest.h"
 #include "tarvek.h"
-#include "shell/pitchname.h"
-#include "shell/values.h"
+#include "shell/dialogs/pitchname.h"
+#include "shell/dialogs/values.h"
 
 namespace {
 

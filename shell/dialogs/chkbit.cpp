@@ -1,0 +1,173 @@
+// "ChkBit": a two-state push button showing a bitmap resource or its text.
+#include "shell/dialogs/controls.h"
+#include <windowsx.h>
+
+const char g_szChkBitClass[] = "ChkBit";
+
+enum { CB_STATE = 0, CB_FONT = sizeof(LONG_PTR) };     // window extra
+enum { CHKBIT_MAXTEXT = 64 };
+
+static int ChkBitState(HWND hwnd)
+{
+    return (int)GetWindowLongPtr(hwnd, CB_STATE);
+}
+
+static void ChkBitRepaintNow(HWND hwnd)
+{
+    InvalidateRect(hwnd, NULL, FALSE);      // painting covers the whole client area
+    UpdateWindow(hwnd);
+}
+
+static void ChkBitNotify(HWND hwnd, int nCode)
+{
+    PostMessage(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), nCode), (LPARAM)hwnd);
+}
+
+static BOOL ChkBitOnCreate(HWND hwnd, LPCREATESTRUCT)
+{
+    SetWindowLongPtr(hwnd, CB_STATE, 0);
+    SetWindowLongPtr(hwnd, CB_FONT, 0);
+    return TRUE;
+}
+
+static void ChkBitDrawBitmap(HDC hdc, LPCSTR pszName, int cx, int cy)
+{
+    HBITMAP hbm = LoadBitmap(GetModuleHandle(NULL), pszName);
+    BITMAP bm;
+    if (!hbm)
+        return;
+    if (GetObject(hbm, sizeof bm, &bm)) {
+        HDC hdcMem = CreateCompatibleDC(hdc);
+        if (hdcMem) {
+            HGDIOBJ hOld = SelectObject(hdcMem, hbm);
+            if (bm.bmWidth > cx || bm.bmHeight > cy)
+                StretchBlt(hdc, 1, 1, cx, cy, hdcMem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+            else
+                BitBlt(hdc, (cx - bm.bmWidth) / 2, (cy - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+                       hdcMem, 0, 0, SRCCOPY);
+            SelectObject(hdcMem, hOld);
+            DeleteDC(hdcMem);
+        }
+    }
+    DeleteObject(hbm);
+}
+
+static void DrawHollowRect(HDC hdc, COLORREF cr, int nWidth, int l, int t, int r, int b)
+{
+    HPEN hpen = CreatePen(PS_SOLID, nWidth, cr);
+    HGDIOBJ hOldPen = SelectObject(hdc, hpen);
+    HGDIOBJ hOldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+    Rectangle(hdc, l, t, r, b);
+    SelectObject(hdc, hOldBrush);
+    SelectObject(hdc, hOldPen);
+    DeleteObject(hpen);
+}
+
+static void ChkBitOnPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int w = rc.right, h = rc.bottom;
+    BOOL bOn = ChkBitState(hwnd) != 0;
+    int nText, nBack;
+    if (!IsWindowEnabled(hwnd)) {
+        nText = COLOR_BTNSHADOW;
+        nBack = COLOR_BTNFACE;
+    } else if (bOn) {
+        nText = COLOR_HIGHLIGHTTEXT;
+        nBack = COLOR_HIGHLIGHT;
+    } else {
+        nText = COLOR_BTNTEXT;
+        nBack = COLOR_BTNFACE;
+    }
+    FillRect(hdc, &rc, GetSysColorBrush(nBack));
+    SetTextColor(hdc, GetSysColor(nText));
+    SetBkColor(hdc, GetSysColor(nBack));
+
+    char szText[CHKBIT_MAXTEXT + 1];
+    int cch = GetWindowText(hwnd, szText, sizeof szText);
+    if (GetWindowLong(hwnd, GWL_STYLE) & CHKBIT_TEXT) {
+        HGDIOBJ hOldFont = NULL;
+        if (HFONT hfont = (HFONT)GetWindowLongPtr(hwnd, CB_FONT))
+            hOldFont = SelectObject(hdc, hfont);
+        SetBkMode(hdc, TRANSPARENT);
+        DrawText(hdc, szText, cch, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (hOldFont)
+            SelectObject(hdc, hOldFont);
+    } else if (cch) {
+        ChkBitDrawBitmap(hdc, szText, w, h);
+    }
+
+    COLORREF crShadow = GetSysColor(COLOR_BTNSHADOW), crWhite = RGB(255, 255, 255);
+    if (bOn) {      // pressed
+        DrawHollowRect(hdc, crShadow, 2, 1, 1, w + 1, h + 1);
+        DrawHollowRect(hdc, crWhite, 1, -1, -1, w - 1, h - 1);
+    } else {        // raised
+        DrawHollowRect(hdc, crWhite, 1, 1, 1, w + 1, h + 1);
+        DrawHollowRect(hdc, crShadow, 1, -1, -1, w - 1, h - 1);
+    }
+    DrawHollowRect(hdc, RGB(0, 0, 0), 1, 0, 0, w, h);
+    EndPaint(hwnd, &ps);
+}
+
+static void ChkBitOnLButtonDown(HWND hwnd, BOOL bDoubleClick, int, int, UINT)
+{
+    if (bDoubleClick) {
+        // the first press of the double click toggled already
+        ChkBitNotify(hwnd, BN_DOUBLECLICKED);
+        return;
+    }
+    SetWindowLongPtr(hwnd, CB_STATE, !ChkBitState(hwnd));
+    ChkBitNotify(hwnd, 0);
+    ChkBitRepaintNow(hwnd);
+}
+
+static LRESULT ChkBitOnSetState(HWND hwnd, int nState)
+{
+    int nNew = nState ? 1 : 0;
+    if (nNew != ChkBitState(hwnd)) {
+        SetWindowLongPtr(hwnd, CB_STATE, nNew);
+        ChkBitRepaintNow(hwnd);
+    }
+    return 0;
+}
+
+static LRESULT CALLBACK ChkBitWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    HANDLE_MSG(hwnd, WM_CREATE, ChkBitOnCreate);
+    HANDLE_MSG(hwnd, WM_LBUTTONDOWN, ChkBitOnLButtonDown);
+    HANDLE_MSG(hwnd, WM_LBUTTONDBLCLK, ChkBitOnLButtonDown);
+    case WM_PAINT: ChkBitOnPaint(hwnd); return 0;
+    case CHKBIT_GETSTATE: return ChkBitState(hwnd);
+    case CHKBIT_SETSTATE: return ChkBitOnSetState(hwnd, (int)wParam);
+    case WM_SETFONT:
+        SetWindowLongPtr(hwnd, CB_FONT, (LONG_PTR)wParam);
+        if (LOWORD(lParam))
+            InvalidateRect(hwnd, NULL, TRUE);
+        return 0;
+    case WM_GETFONT: return GetWindowLongPtr(hwnd, CB_FONT);
+    case WM_ENABLE: InvalidateRect(hwnd, NULL, TRUE); return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+BOOL RegisterChkBitClass(HINSTANCE hInst)
+{
+    WNDCLASS wc = {};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ChkBitWndProc;
+    wc.cbWndExtra = 2 * sizeof(LONG_PTR);
+    wc.hInstance = hInst;
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = g_szChkBitClass;
+    return RegisterClass(&wc) != 0;
+}
+
+BOOL InitChkBit()
+{
+    return TRUE;
+}

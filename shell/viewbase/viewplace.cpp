@@ -1,0 +1,201 @@
+// Where views open: placements in [Window Placements], the single-instance
+// views reopened from [Open Views], the frame's own placement at exit and the
+// Remember Layout switch.
+#include "shell/viewbase/view.h"
+#include <stdio.h>
+#include <string.h>
+#include "resource.h"
+#include "shell/dialogs/colors.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/inifile.h"
+#include "shell/dialogs/msgbox.h"
+#include "shell/helpers/settings.h"
+#include "shell/standin/views_needs.h"
+
+HWND g_hwndRestoreActive;
+int g_nRestoreShow;
+
+static const char s_szPlacements[] = "Window Placements";
+static const char s_szOpenViews[] = "Open Views";
+
+// ---- the placement record
+
+void ReadWindowPlacement(LPCSTR pszName, int* pnShow, int* px, int* py, int* pcx, int* pcy)
+{
+    char szValue[81] = "";
+    GetIniString(s_szPlacements, pszName, "", szValue, sizeof szValue, NULL);
+    int* apn[5] = { pnShow, px, py, pcx, pcy };
+    ParsePlacementValue(szValue, apn);
+}
+
+void WriteWindowPlacement(LPCSTR pszName, const WINDOWPLACEMENT* pwp)
+{
+    const RECT& rc = pwp->rcNormalPosition;
+    char szValue[PLACEMENT_TEXTMAX];
+    FormatPlacementValue(szValue, sizeof szValue, (int)pwp->showCmd, (int)rc.left, (int)rc.top,
+                         (int)(rc.right - rc.left), (int)(rc.bottom - rc.top));
+    WriteIniString(s_szPlacements, pszName, szValue, NULL);
+}
+
+int StoredShowState(int nShow, BOOL bActive)
+{
+    switch (nShow) {
+    case SW_SHOWNORMAL: case SW_SHOW: case SW_SHOWNA: case SW_RESTORE:
+        return bActive ? SW_SHOWNORMAL : SW_SHOWNA;
+    case SW_SHOWMINIMIZED: case SW_MINIMIZE: case SW_SHOWMINNOACTIVE:
+        return bActive ? SW_SHOWMINIMIZED : SW_SHOWMINNOACTIVE;
+    }
+    return nShow;
+}
+
+// ---- opening and saving one view
+
+static BOOL IsClassOpen(LPCSTR pszClass)
+{
+    if (!g_hwndMDIClient)
+        return FALSE;
+    char szClass[64];
+    for (HWND hwnd = GetWindow(g_hwndMDIClient, GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT))
+        if (GetClassName(hwnd, szClass, sizeof szClass) && !lstrcmpi(szClass, pszClass))
+            return TRUE;
+    return FALSE;
+}
+
+// The style for a stored show state; TRUE when the view is the one to activate.
+static BOOL ApplyStoredShow(int nShow, MDICREATESTRUCT* pmcs)
+{
+    DWORD& style = pmcs->style;
+    switch (nShow) {
+    case -1: return FALSE;
+    case SW_SHOWNORMAL: style &= ~(WS_MAXIMIZE | WS_MINIMIZE); return TRUE;
+    case SW_SHOWMINIMIZED: style = (style | WS_MINIMIZE) & ~WS_MAXIMIZE; return TRUE;
+    case SW_SHOWMAXIMIZED: style = (style | WS_MAXIMIZE) & ~WS_MINIMIZE; return TRUE;
+    case SW_SHOWMINNOACTIVE: style = (style | WS_MINIMIZE) & ~WS_MAXIMIZE; return FALSE;
+    }
+    style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+    return FALSE;
+}
+
+HWND CreateViewWindow(LPCSTR pszPlacement, MDICREATESTRUCT* pmcs)
+{
+    if (!g_hwndMDIClient || !pmcs)
+        return NULL;
+    int nShow = -1;
+    ReadWindowPlacement(pszPlacement, &nShow, &pmcs->x, &pmcs->y, &pmcs->cx, &pmcs->cy);
+    // a second window of a kind opens at a new place with the remembered size
+    if (IsClassOpen(pszPlacement))
+        pmcs->x = pmcs->y = CW_USEDEFAULT;
+    BOOL bRemember = ApplyStoredShow(nShow, pmcs);
+    HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)pmcs);
+    if (hwnd && bRemember) {
+        g_hwndRestoreActive = hwnd;
+        g_nRestoreShow = nShow;
+    }
+    return hwnd;
+}
+
+BOOL SaveViewPlacement(HWND hwnd, LPCSTR pszPlacement)
+{
+    if (!g_bRememberWindows)
+        return FALSE;
+    WINDOWPLACEMENT wp = {};
+    wp.length = sizeof wp;
+    if (!GetWindowPlacement(hwnd, &wp))
+        return FALSE;
+    HWND hwndActive = g_hwndMDIClient ? (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0) : NULL;
+    wp.showCmd = (UINT)StoredShowState((int)wp.showCmd, hwnd == hwndActive);
+    WriteWindowPlacement(pszPlacement, &wp);
+    return TRUE;
+}
+
+// ---- the single-instance views
+
+static const struct {
+    const char* pszKey;
+    HWND (*pfnGetWnd)();
+    BOOL (*pfnOpen)();
+} s_aOpenViews[] = {
+    { "Tempo", GetTempoViewWnd, OpenTempoView },
+    { "Meter", GetMeterViewWnd, OpenMeterView },
+    { "Marker", GetMarkersViewWnd, OpenMarkersView },
+    { "BigTime", GetBigTimeViewWnd, OpenBigTimeView },
+    { "Faders", GetFadersViewWnd, OpenFadersView },
+    { "Sysx", GetSysxViewWnd, OpenSysxView },
+    { "AudioMeters", GetAudioMetersWindow, [] { return (BOOL)(ShowAudioMeters() != NULL); } },
+    { "PlayList", GetPlayListViewWnd, OpenPlayListView },
+};
+
+void SaveOpenViews()
+{
+    if (!g_bRememberWindows)
+        return;
+    if (g_hwndMDIClient) {
+        // taken first: a view saving its state must not change the walk
+        HWND ahwnd[256];
+        int n = 0;
+        for (HWND hwnd = GetWindow(g_hwndMDIClient, GW_CHILD); hwnd && n < 256; hwnd = GetWindow(hwnd, GW_HWNDNEXT))
+            ahwnd[n++] = hwnd;
+        for (int i = 0; i < n; i++)
+            if (IsWindow(ahwnd[i]))
+                SendMessage(ahwnd[i], WMU_SAVEVIEWSTATE, 0, 0);
+    }
+    for (const auto& v : s_aOpenViews)
+        WriteIniInt(s_szOpenViews, v.pszKey, v.pfnGetWnd() ? 1 : 0, NULL);
+}
+
+void RestoreOpenViews()
+{
+    for (const auto& v : s_aOpenViews)
+        if (GetIniInt(s_szOpenViews, v.pszKey, 0, NULL))
+            v.pfnOpen();
+}
+
+static BOOL IsViewWindow(HWND hwnd)
+{
+    return hwnd && IsWindow(hwnd) && g_hwndMDIClient && GetParent(hwnd) == g_hwndMDIClient;
+}
+
+void ActivateRememberedView()
+{
+    HWND hwnd = g_hwndRestoreActive;
+    int nShow = g_nRestoreShow;
+    g_hwndRestoreActive = NULL;         // used once
+    g_nRestoreShow = 0;
+    if (!g_hwndMDIClient)
+        return;
+    if (IsViewWindow(hwnd) && nShow) {
+        if (nShow == SW_SHOWMAXIMIZED) {
+            SendMessage(g_hwndMDIClient, WM_MDIMAXIMIZE, (WPARAM)hwnd, 0);
+        } else {
+            ShowWindow(hwnd, nShow);
+            SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)hwnd, 0);
+        }
+        return;
+    }
+    if (IsViewWindow(g_hwndTrackView))
+        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)g_hwndTrackView, 0);
+}
+
+void SaveMainWindowState()
+{
+    ClearUndoHistory();
+    FreeColorObjects();
+    if (!g_hwndFrame || IsIconic(g_hwndFrame) || !g_bRememberWindows)
+        return;
+    WINDOWPLACEMENT wp = {};
+    wp.length = sizeof wp;
+    if (GetWindowPlacement(g_hwndFrame, &wp))
+        WriteWindowPlacement("Main Window", &wp);
+}
+
+void ToggleRememberLayout()
+{
+    g_bRememberWindows = !g_bRememberWindows;
+    WriteIniInt(NULL, "RememberWindows", g_bRememberWindows ? 1 : 0, NULL);
+    if (g_bRememberWindows)
+        return;
+    if (MsgBoxYesNo(g_hwndFrame, MAKEINTRESOURCE(IDS_RESTORE_FACTORY_LAYOUT), 0, IDM_VIEW_REMEMBERLAYOUT) == IDYES) {
+        WriteIniString(s_szPlacements, NULL, NULL, NULL);
+        WriteIniString(s_szOpenViews, NULL, NULL, NULL);
+    }
+}

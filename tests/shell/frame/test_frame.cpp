@@ -1,0 +1,374 @@
+// The frame: where the MDI client and the control bar go, the automatic-save
+// decision, and the real frame on the test display with its menu and children.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+#include <string>
+#include <vector>
+#include "support/framefixture.h"
+#include "support/modaldriver.h"
+#include "resource.h"
+#include "shell/helpers/fonts.h"
+#include "shell/frame/frame.h"
+#include "shell/frame/framelayout.h"
+#include "shell/frame/frametimer.h"
+#include "shell/hooks.h"
+#include "shell/helpers/inifile.h"
+#include "shell/helpers/settings.h"
+#include "shell/frame/statusline.h"
+#include "shell/frame/wallpaper.h"
+
+TEST(FrameLayout, EachDockingState)
+{
+    // frame client 800 x 600, status band 25, bar wants 120 x 40
+    static const struct {
+        int nState;
+        BOOL bDocked;
+        RECT rcClient;      // x, y, width, height
+        POINT ptBar;
+    } s_aCases[] = {
+        { CBSTATE_TOP,    TRUE,  { 0,   40, 800, 535 }, { 0, 0 } },
+        { CBSTATE_BOTTOM, TRUE,  { 0,   0,  800, 535 }, { 0, 535 } },
+        { CBSTATE_LEFT,   TRUE,  { 120, 0,  680, 575 }, { 0, 0 } },
+        { CBSTATE_RIGHT,  TRUE,  { 0,   0,  680, 575 }, { 680, 0 } },
+        { 0,              FALSE, { 0,   0,  800, 575 }, { 0, 0 } },     // floating
+        { 18,             FALSE, { 0,   0,  800, 575 }, { 0, 0 } },     // unknown state floats
+    };
+    for (const auto& c : s_aCases) {
+        FrameRects fr;
+        fr.sizeBar = { 120, 40 };
+        EXPECT_EQ(CalcFrameLayoutFor(800, 600, 25, c.nState, &fr), c.bDocked) << c.nState;
+        EXPECT_EQ(fr.ptClient.x, c.rcClient.left) << c.nState;
+        EXPECT_EQ(fr.ptClient.y, c.rcClient.top) << c.nState;
+        EXPECT_EQ(fr.sizeClient.cx, c.rcClient.right) << c.nState;
+        EXPECT_EQ(fr.sizeClient.cy, c.rcClient.bottom) << c.nState;
+        EXPECT_EQ(fr.ptBar.x, c.ptBar.x) << c.nState;
+        EXPECT_EQ(fr.ptBar.y, c.ptBar.y) << c.nState;
+        EXPECT_EQ(fr.sizeBar.cx, 120) << c.nState;
+        EXPECT_EQ(fr.sizeBar.cy, 40) << c.nState;
+    }
+}
+
+TEST(FrameLayout, DockedBarIsClippedToTheFrameButAFloatingOneIsNot)
+{
+    static const struct { int nState; SIZE sizeWanted, sizeAfter; } s_aCases[] = {
+        { CBSTATE_TOP,  { 1000, 30 },  { 300, 30 } },
+        { CBSTATE_LEFT, { 50, 900 },   { 50, 200 } },
+        { 0,            { 1000, 900 }, { 1000, 900 } },
+    };
+    for (const auto& c : s_aCases) {
+        FrameRects fr;
+        fr.sizeBar = c.sizeWanted;
+        CalcFrameLayoutFor(300, 200, 20, c.nState, &fr);
+        EXPECT_EQ(fr.sizeBar.cx, c.sizeAfter.cx) << c.nState;
+        EXPECT_EQ(fr.sizeBar.cy, c.sizeAfter.cy) << c.nState;
+    }
+}
+
+TEST(AutoSave, DecisionTableWithInjectedClock)
+{
+    // each row is one timer check after the previous one, on the same clock
+    static const struct {
+        const char* pszWhat;
+        int nMinutes, nChangesSetting, nChanges;
+        DWORD dwNow;
+        BOOL bSave;
+        DWORD dwLastAfter;
+        int nLastChangesAfter;
+    } s_aSteps[] = {
+        { "first check only starts the clock", 2, 0, 5,  1000,   FALSE, 1000,   0 },
+        { "a minute is not enough",            2, 0, 5,  61000,  FALSE, 1000,   0 },
+        { "two minutes are",                   2, 0, 5,  121000, TRUE,  121000, 0 },
+        { "due, but nothing changed",          2, 0, 0,  241000, FALSE, 241000, 0 },
+        { "clock went back: restart",          2, 0, 5,  500,    FALSE, 500,    0 },
+        { "timed save off",                    0, 0, 5,  900000, FALSE, 500,    0 },
+        { "counted: 3 of 4 changes",           0, 4, 3,  900000, FALSE, 500,    0 },
+        { "counted: 4 of 4",                   0, 4, 4,  900000, TRUE,  500,    4 },
+        { "saved since: count restarts",       0, 4, 1,  900000, FALSE, 500,    1 },
+        { "4 more after the restart",          0, 4, 5,  900000, TRUE,  500,    5 },
+        { "both due at once saves once",       1, 1, 6,  960500, TRUE,  960500, 6 },
+    };
+    AutoSaveClock clock = { 0xFFFFFFFF, 0 };
+    for (const auto& s : s_aSteps) {
+        EXPECT_EQ(AutoSaveDue(&clock, s.nMinutes, s.nChangesSetting, s.nChanges, s.dwNow), s.bSave)
+            << s.pszWhat;
+        EXPECT_EQ(clock.dwLastSave, s.dwLastAfter) << s.pszWhat;
+        EXPECT_EQ(clock.nLastChanges, s.nLastChangesAfter) << s.pszWhat;
+    }
+}
+
+TEST(AutoSave, LongMinuteSettingsDoNotOverflow)
+{
+    // 65535 minutes is more than 16 bits of milliseconds can hold, but fits 32
+    AutoSaveClock clock = { 0, 0 };
+    EXPECT_FALSE(AutoSaveDue(&clock, 65535, 0, 1, 65535u * 60000u - 1));
+    EXPECT_TRUE(AutoSaveDue(&clock, 65535, 0, 1, 65535u * 60000u));
+}
+
+static std::string MenuText(HMENU hMenu, UINT id, UINT uFlag)
+{
+    char sz[128] = "";
+    GetMenuString(hMenu, id, sz, sizeof sz, uFlag);
+    return sz;
+}
+
+TEST(Frame, CreatedWithItsMenuAndChildren)
+{
+    CTestFrame frame;
+    HWND hwnd = frame.hwnd();
+    ASSERT_NE(hwnd, (HWND)NULL);
+    EXPECT_EQ(g_hwndFrame, hwnd);
+
+    char sz[128];
+    GetClassName(hwnd, sz, sizeof sz);
+    EXPECT_STREQ(sz, "MolveranMDIFrame");
+    GetWindowText(hwnd, sz, sizeof sz);
+    EXPECT_STREQ(sz, "Molveran Sonvale");
+
+    HMENU hMenu = GetMenu(hwnd);
+    ASSERT_NE(hMenu, (HMENU)NULL);
+    static const char* const s_apszPopups[] = {
+        "&File", "&Edit", "&View", "&Insert", "&Realtime", "&GoTo", "&Track", "&Settings", "&Window", "&Help",
+    };
+    ASSERT_EQ(GetMenuItemCount(hMenu), 10);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(MenuText(hMenu, i, MF_BYPOSITION), s_apszPopups[i]) << i;
+
+    // a few items by id, found anywhere in the bar
+    static const struct { UINT id; const char* pszText; } s_aItems[] = {
+        { IDM_FILE_EXIT, "E&xit\tAlt+F4" }, { IDM_FILE_OPEN, "&Open...\tCtrl+O" },
+        { IDM_EDIT_TRANSPOSE, "Tra&nspose..." }, { IDM_VIEW_AUTOACTIVATE, "&Auto Activate" },
+        { IDM_VIEW_REMEMBERLAYOUT, "&Remember Layout" }, { IDM_TRACK_NAME, "&Name..." },
+        { IDM_WINDOW_CASCADE, "C&ascade" }, { IDM_RT_PLAY, "&Play\tSpace" },
+    };
+    for (const auto& item : s_aItems)
+        EXPECT_EQ(MenuText(hMenu, item.id, MF_BYCOMMAND), item.pszText) << item.id;
+    // the View popup's sub-popup at position 1 holds the options
+    HMENU hOptions = GetSubMenu(GetSubMenu(hMenu, 2), 1);
+    ASSERT_NE(hOptions, (HMENU)NULL);
+    EXPECT_EQ(GetMenuItemID(hOptions, 0), (UINT)IDM_VIEW_AUTOACTIVATE);
+    EXPECT_EQ(GetMenuItemID(hOptions, 1), (UINT)IDM_VIEW_DOSKEYS);
+
+    HWND hwndClient = GetDlgItem(hwnd, IDC_MDICLIENT);
+    ASSERT_NE(hwndClient, (HWND)NULL);
+    EXPECT_EQ(hwndClient, g_hwndMDIClient);
+    GetClassName(hwndClient, sz, sizeof sz);
+    EXPECT_EQ(lstrcmpi(sz, "MDIClient"), 0) << sz;
+    ASSERT_NE(g_hwndMsgLine, (HWND)NULL);
+    EXPECT_EQ(GetParent(g_hwndMsgLine), hwnd);
+    GetWindowText(g_hwndMsgLine, sz, sizeof sz);
+    EXPECT_STREQ(sz, "Molveran Music Software");
+}
+
+TEST(Frame, SizeLaysOutClientAndStatusLine)
+{
+    CTestFrame frame(700, 500);
+    HWND hwnd = frame.hwnd();
+    ASSERT_NE(hwnd, (HWND)NULL);
+    RECT rcFrame;
+    GetClientRect(hwnd, &rcFrame);
+    RECT rc;
+    GetWindowRect(g_hwndMDIClient, &rc);
+    MapWindowPoints(NULL, hwnd, (POINT*)&rc, 2);
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.top, 0);
+    EXPECT_EQ(rc.right, rcFrame.right);
+    EXPECT_EQ(rc.bottom, rcFrame.bottom - g_cyStatusBand);
+    GetWindowRect(g_hwndMsgLine, &rc);
+    MapWindowPoints(NULL, hwnd, (POINT*)&rc, 2);
+    EXPECT_EQ(rc.left, g_cxChar);
+    EXPECT_EQ(rc.right, rcFrame.right - g_cxChar);
+    EXPECT_EQ(rc.top, rcFrame.bottom - g_cyStatusBand + (g_cyStatusBand - g_cyMenu) / 2);
+    EXPECT_EQ(rc.bottom - rc.top, g_cyMenu);
+}
+
+TEST(Frame, CloseIsRefusedWhileBusy)
+{
+    CTestFrame frame;
+    HWND hwnd = frame.hwnd();
+    ASSERT_NE(hwnd, (HWND)NULL);
+    static const struct { BOOL* pbFlag; const char* pszWhat; } s_aBusy[] = {
+        { &g_bPlaying, "playing" }, { &g_bFullWindowChild, "full-window child" }, { &g_bEscapeMode, "escape mode" },
+    };
+    for (const auto& b : s_aBusy) {
+        *b.pbFlag = TRUE;
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+        *b.pbFlag = FALSE;
+        EXPECT_TRUE(IsWindow(hwnd)) << b.pszWhat;
+    }
+    EXPECT_NE(SendMessage(hwnd, WM_QUERYENDSESSION, 0, 0), 0);
+    g_bPlaying = TRUE;
+    EXPECT_EQ(SendMessage(hwnd, WM_QUERYENDSESSION, 0, 0), FALSE);
+    g_bPlaying = FALSE;
+
+    // Exit through the menu command closes it, and the loop is told to end
+    SendMessage(hwnd, WM_COMMAND, IDM_FILE_EXIT, 0);
+    MSG msg;
+    for (int i = 0; i < 100 && IsWindow(hwnd) && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE); i++)
+        DispatchMessage(&msg);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(g_hwndFrame, (HWND)NULL);
+    EXPECT_TRUE(PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+TEST(Frame, ClientPaintsTheWallpaperTiles)
+{
+    CTestFrame frame(500, 400);
+    ASSERT_NE(frame.hwnd(), (HWND)NULL);
+    LoadWallpaper();
+    ASSERT_NE(g_wallpaper.hbm, (HBITMAP)NULL);
+    InvalidateRect(g_hwndMDIClient, NULL, TRUE);
+    UpdateWindow(g_hwndMDIClient);
+    // one pixel of the tile and the same pixel one tile further right and down
+    HDC hdcMem = CreateCompatibleDC(NULL);
+    HGDIOBJ hOld = SelectObject(hdcMem, g_wallpaper.hbm);
+    COLORREF crTile = GetPixel(hdcMem, 5, 7);
+    SelectObject(hdcMem, hOld);
+    DeleteDC(hdcMem);
+    HDC hdc = GetDC(g_hwndMDIClient);
+    EXPECT_EQ(GetPixel(hdc, 5, 7), crTile);
+    EXPECT_EQ(GetPixel(hdc, 5 + g_wallpaper.cx, 7 + g_wallpaper.cy), crTile);
+    ReleaseDC(g_hwndMDIClient, hdc);
+}
+
+// a drop handle as the shell makes it: the file names, each ended, then an empty one
+static HDROP MakeDrop(const std::vector<std::string>& files)
+{
+    size_t cb = sizeof(DROPFILES) + 1;
+    for (const std::string& f : files) cb += f.size() + 1;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cb);
+    DROPFILES* pdf = (DROPFILES*)GlobalLock(h);
+    pdf->pFiles = sizeof(DROPFILES);
+    char* p = (char*)(pdf + 1);
+    for (const std::string& f : files) {
+        memcpy(p, f.c_str(), f.size() + 1);
+        p += f.size() + 1;
+    }
+    GlobalUnlock(h);
+    return (HDROP)h;
+}
+
+TEST(Frame, DroppingTwoFilesOnlyTellsTheUser)
+{
+    CTestFrame frame;
+    ASSERT_NE(frame.hwnd(), (HWND)NULL);
+    g_bPlaying = TRUE;
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    SendMessage(frame.hwnd(), WM_DROPFILES, (WPARAM)MakeDrop({ "C:\\a.mid", "C:\\b.mid" }), 0);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_NE(driver.seen[0].AllText().find("Can accept only one file at a time."), std::string::npos)
+        << driver.seen[0].AllText();
+    // playback was not stopped for a drop that opens nothing
+    EXPECT_TRUE(g_bPlaying);
+    g_bPlaying = FALSE;
+}
+
+TEST(Frame, F1HeldInAMenuAsksForTheItemsHelp)
+{
+    CTestFrame frame;
+    HWND hwnd = frame.hwnd();
+    ASSERT_NE(hwnd, (HWND)NULL);
+    static const struct { BOOL bF1; UINT nReason; BOOL bPending; } s_aCases[] = {
+        { TRUE, MSGF_MENU, TRUE }, { FALSE, MSGF_MENU, FALSE }, { TRUE, MSGF_DIALOGBOX, FALSE },
+    };
+    for (const auto& c : s_aCases) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_F1] = c.bF1 ? 0x80 : 0;
+        SetKeyboardState(keys);
+        g_bMenuHelpPending = FALSE;
+        SendMessage(hwnd, WM_ENTERIDLE, c.nReason, (LPARAM)hwnd);
+        keys[VK_F1] = 0;
+        SetKeyboardState(keys);
+        EXPECT_EQ(g_bMenuHelpPending, c.bPending) << c.bF1 << " " << c.nReason;
+        MSG msg;
+        BOOL bPosted = PeekMessage(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+        EXPECT_EQ(bPosted, c.bPending);
+        if (bPosted) {
+            EXPECT_EQ(msg.wParam, (WPARAM)VK_RETURN);
+        }
+    }
+    g_bMenuHelpPending = FALSE;
+}
+
+// A frame whose creation fails must not overwrite the remembered layout.
+TEST(Frame, FailedCreationKeepsTheRememberedLayout)
+{
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        CTestFrame made;                                 // registers the classes and the shared set-up
+    }
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    // without its status-line class the frame cannot be made
+    if (!UnregisterClass("SemiStatic", hInst))
+        GTEST_SKIP() << "the status-line class is in use";
+    WriteIniString("Window Placements", "Main Window", "1 2 3 4 5 6 7 8 9 10", NULL);
+    WriteIniString("Open Views", "Tempo", "7", NULL);
+    BOOL bRemember = g_bRememberWindows;
+    g_bRememberWindows = TRUE;
+    HWND hwnd = CreateFrameWindow(hInst, 20, 20, 320, 240, SW_SHOWNORMAL);
+    EnsureSemiStaticClass(hInst);
+    g_bRememberWindows = bRemember;
+    MSG msg;
+    while (PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+    if (!g_hfontNormal) {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        CreateFonts();
+    }
+    EXPECT_EQ(hwnd, (HWND)NULL);
+    char sz[64];
+    GetIniString("Window Placements", "Main Window", "", sz, sizeof sz, NULL);
+    EXPECT_STREQ(sz, "1 2 3 4 5 6 7 8 9 10");
+    EXPECT_EQ(GetIniInt("Open Views", "Tempo", 0, NULL), 7);
+    WriteIniString("Window Placements", "Main Window", NULL, NULL);
+    WriteIniString("Open Views", "Tempo", NULL, NULL);
+}
+
+namespace {
+
+std::vector<std::string> s_destroyOrder;
+WNDPROC s_pfnClientBefore;
+
+LRESULT CALLBACK OrderProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_DESTROY) s_destroyOrder.push_back("view");
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK OrderClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_DESTROY) s_destroyOrder.push_back("client");
+    return CallWindowProc(s_pfnClientBefore, hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// The views go before the MDI client does: a client destroyed with children
+// still in it has updated them from freed memory (renumbering other programs'
+// windows through stale handles).
+TEST(Frame, ClosingDestroysTheViewsBeforeTheClient)
+{
+    CTestFrame frame;
+    ASSERT_TRUE(g_hwndMDIClient);
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc = {};
+    if (!GetClassInfo(hInst, "OrderProbe", &wc)) {
+        wc.lpfnWndProc = OrderProbeProc;
+        wc.hInstance = hInst;
+        wc.lpszClassName = "OrderProbe";
+        RegisterClass(&wc);
+    }
+    for (int i = 0; i < 2; i++) {
+        MDICREATESTRUCT mcs = {};
+        mcs.szClass = "OrderProbe";
+        mcs.szTitle = "probe";
+        mcs.hOwner = hInst;
+        mcs.cx = 200;
+        mcs.cy = 100;
+        ASSERT_TRUE(SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs));
+    }
+    s_destroyOrder.clear();
+    s_pfnClientBefore = (WNDPROC)SetWindowLongPtr(g_hwndMDIClient, GWLP_WNDPROC, (LONG_PTR)OrderClientProc);
+    DestroyWindow(frame.hwnd());
+    EXPECT_EQ(s_destroyOrder, (std::vector<std::string>{ "view", "view", "client" }));
+}
