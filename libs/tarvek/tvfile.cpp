@@ -61,16 +61,25 @@ int CSEQ::LOAD(CFILE* pFile, LPCSTR pszPath)
 int CSEQ::SAVE(CFILE* pFile)
 {
     if (!pFile || !pFile->ISOPEN()) return SEQRES_NOFILE;
-    CTvWriter w;
     int res;
     switch (m_nFileFormat) {
-    case SEQFMT_WORK: case SEQFMT_WORKOLD: res = TvSaveWork(this, &w, m_nFileFormat); break;
-    case SEQFMT_MIDI0: res = TvSaveMidi(this, &w, 0); break;
-    case SEQFMT_MIDI1: res = TvSaveMidi(this, &w, 1); break;
+    case SEQFMT_WORK: case SEQFMT_WORKOLD: {
+        // the work file's check sum covers all of it: made in memory first
+        CTvWriter w;
+        res = TvSaveWork(this, &w, m_nFileFormat);
+        if (res != SEQRES_SUCCESS) return res;
+        return w.FlushTo(pFile) ? SEQRES_SUCCESS : SEQRES_WRITEERROR;
+    }
+    case SEQFMT_MIDI0: case SEQFMT_MIDI1: {
+        // a MIDI file streams into the file: a failed write is a write error
+        CTvWriter w(pFile);
+        res = TvSaveMidi(this, &w, m_nFileFormat == SEQFMT_MIDI0 ? 0 : 1);
+        if (res == SEQRES_NOMEMORY && w.m_bFailed) return SEQRES_WRITEERROR;
+        if (res != SEQRES_SUCCESS) return res;
+        return w.FlushTo(pFile) ? SEQRES_SUCCESS : SEQRES_WRITEERROR;
+    }
     default: return SEQRES_WRITEERROR;
     }
-    if (res != SEQRES_SUCCESS) return res;
-    return w.FlushTo(pFile) ? SEQRES_SUCCESS : SEQRES_WRITEERROR;
 }
 
 // Names every audio event's file; FALSE when one cannot be named: no hook to ask,

@@ -8,13 +8,25 @@
 
 enum { TV_MAXFILE = 0x20000000 };      // files above 512 MB are refused
 
-// Everything written goes to memory first; FLUSHTO hands it to the file.
+// Writes to memory; FLUSHTO hands it to the file. Made with a file, it streams
+// instead: the bytes go to the file in blocks as they come, and a patch of a
+// place already written seeks back to it.
 class CTvWriter {
 public:
-    std::vector<BYTE> m_ab;
+    std::vector<BYTE> m_ab;         // everything, or (streaming) what is not yet in the file
     BOOL m_bFailed = FALSE;
+    CTvWriter() {}
+    explicit CTvWriter(CFILE* pFile) : m_pFile(pFile), m_lStart(pFile ? pFile->GETPOSITION() : 0)
+    {
+        if (m_lStart < 0) m_bFailed = TRUE;
+    }
+    BOOL Streaming() const { return m_pFile != NULL; }
     void Bytes(const void* p, size_t cb)
     {
+        if (m_pFile && m_ab.size() + cb > STREAMBLOCK) {
+            Drain();
+            if (cb > STREAMBLOCK) { WriteFile(p, cb); return; }
+        }
         try { m_ab.insert(m_ab.end(), (const BYTE*)p, (const BYTE*)p + cb); }
         catch (...) { m_bFailed = TRUE; }
     }
@@ -40,12 +52,25 @@ public:
         while (v >>= 7) b[n++] = (BYTE)(0x80 | (v & 0x7F));
         while (n) U8(b[--n]);
     }
-    size_t Pos() const { return m_ab.size(); }
-    void PatchU32(size_t at, DWORD v) { if (at + 4 <= m_ab.size()) for (int i = 0; i < 4; i++) m_ab[at + i] = (BYTE)(v >> (8 * i)); }
-    void PatchBE32(size_t at, DWORD v) { if (at + 4 <= m_ab.size()) for (int i = 0; i < 4; i++) m_ab[at + i] = (BYTE)(v >> (24 - 8 * i)); }
+    size_t Pos() const { return m_cbWritten + m_ab.size(); }
+    void PatchU32(size_t at, DWORD v)
+    {
+        BYTE b[4] = { (BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16), (BYTE)(v >> 24) };
+        Patch(at, b);
+    }
+    void PatchBE32(size_t at, DWORD v)
+    {
+        BYTE b[4] = { (BYTE)(v >> 24), (BYTE)(v >> 16), (BYTE)(v >> 8), (BYTE)v };
+        Patch(at, b);
+    }
     BOOL FlushTo(CFILE* pFile)
     {
         if (m_bFailed) return FALSE;
+        if (m_pFile) {
+            if (pFile != m_pFile) return FALSE;
+            Drain();
+            return !m_bFailed && pFile->FLUSH();
+        }
         size_t at = 0;
         while (at < m_ab.size()) {
             DWORD cb = (DWORD)std::min<size_t>(m_ab.size() - at, 0x40000);
@@ -54,6 +79,42 @@ public:
         }
         return pFile->FLUSH();
     }
+private:
+    enum : size_t { STREAMBLOCK = 0x40000 };
+    void WriteFile(const void* p, size_t cb)
+    {
+        if (m_bFailed) return;
+        const BYTE* pb = (const BYTE*)p;
+        while (cb) {
+            DWORD n = (DWORD)std::min<size_t>(cb, 0x40000);
+            if (m_pFile->WRITE(pb, n) != n) { m_bFailed = TRUE; return; }
+            pb += n;
+            cb -= n;
+            m_cbWritten += n;
+        }
+    }
+    void Drain()
+    {
+        WriteFile(m_ab.data(), m_ab.size());
+        m_ab.clear();
+    }
+    void Patch(size_t at, const BYTE b[4])
+    {
+        if (at + 4 > Pos()) return;
+        for (int i = 0; i < 4; i++) {
+            size_t pos = at + i;
+            if (pos >= m_cbWritten) { m_ab[pos - m_cbWritten] = b[i]; continue; }
+            // already in the file: write it there and come back to the end
+            if (m_bFailed) continue;
+            LONG lAt = m_lStart + (LONG)pos;
+            if (m_pFile->SEEK(lAt, CFILE::begin) != lAt || m_pFile->WRITE(&b[i], 1) != 1) m_bFailed = TRUE;
+            LONG lEnd = m_lStart + (LONG)m_cbWritten;
+            if (m_pFile->SEEK(lEnd, CFILE::begin) != lEnd) m_bFailed = TRUE;
+        }
+    }
+    CFILE* m_pFile = NULL;
+    LONG m_lStart = 0;              // where the writing began in the file
+    size_t m_cbWritten = 0;         // bytes already in the file
 };
 
 // Reads from a bounded block; any read past the end sets the failure flag and

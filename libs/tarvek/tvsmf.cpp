@@ -718,15 +718,17 @@ int TvSaveMidi(const CSEQ* s, CTvWriter* pw, int nMidiFormat)
     try {
         int nTracks = s->m_tracks.GETCOUNT();
         if (nMidiFormat == 1 && nTracks + 1 > 0xFFFF) return SEQRES_NOMEMORY;
-        // about what the file takes, so the buffer seldom grows
-        size_t cbGuess = 4096;
-        for (int i = 0; i < nTracks; i++)
-            for (int c = 0; c < s->m_tracks[i]->m_streams.GETCOUNT(); c++) {
-                const CSTREAM* p = s->m_tracks[i]->m_streams.GETAT(c);
-                for (int k = 0; k < p->GETCOUNT(); k++)
-                    cbGuess += p->GETDATA()[k].GETKIND() == EVK_NOTE ? 8 : 4;
-            }
-        pw->m_ab.reserve(pw->m_ab.size() + cbGuess);
+        if (!pw->Streaming()) {
+            // about what the file takes, so the buffer seldom grows
+            size_t cbGuess = 4096;
+            for (int i = 0; i < nTracks; i++)
+                for (int c = 0; c < s->m_tracks[i]->m_streams.GETCOUNT(); c++) {
+                    const CSTREAM* p = s->m_tracks[i]->m_streams.GETAT(c);
+                    for (int k = 0; k < p->GETCOUNT(); k++)
+                        cbGuess += p->GETDATA()[k].GETKIND() == EVK_NOTE ? 8 : 4;
+                }
+            pw->m_ab.reserve(pw->m_ab.size() + cbGuess);
+        }
         pw->Bytes("MThd", 4);
         pw->BE32(6);
         pw->BE16(nMidiFormat);

@@ -742,3 +742,43 @@ TEST(TarvekSmf, TruncationsAndFlipsLoadCleanly)
 }
 
 } // namespace
+
+// A MIDI file goes to the file as it is made: from where the file stands, with
+// each track's length put back once the track is done, and a write that fails
+// anywhere is a write error.
+TEST(TarvekSmf, SavesStreamIntoTheFile)
+{
+    CSEQ* s = CSEQ::CREATE();
+    CTRACK* t = CTRACK::CREATE(s, 0);
+    t->SETCHAN(0);
+    CSTREAM* c = CSTREAM::CREATE(t);
+    // large enough that the track's length goes back into bytes already written
+    for (int i = 0; i < 200000; i++) c->APPEND(MakeEvent(0x90, i * 10, 36 + i % 48, 1 + i % 127, 5));
+    for (int nFormat : { SEQFMT_MIDI0, SEQFMT_MIDI1 }) {
+        s->m_nFileFormat = (WORD)nFormat;
+        CVecFile f(Bytes{ 'a', 'b', 'c' });
+        f.m_nPos = 3;
+        ASSERT_EQ(s->SAVE(&f), SEQRES_SUCCESS) << nFormat;
+        ASSERT_GT(f.m_ab.size(), 0x80000u);
+        EXPECT_EQ(f.m_nPos, (LONG)f.m_ab.size()) << "the file is left at its end";
+        EXPECT_EQ(memcmp(f.m_ab.data(), "abcMThd", 7), 0);
+        // the chunks' lengths add up to the file
+        size_t at = 3;
+        while (at + 8 <= f.m_ab.size()) {
+            const BYTE* p = &f.m_ab[at + 4];
+            at += 8 + (((size_t)p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+        }
+        EXPECT_EQ(at, f.m_ab.size()) << nFormat;
+        Bytes ab(f.m_ab.begin() + 3, f.m_ab.end());
+        CSEQ* r = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(r, ab), SEQRES_SUCCESS) << nFormat;
+        EXPECT_EQ(DumpSong(r, false), DumpSong(s, false)) << nFormat;
+        CSEQ::DESTROY(r);
+        for (DWORD cbFail : { 10u, 0x30000u, (DWORD)ab.size() - 1 }) {
+            CVecFile g;
+            g.m_cbFailAfter = cbFail;
+            EXPECT_EQ(s->SAVE(&g), SEQRES_WRITEERROR) << nFormat << " " << cbFail;
+        }
+    }
+    CSEQ::DESTROY(s);
+}
