@@ -34,7 +34,19 @@ struct MIDILOAD {
     BOOL bFormat2 = FALSE;
     unsigned long long tPattern = 0;    // format 2: file time where the next pattern starts
     BOOL bCopyright = FALSE;
-    std::vector<LONG> aNoteTimes;       // where notes start, for placing map changes
+    std::vector<LONG> aNoteTimes;       // where notes start, for placing map changes:
+    std::vector<size_t> aNoteRuns;      // one run per track chunk, each in time order
+    // a note starts at or after t0 and before t1
+    BOOL NoteBetween(LONG t0, LONG t1) const
+    {
+        for (size_t k = 0; k < aNoteRuns.size(); k++) {
+            auto b = aNoteTimes.begin() + aNoteRuns[k];
+            auto e = k + 1 < aNoteRuns.size() ? aNoteTimes.begin() + aNoteRuns[k + 1] : aNoteTimes.end();
+            auto it = std::lower_bound(b, e, t0);
+            if (it != e && *it < t1) return TRUE;
+        }
+        return FALSE;
+    }
     LONG Scale(unsigned long long t) const
     {
         unsigned long long v = nPpq == nPpqFile ? t : (t * nPpq + nPpqFile / 2) / nPpqFile;
@@ -77,6 +89,9 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     unsigned nStatus = 0;
     int nSeq = 0;
     try {
+        // a channel message takes two to four bytes
+        aEvents.reserve(std::min<size_t>(r.Left() / 3 + 16, (size_t)TV_MAXSTREAMEVENTS + 1));
+        m.aNoteRuns.push_back(m.aNoteTimes.size());
         while (r.Left() > 0) {
             T += r.Vlq();
             if (!r.Ok()) return SEQRES_READERROR;
@@ -310,8 +325,7 @@ static BOOL ApplyMaps(MIDILOAD& m)
         int nMeas = mm.TICK2MEAS(e.t);
         LONG tBar = mm.MBT2TICK(nMeas, 1, 0);
         if (tBar != e.t) {
-            auto it = std::lower_bound(m.aNoteTimes.begin(), m.aNoteTimes.end(), tBar);
-            BOOL bNoteBefore = it != m.aNoteTimes.end() && *it < e.t;
+            BOOL bNoteBefore = m.NoteBetween(tBar, e.t);
             if (e.t - tBar > std::max<LONG>(1, (LONG)m.nPpq / 16) || bNoteBefore) {
                 m.dwChanges |= SEQLOADCHANGE_MAPMOVED;
                 LONG tNext = mm.MBT2TICK(nMeas + 1, 1, 0);
@@ -370,7 +384,6 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     }
     if (nFound < nTracks) return SEQRES_READERROR;  // truncated
     try {
-        std::sort(m.aNoteTimes.begin(), m.aNoteTimes.end());
         if (!ApplyMaps(m)) return SEQRES_NOMEMORY;
         std::stable_sort(m.aMarkers.begin(), m.aMarkers.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
