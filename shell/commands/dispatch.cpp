@@ -242,6 +242,46 @@ static void MdiClientCmd(HWND, int id)
         SendMessage(g_hwndMDIClient, id == IDM_WINDOW_CASCADE ? WM_MDICASCADE : WM_MDIICONARRANGE, 0, 0);
 }
 
+// 2 previews, 1 prints; 0 is the query the enabling test asks
+static void PrintCmd(HWND, int id)
+{
+    if (g_hwndActiveView)
+        SendMessage(g_hwndActiveView, WMU_PRINT, id == IDM_FILE_PRINTPREVIEW ? 2 : 1, 0);
+}
+
+static const struct { WORD idm; HWND (*pfnGetWnd)(); BOOL (*pfnOpen)(); } s_aSingleViews[] = {
+    { IDM_VIEW_TEMPO, GetTempoViewWnd, OpenTempoView },
+    { IDM_VIEW_METERKEY, GetMeterViewWnd, OpenMeterView },
+    { IDM_VIEW_MARKERS, GetMarkersViewWnd, OpenMarkersView },
+    { IDM_VIEW_FADERS, GetFadersViewWnd, OpenFadersView },
+    { IDM_VIEW_PLAYLIST, GetPlayListViewWnd, OpenPlayListView },
+    { IDM_VIEW_SYSX, GetSysxViewWnd, OpenSysxView },
+    { IDM_VIEW_BIGTIME, GetBigTimeViewWnd, OpenBigTimeView },
+};
+
+// an open single-instance view comes forward; a second one is never made
+static void SingleViewCmd(HWND, int id)
+{
+    for (const auto& v : s_aSingleViews) {
+        if (v.idm != id)
+            continue;
+        HWND hwndView = v.pfnGetWnd();
+        if (!hwndView) {
+            if (!v.pfnOpen())
+                MessageBeep(0);
+        } else if (g_hwndMDIClient)
+            SendMessage(g_hwndMDIClient, IsIconic(hwndView) ? WM_MDIRESTORE : WM_MDIACTIVATE, (WPARAM)hwndView, 0);
+        return;
+    }
+}
+
+// a view that could not be opened (no tracks to show, or no view code yet) beeps
+static void EventListCmd(HWND, int) { if (!OpenEventListView(FALSE)) MessageBeep(0); }
+static void PianoRollCmd(HWND, int) { if (!OpenPianoRollView(FALSE)) MessageBeep(0); }
+static void AudioMetersCmd(HWND, int) { if (!ShowAudioMeters()) MessageBeep(0); }
+static void PatchCacheCmd(HWND, int) { UpdatePatchCache(); }
+static void UnsoloCmd(HWND, int) { UnsoloTracks(); }
+
 static void ColorsCmd(HWND, int) { ColorsDialog(); }
 static void AudioSetupCmd(HWND hwnd, int) { AUDUSERCONFIGURE(hwnd); }
 
@@ -273,10 +313,12 @@ typedef void (*PFNCOMMAND)(HWND hwnd, int id);
 
 static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_FILE_NEW, IDM_FILE_EXTRACT, FileCmd },
+    { IDM_FILE_PRINTPREVIEW, IDM_FILE_PRINT, PrintCmd },
     { IDM_FILE_EXIT, IDM_FILE_EXIT, ExitCmd },
     { IDM_FILE_RECENT1, IDM_FILE_RECENT4, RecentFileCmd },
     { IDM_FILE_SEND, IDM_FILE_SEND, SendCmd },
     { IDM_FILE_TOOL, IDM_FILE_TOOL, ToolCmd },
+    { IDM_RT_UPDATEPATCHCACHE, IDM_RT_UPDATEPATCHCACHE, PatchCacheCmd },
     { IDM_RT_VIRTUALPIANO, IDM_RT_VIRTUALPIANO, VirtualPianoCmd },
     { IDM_SEL_BYTIME, IDM_SEL_BYTIME, SelectByTimeCmd },
     { IDM_SEL_FROMNOW, IDM_SEL_THRUEND, SelectionKeyCmd },
@@ -290,10 +332,16 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     // keys without a command of their own
     { IDM_EDIT_PASTESPECIAL, IDM_EDIT_PASTESPECIAL, NoActionCmd },
     { IDM_EDIT_NEVER, IDM_EDIT_NEVER, NoActionCmd },
+    { IDM_VIEW_EVENTLIST, IDM_VIEW_EVENTLIST, EventListCmd },
+    { IDM_VIEW_PIANOROLL, IDM_VIEW_PIANOROLL, PianoRollCmd },
+    { IDM_VIEW_TEMPO, IDM_VIEW_SYSX, SingleViewCmd },
+    { IDM_VIEW_BIGTIME, IDM_VIEW_BIGTIME, SingleViewCmd },
+    { IDM_VIEW_AUDIOMETERS, IDM_VIEW_AUDIOMETERS, AudioMetersCmd },
     { IDM_VIEW_AUTOACTIVATE, IDM_VIEW_AUTOACTIVATE, AutoActivateCmd },
     { IDM_VIEW_DOSKEYS, IDM_VIEW_DOSKEYS, DosViewKeysCmd },
     { IDM_VIEW_SWITCH_F6, IDM_VIEW_SWITCH_ALTF6, SwitchViewCmd },
     { IDM_VIEW_REMEMBERLAYOUT, IDM_VIEW_REMEMBERLAYOUT, RememberLayoutCmd },
+    { IDM_TRACK_UNSOLO, IDM_TRACK_UNSOLO, UnsoloCmd },
     { IDM_WINDOW_TILEROWS, IDM_WINDOW_TILECOLUMNS, TileCmd },
     { IDM_WINDOW_CASCADE, IDM_WINDOW_CASCADE, MdiClientCmd },
     { IDM_WINDOW_CLOSEALL, IDM_WINDOW_CLOSEALL, CloseAllCmd },
@@ -312,18 +360,20 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 // Commands whose service is not in the program yet: they beep and show nothing.
 // TODO: each row goes into the table above as its service lands.
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
-    { IDM_FILE_PRINTPREVIEW, IDM_FILE_PRINTSETUP },     // printing
+    { IDM_FILE_PRINTSETUP, IDM_FILE_PRINTSETUP },       // printer setup
     { IDM_FILE_INFO, IDM_FILE_EXPORTWAVE },             // file information, audio data
-    { IDM_RT_PLAY, IDM_RT_PANIC },                      // transport, step record, realtime settings
+    { IDM_RT_PLAY, IDM_RT_AUTOSHUTTLE },                // transport, step record, realtime settings
+    { IDM_RT_PANIC, IDM_RT_PANIC },
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
     { IDM_EDIT_COPY, IDM_EDIT_PASTE },                  // clipboard commands
     { IDM_EDIT_QUANTIZE, IDM_EDIT_FITIMPROV },          // edit commands
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_DELETE },
-    { IDM_VIEW_EVENTLIST, IDM_VIEW_LYRICS },            // the views
-    { IDM_VIEW_AUDIO, IDM_VIEW_AUDIOMETERS },
+    { IDM_VIEW_STAFF, IDM_VIEW_CONTROLLERS },           // the views
+    { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS },
+    { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
     { IDM_INSERT_PATCHCHANGE, IDM_INSERT_TEMPOSERIES }, // insert commands
-    { IDM_TRACK_NAME, IDM_TRACK_UNSOLO },               // track commands
+    { IDM_TRACK_NAME, IDM_TRACK_SOLO },                 // track commands
     { IDM_SET_CLOCK, IDM_SET_INIFILES },                // settings dialogs
     { IDM_SET_ASSIGNINSTRUMENTS, IDM_SET_ASSIGNINSTRUMENTS },
     { 872, 875 },                                       // clip commands
@@ -354,7 +404,10 @@ BOOL FrameOnCommand(HWND hwnd, int id, HWND, UINT nNotify)
         ShowHelp(id, NULL);
         return TRUE;
     }
-    if (nNotify == CMDNOTIFY_ACCEL && !IsCommandEnabled(id)) {
+    // Every road meets here (keys, bindings, posted commands, scripts) and is
+    // asked: a menu item is greyed by the same test. Id 0 without the key mark
+    // is no command but a click on the message line.
+    if ((id != 0 || nNotify == CMDNOTIFY_ACCEL) && !IsCommandEnabled(id)) {
         MessageBeep(0);
         return TRUE;
     }

@@ -266,8 +266,9 @@ void FormatFieldError(int nKind, int a, int b, LPSTR pszOut, int cchOut)
         snprintf(szLine, sizeof szLine, szFmt, (unsigned)(WORD)a, (unsigned)(WORD)b);
         break;
     case VT_HUNDREDTHS:
-        LoadString(hInst, IDS_FIELD_WORD_RANGE, szFmt, sizeof szFmt);
-        snprintf(szLine, sizeof szLine, szFmt, (unsigned)((WORD)a / 100), (unsigned)((WORD)b / 100));
+        // hundredths are signed: a negative minimum needs the signed form
+        LoadString(hInst, (short)a < 0 ? IDS_FIELD_INT_RANGE : IDS_FIELD_WORD_RANGE, szFmt, sizeof szFmt);
+        snprintf(szLine, sizeof szLine, szFmt, (short)a / 100, (short)b / 100);
         break;
     case VT_PITCH:
         LoadString(hInst, IDS_FIELD_BAD_PITCH, szLine, sizeof szLine);

@@ -421,10 +421,11 @@ static BOOL WordSteps(int nType, int* pnSmall, int* pnLarge)
 static int StepWord(const ValueContext& ctx, int ch, int nType, int a, int b, int v)
 {
     if (nType == VT_DURATION) {
+        // a duration has no range of its own (a and b mean nothing): all of 16 bits
         int nQuarter = ctx.nTimebase / 4;
         switch (ch) {
-        case '+': return Up(v, b, 1);
-        case '-': return Down(v, a, 1);
+        case '+': return v < 65535 ? v + 1 : v;
+        case '-': return v > 0 ? v - 1 : v;
         case ']': return v + nQuarter > 65535 ? 65535 : v + nQuarter;
         case '[': return v - nQuarter < 0 ? 0 : v - nQuarter;
         }

@@ -2,6 +2,7 @@
 // Window menu's list, the commands that only beep, and who owns a command
 // object at the end.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "cmdtest.h"
@@ -25,19 +26,75 @@ protected:
     BOOL Run(int id, UINT nNotify = 0) { return FrameOnCommand(m_frame->hwnd(), id, NULL, nNotify); }
 };
 
-TEST_F(Dispatch, ARefusedKeyDoesNothingButAMenuPostStillRuns)
+TEST_F(Dispatch, ARefusedKeyDoesNothing)
 {
     g_bPlaying = TRUE;      // Exit is refused while playing
     DrainMessages(m_frame->hwnd(), WM_CLOSE);
     EXPECT_TRUE(Run(IDM_FILE_EXIT, CMDNOTIFY_ACCEL));
+    EXPECT_TRUE(Run(IDM_FILE_EXIT, 0));     // nor does the same command posted by other code
     EXPECT_EQ(DrainMessages(m_frame->hwnd(), WM_CLOSE), 0);
-    EXPECT_TRUE(Run(IDM_FILE_EXIT, 0));     // a posted command is not asked again
+    g_bPlaying = FALSE;
+    EXPECT_TRUE(Run(IDM_FILE_EXIT, 0));
     EXPECT_EQ(DrainMessages(m_frame->hwnd(), WM_CLOSE), 1);
 
     m_pSel->bEmpty = TRUE;
-    g_bPlaying = FALSE;
     EXPECT_TRUE(Run(IDM_SEL_BYFILTER, CMDNOTIFY_ACCEL));    // disabled: not even asked
     EXPECT_EQ(m_pSel->nByFilter, 0);
+}
+
+// Keys and bindings (the key mark), commands sent or posted by other code, and
+// those a control posts with its handle all meet the enabling test: a greyed
+// command runs by none of them, an enabled one by all.
+TEST_F(Dispatch, EveryRoadAsksTheEnablingTestFirst)
+{
+    HWND hwndFrame = m_frame->hwnd();
+    enum Road { SENT, SENT_KEY, POSTED, POSTED_KEY, POSTED_BY_CONTROL };
+    static const char* const s_apszRoads[] = { "sent", "sent key", "posted", "posted key", "posted by a control" };
+    CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+    // what each case counts as "it ran"
+    auto dialogs = [&] { return (int)driver.seen.size(); };
+    auto byFilter = [&] { return m_pSel->nByFilter; };
+    auto selectAll = [&] { return m_pSel->nSelectAll; };
+    const struct {
+        const char* pszWhat;
+        int id;
+        std::function<void()> set;
+        std::function<int()> count;
+        BOOL bEnabled;
+    } aCases[] = {
+        { "History, nothing to undo", IDM_EDIT_HISTORY, [&] { ClearUndoHistory(); }, dialogs, FALSE },
+        { "History, one to undo", IDM_EDIT_HISTORY, [&] { ClearUndoHistory(); RunEditCmd(new CTestCmd(TRUE, TRUE)); },
+          dialogs, TRUE },
+        { "Send, untitled and unchanged", IDM_FILE_SEND, [&] { g_nChanges = 0; }, dialogs, FALSE },
+        { "By Filter, nothing selected", IDM_SEL_BYFILTER, [&] { m_pSel->bEmpty = TRUE; m_pSel->bByFilter = TRUE; },
+          byFilter, FALSE },
+        { "By Filter, not by filter", IDM_SEL_BYFILTER, [&] { m_pSel->bEmpty = FALSE; m_pSel->bByFilter = FALSE; },
+          byFilter, FALSE },
+        { "By Filter", IDM_SEL_BYFILTER, [&] { m_pSel->bEmpty = FALSE; m_pSel->bByFilter = TRUE; m_pSel->bFilterEmpties = FALSE; },
+          byFilter, TRUE },
+        { "All, frame disabled", IDM_SEL_ALL, [&] { EnableWindow(hwndFrame, FALSE); }, selectAll, FALSE },
+        { "All", IDM_SEL_ALL, [] {}, selectAll, TRUE },
+    };
+    for (int road = SENT; road <= POSTED_BY_CONTROL; road++) {
+        for (const auto& c : aCases) {
+            EnableWindow(hwndFrame, TRUE);
+            c.set();
+            int nBefore = c.count();
+            WORD wNotify = road == SENT_KEY || road == POSTED_KEY ? CMDNOTIFY_ACCEL : 0;
+            LPARAM lCtl = road == POSTED_BY_CONTROL ? (LPARAM)g_hwndMDIClient : 0;
+            if (road == SENT || road == SENT_KEY) {
+                SendMessage(hwndFrame, WM_COMMAND, MAKEWPARAM(c.id, wNotify), lCtl);
+            } else {
+                PostMessage(hwndFrame, WM_COMMAND, MAKEWPARAM(c.id, wNotify), lCtl);
+                CTestFrame::Pump();
+            }
+            EnableWindow(hwndFrame, TRUE);
+            EXPECT_EQ(c.count() - nBefore, c.bEnabled ? 1 : 0) << c.pszWhat << ", " << s_apszRoads[road];
+        }
+    }
+    ClearUndoHistory();
+    g_nChanges = 0;
+    EXPECT_FALSE(driver.bWatchdogFired);
 }
 
 TEST_F(Dispatch, TheHelpContextIsTheCommandBeingRun)
@@ -118,11 +175,16 @@ TEST_F(Dispatch, ADisabledFrameStillTakesTheVirtualPianoKey)
 
 TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
 {
+    // TRUE only where the service is not in the program at all
     static const struct { int id; BOOL bUnavailable; } s_aCases[] = {
-        { IDM_EDIT_TRANSPOSE, TRUE }, { IDM_RT_PLAY, TRUE }, { IDM_VIEW_TEMPO, TRUE },
-        { IDM_TRACK_SOLO, TRUE }, { IDM_SET_CLOCK, TRUE }, { 873, TRUE }, { IDM_HELP_ABOUT, FALSE },
+        { IDM_EDIT_TRANSPOSE, TRUE }, { IDM_RT_PLAY, TRUE }, { IDM_FILE_PRINTSETUP, TRUE },
+        { IDM_TRACK_SOLO, TRUE }, { IDM_SET_CLOCK, TRUE }, { 873, TRUE }, { IDM_VIEW_STAFF, TRUE },
+        { IDM_VIEW_AUDIO, TRUE }, { IDM_RT_PANIC, TRUE }, { IDM_HELP_ABOUT, FALSE },
         { IDM_SEL_ALL, FALSE }, { IDM_FILE_EXIT, FALSE }, { IDM_EDIT_UNDO, FALSE },
         { IDM_SET_COLORS, FALSE }, { IDM_EDIT_PASTESPECIAL, FALSE }, { IDM_WINDOW_FIRSTCHILD, FALSE },
+        { IDM_FILE_PRINT, FALSE }, { IDM_FILE_PRINTPREVIEW, FALSE }, { IDM_VIEW_TEMPO, FALSE },
+        { IDM_VIEW_BIGTIME, FALSE }, { IDM_VIEW_EVENTLIST, FALSE }, { IDM_VIEW_PIANOROLL, FALSE },
+        { IDM_VIEW_AUDIOMETERS, FALSE }, { IDM_RT_UPDATEPATCHCACHE, FALSE }, { IDM_TRACK_UNSOLO, FALSE },
     };
     for (const auto& c : s_aCases)
         EXPECT_EQ(IsCommandUnavailable(c.id), c.bUnavailable) << c.id;
@@ -130,6 +192,89 @@ TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
     for (const auto& c : s_aCases)
         if (c.bUnavailable) { EXPECT_TRUE(Run(c.id)) << c.id; }
     EXPECT_TRUE(driver.seen.empty());       // nothing is shown
+}
+
+TEST_F(Dispatch, PrintAndPreviewAskTheActiveView)
+{
+    m_answers.bCanPrint = TRUE;
+    EXPECT_TRUE(Run(IDM_FILE_PRINTPREVIEW, CMDNOTIFY_ACCEL));
+    EXPECT_TRUE(Run(IDM_FILE_PRINT));
+    EXPECT_EQ(m_answers.prints, (std::vector<WPARAM>{ 2, 1 }));
+    m_answers.bCanPrint = FALSE;        // greyed: the view is not asked to print
+    EXPECT_TRUE(Run(IDM_FILE_PRINT));
+    EXPECT_TRUE(Run(IDM_FILE_PRINTPREVIEW, CMDNOTIFY_ACCEL));
+    EXPECT_EQ(m_answers.prints.size(), 2u);
+}
+
+static LRESULT CALLBACK SingleViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+// the view's class as the program registers it, when this program has not
+static void EnsureViewClass(LPCSTR pszClass)
+{
+    WNDCLASS wc = {};
+    if (GetClassInfo(GetModuleHandle(NULL), pszClass, &wc))
+        return;
+    wc.lpfnWndProc = SingleViewProc;
+    wc.hInstance = GetModuleHandle(NULL);
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+    wc.lpszClassName = pszClass;
+    RegisterClass(&wc);
+}
+
+static int CountViewsOfClass(LPCSTR pszClass)
+{
+    int n = 0;
+    char sz[32];
+    for (HWND hwnd = GetWindow(g_hwndMDIClient, GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT))
+        if (GetClassName(hwnd, sz, sizeof sz) && !lstrcmpi(sz, pszClass)) n++;
+    return n;
+}
+
+static HWND ActiveView() { return (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0); }
+
+// An open single-instance view is activated, or restored when minimised; no
+// second one is made. Without one the opener runs (it makes none yet).
+TEST_F(Dispatch, ASingleInstanceViewComesForwardInsteadOfASecond)
+{
+    static const struct { int id; const char* pszClass; } s_aViews[] = {
+        { IDM_VIEW_TEMPO, "TEMPO.1" }, { IDM_VIEW_METERKEY, "METER.1" }, { IDM_VIEW_MARKERS, "MV.1" },
+        { IDM_VIEW_FADERS, "FV.1" }, { IDM_VIEW_PLAYLIST, "PL.1" }, { IDM_VIEW_SYSX, "SYSX.1" },
+        { IDM_VIEW_BIGTIME, "BIGDIG.1" }, { IDM_VIEW_AUDIOMETERS, "AM.1" },
+    };
+    CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+    for (const auto& v : s_aViews) {
+        EnsureViewClass(v.pszClass);
+        ASSERT_EQ(CountViewsOfClass(v.pszClass), 0) << v.pszClass;
+        EXPECT_TRUE(Run(v.id, CMDNOTIFY_ACCEL));
+        EXPECT_EQ(CountViewsOfClass(v.pszClass), 0) << v.pszClass;
+
+        MDICREATESTRUCT mcs = {};
+        mcs.szClass = v.pszClass;
+        mcs.szTitle = v.pszClass;
+        mcs.hOwner = GetModuleHandle(NULL);
+        mcs.x = mcs.y = 0;
+        mcs.cx = 200;
+        mcs.cy = 150;
+        HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+        ASSERT_TRUE(hwnd) << v.pszClass;
+        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)m_hwndView, 0);
+        ASSERT_EQ(ActiveView(), m_hwndView);
+        EXPECT_TRUE(Run(v.id, CMDNOTIFY_ACCEL));
+        EXPECT_EQ(ActiveView(), hwnd) << v.pszClass << " activated";
+
+        ShowWindow(hwnd, SW_MINIMIZE);
+        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)m_hwndView, 0);
+        ASSERT_TRUE(IsIconic(hwnd));
+        EXPECT_TRUE(Run(v.id));
+        EXPECT_FALSE(IsIconic(hwnd)) << v.pszClass << " restored";
+        EXPECT_EQ(CountViewsOfClass(v.pszClass), 1) << v.pszClass;
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+    }
+    EXPECT_TRUE(driver.seen.empty());
 }
 
 TEST_F(Dispatch, ViewOptionsToggleAndAreWritten)

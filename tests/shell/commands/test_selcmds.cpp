@@ -191,6 +191,8 @@ TEST_F(SelCmds, AllNoneAndByFilter)
     EXPECT_EQ(m_pSel->nSelectNone, 1);
     {
         // nothing passed the filter: the user is told
+        m_pSel->bByFilter = TRUE;       // enabled: a selection that can be filtered
+        m_pSel->bEmpty = FALSE;
         m_pSel->bFilterEmpties = TRUE;
         CModalDriver driver({ CModalDriver::Press(IDOK) });
         EXPECT_TRUE(Run(IDM_SEL_BYFILTER));
@@ -198,6 +200,7 @@ TEST_F(SelCmds, AllNoneAndByFilter)
         EXPECT_NE(driver.seen[0].AllText().find("No events met your criteria."), std::string::npos);
     }
     {
+        m_pSel->bEmpty = FALSE;
         m_pSel->bFilterEmpties = FALSE;
         CModalDriver driver({ CModalDriver::Press(IDOK) });
         EXPECT_TRUE(Run(IDM_SEL_BYFILTER));

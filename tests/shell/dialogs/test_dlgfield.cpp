@@ -431,6 +431,8 @@ TEST(FieldError, MessagesByKind)
         { VT_INT, -5, 5, "Number must be -5..5.\nPlease try again." },
         { VT_WORD, 0, -1, "Number must be 0..65535.\nPlease try again." },
         { VT_HUNDREDTHS, 0, 10000, "Number must be 0..100.\nPlease try again." },
+        { VT_HUNDREDTHS, -10000, 10000, "Number must be -100..100.\nPlease try again." },  // was 555..100
+        { VT_HUNDREDTHS, -500, -100, "Number must be -5..-1.\nPlease try again." },
         { VT_PITCH, 0, 0, "Not a valid pitch.\nPlease try again." },
         { VT_MBT, 0, 0, "Invalid value.\nPlease try again." },
     };

@@ -196,4 +196,46 @@ TEST(SnapGrid, DialogOffersTicksAndNone)
     g_pSeq = pSaved;
 }
 
+// A double click on an item of the list means OK with that item: the list is
+// always shown, so the double click reaches the dialog (a drop-down list never
+// reports one).
+TEST(SnapGrid, DoubleClickInTheListTakesTheItem)
+{
+    EnsureShellSetupAnswered();
+    SongGuard song(CSEQ::CREATE());
+    CSEQ* pSaved = g_pSeq;
+    g_pSeq = song.p;
+    static const struct { short nTicks, bOff; int iItem; BOOL bChanged; short nResult; } s_a[] = {
+        { 120, 0, 3, TRUE, 60 },        // Eighth at 120 ppq
+        { 120, 1, 0, TRUE, 0 },         // "<none>"
+        { 60, 0, 0, TRUE, 480 },        // Whole
+    };
+    for (const auto& c : s_a) {
+        SnapSetting snap = { c.nTicks, 120, c.bOff };
+        BOOL bListShown = FALSE;
+        CModalDriver driver({ [&](HWND hwnd, const SeenDialog&) {
+            HWND hwndCombo = GetDlgItem(hwnd, 5776);
+            COMBOBOXINFO cbi = {};
+            cbi.cbSize = sizeof cbi;
+            if (GetComboBoxInfo(hwndCombo, &cbi) && cbi.hwndList) {
+                bListShown = (GetWindowLong(cbi.hwndList, GWL_STYLE) & WS_VISIBLE) != 0;
+                RECT rc = {};
+                SendMessage(cbi.hwndList, LB_GETITEMRECT, c.iItem, (LPARAM)&rc);
+                LPARAM lPt = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+                SendMessage(cbi.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, lPt);
+                SendMessage(cbi.hwndList, WM_LBUTTONUP, 0, lPt);
+                SendMessage(cbi.hwndList, WM_LBUTTONDBLCLK, MK_LBUTTON, lPt);
+                SendMessage(cbi.hwndList, WM_LBUTTONUP, 0, lPt);
+            }
+            // queued after the OK that the double click posted: it ends a dialog that took none
+            PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
+        } });
+        EXPECT_EQ(SnapToDialog(&snap), c.bChanged) << c.iItem;
+        EXPECT_FALSE(driver.bWatchdogFired);
+        EXPECT_TRUE(bListShown) << c.iItem;
+        EXPECT_EQ(snap.nTicks, c.nResult) << c.iItem;
+    }
+    g_pSeq = pSaved;
+}
+
 }  // namespace

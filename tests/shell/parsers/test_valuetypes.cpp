@@ -265,3 +265,26 @@ TEST_F(ValueTypes, StepsAtTheEndsOfARangeStayInIt)
         }
     }
 }
+
+// A duration's a and b are no range: callers pass anything there (often 0),
+// and + and - still move by a tick over all of 16 bits.
+TEST_F(ValueTypes, DurationStepsIgnoreTheFieldsAAndB)
+{
+    static const struct { char ch; int a, b; LONG lIn, lOut; } s_a[] = {
+        { '+', 0, 0, 0, 1 },            // b = 0 left + stuck at 0
+        { '+', 0, 0, 250, 251 },
+        { '+', 0, 100, 250, 251 },      // b below the value is no maximum
+        { '+', 500, 600, 250, 251 },
+        { '+', 0, 0, 65535, 65535 },    // the top of 16 bits stays
+        { '-', 0, 0, 250, 249 },
+        { '-', 300, 0, 250, 249 },      // a above the value is no minimum
+        { '-', 100, 0, 101, 100 },
+        { '-', 100, 0, 100, 99 },
+        { '-', 0, 0, 0, 0 },            // not below 0
+    };
+    for (const auto& c : s_a) {
+        LONG l = c.lIn;
+        ASSERT_TRUE(StepValueIn(Ctx(), c.ch, VT_DURATION, c.a, c.b, &l));
+        EXPECT_EQ(l, c.lOut) << "'" << c.ch << "' from " << c.lIn << " with a " << c.a << " b " << c.b;
+    }
+}
