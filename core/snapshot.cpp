@@ -2,6 +2,7 @@
 #include <new>
 #include "tarvek.h"
 #include "core/shadow.h"
+#include "core/song.h"
 
 CSnapshotCmd::CSnapshotCmd(int nNameId) : m_nState(CMDSTATE_NEW), m_pShadow(NULL), m_nNameId((WORD)nNameId)
 {
@@ -21,11 +22,28 @@ LPCSTR CSnapshotCmd::GetName()
     return s_szName;
 }
 
+// A snapshot copies a clip, a track or a map, never the song's settings: the
+// swap exchanges the settings block too (with the copy taken when the snapshot
+// was made), so the song's own settings are put back after it.
+static void SwapSnapshot(CShadowSeq* pShadow)
+{
+    CSEQ* pSeq = pShadow->m_pSeq;
+    SongSettings settings;
+    BOOL bKept = pSeq && GetSongSettings(pSeq, &settings);
+    SwapShadowSeq(pShadow);
+    if (!bKept)
+        return;
+    // the mark that tracks were changed only ever goes on: before the swap, or by its own hints
+    WORD wTrackChanged = settings.values.wTrackChanged || pSeq->m_wTrackChanged;
+    PutSongSettings(pSeq, &settings, SONGSET_ALL);
+    pSeq->m_wTrackChanged = wTrackChanged;
+}
+
 BOOL CSnapshotCmd::Undo()
 {
     if (!m_pShadow || m_nState != CMDSTATE_DONE)
         return FALSE;
-    SwapShadowSeq(m_pShadow);
+    SwapSnapshot(m_pShadow);
     m_nState = CMDSTATE_UNDONE;
     return TRUE;
 }
@@ -34,7 +52,7 @@ BOOL CSnapshotCmd::Redo()
 {
     if (!m_pShadow || m_nState != CMDSTATE_UNDONE)
         return FALSE;
-    SwapShadowSeq(m_pShadow);
+    SwapSnapshot(m_pShadow);
     m_nState = CMDSTATE_DONE;
     return TRUE;
 }
@@ -140,7 +158,7 @@ BOOL CommitSnapshotCmd(CSnapshotCmd* pCmd)
         return FALSE;
     if (!AddToUndoHistory(pCmd))
         return FALSE;
-    SwapShadowSeq(pCmd->m_pShadow);
+    SwapSnapshot(pCmd->m_pShadow);
     pCmd->m_nState = CMDSTATE_DONE;
     return TRUE;
 }

@@ -1,5 +1,6 @@
 #include "core/song.h"
 #include <string.h>
+#include <utility>
 #include <vector>
 #include "tarvek.h"
 #include "orvaud.h"
@@ -159,4 +160,124 @@ void StoreSongSettings()
     for (HWND hwnd : views)
         if (IsWindow(hwnd))
             SendMessage(hwnd, WMU_COMMITEDITS, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The settings block
+
+static void GetSettingValues(const CSEQ* pSeq, SongSettingValues* p)
+{
+    p->nTimebase = pSeq->m_nTimebase;
+    p->nFileFormat = pSeq->m_nFileFormat;
+    p->nClockSource = pSeq->m_nClockSource;
+    p->bMarkMidi = pSeq->m_bMarkMidi;
+    p->bPopUpInfo = pSeq->m_bPopUpInfo;
+    p->wTrackChanged = pSeq->m_wTrackChanged;
+    p->wMetroDurationUnit = pSeq->m_wMetroDurationUnit;
+    p->metronome = pSeq->m_metronome;
+    p->midiInFilter = pSeq->m_midiInFilter;
+    p->midiOutSync = pSeq->m_midiOutSync;
+    p->midiEcho = pSeq->m_midiEcho;
+    p->shuttle = pSeq->m_shuttle;
+    p->recordByChannel = pSeq->m_recordByChannel;
+}
+
+BOOL GetSongSettings(const CSEQ* pSeq, SongSettings* p)
+{
+    GetSettingValues(pSeq, &p->values);
+    BOOL bOk = TRUE;
+    for (int i = 0; i < SEQINFO_COUNT; i++) {
+        if (pSeq->m_astrInfo[i].ISEMPTY())
+            p->astrInfo[i].EMPTY();
+        else if (!p->astrInfo[i].SETTEXT(pSeq->m_astrInfo[i].GETTEXT()))
+            bOk = FALSE;
+    }
+    return bOk;
+}
+
+// member by member: some of the records have padding between their members
+static bool SameMetronome(const SEQMETRONOME& a, const SEQMETRONOME& b)
+{
+    return a.wPlayback == b.wPlayback && a.wRecording == b.wRecording && a.wAccent == b.wAccent
+        && a.wCountIn == b.wCountIn && a.wClickDuration == b.wClickDuration && a.wSpeaker == b.wSpeaker
+        && a.wMidiNote == b.wMidiNote && a.wPort == b.wPort && a.wChannel == b.wChannel
+        && a.wFirstKey == b.wFirstKey && a.wOtherKey == b.wOtherKey && a.wFirstVel == b.wFirstVel
+        && a.wOtherVel == b.wOtherVel;
+}
+
+static bool SameOutSync(const SEQMIDIOUTSYNC& a, const SEQMIDIOUTSYNC& b)
+{
+    return a.wSearchback == b.wSearchback && a.wZeroControllers == b.wZeroControllers
+        && a.wSongPointer == b.wSongPointer && a.wClock == b.wClock && a.wContinue == b.wContinue
+        && a.wSyncPort == b.wSyncPort && a.wLocateDelay == b.wLocateDelay
+        && a.wMachineControl == b.wMachineControl && a.wMmcId == b.wMmcId;
+}
+
+static bool SameEcho(const CMIDIECHO& a, const CMIDIECHO& b)
+{
+    return a.wMode == b.wMode && a.nPort == b.nPort && a.nChannel == b.nChannel && a.nKeyPlus == b.nKeyPlus
+        && a.nVelPlus == b.nVelPlus;
+}
+
+static bool SameShuttle(const SEQSHUTTLE& a, const SEQSHUTTLE& b)
+{
+    return a.wStopAt == b.wStopAt && a.wRewindTo == b.wRewindTo && a.wRestart == b.wRestart
+        && a.lRewindTo == b.lRewindTo && a.lStopAt == b.lStopAt;
+}
+
+static bool SameRecordByChannel(const SEQRECORDBYCHANNEL& a, const SEQRECORDBYCHANNEL& b)
+{
+    return a.wEnable == b.wEnable && !memcmp(a.abTrack, b.abTrack, sizeof a.abTrack);
+}
+
+static DWORD CompareSettingValues(const SongSettingValues& a, const SongSettingValues& b)
+{
+    DWORD dw = 0;
+    if (a.nTimebase != b.nTimebase) dw |= SONGSET_TIMEBASE;
+    if (a.nFileFormat != b.nFileFormat) dw |= SONGSET_FORMAT;
+    if (a.nClockSource != b.nClockSource) dw |= SONGSET_CLOCKSOURCE;
+    if (a.bMarkMidi != b.bMarkMidi) dw |= SONGSET_MARKMIDI;
+    if (a.bPopUpInfo != b.bPopUpInfo) dw |= SONGSET_POPUPINFO;
+    if (a.wTrackChanged != b.wTrackChanged) dw |= SONGSET_TRACKCHANGED;
+    if (a.wMetroDurationUnit != b.wMetroDurationUnit) dw |= SONGSET_METROUNIT;
+    if (!SameMetronome(a.metronome, b.metronome)) dw |= SONGSET_METRONOME;
+    if (a.midiInFilter.wTypes != b.midiInFilter.wTypes || a.midiInFilter.wChannels != b.midiInFilter.wChannels)
+        dw |= SONGSET_MIDIINFILTER;
+    if (!SameOutSync(a.midiOutSync, b.midiOutSync)) dw |= SONGSET_MIDIOUTSYNC;
+    if (!SameEcho(a.midiEcho, b.midiEcho)) dw |= SONGSET_MIDIECHO;
+    if (!SameShuttle(a.shuttle, b.shuttle)) dw |= SONGSET_SHUTTLE;
+    if (!SameRecordByChannel(a.recordByChannel, b.recordByChannel)) dw |= SONGSET_RECORDBYCHANNEL;
+    return dw;
+}
+
+DWORD CompareSongSettings(const CSEQ* pSeq, const SongSettings& s)
+{
+    SongSettingValues v;
+    GetSettingValues(pSeq, &v);
+    DWORD dw = CompareSettingValues(v, s.values);
+    for (int i = 0; i < SEQINFO_COUNT; i++)
+        if (pSeq->m_astrInfo[i] != s.astrInfo[i])
+            dw |= SONGSET_INFO0 << i;
+    return dw;
+}
+
+void PutSongSettings(CSEQ* pSeq, SongSettings* pSettings, DWORD dw)
+{
+    const SongSettingValues* p = &pSettings->values;
+    if (dw & SONGSET_TIMEBASE) pSeq->m_nTimebase = p->nTimebase;
+    if (dw & SONGSET_FORMAT) pSeq->m_nFileFormat = p->nFileFormat;
+    if (dw & SONGSET_CLOCKSOURCE) pSeq->m_nClockSource = p->nClockSource;
+    if (dw & SONGSET_MARKMIDI) pSeq->m_bMarkMidi = p->bMarkMidi;
+    if (dw & SONGSET_POPUPINFO) pSeq->m_bPopUpInfo = p->bPopUpInfo;
+    if (dw & SONGSET_TRACKCHANGED) pSeq->m_wTrackChanged = p->wTrackChanged;
+    if (dw & SONGSET_METROUNIT) pSeq->m_wMetroDurationUnit = p->wMetroDurationUnit;
+    if (dw & SONGSET_METRONOME) pSeq->m_metronome = p->metronome;
+    if (dw & SONGSET_MIDIINFILTER) pSeq->m_midiInFilter = p->midiInFilter;
+    if (dw & SONGSET_MIDIOUTSYNC) pSeq->m_midiOutSync = p->midiOutSync;
+    if (dw & SONGSET_MIDIECHO) pSeq->m_midiEcho = p->midiEcho;
+    if (dw & SONGSET_SHUTTLE) pSeq->m_shuttle = p->shuttle;
+    if (dw & SONGSET_RECORDBYCHANNEL) pSeq->m_recordByChannel = p->recordByChannel;
+    for (int i = 0; i < SEQINFO_COUNT; i++)
+        if (dw & (SONGSET_INFO0 << i))
+            std::swap(pSeq->m_astrInfo[i], pSettings->astrInfo[i]);
 }

@@ -2,9 +2,8 @@
 // the modified mark, its replacement and the steps before every write.
 #pragma once
 #include <windows.h>
+#include "tarvek.h"
 #include "shell/hooks.h"        // UpdateMainTitle, QuerySaveChanges
-
-class CSEQ;
 
 extern CSEQ* g_pSeq;                    // the one song; replaced only by ResetSong and SetCurrentSeq
 extern char g_szSongPath[MAX_PATH];     // full path, lower case; empty while untitled
@@ -28,3 +27,37 @@ LPCSTR GetSongDisplayName(BOOL bTitle);
 void StoreSongSettings();
 // One change counted by the file commands themselves; the title follows the first.
 void CountSongChange();
+
+// The song's settings block: the song-level properties that CSEQ::SWAPPROPSWITH
+// exchanges (file format, timebase, "mark for Media Player", the file
+// information texts and the rest), less Now, which a shadow swap keeps anyway.
+// One bit of SONGSET_ for each.
+enum : DWORD {
+    SONGSET_TIMEBASE = 0x0001, SONGSET_FORMAT = 0x0002, SONGSET_CLOCKSOURCE = 0x0004,
+    SONGSET_MARKMIDI = 0x0008, SONGSET_POPUPINFO = 0x0010, SONGSET_TRACKCHANGED = 0x0020,
+    SONGSET_METROUNIT = 0x0040, SONGSET_METRONOME = 0x0080, SONGSET_MIDIINFILTER = 0x0100,
+    SONGSET_MIDIOUTSYNC = 0x0200, SONGSET_MIDIECHO = 0x0400, SONGSET_SHUTTLE = 0x0800,
+    SONGSET_RECORDBYCHANNEL = 0x1000,
+    SONGSET_INFO0 = 0x2000,             // the file information text n is SONGSET_INFO0 << n
+    SONGSET_ALL = (SONGSET_INFO0 << SEQINFO_COUNT) - 1
+};
+struct SongSettingValues {               // all but the texts
+    WORD nTimebase, nFileFormat, nClockSource, bMarkMidi, bPopUpInfo, wTrackChanged, wMetroDurationUnit;
+    SEQMETRONOME metronome;
+    SEQMIDIINFILTER midiInFilter;
+    SEQMIDIOUTSYNC midiOutSync;
+    CMIDIECHO midiEcho;
+    SEQSHUTTLE shuttle;
+    SEQRECORDBYCHANNEL recordByChannel;
+};
+struct SongSettings {
+    SongSettingValues values;
+    CSTRING astrInfo[SEQINFO_COUNT];
+};
+// A copy of the song's settings; FALSE when memory runs out for the texts.
+BOOL GetSongSettings(const CSEQ* pSeq, SongSettings* pSettings);
+// The SONGSET_ bits of the song's settings that differ from those.
+DWORD CompareSongSettings(const CSEQ* pSeq, const SongSettings& settings);
+// Puts the settings of dwWhich into the song; the texts are moved out of
+// pSettings (no memory is needed, nothing can fail).
+void PutSongSettings(CSEQ* pSeq, SongSettings* pSettings, DWORD dwWhich);

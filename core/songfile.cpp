@@ -19,21 +19,59 @@ void ReportFileResult(int nResult)
         ErrorMsgId(idText);
 }
 
-void AddRecentFile(LPCSTR pszPath)
+void ReportFileResultFor(int nResult, LPCSTR pszPath)
 {
-    char aszFiles[RECENT_FILES][RECENT_CCH];
+    UINT idText = FileResultTextId(nResult);
+    if (!idText)
+        return;
+    if (!pszPath || !*pszPath) {
+        ErrorMsgId(idText);
+        return;
+    }
+    // the file's name (lower case, as the program keeps its paths) on a line
+    // of its own, then the engine's word about it
+    char szText[MAX_PATH + 128], szResult[96];
+    LoadString(GetModuleHandle(NULL), idText, szResult, sizeof szResult);
+    lstrcpyn(szText, pszPath, MAX_PATH);
+    CharLower(szText);
+    strcat(szText, "\n\n");
+    strcat(szText, szResult);
+    ErrorMsg(szText);
+}
+
+static void ReadRecentFiles(char aszFiles[RECENT_FILES][RECENT_CCH])
+{
     char szKey[8];
     for (int i = 0; i < RECENT_FILES; i++) {
         wsprintf(szKey, "File%d", i);
         GetIniString(s_szRecentSection, szKey, "", aszFiles[i], RECENT_CCH, NULL);
     }
-    if (!ShiftRecentFiles(aszFiles, pszPath))
-        return;
+}
+
+static void WriteRecentFiles(char aszFiles[RECENT_FILES][RECENT_CCH])
+{
+    char szKey[8];
     for (int i = 0; i < RECENT_FILES; i++) {
         wsprintf(szKey, "File%d", i);
         WriteIniString(s_szRecentSection, szKey, aszFiles[i], NULL);
     }
     UpdateRecentFilesMenu();
+}
+
+void AddRecentFile(LPCSTR pszPath)
+{
+    char aszFiles[RECENT_FILES][RECENT_CCH];
+    ReadRecentFiles(aszFiles);
+    if (ShiftRecentFiles(aszFiles, pszPath))
+        WriteRecentFiles(aszFiles);
+}
+
+void DropRecentFile(LPCSTR pszPath)
+{
+    char aszFiles[RECENT_FILES][RECENT_CCH];
+    ReadRecentFiles(aszFiles);
+    if (DropRecentFileEntry(aszFiles, pszPath))
+        WriteRecentFiles(aszFiles);
 }
 
 void SetWorkDirFrom(LPCSTR pszPath)
@@ -70,6 +108,26 @@ static BOOL NameGivenPath(LPCSTR pszName, BOOL bRelative, LPSTR pszPath, int cch
         ReportFileResult(SEQRES_NOFILE);
         return FALSE;
     }
+    return TRUE;
+}
+
+// The file, or a directory on its way, is not there (a file that cannot be
+// opened for another reason, held by another program or not readable, is).
+static BOOL FileIsGone(LPCSTR pszPath)
+{
+    if (GetFileAttributes(pszPath) != INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    DWORD dwError = GetLastError();
+    return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
+}
+
+// The file opens for reading (it is closed again at once).
+static BOOL CanOpenForReading(LPCSTR pszPath)
+{
+    CBUFDISKFILE file(16);
+    if (!IsPlainFilePath(pszPath) || !file.OPEN(pszPath, CFILE::modeRead))
+        return FALSE;
+    file.CLOSE();
     return TRUE;
 }
 
@@ -135,15 +193,40 @@ static BOOL IsDefaultTemplate(LPCSTR pszPath)
     return !lstrcmpi(FileTitleOf(pszPath), szNormal);
 }
 
-// Replaces the song with the file's; the old song is gone whatever happens.
+// What follows the installation of a song (loaded or empty) by Open and New.
+static void AfterSongInstalled(BOOL bUntitled, BOOL bBundle)
+{
+    UpdateFileStats(FALSE, g_pSeq);
+    if (bUntitled)
+        SetDefaultAuthor();
+    UpdatePatchCache();
+    SendAutoSysxBanks(TRUE);
+    // untitled and modified, so that it is saved under a new name
+    if (bBundle)
+        CountSongChange();
+}
+
+// A file that did not open: reported under its name, and taken out of the
+// recent-files list when it is no longer there. A missing default template
+// is not reported: New gives an empty song without it.
+static BOOL FileDidNotOpen(LPCSTR pszPath, BOOL bUntitled)
+{
+    if (FileIsGone(pszPath))
+        DropRecentFile(pszPath);
+    if (bUntitled && IsDefaultTemplate(pszPath))
+        return TRUE;
+    ReportFileResultFor(SEQRES_NOFILE, pszPath);
+    return FALSE;
+}
+
+// The file is read into a song of its own first: only a song that loaded
+// replaces the current one. Anything else leaves the current song, its title,
+// its modified state and the undo history as they were, but for a missing
+// default template, which gives an empty untitled song (File New).
 static BOOL LoadSongFile(LPSTR pszPath, BOOL bUntitled)
 {
     CTempCursor cursor;
     BeginWaitCursor(&cursor);
-    if (!ResetSong()) {
-        EndTempCursor(&cursor);
-        return FALSE;
-    }
     CharLower(pszPath);
     BOOL bBundle = FALSE;
     CSEQ* pNew = CSEQ::CREATE();
@@ -153,45 +236,58 @@ static BOOL LoadSongFile(LPSTR pszPath, BOOL bUntitled)
         bBundle = TRUE;
     }
     nResult = AcceptLoadWarnings(nResult, pNew);
-    if (nResult != SEQRES_SUCCESS && pNew) {
-        CSEQ::DESTROY(pNew);
-        pNew = NULL;
-    }
-    if (pNew) {
-        CheckFileCreationDate(pNew);
-        CSEQ* pOld;
-        if (bUntitled || bBundle) {
-            pOld = SetCurrentSeq(pNew, "", NULL, TRUE);
-        } else {
-            AddRecentFile(pszPath);
-            pOld = SetCurrentSeq(pNew, pszPath, NULL, TRUE);
+    if (nResult != SEQRES_SUCCESS) {
+        if (pNew)
+            CSEQ::DESTROY(pNew);
+        BOOL bEmptySong = FALSE;
+        if (nResult == SEQRES_NOFILE)
+            bEmptySong = FileDidNotOpen(pszPath, bUntitled);
+        else if (nResult != 1)
+            ReportFileResultFor(nResult, pszPath);
+        if (bEmptySong && ResetSong()) {
+            SetCurrentSeq(g_pSeq, "", NULL, TRUE);
+            AfterSongInstalled(bUntitled, FALSE);
         }
-        if (pOld && pOld != pNew)
-            CSEQ::DESTROY(pOld);
-    } else {
-        SetCurrentSeq(g_pSeq, "", NULL, TRUE);
-        // a missing default template silently gives an empty song
-        BOOL bQuiet = nResult == SEQRES_NOFILE && bUntitled && IsDefaultTemplate(pszPath);
-        if (nResult != SEQRES_SUCCESS && nResult != 1 && !bQuiet)
-            ReportFileResult(nResult);
+        EndTempCursor(&cursor);
+        return FALSE;
     }
-    UpdateFileStats(FALSE, g_pSeq);
-    if (bUntitled)
-        SetDefaultAuthor();
-    UpdatePatchCache();
-    SendAutoSysxBanks(TRUE);
-    // untitled and modified, so that it is saved under a new name
-    if (bBundle)
-        CountSongChange();
+    // loaded: now the current song makes way (ResetSong keeps it when the
+    // engine cannot make the empty song, and says so)
+    if (!ResetSong()) {
+        CSEQ::DESTROY(pNew);
+        EndTempCursor(&cursor);
+        return FALSE;
+    }
+    CheckFileCreationDate(pNew);
+    CSEQ* pOld;
+    if (bUntitled || bBundle) {
+        pOld = SetCurrentSeq(pNew, "", NULL, TRUE);
+    } else {
+        AddRecentFile(pszPath);
+        pOld = SetCurrentSeq(pNew, pszPath, NULL, TRUE);
+    }
+    if (pOld && pOld != pNew)
+        CSEQ::DESTROY(pOld);
+    AfterSongInstalled(bUntitled, bBundle);
     EndTempCursor(&cursor);
-    return pNew != NULL;
+    return TRUE;
+}
+
+// Before the save question: a file that does not even open is reported at
+// once, and nothing else happens (FALSE). A missing default template goes on.
+static BOOL OpensOrMayGoOn(LPCSTR pszPath, BOOL bUntitled)
+{
+    if (CanOpenForReading(pszPath))
+        return TRUE;
+    return FileDidNotOpen(pszPath, bUntitled);
 }
 
 BOOL OpenSongFile(LPCSTR pszPath, BOOL bUntitled)
 {
     char szPath[MAX_PATH];
     if (pszPath) {
-        if (!NameGivenPath(pszPath, TRUE, szPath, sizeof szPath) || !QuerySaveChanges())
+        if (!NameGivenPath(pszPath, TRUE, szPath, sizeof szPath) || !OpensOrMayGoOn(szPath, bUntitled)
+            || !QuerySaveChanges())
             return FALSE;
         if (!bUntitled)
             SetWorkDirFrom(szPath);
@@ -203,7 +299,7 @@ BOOL OpenSongFile(LPCSTR pszPath, BOOL bUntitled)
         if (!AskOpenFileName(szPath, sizeof szPath, 0, szInitial))
             return FALSE;
         SetWorkDirFrom(szPath);
-        if (!QuerySaveChanges())
+        if (!OpensOrMayGoOn(szPath, bUntitled) || !QuerySaveChanges())
             return FALSE;
         QelNotifyHook("(FileOpen \"%s\")", szPath);
     }
@@ -290,7 +386,7 @@ BOOL MergeFileToClipboard(LPCSTR pszPath)
     } else {
         ClearClipboardSong(&ClipboardSong);
         if (nResult != 1)
-            ReportFileResult(nResult);
+            ReportFileResultFor(nResult, szPath);
     }
     EndTempCursor(&cursor);
     return nResult == SEQRES_SUCCESS;

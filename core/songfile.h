@@ -13,15 +13,23 @@ class CSEQ;
 
 // The message of an engine file result; nothing for success.
 void ReportFileResult(int nResult);
+// The same message under the name of the file it is about.
+void ReportFileResultFor(int nResult, LPCSTR pszPath);
 // What a MIDI file lost on the way in (the engine's SEQLOADCHANGE_ flags), as
 // the message shown after the load; empty when nothing changed.
 std::string LoadChangesText(DWORD dwChanges);
 // Puts a path at the top of the recent-files list; never lists a path twice.
 void AddRecentFile(LPCSTR pszPath);
+// Takes a path out of the recent-files list (a file that is no longer there).
+void DropRecentFile(LPCSTR pszPath);
 
 // A path (completed as a name given to Open) or, with none, the Open dialog.
 // bUntitled loads the file as a new untitled song (templates). TRUE when a
-// song was loaded.
+// song was loaded. The current song is replaced only by a song that loaded: a
+// file that cannot be opened or read is reported under its name and leaves the
+// song, its title and its modified state as they were (a file that is no
+// longer there also leaves the recent-files list). Only a missing default
+// template gives an empty song, without a message, as File New asks for.
 BOOL OpenSongFile(LPCSTR pszPath, BOOL bUntitled);
 // A template name (without extension) or, with none, the "NEW" dialog. TRUE
 // when the template loaded.

@@ -120,6 +120,23 @@ BOOL ShiftRecentFiles(char aszFiles[RECENT_FILES][RECENT_CCH], LPCSTR pszPath)
     return TRUE;
 }
 
+BOOL DropRecentFileEntry(char aszFiles[RECENT_FILES][RECENT_CCH], LPCSTR pszPath)
+{
+    if (!pszPath || !*pszPath)
+        return FALSE;
+    int nKept = 0;
+    for (int i = 0; i < RECENT_FILES; i++) {
+        if (aszFiles[i][0] && !_stricmp(aszFiles[i], pszPath))
+            continue;
+        if (nKept != i)
+            strcpy(aszFiles[nKept], aszFiles[i]);
+        nKept++;
+    }
+    for (int i = nKept; i < RECENT_FILES; i++)
+        aszFiles[i][0] = 0;
+    return nKept < RECENT_FILES;
+}
+
 static const struct {
     int nType;
     int nFormat;        // -1: the row does not set one

@@ -35,6 +35,10 @@ BOOL IsPlainTemplateName(LPCSTR pszName);
 // to it (compared exactly) moves up instead of being listed twice. FALSE when
 // the list stays as it was (the path was first already).
 BOOL ShiftRecentFiles(char aszFiles[RECENT_FILES][RECENT_CCH], LPCSTR pszPath);
+// Takes every entry naming pszPath (compared without regard to case) out of
+// the list; the entries after it move up and the end is filled with empty
+// ones. FALSE when no entry named it.
+BOOL DropRecentFileEntry(char aszFiles[RECENT_FILES][RECENT_CCH], LPCSTR pszPath);
 
 // The type row offered for a song's save format (the first row for an unknown one).
 int SaveTypeForFormat(int nFormat);

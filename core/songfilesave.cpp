@@ -11,6 +11,20 @@
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/viewproto.h"
 
+// What was written to the file reaches the disk: it is opened once more and
+// its buffers flushed, so that a crash after the rename cannot leave a file
+// whose data never got there in place of the old one.
+static BOOL FlushFileToDisk(LPCSTR pszPath)
+{
+    HANDLE h = CreateFile(pszPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return FALSE;
+    BOOL bOk = FlushFileBuffers(h);
+    if (!CloseHandle(h))
+        bOk = FALSE;
+    return bOk;
+}
+
 int WriteSongFile(CSEQ* pSeq, LPCSTR pszPath)
 {
     // a read-only file or a directory cannot be replaced: nothing is written
@@ -33,6 +47,9 @@ int WriteSongFile(CSEQ* pSeq, LPCSTR pszPath)
     }
     int nResult = pSeq->SAVE(&file);
     if (!file.CLOSE() && nResult == SEQRES_SUCCESS)
+        nResult = SEQRES_WRITEERROR;
+    // the new file is on the disk before it takes the old one's place
+    if (nResult == SEQRES_SUCCESS && !FlushFileToDisk(szTemp))
         nResult = SEQRES_WRITEERROR;
     if (nResult == SEQRES_SUCCESS && !MoveFileEx(szTemp, pszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         nResult = SEQRES_WRITEERROR;
@@ -105,10 +122,30 @@ static BOOL AskSaveAsName(LPSTR pszName, int cchName, int* pnType)
     return AddTypeExtension(pszName, cchName, nType) && ConfirmReplace(pszName);
 }
 
-static void RemoveFileStats(CSEQ* pSeq)
+static const char s_szFileStats[] = "FILESTATS";
+
+// The song's statistics bag taken out of the song (not destroyed), or NULL.
+static CSEQBAG* TakeFileStats(CSEQ* pSeq)
 {
-    if (CSEQBAG* pBag = pSeq->m_bags.FIND("FILESTATS"))
-        pSeq->m_bags.REMOVE(pBag, TRUE);
+    CSEQBAG* pBag = pSeq->m_bags.FIND(s_szFileStats);
+    if (pBag && !pSeq->m_bags.REMOVE(pBag, FALSE))
+        pBag = NULL;
+    return pBag;
+}
+
+// Save As gives the new file new statistics; the song's own are put back when
+// the new file was not written (pOld may be NULL: the song had none).
+static void EndNewFileStats(CSEQ* pSeq, CSEQBAG* pOld, BOOL bWritten)
+{
+    if (bWritten) {
+        if (pOld)
+            CSEQBAG::DESTROY(pOld);
+        return;
+    }
+    if (CSEQBAG* pNew = pSeq->m_bags.FIND(s_szFileStats))
+        pSeq->m_bags.REMOVE(pNew, TRUE);
+    if (pOld && !pSeq->m_bags.ADD(pOld))
+        CSEQBAG::DESTROY(pOld);
 }
 
 BOOL SaveSong(BOOL bSaveAs, LPCSTR pszPath)
@@ -145,14 +182,20 @@ BOOL SaveSong(BOOL bSaveAs, LPCSTR pszPath)
 
     CTempCursor cursor;
     BeginWaitCursor(&cursor);
-    // a new file starts new statistics
-    if (bSaveAs)
-        RemoveFileStats(g_pSeq);
+    // a new file starts new statistics; the song keeps its own, brought up to
+    // date, until the new file has been written
+    CSEQBAG* pOldStats = NULL;
+    if (bSaveAs) {
+        UpdateFileStats(FALSE, g_pSeq);
+        pOldStats = TakeFileStats(g_pSeq);
+    }
     StoreSongSettings();
     // a saved song never carries a solo
     if (GetSoloTrack(NULL))
         UnsoloTracks();
     int nResult = WriteSongAsType(g_pSeq, szName, nType);
+    if (bSaveAs)
+        EndNewFileStats(g_pSeq, pOldStats, nResult == SEQRES_SUCCESS);
     if (nResult == SEQRES_SUCCESS && nType != SAVETYPE_BUNDLE) {
         AddRecentFile(szName);
         lstrcpyn(g_szSongPath, szName, sizeof g_szSongPath);

@@ -1,6 +1,9 @@
 #include "core/undo.h"
 #include <time.h>
+#include <new>
 #include "orvutil.h"
+#include "tarvek.h"
+#include "core/song.h"
 #include "resource.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/helpers/inifile.h"
@@ -13,12 +16,72 @@
 static CLockPtrArray s_history;
 static WORD s_nUndoPosition;
 
-CUndoable::CUndoable() : m_lCreated((long)time(NULL))
+// What the history keeps of the song's settings for one command. A shadow
+// swap exchanges the whole settings block of the song with the copy taken when
+// the command was made; only what the command itself changed may go back and
+// forth with its Undo and Redo.
+struct UndoSettingsRecord {
+    CSEQ* pSeq;                 // the song the command was done on
+    SongSettings done;          // its settings right after the command was done
+    BOOL bOwnKnown;             // dwOwn is known (from the first Undo on)
+    DWORD dwOwn;                // SONGSET_ bits of the settings the command changes
+};
+
+CUndoable::CUndoable() : m_lCreated((long)time(NULL)), m_pSettings(NULL)
 {
 }
 
 CUndoable::~CUndoable()
 {
+    delete m_pSettings;
+}
+
+// Taken when the command enters the history (it has been performed then).
+// Without memory for the record the command's steps are not guarded.
+static void RecordDoneSettings(CUndoable* pCmd)
+{
+    delete pCmd->m_pSettings;
+    pCmd->m_pSettings = NULL;
+    if (!g_pSeq)
+        return;
+    UndoSettingsRecord* pRec = new (std::nothrow) UndoSettingsRecord;
+    if (!pRec)
+        return;
+    pRec->pSeq = g_pSeq;
+    pRec->bOwnKnown = FALSE;
+    pRec->dwOwn = 0;
+    if (!GetSongSettings(g_pSeq, &pRec->done)) {
+        delete pRec;
+        return;
+    }
+    pCmd->m_pSettings = pRec;
+}
+
+// The record of a command done on the current song, or NULL.
+static UndoSettingsRecord* SettingsRecordOf(CUndoable* pCmd)
+{
+    UndoSettingsRecord* pRec = pCmd->m_pSettings;
+    return pRec && g_pSeq && pRec->pSeq == g_pSeq ? pRec : NULL;
+}
+
+// After a step: the settings the command does not change get the values they
+// had before the step. The first Undo tells which ones the command changes: it
+// brings back the settings from before the command, and those that differ from
+// the settings it was done with are its own. (A command that leaves the
+// settings alone in its own Undo tells nothing wrong either: the settings it
+// leaves are put back as they are.)
+static void EndSettingsStep(UndoSettingsRecord* pRec, SongSettings* pBefore, BOOL bHaveBefore, BOOL bUndo)
+{
+    if (bUndo && !pRec->bOwnKnown) {
+        pRec->dwOwn = CompareSongSettings(g_pSeq, pRec->done);
+        pRec->bOwnKnown = TRUE;
+    }
+    if (!pRec->bOwnKnown || !bHaveBefore)
+        return;
+    // the mark that tracks were changed only ever goes on: before the step, or by its own hints
+    WORD wTrackChanged = pBefore->values.wTrackChanged || g_pSeq->m_wTrackChanged;
+    PutSongSettings(g_pSeq, pBefore, SONGSET_ALL & ~pRec->dwOwn);
+    g_pSeq->m_wTrackChanged = wTrackChanged;
 }
 
 int GetUndoCount() { return s_history.GetCount(); }
@@ -50,6 +113,7 @@ BOOL AddToUndoHistory(CUndoable* pCmd)
     if (s_history.Add(pCmd) < 0)
         return FALSE;
     s_nUndoPosition++;
+    RecordDoneSettings(pCmd);
     return TRUE;
 }
 
@@ -90,7 +154,12 @@ BOOL UndoLast()
         return FALSE;
     CTempCursor cursor;
     BeginWaitCursor(&cursor);
+    UndoSettingsRecord* pRec = SettingsRecordOf(p);
+    SongSettings before;
+    BOOL bHaveBefore = pRec && GetSongSettings(g_pSeq, &before);
     BOOL bDone = p->Undo();
+    if (bDone && pRec)
+        EndSettingsStep(pRec, &before, bHaveBefore, TRUE);
     if (bDone)
         s_nUndoPosition--;
     EndTempCursor(&cursor);
@@ -104,7 +173,12 @@ BOOL RedoNext()
         return FALSE;
     CTempCursor cursor;
     BeginWaitCursor(&cursor);
+    UndoSettingsRecord* pRec = SettingsRecordOf(p);
+    SongSettings before;
+    BOOL bHaveBefore = pRec && GetSongSettings(g_pSeq, &before);
     BOOL bDone = p->Redo();
+    if (bDone && pRec)
+        EndSettingsStep(pRec, &before, bHaveBefore, FALSE);
     if (bDone)
         s_nUndoPosition++;
     EndTempCursor(&cursor);

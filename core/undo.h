@@ -4,6 +4,7 @@
 #include "shell/hooks.h"        // ClearUndoHistory
 
 class CSTRING;
+struct UndoSettingsRecord;
 
 // The root of everything kept in the history.
 class CUndoable {
@@ -21,6 +22,9 @@ public:
     virtual BOOL Redo() = 0;
 
     long m_lCreated;                                // calendar time in seconds
+    // kept by the history: the song's settings when the command was done, and
+    // which of them the command itself changes (see UndoLast)
+    UndoSettingsRecord* m_pSettings;
 };
 
 // The state word of the derived commands (the compound counts the other way).
@@ -33,8 +37,12 @@ BOOL DropOldestUndo();                              // FALSE when empty
 // void ClearUndoHistory();                         // declared in shell/hooks.h
 BOOL CanUndoNow();
 BOOL CanRedoNow();
-BOOL UndoLast();                                    // Edit > Undo
-BOOL RedoNext();                                    // Edit > Redo
+// Edit > Undo and Edit > Redo. A command's step gives back only the song
+// settings (SongSettings) that the command itself changed: a setting changed
+// since the command was done (the file format of a Save As, the file
+// information, the timebase...) stays as it is.
+BOOL UndoLast();
+BOOL RedoNext();
 void GetUndoMenuText(CSTRING& text);
 void GetRedoMenuText(CSTRING& text);
 // the warning before a change that cannot be undone; TRUE for OK

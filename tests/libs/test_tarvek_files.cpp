@@ -774,7 +774,7 @@ TEST(TarvekSmf, SavesStreamIntoTheFile)
         ASSERT_EQ(LoadSong(r, ab), SEQRES_SUCCESS) << nFormat;
         EXPECT_EQ(DumpSong(r, false), DumpSong(s, false)) << nFormat;
         CSEQ::DESTROY(r);
-        for (DWORD cbFail : { 10u, 0x30000u, (DWORD)ab.size() - 1 }) {
+        for (DWORD cbFail : { (DWORD)10, (DWORD)0x30000, (DWORD)ab.size() - 1 }) {
             CVecFile g;
             g.m_cbFailAfter = cbFail;
             EXPECT_EQ(s->SAVE(&g), SEQRES_WRITEERROR) << nFormat << " " << cbFail;

@@ -131,6 +131,32 @@ TEST(SongFileNames, NoPathIsListedTwiceWhateverTheOrder)
     EXPECT_STREQ(asz[3], "a");
 }
 
+TEST(SongFileNames, ADeadRecentEntryLeavesTheList)
+{
+    static const struct {
+        const char* pszWhat;
+        const char* apszBefore[4];
+        const char* pszPath;
+        BOOL bChanged;
+        const char* apszAfter[4];
+    } s_aCases[] = {
+        { "first", { "c:\\a.wrk", "c:\\b.wrk", "c:\\c.wrk", "c:\\d.wrk" }, "c:\\a.wrk", TRUE,
+          { "c:\\b.wrk", "c:\\c.wrk", "c:\\d.wrk", "" } },
+        { "middle, another case", { "c:\\a.wrk", "c:\\b.wrk", "c:\\c.wrk", "" }, "C:\\B.WRK", TRUE,
+          { "c:\\a.wrk", "c:\\c.wrk", "", "" } },
+        { "last", { "c:\\a.wrk", "c:\\b.wrk", "c:\\c.wrk", "c:\\d.wrk" }, "c:\\d.wrk", TRUE,
+          { "c:\\a.wrk", "c:\\b.wrk", "c:\\c.wrk", "" } },
+        { "not listed", { "c:\\a.wrk", "", "", "" }, "c:\\x.wrk", FALSE, { "c:\\a.wrk", "", "", "" } },
+        { "no path", { "c:\\a.wrk", "", "", "" }, "", FALSE, { "c:\\a.wrk", "", "", "" } },
+    };
+    for (const auto& c : s_aCases) {
+        char asz[RECENT_FILES][RECENT_CCH];
+        for (int i = 0; i < 4; i++) strcpy(asz[i], c.apszBefore[i]);
+        EXPECT_EQ(DropRecentFileEntry(asz, c.pszPath), c.bChanged) << c.pszWhat;
+        for (int i = 0; i < 4; i++) EXPECT_STREQ(asz[i], c.apszAfter[i]) << c.pszWhat << " entry " << i;
+    }
+}
+
 TEST(SongFileNames, TypeRows)
 {
     static const struct { int nType; int nFormat; UINT idExt; } s_aRows[] = {

@@ -86,6 +86,32 @@ TEST_F(FilesTest, NewWithOnlyTheDefaultTemplate)
     EXPECT_TRUE(SawText(missing, LoadText(IDS_FILE_CANNOT_OPEN)));
 }
 
+TEST_F(FilesTest, ATemplateThatDoesNotLoadKeepsTheSong)
+{
+    std::string sPath = Work("current.wrk");
+    std::string sNotes = WriteSongFileOf(sPath, "Current", SEQFMT_WORK);
+    ASSERT_TRUE(OpenSong(sPath.c_str()));
+    CountSongChange();
+    WriteBytes(Start("broken.tpl"), "no template at all");
+    static const struct { const char* pszName; UINT idText; bool bAsked; } s_aCases[] = {
+        { "Jazz", IDS_FILE_CANNOT_OPEN, false },    // not there: no save question
+        { "Broken", IDS_FILE_NOT_A_SONG, true },
+    };
+    for (const auto& c : s_aCases) {
+        std::vector<CModalDriver::Action> steps;
+        if (c.bAsked) steps.push_back(CModalDriver::Press(IDNO));
+        steps.push_back(CModalDriver::Press(IDOK));
+        CModalDriver driver(steps);
+        EXPECT_FALSE(NewSongFromTemplate(c.pszName)) << c.pszName;
+        EXPECT_EQ(driver.seen.size(), c.bAsked ? 2u : 1u) << c.pszName;
+        EXPECT_TRUE(SawText(driver, LoadText(c.idText))) << c.pszName;
+        EXPECT_TRUE(SawText(driver, Lower(Start(Lower(c.pszName) + ".tpl")))) << "named: " << c.pszName;
+        EXPECT_EQ(NotesOf(g_pSeq), sNotes) << "the song stays: " << c.pszName;
+        EXPECT_EQ(std::string(g_szSongPath), Lower(sPath));
+        EXPECT_EQ(g_nChanges, 1);
+    }
+}
+
 TEST_F(FilesTest, TemplateNamesCannotLeaveTheirDirectory)
 {
     // a song beside the start directory that a climbing name would reach

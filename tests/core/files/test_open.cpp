@@ -10,6 +10,9 @@
 #include "shell/viewbase/viewproto.h"
 #include "core/undo.h"
 
+// the File menu's recent item (shell/commands/menus.h, whose names meet songfilename.h's)
+BOOL OpenRecentFile(int n, LPCSTR pszSection);
+
 namespace {
 
 const std::string kApp = "Molveran Sonvale - ";
@@ -61,35 +64,111 @@ TEST_F(FilesTest, TheModifiedMarkFollowsTheChanges)
     EXPECT_STREQ(g_szSongPath, "");
 }
 
-TEST_F(FilesTest, SongsThatDoNotLoadLeaveAnEmptyUntitledSong)
+// the message boxes seen name the file (paths compared without regard to case)
+bool NamedFile(const CModalDriver& driver, const std::string& sPath)
+{
+    for (const SeenDialog& d : driver.seen)
+        if (Lower(d.AllText()).find(Lower(sPath)) != std::string::npos)
+            return true;
+    return false;
+}
+
+class CKeptCmd : public CUndoable {
+public:
+    LPCSTR GetName() override { return "kept"; }
+    BOOL CanUndo() override { return TRUE; }
+    BOOL CanRedo() override { return FALSE; }
+    BOOL Undo() override { return TRUE; }
+    BOOL Redo() override { return TRUE; }
+};
+
+// A file that does not load replaces nothing: the song, its title, its change
+// count and its undo history stay; the message names the file; a file that is
+// no longer there leaves the recent list, one that is there stays in it.
+TEST_F(FilesTest, SongsThatDoNotLoadKeepTheCurrentSong)
 {
     WriteBytes(Work("notes.txt"), "just some text, no song at all");
     std::string sGood = FileBytes((WriteSongFileOf(Work("cut.wrk"), "x", SEQFMT_WORK), Work("cut.wrk")));
     WriteBytes(Work("cut.wrk"), sGood.substr(0, sGood.size() / 2));
-    static const struct { const char* pszFile; UINT idText; } s_aCases[] = {
-        { "missing.wrk", IDS_FILE_CANNOT_OPEN },
-        { "notes.txt", IDS_FILE_NOT_A_SONG },
-        { "cut.wrk", IDS_FILE_CANNOT_READ },
+    WriteSongFileOf(Work("locked.wrk"), "Locked", SEQFMT_WORK);
+    HANDLE hLock = CreateFile(Work("locked.wrk").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(hLock, INVALID_HANDLE_VALUE);
+    static const struct {
+        const char* pszFile;
+        UINT idText;
+        bool bAsked;        // the save question comes first (the file opens, but does not load)
+        bool bGone;         // no such file: it leaves the recent list
+    } s_aCases[] = {
+        { "missing.wrk", IDS_FILE_CANNOT_OPEN, false, true },
+        { "no folder\\missing.wrk", IDS_FILE_CANNOT_OPEN, false, true },
+        { "locked.wrk", IDS_FILE_CANNOT_OPEN, false, false },
+        { "notes.txt", IDS_FILE_NOT_A_SONG, true, false },
+        { "cut.wrk", IDS_FILE_CANNOT_READ, true, false },
     };
     std::string sGoodPath = Work("good.wrk");
-    WriteSongFileOf(sGoodPath, "Good", SEQFMT_WORK);
+    std::string sNotes = WriteSongFileOf(sGoodPath, "Good", SEQFMT_WORK);
     for (const auto& c : s_aCases) {
+        std::string sPath = Work(c.pszFile);
         ASSERT_TRUE(OpenSong(sGoodPath.c_str()));
-        SetRecent({ "x", "y" });
+        g_pSeq->SETINFO(SEQINFO_TITLE, "unsaved work");
+        CountSongChange();
+        CKeptCmd* pCmd = new CKeptCmd;
+        if (!AddToUndoHistory(pCmd)) delete pCmd;
+        SetRecent({ Lower(sGoodPath), Lower(sPath), "x" });
         ClearHints();
-        CModalDriver driver({ CModalDriver::Press(IDOK) });
-        EXPECT_FALSE(OpenSong(Work(c.pszFile).c_str())) << c.pszFile;
+        std::vector<CModalDriver::Action> steps;
+        if (c.bAsked) steps.push_back(CModalDriver::Press(IDNO));
+        steps.push_back(CModalDriver::Press(IDOK));
+        CModalDriver driver(steps);
+        EXPECT_FALSE(OpenSong(sPath.c_str())) << c.pszFile;
+        EXPECT_EQ(driver.seen.size(), c.bAsked ? 2u : 1u) << c.pszFile;
         EXPECT_TRUE(SawText(driver, LoadText(c.idText))) << c.pszFile;
-        EXPECT_EQ(g_pSeq->m_tracks.GETCOUNT(), 0) << "the old song is gone: " << c.pszFile;
-        EXPECT_STREQ(g_szSongPath, "");
-        EXPECT_EQ(g_nChanges, 0);
-        EXPECT_EQ(Title(), kApp + "(Untitled) ");
-        EXPECT_EQ(Recent(0), "x") << "a failed open is no recent file";
-        std::vector<int> hints = Hints();
-        ASSERT_EQ(hints.size(), 2u);
-        EXPECT_EQ(hints[0], HINT_SONGCLOSING);
-        EXPECT_EQ(hints[1], HINT_SONGOPENED);
+        EXPECT_TRUE(NamedFile(driver, sPath)) << "the message names the file: " << c.pszFile;
+        EXPECT_EQ(NotesOf(g_pSeq), sNotes) << "the song stays: " << c.pszFile;
+        EXPECT_STREQ(g_pSeq->GETINFO(SEQINFO_TITLE), "unsaved work") << c.pszFile;
+        EXPECT_EQ(std::string(g_szSongPath), Lower(sGoodPath)) << c.pszFile;
+        EXPECT_EQ(g_nChanges, 1) << "still modified: " << c.pszFile;
+        EXPECT_EQ(Title(), kApp + "GOOD.WRK*") << c.pszFile;
+        EXPECT_EQ(GetUndoCount(), 1) << "the undo history stays: " << c.pszFile;
+        EXPECT_TRUE(Hints().empty()) << "no song was closed or opened: " << c.pszFile;
+        std::vector<std::string> recent = { Recent(0), Recent(1), Recent(2), Recent(3) };
+        std::vector<std::string> expected = c.bGone
+            ? std::vector<std::string>{ Lower(sGoodPath), "x", "", "" }
+            : std::vector<std::string>{ Lower(sGoodPath), Lower(sPath), "x", "" };
+        EXPECT_EQ(recent, expected) << c.pszFile;
+        ClearUndoHistory();
+        g_nChanges = 0;
     }
+    CloseHandle(hLock);
+}
+
+// The File menu's recent file that was deleted since: one message naming it,
+// no save question, the song as it was, and the entry gone from the list.
+TEST_F(FilesTest, ARecentFileThatIsGoneLeavesTheListNotTheSong)
+{
+    std::string sGone = Work("gone.wrk"), sGood = Work("kept.wrk"), sOther = Work("other.wrk");
+    WriteSongFileOf(sGone, "Gone", SEQFMT_WORK);
+    WriteSongFileOf(sOther, "Other", SEQFMT_WORK);
+    std::string sNotes = WriteSongFileOf(sGood, "Kept", SEQFMT_WORK);
+    ASSERT_TRUE(OpenSong(sOther.c_str()));
+    ASSERT_TRUE(OpenSong(sGone.c_str()));
+    ASSERT_TRUE(OpenSong(sGood.c_str()));
+    ASSERT_EQ(Recent(1), Lower(sGone));
+    ASSERT_TRUE(DeleteFile(sGone.c_str()));
+    CountSongChange();                          // the song changes
+    ClearHints();
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    EXPECT_FALSE(OpenRecentFile(1, "Recent Files List"));
+    ASSERT_EQ(driver.seen.size(), 1u) << "no save question for a file that is not there";
+    EXPECT_TRUE(SawText(driver, LoadText(IDS_FILE_CANNOT_OPEN)));
+    EXPECT_TRUE(NamedFile(driver, sGone));
+    EXPECT_EQ(NotesOf(g_pSeq), sNotes);
+    EXPECT_EQ(std::string(g_szSongPath), Lower(sGood));
+    EXPECT_EQ(g_nChanges, 1);
+    EXPECT_EQ(Title(), kApp + "KEPT.WRK*");
+    EXPECT_TRUE(Hints().empty());
+    EXPECT_EQ((std::vector<std::string>{ Recent(0), Recent(1), Recent(2), Recent(3) }),
+              (std::vector<std::string>{ Lower(sGood), Lower(sOther), "", "" }));
 }
 
 TEST_F(FilesTest, NamesGivenByCallers)

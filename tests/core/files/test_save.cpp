@@ -1,10 +1,14 @@
 // Save, Save As, Extract, the save question, File Options and the automatic
 // save on a real frame; every write is read back with the engine.
 #include "support/filesfixture.h"
+#include <functional>
+#include <string.h>
 #include "resource.h"
 #include "core/song.h"
 #include "core/songfile.h"
 #include "core/songfilename.h"
+#include "core/snapshot.h"
+#include "core/undo.h"
 #include "shell/frame/frame.h"
 #include "shell/frame/frametimer.h"
 #include "shell/helpers/settings.h"
@@ -273,6 +277,138 @@ TEST_F(FilesTest, SaveAsStartsNewStatistics)
     EXPECT_TRUE(!pNew || pNew->m_cbData < 8 || *(const DWORD*)(pNew->m_pData + 4) != dwOldCreated)
         << "the old file's statistics did not travel";
     CSEQ::DESTROY(pBack);
+}
+
+// the song's statistics record: created, editing seconds, revision
+struct Stats { bool bThere; DWORD dwCreated, dwRevision; int nBags; };
+Stats StatsOf(const CSEQ* pSeq)
+{
+    Stats st = { false, 0, 0, 0 };
+    for (int i = 0; i < pSeq->m_bags.GETCOUNT(); i++)
+        if (!strcmp(pSeq->m_bags.GETAT(i)->GETNAME(), "FILESTATS")) st.nBags++;
+    CSEQBAG* pBag = pSeq->m_bags.FIND("FILESTATS");
+    if (pBag && pBag->m_cbData == 16) {
+        st.bThere = true;
+        st.dwCreated = *(const DWORD*)(pBag->m_pData + 4);
+        st.dwRevision = *(const DWORD*)(pBag->m_pData + 12);
+    }
+    return st;
+}
+
+// Save As gives the new file new statistics only once it has been written: a
+// Save As that fails leaves the song its own.
+TEST_F(FilesTest, AFailedSaveAsKeepsTheSongsStatistics)
+{
+    std::string sPath = Work("stats.wrk");
+    OpenFrom(sPath, SEQFMT_WORK, "Stats");
+    CSEQBAG* pBag = CSEQBAG::CREATE();
+    pBag->SETNAME("FILESTATS");
+    static const DWORD s_adwRecord[4] = { 16, 0x01020304, 500, 7 };
+    pBag->SETDATA(s_adwRecord, sizeof s_adwRecord);
+    ASSERT_TRUE(g_pSeq->m_bags.ADD(pBag));
+    CountSongChange();
+    std::string sReadOnly = Work("readonly.wrk");
+    WriteSongFileOf(sReadOnly, "ReadOnly", SEQFMT_WORK);
+    SetFileAttributes(sReadOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    std::vector<std::string> filesBefore = FilesIn(m_sWorkDir);
+    const struct { const char* pszWhat; std::function<BOOL()> save; UINT idText; std::vector<int> answers; } aCases[] = {
+        { "a read-only target by name", [&] { return SaveSong(TRUE, sReadOnly.c_str()); },
+          IDS_FILE_CANNOT_OPEN, { IDOK } },
+        { "a read-only target through the dialog", [&] { AnswerDialog(sReadOnly, SAVETYPE_NORMAL); return SaveSong(TRUE, NULL); },
+          IDS_FILE_CANNOT_OPEN, { IDYES, IDOK } },
+        { "a folder that is not there", [&] { AnswerDialog(Work("no folder\\copy.wrk"), SAVETYPE_MIDI1); return SaveSong(TRUE, NULL); },
+          IDS_FILE_CANNOT_OPEN, { IDOK } },
+        { "the engine refusing the write", [&] {
+              SeqSetFileFormat(g_pSeq, 9);
+              BOOL b = SaveSong(TRUE, Work("refused.wrk").c_str());
+              SeqSetFileFormat(g_pSeq, SEQFMT_WORK);
+              return b; },
+          IDS_FILE_CANNOT_WRITE, { IDOK } },
+    };
+    for (const auto& c : aCases) {
+        std::vector<CModalDriver::Action> actions;
+        for (int id : c.answers) actions.push_back(CModalDriver::Press(id));
+        CModalDriver driver(actions);
+        EXPECT_FALSE(c.save()) << c.pszWhat;
+        EXPECT_TRUE(SawText(driver, LoadText(c.idText))) << c.pszWhat;
+        Stats st = StatsOf(g_pSeq);
+        EXPECT_TRUE(st.bThere) << "the statistics stay: " << c.pszWhat;
+        EXPECT_EQ(st.nBags, 1) << c.pszWhat;
+        EXPECT_EQ(st.dwCreated, 0x01020304u) << c.pszWhat;
+        EXPECT_EQ(st.dwRevision, 7u) << c.pszWhat;
+        EXPECT_EQ(std::string(g_szSongPath), Lower(sPath)) << c.pszWhat;
+        EXPECT_EQ(g_nChanges, 1) << c.pszWhat;
+        EXPECT_EQ(SeqGetFileFormat(g_pSeq), SEQFMT_WORK) << c.pszWhat;
+        EXPECT_EQ(FilesIn(m_sWorkDir), filesBefore) << "nothing written, no temporary file left: " << c.pszWhat;
+    }
+    SetFileAttributes(sReadOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // the song's own file still gets them with a plain Save
+    ASSERT_TRUE(SaveSong(FALSE, NULL));
+    CSEQ* pBack = ReadSong(sPath);
+    ASSERT_TRUE(pBack);
+    Stats stFile = StatsOf(pBack);
+    CSEQ::DESTROY(pBack);
+    EXPECT_TRUE(stFile.bThere);
+    EXPECT_EQ(stFile.dwCreated, 0x01020304u);
+    // and a Save As that is written starts new ones
+    AnswerDialog(Work("copy.wrk"), SAVETYPE_NORMAL);
+    ASSERT_TRUE(SaveSong(TRUE, NULL));
+    Stats stNew = StatsOf(g_pSeq);
+    EXPECT_TRUE(!stNew.bThere || stNew.dwCreated != 0x01020304u) << "the old statistics did not travel";
+    EXPECT_LE(stNew.nBags, 1);
+}
+
+// Save As MIDI after an edit, then Undo: the edit goes, the format stays, and
+// Save writes a MIDI file under the .mid name (not a work file).
+TEST_F(FilesTest, UndoAfterSaveAsKeepsTheNewFormatAndName)
+{
+    std::string sPath = Work("tune.wrk");
+    OpenFrom(sPath, SEQFMT_WORK, "Tune");
+    std::string sOpened = NotesOf(g_pSeq);
+    CTRACK* pTrack = g_pSeq->m_tracks[0];
+    CTRACK* pCopy = NULL;
+    CSnapshotCmd* pCmd = SnapshotTrack(IDS_MODIFY_EVENT, pTrack, &pCopy);
+    ASSERT_TRUE(pCmd);
+    CEVENT e = pCopy->m_streams[0]->GETAT(0);
+    e.SETVELOCITY(11);
+    pCopy->m_streams[0]->SETAT(0, e);
+    ASSERT_TRUE(CommitSnapshotCmd(pCmd));
+    std::string sEdited = NotesOf(g_pSeq);
+    ASSERT_NE(sEdited, sOpened);
+    g_pSeq->SETINFO(SEQINFO_AUTHOR, "after the edit");
+    g_pSeq->SETMARKMIDI(TRUE);
+    AnswerDialog(Work("tune.mid"), SAVETYPE_MIDI0);
+    ASSERT_TRUE(SaveSong(TRUE, NULL));
+    ASSERT_EQ(SeqGetFileFormat(g_pSeq), SEQFMT_MIDI0);
+
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(NotesOf(g_pSeq), sOpened);
+    EXPECT_EQ(SeqGetFileFormat(g_pSeq), SEQFMT_MIDI0) << "the file format is no edit";
+    EXPECT_STREQ(g_pSeq->GETINFO(SEQINFO_AUTHOR), "after the edit");
+    EXPECT_TRUE(g_pSeq->GETMARKMIDI());
+    ASSERT_TRUE(SaveSong(FALSE, NULL));
+    EXPECT_EQ(FileFormatOf(Work("tune.mid")), SEQFMT_MIDI0);
+    EXPECT_EQ(FileBytes(Work("tune.mid")).substr(0, 4), "MThd") << "a MIDI file under the .mid name";
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(NotesOf(g_pSeq), sEdited);
+    EXPECT_EQ(SeqGetFileFormat(g_pSeq), SEQFMT_MIDI0);
+    ClearUndoHistory();
+}
+
+// The write goes through a temporary file beside the target, flushed and
+// then renamed over it: every save leaves the one file and nothing else.
+TEST_F(FilesTest, EverySaveLeavesOnlyItsFile)
+{
+    std::string sPath = Work("only.wrk");
+    OpenFrom(sPath, SEQFMT_WORK, "Only");
+    for (int i = 0; i < 3; i++) {
+        CountSongChange();
+        ASSERT_TRUE(SaveSong(FALSE, NULL)) << i;
+    }
+    AnswerDialog(Work("other.mid"), SAVETYPE_MIDI0);
+    ASSERT_TRUE(SaveSong(TRUE, NULL));
+    EXPECT_EQ(FilesIn(m_sWorkDir), (std::vector<std::string>{ "only.wrk", "other.mid" }));
+    EXPECT_EQ(FileFormatOf(Work("other.mid")), SEQFMT_MIDI0);
 }
 
 TEST_F(FilesTest, AutoSaveAfterItsInterval)
