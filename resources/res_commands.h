@@ -4,6 +4,14 @@
 // Help lines of the menu-bar popups (a command's own help line has its command id)
 #define IDS_HELP_FILEMENU           100
 #define IDS_HELP_EDITMENU           500
+#define IDS_HELP_VIEWMENU           550
+#define IDS_HELP_INSERTMENU         600
+#define IDS_HELP_REALTIMEMENU       200
+#define IDS_HELP_GOTOMENU           400
+#define IDS_HELP_TRACKMENU          650
+#define IDS_HELP_SETTINGSMENU       800
+#define IDS_HELP_WINDOWMENU         700
+#define IDS_HELP_HELPMENU           850
 
 #define IDS_SEND_ITEM               1094    // "Sen&d..."
 #define IDS_SEND_CHANGED            1095

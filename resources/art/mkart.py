@@ -211,6 +211,362 @@ def logo(w=112, h=112):
     gull(rgba, w, 3.0, w / 2.0, 26, 7, (250, 250, 255, 255), 4)
     return [[(r, g, b) for (r, g, b, _) in row] for row in rgba]
 
+# ---------------------------------------------------------------------------
+# View icons: a small window with a coloured title band and the view's own
+# picture on a light page, drawn at 32 pixels; the 16-pixel image is the same
+# picture averaged down.
+
+class Canvas:
+    def __init__(self, size=32):
+        self.size = size
+        self.px = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    def put(self, x, y, c):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.px[y][x] = c
+    def rect(self, x0, y0, x1, y1, c):
+        """Fills x0..x1, y0..y1 inclusive."""
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.put(x, y, c)
+    def line(self, x0, y0, x1, y1, c, thick=1):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(n + 1):
+            x = x0 + (x1 - x0) * i / n
+            y = y0 + (y1 - y0) * i / n
+            for d in range(thick):
+                self.put(int(round(x)), int(round(y)) + d, c)
+    def ellipse(self, cx, cy, rx, ry, c):
+        for y in range(self.size):
+            for x in range(self.size):
+                if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0:
+                    self.put(x, y, c)
+
+INK = (24, 28, 52, 255)
+PAGE = (246, 246, 240, 255)
+FRAME = (60, 64, 84, 255)
+
+def view_window(band):
+    """The common part: a window 2..29 wide with a title band of the view's colour."""
+    cv = Canvas(32)
+    cv.rect(1, 2, 30, 29, FRAME)
+    cv.rect(2, 3, 29, 28, PAGE)
+    cv.rect(2, 3, 29, 7, band)
+    cv.rect(25, 4, 28, 6, (235, 235, 235, 255))     # a close box on the band
+    return cv
+
+def note_head(cv, cx, cy, c=INK, stem=True):
+    cv.ellipse(cx, cy, 2.3, 1.6, c)
+    if stem:
+        cv.rect(int(cx) + 2, int(cy) - 7, int(cx) + 2, int(cy), c)
+
+def tempo_icon():
+    """A metronome: the case, its pendulum swung to one side."""
+    cv = view_window((200, 90, 40, 255))
+    wood = (150, 88, 40, 255)
+    for y in range(10, 27):
+        half = 2 + (y - 10) * 6 // 16
+        cv.rect(15 - half, y, 16 + half, y, wood)
+    cv.rect(8, 26, 23, 27, INK)
+    cv.line(16, 24, 22, 10, INK, 2)
+    cv.rect(19, 15, 21, 17, (250, 200, 50, 255))
+    return cv
+
+def digit(cv, d, x0, y0, c):
+    """Digits 3..4 of a time signature, 5 wide and 7 high."""
+    shapes = {
+        '4': ["X..X.", "X..X.", "X..X.", "XXXXX", "...X.", "...X.", "...X."],
+        '3': ["XXXX.", "....X", "....X", ".XXX.", "....X", "....X", "XXXX."],
+    }
+    for j, row in enumerate(shapes[d]):
+        for i, ch in enumerate(row):
+            if ch == 'X':
+                cv.rect(x0 + i, y0 + j, x0 + i, y0 + j, c)
+
+def meter_icon():
+    """A staff with a 3/4 time signature and a sharp."""
+    cv = view_window((60, 140, 70, 255))
+    for i in range(5):
+        cv.rect(4, 10 + i * 4, 27, 10 + i * 4, (120, 120, 140, 255))
+    digit(cv, '3', 7, 10, INK)
+    digit(cv, '4', 7, 19, INK)
+    # a sharp
+    cv.rect(18, 11, 18, 22, INK); cv.rect(21, 10, 21, 21, INK)
+    cv.line(16, 15, 23, 13, INK, 2); cv.line(16, 19, 23, 17, INK, 2)
+    return cv
+
+def event_icon():
+    """A list of event rows with a highlighted current row."""
+    cv = view_window((70, 100, 180, 255))
+    for i in range(5):
+        y = 10 + i * 4
+        if i == 2:
+            cv.rect(3, y - 1, 28, y + 1, (190, 210, 250, 255))
+        cv.rect(4, y, 8, y, INK)
+        cv.rect(11, y, 15, y, (90, 90, 110, 255))
+        cv.rect(18, y, 27 - (i * 3) % 7, y, (90, 90, 110, 255))
+    return cv
+
+def audio_icon():
+    """A waveform across the page."""
+    import math
+    cv = view_window((40, 150, 150, 255))
+    cv.rect(3, 18, 28, 18, (160, 200, 200, 255))
+    for x in range(3, 29):
+        a = 8 * math.exp(-((x - 12) / 7.0) ** 2) + 2
+        h = int(round(a * abs(math.sin(x * 1.3))))
+        cv.rect(x, 18 - h, x, 18 + h, (20, 110, 110, 255))
+    return cv
+
+def meters_icon():
+    """Two level meters, green rising into yellow and red."""
+    cv = view_window((40, 150, 150, 255))
+    for x0, top in ((8, 12), (18, 16)):
+        cv.rect(x0 - 1, 9, x0 + 6, 27, INK)
+        for y in range(top, 27):
+            c = (220, 40, 30, 255) if y < 14 else (240, 200, 40, 255) if y < 18 else (50, 190, 60, 255)
+            if y % 2 == 0:
+                cv.rect(x0, y, x0 + 5, y, c)
+    return cv
+
+def pianoroll_icon():
+    """Keys on the left and note bars on a grid."""
+    cv = view_window((160, 70, 160, 255))
+    cv.rect(3, 9, 8, 27, (255, 255, 255, 255))
+    for y in (10, 14, 16, 20, 22, 24):
+        cv.rect(3, y, 6, y, INK)
+    cv.rect(8, 9, 8, 27, INK)
+    for x in (14, 20, 26):
+        cv.rect(x, 9, x, 27, (215, 215, 225, 255))
+    for x0, x1, y in ((10, 15, 11), (16, 21, 15), (18, 27, 21), (11, 13, 24)):
+        cv.rect(x0, y, x1, y + 1, (170, 50, 170, 255))
+    return cv
+
+def staff_icon():
+    """A staff with two notes."""
+    cv = view_window((50, 80, 150, 255))
+    for i in range(5):
+        cv.rect(3, 11 + i * 3, 28, 11 + i * 3, (110, 110, 130, 255))
+    note_head(cv, 11, 21)
+    note_head(cv, 20, 16)
+    return cv
+
+def markers_icon():
+    """A timeline with two marker flags."""
+    cv = view_window((190, 60, 60, 255))
+    cv.rect(3, 24, 28, 25, INK)
+    for x in (9, 21):
+        cv.rect(x, 11, x, 24, INK)
+        for y in range(11, 17):
+            w = 6 - abs(y - 14)
+            cv.rect(x + 1, y, x + 1 + w, y, (220, 50, 40, 255))
+    return cv
+
+def controllers_icon():
+    """Controller values as a rising and falling row of bars."""
+    cv = view_window((200, 140, 30, 255))
+    heights = (3, 5, 8, 11, 14, 15, 13, 10, 7, 5, 4, 6)
+    for i, h in enumerate(heights):
+        x = 4 + i * 2
+        cv.rect(x, 27 - h, x, 27, (210, 130, 20, 255))
+    cv.rect(3, 27, 28, 27, INK)
+    return cv
+
+def sysx_icon():
+    """A bank of system-exclusive bytes: blocks of hex pairs."""
+    cv = view_window((100, 100, 110, 255))
+    for j in range(4):
+        y = 10 + j * 5
+        for i in range(4):
+            x = 4 + i * 6
+            c = (200, 60, 60, 255) if (i, j) == (0, 0) else (70, 70, 90, 255)
+            cv.rect(x, y, x + 1, y + 2, c)
+            cv.rect(x + 3, y, x + 4, y + 2, c)
+    return cv
+
+def faders_icon():
+    """Three fader slots with their knobs at different heights."""
+    cv = view_window((90, 90, 200, 255))
+    for x, y in ((8, 20), (15, 13), (22, 17)):
+        cv.rect(x, 10, x + 1, 27, INK)
+        cv.rect(x - 2, y, x + 3, y + 2, (90, 90, 200, 255))
+        cv.rect(x - 2, y + 1, x + 3, y + 1, (255, 255, 255, 255))
+    return cv
+
+def lyrics_icon():
+    """A note over lines of text."""
+    cv = view_window((60, 150, 90, 255))
+    note_head(cv, 9, 16)
+    for i, w in enumerate((14, 11, 14)):
+        y = 20 + i * 3
+        cv.rect(4, y, 4 + w, y, (90, 90, 110, 255))
+    cv.rect(15, 10, 27, 10, (90, 90, 110, 255))
+    cv.rect(15, 13, 24, 13, (90, 90, 110, 255))
+    return cv
+
+def playlist_icon():
+    """A list of songs with a play triangle at the current one."""
+    cv = view_window((40, 120, 60, 255))
+    for i in range(4):
+        y = 11 + i * 4
+        cv.rect(11, y, 27 - (i % 2) * 4, y + 1, (90, 90, 110, 255))
+    for y in range(13, 20):
+        w = 3 - abs(y - 16)
+        cv.rect(4, y, 4 + w * 2, y, (30, 160, 50, 255))
+    return cv
+
+def half_size(px):
+    """Averages 2x2 blocks, weighting the colours by their alpha."""
+    n = len(px) // 2
+    out = []
+    for y in range(n):
+        row = []
+        for x in range(n):
+            quad = [px[2 * y + j][2 * x + i] for j in (0, 1) for i in (0, 1)]
+            a = sum(q[3] for q in quad)
+            if a == 0:
+                row.append((0, 0, 0, 0))
+                continue
+            r, g, b = (sum(q[k] * q[3] for q in quad) // a for k in range(3))
+            row.append((r, g, b, 255 if a >= 510 else 0))
+        out.append(row)
+    return out
+
+VIEW_ICONS = (
+    ('tmpoview.ico', tempo_icon), ('metrview.ico', meter_icon), ('evtview.ico', event_icon),
+    ('audview.ico', audio_icon), ('audmeter.ico', meters_icon), ('noteview.ico', pianoroll_icon),
+    ('stafview.ico', staff_icon), ('markview.ico', markers_icon), ('contview.ico', controllers_icon),
+    ('sysxview.ico', sysx_icon), ('fadeview.ico', faders_icon), ('lyrcview.ico', lyrics_icon),
+    ('playlist.ico', playlist_icon),
+)
+
+# ---------------------------------------------------------------------------
+# Cursors: 32x32 monochrome, a white body with a black outline, so they show
+# on light and dark panes alike. A shape is the set of pixels the body covers;
+# detail marks are drawn black inside it.
+
+def cur(rows, hot):
+    """rows: 32 strings of '.' transparent, 'X' black, 'o' white; hot: (x, y)."""
+    xor = b''
+    andm = b''
+    for row in reversed(rows):
+        bx = bytearray(4)
+        ba = bytearray(4)
+        for x, ch in enumerate(row):
+            if ch == 'o':
+                bx[x // 8] |= 0x80 >> (x % 8)
+            elif ch == '.':
+                ba[x // 8] |= 0x80 >> (x % 8)
+        xor += bytes(bx)
+        andm += bytes(ba)
+    bih = struct.pack('<IiiHHIIiiII', 40, 32, 64, 1, 1, 0, len(xor) + len(andm), 0, 0, 2, 0)
+    palette = struct.pack('<BBBBBBBB', 0, 0, 0, 0, 255, 255, 255, 0)
+    img = bih + palette + xor + andm
+    head = struct.pack('<HHH', 0, 2, 1)
+    entry = struct.pack('<BBBBHHII', 32, 32, 2, 0, hot[0], hot[1], len(img), 6 + 16)
+    return head + entry + img
+
+def outlined(inside, marks=lambda x, y: False):
+    """The rows of a cursor: body pixels next to the outside are black, the rest white."""
+    rows = []
+    for y in range(32):
+        row = ''
+        for x in range(32):
+            if not inside(x, y):
+                row += '.'
+            elif marks(x, y) or any(not inside(x + dx, y + dy) or not (0 <= x + dx < 32 and 0 <= y + dy < 32)
+                                    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                row += 'X'
+            else:
+                row += 'o'
+        rows.append(row)
+    return rows
+
+FINGER_ROWS = [
+    ".....XX.........",
+    "....XooX........",
+    "....XooX........",
+    "....XooX........",
+    "....XooX........",
+    "....XooXXX......",
+    "....XooXooXXX...",
+    "....XooXooXooXX.",
+    "....XooXooXooXoX",
+    "XX..XooXooXooXoX",
+    "XoX.XooooooooooX",
+    "XooXXooooooooooX",
+    ".XooXooooooooooX",
+    "..XoooooooooooX.",
+    "..XoooooooooooX.",
+    "...XooooooooooX.",
+    "...XoooooooooX..",
+    "....XooooooooX..",
+    "....XooooooooX..",
+    ".....XXXXXXXXX..",
+]
+
+def finger_cursor():
+    """A pointing hand; the hot spot is the tip of the finger."""
+    rows = [(r + '.' * 32)[:32] for r in FINGER_ROWS]
+    rows += ['.' * 32] * (32 - len(rows))
+    return rows, (5, 0)
+
+def sizebarv_cursor():
+    """A horizontal double bar with arrows up and down: drags a boundary up or down."""
+    def inside(x, y):
+        if 3 <= x <= 27 and 12 <= y <= 18:
+            return True
+        if 13 <= x <= 17 and 6 <= y <= 24:
+            return True
+        for apex, base in ((1, 7), (29, 23)):
+            lo, hi = min(apex, base), max(apex, base)
+            if lo <= y <= hi and abs(x - 15) <= abs(y - apex) * 6 // 6:
+                return True
+        return False
+    def marks(x, y):
+        return y == 15 and not 14 <= x <= 16
+    return outlined(inside, marks), (15, 15)
+
+def pencil_cursor():
+    """A pencil leaning right, its point at the bottom left: the hot spot."""
+    import math
+    ux, uy = 1 / math.sqrt(2), -1 / math.sqrt(2)    # along the pencil, from the point
+    tipx, tipy = 0.5, 31.5
+    length, cone, half = 30.0, 8.0, 3.6
+    def parts(x, y):
+        dx, dy = x + 0.5 - tipx, y + 0.5 - tipy
+        t = dx * ux + dy * uy
+        d = abs(-dx * uy + dy * ux)
+        return t, d
+    def inside(x, y):
+        t, d = parts(x, y)
+        if t < -0.5 or t > length:
+            return False
+        w = half * t / cone if t < cone else half
+        return d <= w + 0.7
+    def marks(x, y):
+        t, d = parts(x, y)
+        return t < 3.2 or abs(t - cone) < 0.75 or abs(t - (length - 5)) < 0.75
+    return outlined(inside, marks), (0, 31)
+
+def magnify_cursor():
+    """A magnifying glass; the hot spot is the centre of the glass."""
+    import math
+    cx, cy = 11.0, 11.0
+    def inside(x, y):
+        r = math.hypot(x - cx, y - cy)
+        if 6.2 <= r <= 10.2:
+            return True
+        # the handle, from the rim towards the bottom right
+        t = ((x - cx) + (y - cy)) / math.sqrt(2)
+        d = abs((x - cx) - (y - cy)) / math.sqrt(2)
+        return 9.0 <= t <= 21.0 and d <= 2.4
+    return outlined(inside), (11, 11)
+
+CURSORS = (
+    ('finger.cur', finger_cursor), ('sizebarv.cur', sizebarv_cursor),
+    ('pencil.cur', pencil_cursor), ('magnify.cur', magnify_cursor),
+)
+
 def main():
     with open(os.path.join(OUT, 'winmolv.ico'), 'wb') as f:
         f.write(ico(app_icon(32), 32))
@@ -223,6 +579,14 @@ def main():
             f.write(ico_multi([(about_icon(32, up), 32), (about_icon(16, up), 16)]))
     with open(os.path.join(OUT, 'molvlogo.bmp'), 'wb') as f:
         f.write(bmp24(logo(112, 112), 112, 112))
+    for name, draw in VIEW_ICONS:
+        px = draw().px
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(ico_multi([(px, 32), (half_size(px), 16)]))
+    for name, draw in CURSORS:
+        rows, hot = draw()
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(cur(rows, hot))
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -1,12 +1,15 @@
 // Help through WinHelp, the README and mail: the contexts, and what happens
 // when the help file, the README or the mail library are not there.
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include "cmdtest.h"
 #include "resource.h"
 #include "core/song.h"
 #include "shell/commands/dispatch.h"
 #include "shell/frame/frame.h"
+#include "shell/frame/statusline.h"
+#include "shell/helpers/inifile.h"
 #include "shell/commands/menus.h"
 #include "support/modaldriver.h"
 #include "shell/frame/startup.h"
@@ -86,6 +89,119 @@ TEST_F(Help, SendWithoutTheMailLibraryIsReported)
     EXPECT_FALSE(driver.bWatchdogFired);
     EXPECT_NE(driver.seen[0].AllText().find("MAPI.DLL cannot be loaded."), std::string::npos)
         << driver.seen[0].AllText();
+}
+
+// The help lines of the menus, read from the status line as the frame shows them
+// for the highlighted entry.
+class MenuHelpLines : public CmdTest {
+protected:
+    void SetUp() override
+    {
+        CmdTest::SetUp();
+        if (HasFatalFailure()) return;
+        GetProfileString("MAIL", "MAPI", "", m_szOldMapi, sizeof m_szOldMapi);
+        AddRunTimeItems();
+    }
+    void TearDown() override
+    {
+        WritePrivateProfileString("Tools", "Tool0", NULL, GetIniFile());
+        WriteProfileString("MAIL", "MAPI", m_szOldMapi[0] ? m_szOldMapi : NULL);
+        for (int n = 0; n < RECENT_FILES; n++) WritePrivateProfileString("Recent Files List", RecentKey(n).c_str(), NULL, GetIniFile());
+        CmdTest::TearDown();
+    }
+    static std::string RecentKey(int n) { return "File" + std::to_string(n); }
+    // the Tools and Send items and four recent files, as a configured program has them
+    void AddRunTimeItems()
+    {
+        HWND hwnd = m_frame->hwnd();
+        HMENU hFile = GetFramePopup(0);
+        DeleteMenu(hFile, IDM_FILE_TOOL, MF_BYCOMMAND);
+        DeleteMenu(hFile, IDM_FILE_SEND, MF_BYCOMMAND);
+        WritePrivateProfileString("Tools", "Tool0", "Editor;notepad.exe", GetIniFile());
+        AddToolsMenuItem(hwnd);
+        WriteProfileString("MAIL", "MAPI", "1");
+        AddSendMenuItem(hwnd);
+        for (int n = 0; n < RECENT_FILES; n++) {
+            std::string sPath = "c:\\songs\\song" + std::to_string(n) + ".wrk";
+            WritePrivateProfileString("Recent Files List", RecentKey(n).c_str(), sPath.c_str(), GetIniFile());
+        }
+        UpdateRecentFilesMenu();
+    }
+    std::string Highlight(UINT uItem, UINT nFlags, HMENU hMenu)
+    {
+        SendMessage(m_frame->hwnd(), WM_MENUSELECT, MAKEWPARAM(uItem, nFlags), (LPARAM)hMenu);
+        char sz[512] = "";
+        GetWindowText(g_hwndMsgLine, sz, sizeof sz);
+        return sz;
+    }
+    // the whole string, longer than the status line's buffer if it is too long for it
+    static std::string FullText(int nId)
+    {
+        char sz[512] = "";
+        LoadString(GetModuleHandle(NULL), (UINT)nId, sz, sizeof sz);
+        return sz;
+    }
+    // every item of the menu and of its sub-popups, however deep
+    void ExpectItemLines(HMENU hMenu, const std::string& sWhere)
+    {
+        int n = GetMenuItemCount(hMenu);
+        for (int i = 0; i < n; i++) {
+            char szText[128] = "";
+            GetMenuString(hMenu, (UINT)i, szText, sizeof szText, MF_BYPOSITION);
+            std::string sItem = sWhere + " > " + szText;
+            if (HMENU hSub = GetSubMenu(hMenu, i)) {
+                ExpectItemLines(hSub, sItem);
+                continue;
+            }
+            if (GetMenuState(hMenu, (UINT)i, MF_BYPOSITION) & MF_SEPARATOR) continue;
+            UINT id = GetMenuItemID(hMenu, i);
+            if (id >= IDM_WINDOW_FIRSTCHILD && id <= 799) continue;    // the Window menu's list of views
+            std::string sLine = Highlight(id, MF_HILITE, hMenu);
+            EXPECT_GT(sLine.size(), 1u) << sItem << " (" << id << ") has no help line";
+            EXPECT_EQ(sLine, " " + FullText((int)id)) << sItem << " (" << id << ")";
+            m_seen.insert(id);
+        }
+    }
+    char m_szOldMapi[16] = "";
+    std::set<UINT> m_seen;
+};
+
+TEST_F(MenuHelpLines, EveryPopupAndItemOfTheMenuBarHasOne)
+{
+    HMENU hBar = GetMenu(m_frame->hwnd());
+    ASSERT_TRUE(hBar);
+    int n = GetMenuItemCount(hBar);
+    ASSERT_EQ(n, 10);
+    for (int nPos = 0; nPos < n; nPos++) {
+        char szText[64] = "";
+        GetMenuString(hBar, (UINT)nPos, szText, sizeof szText, MF_BYPOSITION);
+        std::string sLine = Highlight((UINT)nPos, MF_POPUP | MF_HILITE, hBar);
+        EXPECT_GT(sLine.size(), 1u) << szText << " has no help line";
+        EXPECT_EQ(sLine, " " + FullText(GetPopupHelpId(nPos))) << szText;
+        ExpectItemLines(GetSubMenu(hBar, nPos), szText);
+    }
+    // the walk reached the sub-popups and the items added at run time
+    for (UINT id : { IDM_SEL_THRUEND, IDM_AUDIO_COMBINE, IDM_VIEW_REMEMBERLAYOUT, IDM_TRACK_PAN, IDM_FILE_TOOL,
+                     IDM_FILE_SEND, IDM_FILE_RECENT1, IDM_FILE_RECENT4, IDM_HELP_ABOUT })
+        EXPECT_EQ(m_seen.count(id), 1u) << id;
+    Highlight(0, 0xFFFF, NULL);
+}
+
+TEST_F(MenuHelpLines, TheTextsTheProgramGivesAreTheLinesShown)
+{
+    static const struct { UINT uItem; UINT nFlags; int nPos; const char* pszLine; } s_aCases[] = {
+        { 0, MF_POPUP, -1, " Open or save files" },
+        { 1, MF_POPUP, -1, " Global editing commands" },
+        { IDM_FILE_COMPACTAUDIO, 0, 0, " Minimize the amount of disk storage taken up by this song's audio" },
+        { IDM_FILE_CLEANAUDIODISK, 0, 0, " Scan for unused audio files, optionally deleting them" },
+        { IDM_FILE_EXPORTWAVE, 0, 0, " Create a stereo RIFF .WAV file from the selected audio events" },
+    };
+    HMENU hBar = GetMenu(m_frame->hwnd());
+    for (const auto& c : s_aCases) {
+        HMENU hMenu = c.nPos < 0 ? hBar : GetFramePopup(c.nPos);
+        EXPECT_EQ(Highlight(c.uItem, c.nFlags | MF_HILITE, hMenu), c.pszLine) << c.uItem;
+    }
+    Highlight(0, 0xFFFF, NULL);
 }
 
 TEST_F(Help, HelpOnTheViewAsksTheActiveView)
