@@ -7,7 +7,7 @@
 const char g_szSemiStaticClass[] = "SemiStatic";
 
 enum { SS_FONT = 0 };          // window extra: the font, 0 until set
-enum { SEMISTATIC_MAXTEXT = 128 };
+enum { SEMISTATIC_MAXTEXT = 255 };   // the longest text, the status line's
 
 static HFONT SemiStaticFont(HWND hwnd)
 {

@@ -21,7 +21,11 @@ LRESULT CALLBACK ClientWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 {
     switch (msg) {
     case WM_ERASEBKGND: return 0;
-    case WM_SIZE: InvalidateRect(hwnd, NULL, FALSE); return 0;
+    case WM_SIZE:
+        // the wallpaper repaints whole; the client still resizes a maximised
+        // view and sets its scroll bars
+        InvalidateRect(hwnd, NULL, FALSE);
+        break;
     case WM_PAINT: ClientOnPaint(hwnd); return 0;
     }
     return CallWindowProc(s_pfnClientProc, hwnd, msg, wParam, lParam);

@@ -146,6 +146,8 @@ void RunFullWindowChild(LPCSTR pszClass)
         g_bEndFullWindowChild = TRUE;
         return;
     }
+    // cleared before the child exists: its creation may already ask to end
+    g_bEndFullWindowChild = FALSE;
     HMENU hMenu = GetMenu(g_hwndFrame);
     SendMessage(g_hwndFrame, WM_SETREDRAW, FALSE, 0);
     SetMenu(g_hwndFrame, NULL);
@@ -165,9 +167,9 @@ void RunFullWindowChild(LPCSTR pszClass)
     SetFocus(hwndChild);
     EnableFrameParts(FALSE);
 
-    g_bEndFullWindowChild = FALSE;
     MSG msg;
-    while (!g_bEndFullWindowChild) {
+    // a child destroyed some other way ends the loop too
+    while (!g_bEndFullWindowChild && IsWindow(hwndChild)) {
         BOOL bGot = GetMessage(&msg, NULL, 0, 0);
         if (bGot <= 0) {
             // the program is ending: hand the quit on to the main loop

@@ -7,6 +7,8 @@
 
 static char s_szIniFile[MAX_PATH];
 static const char s_szDefSection[] = "WinMolv";
+// a file that cannot be written is reported once, not at every key
+static BOOL s_bToldWriteFailed;
 
 static LPCSTR SectionOr(LPCSTR pszSection) { return pszSection ? pszSection : s_szDefSection; }
 static LPCSTR FileOr(LPCSTR pszFile) { return pszFile ? pszFile : s_szIniFile; }
@@ -14,6 +16,7 @@ static LPCSTR FileOr(LPCSTR pszFile) { return pszFile ? pszFile : s_szIniFile; }
 void SetIniFile(LPCSTR pszPath, LPCSTR pszName)
 {
     const int cch = (int)sizeof s_szIniFile;
+    s_bToldWriteFailed = FALSE;
     if (pszPath) {
         lstrcpyn(s_szIniFile, pszPath, cch);
         if (!strchr(s_szIniFile, '.') && pszName)
@@ -31,24 +34,29 @@ LPCSTR GetIniFile()
     return s_szIniFile;
 }
 
-void WriteIniString(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile)
+BOOL WriteIniString(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile)
 {
-    if (!WritePrivateProfileString(SectionOr(pszSection), pszKey, pszValue, FileOr(pszFile)))
+    if (WritePrivateProfileString(SectionOr(pszSection), pszKey, pszValue, FileOr(pszFile)))
+        return TRUE;
+    if (!s_bToldWriteFailed) {
+        s_bToldWriteFailed = TRUE;
         ErrorMsgId(IDS_CANNOT_WRITE_PROFILE);
+    }
+    return FALSE;
 }
 
-void WriteIniInt(LPCSTR pszSection, LPCSTR pszKey, int nValue, LPCSTR pszFile)
+BOOL WriteIniInt(LPCSTR pszSection, LPCSTR pszKey, int nValue, LPCSTR pszFile)
 {
     char sz[16];
     wsprintf(sz, "%d", nValue);
-    WriteIniString(pszSection, pszKey, sz, pszFile);
+    return WriteIniString(pszSection, pszKey, sz, pszFile);
 }
 
-void WriteIniLong(LPCSTR pszSection, LPCSTR pszKey, LONG lValue, LPCSTR pszFile)
+BOOL WriteIniLong(LPCSTR pszSection, LPCSTR pszKey, LONG lValue, LPCSTR pszFile)
 {
     char sz[16];
     snprintf(sz, sizeof sz, "%ld", (long)lValue);
-    WriteIniString(pszSection, pszKey, sz, pszFile);
+    return WriteIniString(pszSection, pszKey, sz, pszFile);
 }
 
 int GetIniString(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszBuf, int cchBuf,

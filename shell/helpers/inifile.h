@@ -10,10 +10,11 @@ class CPTRARRAY;
 void SetIniFile(LPCSTR pszPath, LPCSTR pszName);
 LPCSTR GetIniFile();
 
-// a failed write is reported to the user, not to the caller; a null value deletes the key
-void WriteIniString(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile);
-void WriteIniInt(LPCSTR pszSection, LPCSTR pszKey, int nValue, LPCSTR pszFile);
-void WriteIniLong(LPCSTR pszSection, LPCSTR pszKey, LONG lValue, LPCSTR pszFile);
+// A null value deletes the key; FALSE when the write failed. The user is told
+// of the first failure after SetIniFile only, however many follow.
+BOOL WriteIniString(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFile);
+BOOL WriteIniInt(LPCSTR pszSection, LPCSTR pszKey, int nValue, LPCSTR pszFile);
+BOOL WriteIniLong(LPCSTR pszSection, LPCSTR pszKey, LONG lValue, LPCSTR pszFile);
 // the number of characters copied
 int GetIniString(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszBuf, int cchBuf,
                  LPCSTR pszFile);

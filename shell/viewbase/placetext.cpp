@@ -36,3 +36,25 @@ void FormatPlacementValue(LPSTR pszText, int cchText, int nShow, int x, int y, i
 {
     snprintf(pszText, (size_t)cchText, "%d %d %d %d %d", nShow, x, y, cx, cy);
 }
+
+// one direction: the size, and the part of [nPos, nPos + nSize) inside [nLow, nHigh)
+static BOOL IsSpanSound(int nPos, int nSize, int nLow, int nHigh, int nMin)
+{
+    if (nSize == PLACEMENT_SYSDEFAULT)
+        return TRUE;
+    if (nSize < nMin)
+        return FALSE;
+    if (nPos == PLACEMENT_SYSDEFAULT)
+        return TRUE;
+    long long llStart = nPos > nLow ? nPos : nLow;
+    long long llEnd = (long long)nPos + nSize;
+    if (llEnd > nHigh)
+        llEnd = nHigh;
+    return llEnd - llStart >= nMin;
+}
+
+BOOL IsPlacementSound(const PlacementArea& area, int x, int y, int cx, int cy)
+{
+    return IsSpanSound(x, cx, area.left, area.right, area.cxMin)
+        && IsSpanSound(y, cy, area.top, area.bottom, area.cyMin);
+}

@@ -36,8 +36,11 @@ HWND CreateViewWindow(LPCSTR pszPlacement, MDICREATESTRUCT* pmcs);
 // Writes hwnd's placement when RememberWindows is on, so that exactly one view
 // comes back active; FALSE when it is off.
 BOOL SaveViewPlacement(HWND hwnd, LPCSTR pszPlacement);
-// The "show left top width height" record; outputs not found stay untouched.
+// The "show left top width height" record; outputs not found stay untouched,
+// and all of them do when the place is off the screen (the frame, "Main
+// Window") or the MDI client (a view), or too small to use.
 void ReadWindowPlacement(LPCSTR pszName, int* pnShow, int* px, int* py, int* pcx, int* pcy);
+// A place that reading would refuse is not stored: the key is removed instead.
 void WriteWindowPlacement(LPCSTR pszName, const WINDOWPLACEMENT* pwp);
 // Rewrites a show state read from the window system for storing (one active view).
 int StoredShowState(int nShow, BOOL bActive);

@@ -17,23 +17,64 @@ int g_nRestoreShow;
 
 static const char s_szPlacements[] = "Window Placements";
 static const char s_szOpenViews[] = "Open Views";
+static const char s_szMainWindow[] = "Main Window";
+
+// the least usable frame and view
+enum { FRAME_MIN_CX = 240, FRAME_MIN_CY = 160, VIEW_MIN_CX = 64, VIEW_MIN_CY = 24 };
 
 // ---- the placement record
+
+// The frame's place is on the screen; a view's in the MDI client, taken at
+// least as large as the screen, so that a frame not yet maximised or shrunk
+// to an icon does not throw its views' places away.
+static PlacementArea PlacementAreaOf(LPCSTR pszName)
+{
+    int cxScreen = GetSystemMetrics(SM_CXVIRTUALSCREEN), cyScreen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (cxScreen <= 0 || cyScreen <= 0) {
+        cxScreen = GetSystemMetrics(SM_CXSCREEN);
+        cyScreen = GetSystemMetrics(SM_CYSCREEN);
+    }
+    if (!lstrcmpi(pszName, s_szMainWindow)) {
+        int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        return { x, y, x + cxScreen, y + cyScreen, FRAME_MIN_CX, FRAME_MIN_CY };
+    }
+    RECT rc = { 0, 0, 0, 0 };
+    if (g_hwndMDIClient)
+        GetClientRect(g_hwndMDIClient, &rc);
+    return { 0, 0, rc.right > cxScreen ? (int)rc.right : cxScreen,
+             rc.bottom > cyScreen ? (int)rc.bottom : cyScreen, VIEW_MIN_CX, VIEW_MIN_CY };
+}
 
 void ReadWindowPlacement(LPCSTR pszName, int* pnShow, int* px, int* py, int* pcx, int* pcy)
 {
     char szValue[81] = "";
     GetIniString(s_szPlacements, pszName, "", szValue, sizeof szValue, NULL);
-    int* apn[5] = { pnShow, px, py, pcx, pcy };
-    ParsePlacementValue(szValue, apn);
+    // read over the caller's values; a place off the screen or too small for
+    // use leaves them all, as if nothing were stored
+    int* apnOut[5] = { pnShow, px, py, pcx, pcy };
+    int an[5], *apn[5];
+    for (int i = 0; i < 5; i++) {
+        an[i] = apnOut[i] ? *apnOut[i] : PLACEMENT_SYSDEFAULT;
+        apn[i] = &an[i];
+    }
+    if (!ParsePlacementValue(szValue, apn) || !IsPlacementSound(PlacementAreaOf(pszName), an[1], an[2], an[3], an[4]))
+        return;
+    for (int i = 0; i < 5; i++)
+        if (apnOut[i])
+            *apnOut[i] = an[i];
 }
 
 void WriteWindowPlacement(LPCSTR pszName, const WINDOWPLACEMENT* pwp)
 {
     const RECT& rc = pwp->rcNormalPosition;
+    int x = (int)rc.left, y = (int)rc.top, cx = (int)(rc.right - rc.left), cy = (int)(rc.bottom - rc.top);
+    if (!IsPlacementSound(PlacementAreaOf(pszName), x, y, cx, cy)) {
+        // nothing kept that the next start would refuse: it takes the default
+        WriteIniString(s_szPlacements, pszName, NULL, NULL);
+        return;
+    }
     char szValue[PLACEMENT_TEXTMAX];
-    FormatPlacementValue(szValue, sizeof szValue, (int)pwp->showCmd, (int)rc.left, (int)rc.top,
-                         (int)(rc.right - rc.left), (int)(rc.bottom - rc.top));
+    FormatPlacementValue(szValue, sizeof szValue, (int)pwp->showCmd, x, y, cx, cy);
     WriteIniString(s_szPlacements, pszName, szValue, NULL);
 }
 
@@ -185,7 +226,7 @@ void SaveMainWindowState()
     WINDOWPLACEMENT wp = {};
     wp.length = sizeof wp;
     if (GetWindowPlacement(g_hwndFrame, &wp))
-        WriteWindowPlacement("Main Window", &wp);
+        WriteWindowPlacement(s_szMainWindow, &wp);
 }
 
 void ToggleRememberLayout()

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <string>
 #include "support/framefixture.h"
+#include "support/screenshot.h"
 #include "shell/frame/frame.h"
 #include "shell/hooks.h"
 #include "shell/frame/statusline.h"
@@ -210,4 +211,127 @@ TEST(StatusLine, TimerBlinksTheEscapeTextThroughTheFramesColours)
     EXPECT_EQ(g_nEscapeBlink, 1);
     ReleaseDC(g_hwndMsgLine, hdc);
     EndEscapeMode();
+}
+
+// The pixels in the status line from x rightwards that are not its background.
+static int InkRightOf(int x)
+{
+    RECT rc;
+    GetClientRect(g_hwndMsgLine, &rc);
+    HDC hdc = GetDC(g_hwndMsgLine);
+    COLORREF crFace = GetNearestColor(hdc, GetSysColor(COLOR_BTNFACE));
+    int nInk = 0;
+    for (int y = 0; y < rc.bottom; y++)
+        for (int xi = x; xi < rc.right; xi++)
+            nInk += GetPixel(hdc, xi, y) != crFace;
+    ReleaseDC(g_hwndMsgLine, hdc);
+    return nInk;
+}
+
+TEST(StatusLine, PaintsAllOfItsLongestText)
+{
+    CTestFrame frame(720, 400);
+    ASSERT_NE(g_hwndMsgLine, (HWND)NULL);
+    // 128 narrow characters that leave room on the line, then wide ones
+    std::string sHead(128, 'i'), sText = sHead + std::string(MSGLINE_CCH - 1 - 128, 'W');
+    HDC hdc = GetDC(g_hwndMsgLine);
+    HGDIOBJ hOld = SelectObject(hdc, (HFONT)SendMessage(g_hwndMsgLine, WM_GETFONT, 0, 0));
+    SIZE sizeHead = {};
+    GetTextExtentPoint32(hdc, sHead.c_str(), (int)sHead.size(), &sizeHead);
+    SelectObject(hdc, hOld);
+    ReleaseDC(g_hwndMsgLine, hdc);
+    RECT rc;
+    GetClientRect(g_hwndMsgLine, &rc);
+    const int xAfterHead = sizeHead.cx + 2;
+    ASSERT_LT(xAfterHead + 40, rc.right) << "the narrow characters fill the line";
+
+    MsgLine("%s", sHead.c_str());
+    UpdateWindow(g_hwndMsgLine);
+    EXPECT_EQ(InkRightOf(xAfterHead), 0) << "the head alone ends where it was measured";
+    MsgLine("%s", sText.c_str());
+    UpdateWindow(g_hwndMsgLine);
+    EXPECT_EQ(LineText(), sText);
+    EXPECT_GT(InkRightOf(xAfterHead), 0) << "the characters past the 128th are not drawn";
+    for (int i = 0; i < 5; i++) {       // what is drawn reaches the screen
+        CTestFrame::Pump();
+        Sleep(40);
+    }
+    SaveScreenshot("status-line-255", frame.hwnd());
+    MsgLine(NULL);
+}
+
+// How a full-window child ends without RunFullWindowChild(NULL) after its creation.
+enum { FWC_ENDS_WHILE_MADE, FWC_DESTROYED, FWC_DESTROYED_BY_ANOTHER };
+static int s_nFullChildEnd;
+static HWND s_hwndFullChild;
+static BOOL s_bLoopWatchdog;
+static const UINT WMU_PROBE_DESTROY = WM_APP + 8;
+
+static LRESULT CALLBACK EndingChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CREATE) {
+        s_hwndFullChild = hwnd;
+        if (s_nFullChildEnd == FWC_ENDS_WHILE_MADE)
+            RunFullWindowChild(NULL);
+        else if (s_nFullChildEnd == FWC_DESTROYED)
+            PostMessage(hwnd, WMU_PROBE_DESTROY, 0, 0);
+    }
+    if (msg == WMU_PROBE_DESTROY) {
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// ends a local loop that would not end by itself, so that the test can say so
+static void CALLBACK LoopWatchdog(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    KillTimer(NULL, idTimer);
+    s_bLoopWatchdog = TRUE;
+    RunFullWindowChild(NULL);
+}
+
+static void CALLBACK DestroyFullChild(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    KillTimer(NULL, idTimer);
+    if (s_hwndFullChild && IsWindow(s_hwndFullChild))
+        DestroyWindow(s_hwndFullChild);
+}
+
+TEST(StatusLine, FullWindowChildEndsHoweverItIsEnded)
+{
+    CTestFrame frame;
+    HWND hwnd = frame.hwnd();
+    ASSERT_NE(hwnd, (HWND)NULL);
+    HMENU hMenu = GetMenu(hwnd);
+    WNDCLASS wc = {};
+    if (!GetClassInfo(GetModuleHandle(NULL), "MolvEndingChild", &wc)) {
+        wc.lpfnWndProc = EndingChildProc;
+        wc.hInstance = GetModuleHandle(NULL);
+        wc.lpszClassName = "MolvEndingChild";
+        ASSERT_NE(RegisterClass(&wc), 0);
+    }
+    static const struct { int nEnd; const char* pszWhat; } s_aCases[] = {
+        { FWC_ENDS_WHILE_MADE, "asked to end while it was being made" },
+        { FWC_DESTROYED, "destroyed itself" },
+        { FWC_DESTROYED_BY_ANOTHER, "destroyed from outside" },
+    };
+    for (const auto& c : s_aCases) {
+        s_nFullChildEnd = c.nEnd;
+        s_hwndFullChild = NULL;
+        s_bLoopWatchdog = FALSE;
+        UINT_PTR idWatchdog = SetTimer(NULL, 0, 3000, LoopWatchdog);
+        UINT_PTR idDestroy = c.nEnd == FWC_DESTROYED_BY_ANOTHER ? SetTimer(NULL, 0, 100, DestroyFullChild) : 0;
+        RunFullWindowChild("MolvEndingChild");
+        if (!s_bLoopWatchdog) KillTimer(NULL, idWatchdog);
+        if (idDestroy) KillTimer(NULL, idDestroy);
+        EXPECT_FALSE(s_bLoopWatchdog) << c.pszWhat << ": the local loop did not end";
+        EXPECT_NE(s_hwndFullChild, (HWND)NULL) << c.pszWhat;
+        EXPECT_FALSE(g_bFullWindowChild) << c.pszWhat;
+        EXPECT_EQ(GetMenu(hwnd), hMenu) << c.pszWhat;
+        EXPECT_TRUE(IsWindowVisible(g_hwndMDIClient)) << c.pszWhat;
+        EXPECT_TRUE(IsWindowEnabled(g_hwndMDIClient)) << c.pszWhat;
+        EXPECT_EQ(GetDlgItem(hwnd, 100), (HWND)NULL) << c.pszWhat;
+        CTestFrame::Pump();
+    }
 }

@@ -147,6 +147,31 @@ TEST_F(IniFileTest, FailedWriteTellsTheUserOnce)
     EXPECT_TRUE(quiet.seen.empty()) << "a write that works shows nothing";
 }
 
+// An INI file that cannot be written fails every key of a start or an exit:
+// the user hears of it once, not once a key.
+TEST_F(IniFileTest, UnwritableIniIsReportedOncePerSession)
+{
+    SetIniFile((m_sDir + "no such folder\\").c_str(), "WINMOLV.INI");
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EXPECT_FALSE(WriteIniString(NULL, "Copied 3.0 Configuration", "1", NULL));
+        EXPECT_FALSE(WriteIniInt("Open Views", "Tempo", 0, NULL));
+        EXPECT_FALSE(WriteIniLong(NULL, "Long", -5, NULL));
+        EXPECT_FALSE(WriteIniString("Window Placements", "Main Window", "1 2 3 400 300", NULL));
+        EXPECT_FALSE(WriteIniString("Recent Files List", "File1", "C:\\SONG.WRK", NULL));
+        ASSERT_EQ(driver.seen.size(), 1u);
+        EXPECT_FALSE(driver.bWatchdogFired);
+        EXPECT_NE(driver.seen[0].AllText().find("Cannot write to profile file."), std::string::npos);
+    }
+    // a file set anew is a session of its own
+    SetIniFile((m_sDir + "no such folder\\").c_str(), "WINMOLV.INI");
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    WriteIniInt(NULL, "Key", 1, NULL);
+    WriteIniInt(NULL, "Key", 2, NULL);
+    EXPECT_EQ(driver.seen.size(), 1u);
+    EXPECT_FALSE(driver.bWatchdogFired);
+}
+
 // ---------------------------------------------------------------------------
 // Start-up settings
 

@@ -89,3 +89,38 @@ TEST(PlacementText, WrittenRecordsReadBack)
         EXPECT_EQ(std::string(text.Text()), std::string("1 -2147483647 2 3 4").substr(0, (size_t)cch - 1));
     }
 }
+
+TEST(PlacementText, OnlyPlacesThatMeetTheAreaAtAUsableSizeAreSound)
+{
+    // a 1280 x 1024 screen, windows of at least 240 x 160
+    const PlacementArea area = { 0, 0, 1280, 1024, 240, 160 };
+    const int D = PLACEMENT_SYSDEFAULT;
+    static const struct { int x, y, cx, cy; BOOL bSound; } s_aCases[] = {
+        { 10, 20, 800, 600, TRUE },
+        { 0, 0, 1280, 1024, TRUE },
+        { -500, -500, -800, -600, FALSE },          // sizes below nothing
+        { 99999, 99999, 800, 600, FALSE },          // past the right and the bottom
+        { 10, 10, 0, 0, FALSE },
+        { 10, 10, 112, 27, FALSE },                 // a sliver
+        { 10, 10, 239, 600, FALSE },
+        { 10, 10, 240, 160, TRUE },                 // the least size, all of it inside
+        { -560, 10, 800, 600, TRUE },               // 240 of it inside
+        { -561, 10, 800, 600, FALSE },
+        { 1040, 864, 800, 600, TRUE },
+        { 1041, 10, 800, 600, FALSE },
+        { 10, 865, 800, 600, FALSE },
+        { 2147483647, 0, 2147483647, 600, FALSE },  // no sum may wrap
+        { -2147483647, 0, 2147483647, 600, FALSE },
+        { D, D, 800, 600, TRUE },                   // the system places it
+        { D, D, D, D, TRUE },
+        { D, 10, 100, 600, FALSE },                 // but the size is still too small
+        { 99999, D, 800, D, FALSE },
+    };
+    for (const auto& c : s_aCases)
+        EXPECT_EQ(IsPlacementSound(area, c.x, c.y, c.cx, c.cy), c.bSound)
+            << c.x << " " << c.y << " " << c.cx << " " << c.cy;
+    // an area elsewhere than at the origin, as a second screen on the left
+    const PlacementArea left = { -1024, 0, 1280, 1024, 64, 24 };
+    EXPECT_TRUE(IsPlacementSound(left, -900, 10, 300, 200));
+    EXPECT_FALSE(IsPlacementSound(left, -1300, 10, 300, 200));
+}

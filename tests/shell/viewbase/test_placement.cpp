@@ -92,6 +92,89 @@ TEST_F(Placement, StoredShowStateSetsTheStyleAndWhoIsActivated)
     }
 }
 
+// A stored place off the screen, or too small to use, is not taken: the
+// window opens where it would with nothing stored.
+TEST_F(Placement, BadStoredPlacesFallBackToTheDefaults)
+{
+    RECT rcScreen;
+    GetWindowRect(GetDesktopWindow(), &rcScreen);
+    const int cxScreen = rcScreen.right - rcScreen.left, cyScreen = rcScreen.bottom - rcScreen.top;
+    static const struct { const char* pszValue; bool bTaken; } s_aFrame[] = {
+        { "1 -500 -500 -800 -600", false },
+        { "1 99999 99999 800 600", false },
+        { "1 10 10 0 0", false },
+        { "1 10 10 112 27", false },                    // the smallest frame the system makes
+        { "1 -790 10 800 600", false },                 // ten pixels of it on the screen
+        { "1 2147483647 0 2147483647 600", false },
+        { "3 99999", false },                           // the default size does not bring it back
+        { "3 30 40 700 500", true },
+        { "1 -100 -20 800 600", true },                 // most of it on the screen
+        { "2 40 50", true },
+    };
+    for (const auto& c : s_aFrame) {
+        Store("Main Window", c.pszValue);
+        // start-up's defaults: the whole screen
+        int nShow = 5, x = rcScreen.left, y = rcScreen.top, cx = cxScreen, cy = cyScreen;
+        int an[5] = { nShow, x, y, cx, cy };
+        int* apn[5] = { &an[0], &an[1], &an[2], &an[3], &an[4] };
+        if (c.bTaken)
+            ParsePlacementValue(c.pszValue, apn);
+        ReadWindowPlacement("Main Window", &nShow, &x, &y, &cx, &cy);
+        EXPECT_TRUE(nShow == an[0] && x == an[1] && y == an[2] && cx == an[3] && cy == an[4])
+            << c.pszValue << ": " << nShow << " " << x << " " << y << " " << cx << " " << cy;
+    }
+    Store("Main Window", NULL);
+
+    static const struct { const char* pszValue; bool bTaken; } s_aView[] = {
+        { "1 -500 -500 -800 -600", false },
+        { "1 99999 99999 300 200", false },
+        { "1 10 10 0 0", false },
+        { "3 10 10 0 0", false },                       // neither maximised nor activated
+        { "1 -290 10 300 200", false },
+        { "1 -100 10 300 200", true },
+        { "1 30 40 300 200", true },
+    };
+    for (const auto& c : s_aView) {
+        Store(TV_CONTROLLERS, c.pszValue);
+        g_hwndRestoreActive = NULL;
+        HWND hwnd = OpenTestView(TV_CONTROLLERS, nullptr, 0, 7, 8, 210, 120);
+        ASSERT_TRUE(hwnd) << c.pszValue;
+        RECT rc = NormalRect(hwnd);
+        int an[5] = { -1, 7, 8, 210, 120 };
+        int* apn[5] = { &an[0], &an[1], &an[2], &an[3], &an[4] };
+        if (c.bTaken)
+            ParsePlacementValue(c.pszValue, apn);
+        EXPECT_TRUE(rc.left == an[1] && rc.top == an[2] && rc.right - rc.left == an[3] && rc.bottom - rc.top == an[4])
+            << c.pszValue << ": " << rc.left << "," << rc.top << " " << rc.right << "," << rc.bottom;
+        EXPECT_FALSE(IsZoomed(hwnd)) << c.pszValue;
+        EXPECT_EQ(g_hwndRestoreActive == hwnd, c.bTaken) << c.pszValue;
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+        CTestFrame::Pump();
+    }
+}
+
+// What is saved is what the next start would take; a view moved out of reach
+// leaves nothing stored, so that it comes back at its default place.
+TEST_F(Placement, OnlySoundPlacesAreSaved)
+{
+    static const struct { int x, y, cx, cy; const char* pszStored; } s_aCases[] = {
+        { 20, 30, 250, 150, "1 20 30 250 150" },
+        { 99999, 99999, 250, 150, "<none>" },
+        { -5000, 10, 250, 150, "<none>" },
+    };
+    for (const auto& c : s_aCases) {
+        Store(TV_EVENTLIST, "1 30 40 300 200");
+        HWND hwnd = OpenTestView(TV_EVENTLIST);
+        ASSERT_TRUE(hwnd);
+        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)hwnd, 0);
+        MoveWindow(hwnd, c.x, c.y, c.cx, c.cy, TRUE);
+        EXPECT_TRUE(SaveViewPlacement(hwnd, TV_EVENTLIST));
+        EXPECT_EQ(ReadIni("Window Placements", TV_EVENTLIST), c.pszStored) << c.x << " " << c.cx;
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+        CTestFrame::Pump();
+    }
+}
+
 TEST_F(Placement, SecondViewOfAKindTakesTheDefaultPlaceButTheStoredSize)
 {
     Store(TV_EVENTLIST, "1 30 40 300 200");
