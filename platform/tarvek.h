@@ -123,6 +123,11 @@ struct CEVENT {
     DWORD GETSYSXLENGTH() const;
     const BYTE* GETSYSXDATA() const;
     BOOL SETSYSXDATA(const BYTE* p, DWORD cb);
+    // a system-exclusive event without bytes of its own plays the song's bank
+    // named by byte 4 (0..255; bytes 5-7 hold the payload handle)
+    BOOL ISSYSXBANKREF() const { return GETKIND() == EVK_SYSX && GETSYSXLENGTH() == 0; }
+    int GETSYSXBANK() const { return GETKIND() == EVK_SYSX ? m_bData1 : -1; }
+    void SETSYSXBANK(int n) { if (GETKIND() == EVK_SYSX) m_bData1 = (BYTE)n; }
 
     // lengths and sample positions on the song's tempo map
     LONG GETTICKDURATION(const CSEQ* pSeq) const;   // notes and hairpins: duration; audio: its span
@@ -538,6 +543,112 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// System-exclusive banks, numbered 0..255, saved with the song.
+
+enum { SEQ_MAXSYSXBANK = 255, SEQ_MAXSYSXBANKNAME = 39 };
+
+// CSYSXBANK::SETDATAFROMTEXT
+enum { SYSXTEXT_OK = 0, SYSXTEXT_NOF0 = 1, SYSXTEXT_NOF7 = 2, SYSXTEXT_NOMEMORY = 3, SYSXTEXT_NOTANUMBER = 4 };
+// CSYSXBANK::APPENDDATAFROMFILE
+enum { SYSXFILE_OK = 0, SYSXFILE_NOMEMORY = 1, SYSXFILE_READERROR = 2, SYSXFILE_FRAMING = 3 };
+// CSYSXBANK::SEND and CSEQ::SENDAUTOSYSXBANKS
+enum {
+    SYSXSEND_OK = 0,
+    SYSXSEND_CANCELLED = 1,     // the progress answered 0 (also after the last message)
+    SYSXSEND_NOPORT = 2,        // the bank's port does not exist
+    SYSXSEND_NODATA = 3,        // the bank is empty: nothing sent
+    SYSXSEND_DRIVER = 4         // the device refused a message
+};
+// CSYSXBANK::RECEIVE
+enum {
+    SYSXRECV_OK = 0,
+    SYSXRECV_CANCELLED = 1,     // the progress set its cancel flag: nothing kept
+    SYSXRECV_CANNOT = 2,        // no open input, or the request could not be sent
+    SYSXRECV_INCOMPLETE = 3,    // a message was left unfinished or broken: nothing kept
+    SYSXRECV_NOMEMORY = 4       // no memory, or more came than the buffers or a bank hold
+};
+
+class ISYSXSEND {
+public:
+    virtual ~ISYSXSEND() {}
+    virtual int OnProgress(DWORD cbSent) = 0;       // 0 stops, 1 goes on
+};
+
+class ISYSXRECEIVE {
+public:
+    virtual ~ISYSXRECEIVE() {}
+    // 0 stops (*pbCancel set: nothing is kept), 1 goes on
+    virtual int OnProgress(BOOL* pbCancel, DWORD cbReceived, DWORD cbSpace) = 0;
+};
+
+class CMIDIINDEV;
+
+class CSYSXBANK {
+public:
+    // NULL when n is outside 0..255, the song has bank n already, or memory runs out
+    static CSYSXBANK* CREATE(CSEQ* pSeq, int n);
+    static void DESTROY(CSYSXBANK* pBank);          // leaves its song
+
+    LPCSTR GETNAME() const { return m_strName.GETTEXT(); }
+    BOOL SETNAME(LPCSTR psz);                       // cut to SEQ_MAXSYSXBANKNAME characters
+    // characters of the text form with nPerLine bytes a line, the terminating zero included
+    DWORD GETTEXTLENGTH(int nPerLine) const;
+    // "F0 43 ... F7", "\r\n" after every nPerLine bytes (none when nPerLine < 1);
+    // psz holds GETTEXTLENGTH(nPerLine) characters
+    void CONVERTDATATOTEXT(LPSTR psz, int nPerLine) const;
+    // hexadecimal bytes separated by blanks or line breaks, framed F0 .. F7 (several
+    // messages may follow each other); "" empties the bank. Any result but 0
+    // leaves the data as it was; *pnErrorOffset (may be NULL) gets the offset of
+    // the character at fault (for 2: of the last byte, or the text's length)
+    int SETDATAFROMTEXT(LPCSTR psz, int* pnErrorOffset);
+    // appends cb bytes read from the file's position: one or more messages F0 .. F7
+    int APPENDDATAFROMFILE(CFILE* pFile, DWORD cb);
+    BOOL APPENDDATA(const BYTE* p, DWORD cb);       // as it is; FALSE past the limit or no memory
+    void REMOVEALL();
+    // each message out on the bank's port at once, progress after each
+    int SEND(ISYSXSEND* pProgress);
+    // sends the request (when given) on the bank's port, then appends the complete
+    // messages that come from pInDev until the progress answers 0; the space is
+    // nBuffers x cbBuffer bytes (bounded); any result but 0 leaves the bank as it was
+    int RECEIVE(CMIDIINDEV* pInDev, ISYSXRECEIVE* pProgress, const BYTE* pRequest, DWORD cbRequest,
+                int nBuffers, DWORD cbBuffer);
+
+    // fields read directly; the flag and the port are also written directly
+    WORD m_wAutoSend;
+    WORD m_wPort;               // 0-based MIDI port
+    DWORD m_cbData;
+    BYTE* m_pData;              // NULL when empty; the bank's own block, changed only by its members
+    // implementation
+    CSEQ* m_pSeq;
+    int m_nNumber;
+    CSTRING m_strName;
+private:
+    CSYSXBANK();
+    ~CSYSXBANK();
+    CSYSXBANK(const CSYSXBANK&) = delete;
+    CSYSXBANK& operator=(const CSYSXBANK&) = delete;
+    BOOL SetData(const BYTE* p, DWORD cb);
+};
+
+// Banks by number, ascending; the song owns them.
+class CINTTOSYSXBANKPTRDICT {
+public:
+    CINTTOSYSXBANKPTRDICT() : m_apBanks{}, m_nCount(0) {}
+    CINTTOSYSXBANKPTRDICT(const CINTTOSYSXBANKPTRDICT&) = delete;
+    CINTTOSYSXBANKPTRDICT& operator=(const CINTTOSYSXBANKPTRDICT&) = delete;
+    int GETCOUNT() const { return m_nCount; }
+    BOOL ISEMPTY() const { return m_nCount == 0; }
+    BOOL ADD(int n, CSYSXBANK* pBank);              // FALSE when n is outside 0..255 or there already
+    BOOL REMOVE(int n);
+    BOOL LOOKUP(int n, CSYSXBANK** ppBank) const;
+    BOOL GETAT(int i, int* pn, CSYSXBANK** ppBank) const;  // the i-th bank in number order
+    void SWAPWITH(CINTTOSYSXBANKPTRDICT* pOther);
+private:
+    CSYSXBANK* m_apBanks[SEQ_MAXSYSXBANK + 1];
+    int m_nCount;
+};
+
+// ---------------------------------------------------------------------------
 // Song settings records (read and written directly by the program).
 
 struct SEQMETRONOME {
@@ -613,12 +724,18 @@ public:
     LPCSTR GETINFO(int n) const { return n >= 0 && n < SEQINFO_COUNT ? m_astrInfo[n].GETTEXT() : ""; }
     BOOL SETINFO(int n, LPCSTR psz) { return n >= 0 && n < SEQINFO_COUNT && m_astrInfo[n].SETTEXT(psz); }
 
+    // sends each bank with data and the auto flag, in number order; stops at
+    // SYSXSEND_CANCELLED and SYSXSEND_NOPORT and answers that, else SYSXSEND_OK
+    int SENDAUTOSYSXBANKS(ISYSXSEND* pProgress);
+    void REMOVEALLSYSXBANKS();
+
     // fields read directly
     CINTTOTRACKPTRDICT m_tracks;
     CTEMPOMAP* m_pTempoMap;     // the map in use (own or shared)
     CMETERMAP m_meterMap;
     CMARKERMAP m_markerMap;
     CSEQBAGSET m_bags;
+    CINTTOSYSXBANKPTRDICT m_sysxBanks;
     LONG m_lNow;
     WORD m_nTimebase;
     WORD m_nFileFormat;
@@ -1031,6 +1148,8 @@ void SEQINJECTMIDIIN(DWORD dwMsg);                  // at the current clock time
 // part (a message split over buffers is joined, timed at its F0); NULL drops a
 // message begun
 void SEQINJECTMIDIINLONG(const BYTE* p, DWORD cb);
+// the same as coming from the input device pDev (a system-exclusive receive listens to one)
+void SEQINJECTMIDIINLONGFROM(CMIDIINDEV* pDev, const BYTE* p, DWORD cb);
 // Metronome clicks on the PC speaker are captured with this port, the pitch in
 // Hz as dwMsg; the speaker itself sounds them on a thread of its own, dropping a
 // click that comes while the last still sounds.

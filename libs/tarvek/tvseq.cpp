@@ -18,6 +18,7 @@ CSEQ::CSEQ()
 CSEQ::~CSEQ()
 {
     REMOVEALLTRACKS();
+    REMOVEALLSYSXBANKS();
     delete m_pOwnTempoMap;      // a shared map belongs to its song
 }
 
@@ -219,6 +220,10 @@ void CSEQ::SWAPCONTENTSWITH(CSEQ* o)
     m_meterMap.SWAPWITH(&o->m_meterMap);
     m_markerMap.SWAPWITH(&o->m_markerMap);
     m_bags.SWAPWITH(&o->m_bags);
+    m_sysxBanks.SWAPWITH(&o->m_sysxBanks);
+    CSYSXBANK* p = NULL;
+    for (int i = 0; m_sysxBanks.GETAT(i, NULL, &p); i++) p->m_pSeq = this;
+    for (int i = 0; o->m_sysxBanks.GETAT(i, NULL, &p); i++) p->m_pSeq = o;
 }
 
 // ---------------------------------------------------------------------------

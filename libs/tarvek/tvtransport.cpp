@@ -155,6 +155,7 @@ struct STATE {
     const BYTE* pSysxOut = NULL;        // the bytes of the sysx being sent, for the capture
     DWORD cbSysxOut = 0;
     std::vector<std::pair<size_t, std::vector<BYTE>>> capturedSysx;    // (capture index, bytes)
+    TVSYSXTAP* pTap = NULL;             // a system-exclusive receive listening
 
     // MIDI sync out, copied from the song at each build
     BOOL bSyncClock = FALSE, bSyncSpp = FALSE, bSyncContinue = FALSE, bMmc = FALSE;
@@ -461,6 +462,13 @@ BOOL EventToItems(STATE& s, std::vector<ITEM>& v, const CEVENT& e, const CTRACK*
     case EVK_SYSX: {
         DWORD cb = e.GETSYSXLENGTH();
         const BYTE* p = e.GETSYSXDATA();
+        if (e.ISSYSXBANKREF()) {        // the bank's bytes, on the bank's port
+            CSYSXBANK* pBank = NULL;
+            if (!pTrack->m_pSeq || !pTrack->m_pSeq->m_sysxBanks.LOOKUP(e.GETSYSXBANK(), &pBank)) return TRUE;
+            cb = pBank->m_cbData;
+            p = pBank->m_pData;
+            it.nPort = pBank->m_wPort;
+        }
         if (!cb || !p) return TRUE;
         it.iSysx = (DWORD)s.abSysx.size();
         it.cbSysx = cb;
@@ -1202,10 +1210,58 @@ static void SysxReceived(STATE& s, std::vector<BYTE>&& ab, double dMs)
 // over any number of buffers; real-time bytes inside it are left out. One longer
 // than an event can hold, or broken off (by a status byte, a new F0, or NULL from
 // the device), is dropped whole.
+// the receive's own framing: a broken or unfinished message spoils the receive,
+// so it is kept apart from the complete ones and reported
+static void TapReceived(TVSYSXTAP& t, const BYTE* p, DWORD cb)
+{
+    if (!p || !cb) {
+        if (t.bIn) { t.bBroken = TRUE; t.bIn = FALSE; t.ab.resize(t.cbDone); }
+        return;
+    }
+    for (DWORD i = 0; i < cb && !t.bOverflow; i++) {
+        BYTE b = p[i];
+        if (b >= 0xF8) continue;
+        if (b == 0xF0) {
+            if (t.bIn) { t.bBroken = TRUE; t.ab.resize(t.cbDone); }
+            t.bIn = TRUE;
+        } else if (!t.bIn) {
+            continue;                           // stray bytes between messages
+        } else if ((b & 0x80) && b != 0xF7) {
+            t.bBroken = TRUE;
+            t.bIn = FALSE;
+            t.ab.resize(t.cbDone);
+            continue;
+        }
+        if (t.ab.size() >= t.cbLimit) { t.bOverflow = TRUE; break; }
+        try { t.ab.push_back(b); } catch (...) { t.bOverflow = TRUE; break; }
+        if (b == 0xF7) { t.bIn = FALSE; t.cbDone = t.ab.size(); }
+    }
+}
+
+void TvSetSysxTap(TVSYSXTAP* p)
+{
+    std::lock_guard<std::recursive_mutex> lock(S().mtx);
+    S().pTap = p;
+}
+
+BOOL TvSendSysxNow(int nPort, const BYTE* p, DWORD cb)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    s.pSysxOut = p;
+    s.cbSysxOut = cb;
+    TvCapture(nPort, 0xF0, -1, ClockMs(s));
+    s.pSysxOut = NULL;
+    s.cbSysxOut = 0;
+    CMIDIOUTDEV* d = CTHEOUTPORTS::GETMIDIOUTDEV(nPort);
+    return !d || d->SENDLONG(p, cb);
+}
+
 void TvMidiInLongReceived(void* pvSource, const BYTE* p, DWORD cb)
 {
     STATE& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (s.pTap && s.pTap->pvSource == pvSource) TapReceived(*s.pTap, p, cb);
     SYSXJOIN* j = NULL;
     for (SYSXJOIN& x : s.joins) if (x.pvSource == pvSource) j = &x;
     if (!p || !cb) {
@@ -1873,6 +1929,7 @@ DWORD SEQGETCAPTUREDSYSX(int i, BYTE* p, DWORD cb)
 
 void SEQINJECTMIDIIN(DWORD dwMsg) { TvMidiInReceived(dwMsg); }
 void SEQINJECTMIDIINLONG(const BYTE* p, DWORD cb) { TvMidiInLongReceived(NULL, p, cb); }
+void SEQINJECTMIDIINLONGFROM(CMIDIINDEV* pDev, const BYTE* p, DWORD cb) { TvMidiInLongReceived(pDev, p, cb); }
 
 void SEQSETPOSTHOOK(PFNSEQPOSTHOOK pfn)
 {

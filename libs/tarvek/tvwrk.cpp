@@ -229,6 +229,22 @@ int TvSaveWork(const CSEQ* s, CTvWriter* pw, int nFormat)
         }
         EndChunk(pw, at);
     }
+    // both versions: a reader that does not know the chunk skips it
+    if (!s->m_sysxBanks.ISEMPTY()) {
+        size_t at = BeginChunk(pw, "SYSX");
+        pw->U32(s->m_sysxBanks.GETCOUNT());
+        int n;
+        CSYSXBANK* b;
+        for (int i = 0; s->m_sysxBanks.GETAT(i, &n, &b); i++) {
+            pw->U16((unsigned)n);
+            pw->Str(b->GETNAME());
+            pw->U16(b->m_wPort);
+            pw->U16(b->m_wAutoSend);
+            pw->U32(b->m_cbData);
+            pw->Bytes(b->m_pData, b->m_cbData);
+        }
+        EndChunk(pw, at);
+    }
     if (pw->m_bFailed) return SEQRES_NOMEMORY;
     DWORD crc = Crc32(pw->m_ab.data(), pw->m_ab.size());
     size_t at = BeginChunk(pw, "END ");
@@ -493,6 +509,28 @@ static BOOL LoadBags(CTvReader& r, CSEQ* s)
     return TRUE;
 }
 
+static BOOL LoadSysxBanks(CTvReader& r, CSEQ* s)
+{
+    DWORD n = r.U32();
+    if (n > SEQ_MAXSYSXBANK + 1 || n > r.Left() / 12) return FALSE;
+    std::string strName;
+    for (DWORD i = 0; i < n; i++) {
+        unsigned nBank = r.U16();
+        if (!r.Str(&strName) || nBank > SEQ_MAXSYSXBANK) return FALSE;
+        WORD wPort = (WORD)r.U16(), wAuto = (WORD)r.U16();
+        DWORD cb = r.U32();
+        if (cb > SEQ_MAXSYSXLENGTH) return FALSE;
+        const BYTE* p = r.Take(cb);
+        if (!p) return FALSE;
+        CSYSXBANK* b = CSYSXBANK::CREATE(s, (int)nBank);
+        if (!b) return FALSE;                   // a duplicate number, or no memory
+        b->m_wPort = wPort;
+        b->m_wAutoSend = wAuto ? 1 : 0;
+        if (!b->SETNAME(strName.c_str()) || !b->APPENDDATA(p, cb)) return FALSE;     // a long name is cut
+    }
+    return TRUE;
+}
+
 // fuzzing builds skip the checksum, so generated inputs reach the parser
 #ifdef TARVEK_FUZZING
 static const BOOL g_bTvCheckCrc = FALSE;
@@ -530,6 +568,7 @@ int TvLoadWork(CSEQ* s, const BYTE* p, size_t cb)
         else if (id == Id("MARK")) bOk = LoadMarkers(rc, w);
         else if (id == Id("TRAK")) bOk = LoadTrack(rc, w);
         else if (id == Id("BAGS")) bOk = LoadBags(rc, s);
+        else if (id == Id("SYSX")) bOk = LoadSysxBanks(rc, s) && rc.Left() == 0;
         else if (id == Id("END ")) {
             bOk = cbChunk == 4 && atChunk == cb - 12 && r.Left() == 0;
             bEnd = TRUE;
