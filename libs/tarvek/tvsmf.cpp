@@ -71,8 +71,8 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
 {
     CSEQ* s = m.pSeq;
     std::vector<CEVENT> aEvents;
-    std::vector<std::vector<int>> aPending(16 * 128);
-    std::vector<size_t> aHead(16 * 128, 0);
+    // the notes sounding per channel and key, first in first out: a list through aNext
+    std::vector<int> aFirst(16 * 128, -1), aLast(16 * 128, -1), aNext;
     std::vector<unsigned long long> aStartFile;     // file time of each pending note
     std::string strName, strText;
     BOOL bHasName = FALSE, bHasChannel = FALSE, bHasPort = FALSE;
@@ -91,6 +91,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     try {
         // a channel message takes two to four bytes
         aEvents.reserve(std::min<size_t>(r.Left() / 3 + 16, (size_t)TV_MAXSTREAMEVENTS + 1));
+        aNext.reserve(aEvents.capacity());
         m.aNoteRuns.push_back(m.aNoteTimes.size());
         while (r.Left() > 0) {
             T += r.Vlq();
@@ -200,8 +201,10 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             if (hi != 0xC0 && !bBankCc) aanBankCc[ch][0] = aanBankCc[ch][1] = -1;
             if (hi == 0x80 || (hi == 0x90 && d2 == 0)) {
                 int slot = ch * 128 + d1;
-                if (aHead[slot] < aPending[slot].size()) {
-                    int i = aPending[slot][aHead[slot]++];
+                if (aFirst[slot] >= 0) {
+                    int i = aFirst[slot];
+                    aFirst[slot] = aNext[i];
+                    if (aFirst[slot] < 0) aLast[slot] = -1;
                     LONG d = t - aEvents[i].GETTIME();
                     if (d > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
                     aEvents[i].m_wDuration = (WORD)std::min<LONG>(d, 0xFFFF);
@@ -248,8 +251,12 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             if (bBankCc) aanBankCc[ch][d1 == 0 ? 0 : 1] = (int)aEvents.size();
             if (hi == 0x90) {
                 int slot = ch * 128 + d1;
-                if (aHead[slot] == aPending[slot].size()) { aPending[slot].clear(); aHead[slot] = 0; }
-                aPending[slot].push_back((int)aEvents.size());
+                int i = (int)aEvents.size();
+                aNext.resize(aEvents.size() + 1, -1);
+                aNext[i] = -1;
+                if (aLast[slot] >= 0) aNext[aLast[slot]] = i;
+                else aFirst[slot] = i;
+                aLast[slot] = i;
                 m.aNoteTimes.push_back(t);
             }
             aEvents.push_back(std::move(e));
@@ -260,8 +267,8 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
         LONG tEnd = m.Scale(T);
         if (tEnd < 0) return SEQRES_READERROR;
         for (int slot = 0; slot < 16 * 128; slot++)
-            for (size_t k = aHead[slot]; k < aPending[slot].size(); k++) {
-                CEVENT& e = aEvents[aPending[slot][k]];
+            for (int k = aFirst[slot]; k >= 0; k = aNext[k]) {
+                CEVENT& e = aEvents[k];
                 if (tEnd - e.GETTIME() > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
                 e.m_wDuration = (WORD)std::min<LONG>(tEnd - e.GETTIME(), 0xFFFF);
             }
