@@ -9,3 +9,6 @@
 #define IDS_FIRST_TEMPLATE          1294
 #define IDS_NO_MASTER_INS           1508
 #define IDS_NO_ACM                  1530
+#define IDS_FIRST_RUN_SEARCHING     1540
+#define IDS_ENGINE_FILE_CLOSING     1541
+#define IDS_ENGINE_CLOSING          1542

@@ -82,7 +82,8 @@ static void FrameOnDestroy(HWND hwnd)
         SaveOpenViews();
     DestroyAllViews();
     DeleteFonts();
-    if (s_bFrameCreated) {
+    BOOL bCreated = s_bFrameCreated;
+    if (bCreated) {
         SaveMainWindowState();
     } else {
         ClearUndoHistory();
@@ -95,7 +96,10 @@ static void FrameOnDestroy(HWND hwnd)
     RemoveMsgFilterHook();
     DragAcceptFiles(hwnd, FALSE);
     QuitHelp();
-    PostQuitMessage(0);
+    // a frame that never came up ends no loop: the start-up's message box
+    // that follows would see the quit and close unread
+    if (bCreated)
+        PostQuitMessage(0);
 }
 
 static void FrameOnNcDestroy(HWND)

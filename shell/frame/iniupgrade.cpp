@@ -6,13 +6,17 @@
 #include "orvutil.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/frame/oldinipath.h"
+#include "shell/frame/oldinisearch.h"
+#include "shell/dialogs/progress.h"
 #include "shell/viewbase/tempcursor.h"
 #include "resource.h"
 
 // Directories are identified by volume and file index, so a symbolic link or
 // junction that leads back up the tree is not entered a second time; the depth
-// limit covers file systems that give no identity.
-static const int s_nMaxSearchDepth = 32;
+// and time limits cover file systems that give no identity and trees too big
+// to walk at start-up.
+static const int s_nMaxSearchDepth = 8;
+static const DWORD s_dwMaxSearchMs = 15000;
 
 struct OldIniSearch {
     LPCSTR pszProgramDir;
@@ -21,8 +25,33 @@ struct OldIniSearch {
     int cchBestDir;
     int* pnBestDate;
     CPTRARRAY* pList;
+    OldIniSearchBounds bounds;
+    DWORD dwStart;
+    OldIniSearchEnd end;
     std::set<std::pair<DWORD, ULONGLONG>> visited;
 };
+
+OldIniSearchBounds DefaultOldIniBounds()
+{
+    return OldIniSearchBounds{ s_nMaxSearchDepth, s_dwMaxSearchMs, NULL, NULL, NULL };
+}
+
+static DWORD SearchClock(const OldIniSearch& s)
+{
+    return s.bounds.pfnNow ? s.bounds.pfnNow() : GetTickCount();
+}
+
+// FALSE once the search is to end: time out, or cancelled
+static BOOL GoOnSearching(OldIniSearch& s, LPCSTR pszDir)
+{
+    if (s.end != OLDINI_COMPLETE)
+        return FALSE;
+    if (SearchClock(s) - s.dwStart >= s.bounds.dwMaxMs)
+        s.end = OLDINI_TIMEOUT;
+    else if (s.bounds.pfnCancel && s.bounds.pfnCancel(pszDir, s.bounds.pContext))
+        s.end = OLDINI_CANCELLED;
+    return s.end == OLDINI_COMPLETE;
+}
 
 // FALSE when the directory was seen before
 static BOOL MarkVisited(OldIniSearch& s, LPCSTR pszDir)
@@ -78,7 +107,7 @@ static void SearchOldIniFiles(OldIniSearch& s, LPCSTR pszDrive, LPCSTR pszSubdir
 {
     char szDir[MAX_PATH];
     if (!OldIniSearchDir(szDir, pszDrive, pszSubdir)) return;
-    if (nDepth > s_nMaxSearchDepth || !MarkVisited(s, szDir)) return;
+    if (nDepth > s.bounds.nMaxDepth || !GoOnSearching(s, szDir) || !MarkVisited(s, szDir)) return;
 
     ExamineIniFiles(s, szDir);
 
@@ -93,7 +122,7 @@ static void SearchOldIniFiles(OldIniSearch& s, LPCSTR pszDrive, LPCSTR pszSubdir
         char szSub[MAX_PATH];
         if (!OldIniSubdir(szSub, pszSubdir, fd.cFileName)) continue;
         SearchOldIniFiles(s, pszDrive, szSub, nDepth + 1);
-    } while (FindNextFile(hFind, &fd));
+    } while (s.end == OLDINI_COMPLETE && FindNextFile(hFind, &fd));
     FindClose(hFind);
 }
 
@@ -101,8 +130,56 @@ void FindOldIniFiles(LPCSTR pszProgramDir, LPCSTR pszDrive, LPCSTR pszSubdir, LP
                      LPSTR pszBestDir, int cchBestDir, int* pnBestDate, CPTRARRAY* pList)
 {
     // the search path stays in the ANSI set: Win32 file functions take ANSI names
-    OldIniSearch s{ pszProgramDir, pszPattern, pszBestDir, cchBestDir, pnBestDate, pList, {} };
+    OldIniSearchBounds bounds = DefaultOldIniBounds();
+    OldIniSearch s{ pszProgramDir, pszPattern, pszBestDir, cchBestDir, pnBestDate, pList, bounds,
+                    GetTickCount(), OLDINI_COMPLETE, {} };
     SearchOldIniFiles(s, pszDrive, pszSubdir, 0);
+}
+
+OldIniSearchEnd FindOldIniFilesOn(LPCSTR pszProgramDir, const std::vector<std::string>& drives,
+                                  LPCSTR pszPattern, const OldIniSearchBounds& bounds,
+                                  LPSTR pszBestDir, int cchBestDir, int* pnBestDate,
+                                  CPTRARRAY* pList)
+{
+    OldIniSearch s{ pszProgramDir, pszPattern, pszBestDir, cchBestDir, pnBestDate, pList, bounds,
+                    0, OLDINI_COMPLETE, {} };
+    s.dwStart = SearchClock(s);
+    for (const std::string& sDrive : drives) {
+        SearchOldIniFiles(s, sDrive.c_str(), NULL, 0);
+        if (s.end != OLDINI_COMPLETE) break;
+    }
+    return s.end;
+}
+
+// the host path a drive maps to under Wine; empty when there is none
+static std::string HostPathOf(LPCSTR pszRoot)
+{
+    typedef char* (CDECL * PFNUNIXNAME)(LPCWSTR);
+    PFNUNIXNAME pfn = (PFNUNIXNAME)(void*)GetProcAddress(GetModuleHandle("kernel32"),
+                                                         "wine_get_unix_file_name");
+    WCHAR wszRoot[8];
+    if (!pfn || !MultiByteToWideChar(CP_ACP, 0, pszRoot, -1, wszRoot, 8)) return "";
+    char* psz = pfn(wszRoot);
+    if (!psz) return "";
+    std::string s(psz);
+    HeapFree(GetProcessHeap(), 0, psz);
+    return s;
+}
+
+std::vector<std::string> SearchableDrives()
+{
+    std::vector<std::string> drives;
+    DWORD dwMask = GetLogicalDrives();
+    for (int nDrive = 0; nDrive < 26; nDrive++) {
+        if (!(dwMask & (1u << nDrive))) continue;
+        char szRoot[] = "A:\\";
+        szRoot[0] = (char)('A' + nDrive);
+        BOOL bFixed = GetDriveType(szRoot) == DRIVE_FIXED;     // network drives are DRIVE_REMOTE
+        std::string sHost = bFixed ? HostPathOf(szRoot) : "";
+        if (!IsSearchableDrive(bFixed, sHost.empty() ? NULL : sHost.c_str())) continue;
+        drives.push_back(std::string(szRoot, 2));
+    }
+    return drives;
 }
 
 void EmptyCandidateList(CPTRARRAY* pList)
@@ -122,15 +199,49 @@ struct IniUpgradeDlg {
     int cchChosen;
 };
 
+static int DcTextWidth(LPCSTR psz, int cch, void* pContext)
+{
+    SIZE size = {};
+    GetTextExtentPoint32((HDC)pContext, psz, cch, &size);
+    return size.cx;
+}
+
+static BOOL StartsWithIgnoringCase(LPCSTR psz, LPCSTR pszStart)
+{
+    int cch = lstrlen(pszStart);
+    return CompareString(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, psz, lstrlen(psz) < cch ? lstrlen(psz) : cch,
+                         pszStart, cch) == CSTR_EQUAL;
+}
+
+// Long paths share their start: each entry shows its end, the middle cut, and
+// keeps the index of its full path.
 static void IniUpgradeOnInit(HWND hwnd, IniUpgradeDlg* pDlg)
 {
     SetWindowLongPtr(hwnd, DWLP_USER, (LONG_PTR)pDlg);
     CENTERWINDOW(hwnd, TRUE);
     HWND hwndList = GetDlgItem(hwnd, IDC_INIUPGRADE_LIST);
-    for (int i = 0; i < pDlg->pList->GETCOUNT(); i++)
-        SendMessage(hwndList, LB_ADDSTRING, 0,
-                    (LPARAM)((const CSTRING*)pDlg->pList->GETAT(i))->GETTEXT());
-    LRESULT iSel = SendMessage(hwndList, LB_FINDSTRING, (WPARAM)-1, (LPARAM)pDlg->pszPreselect);
+    RECT rc;
+    GetClientRect(hwndList, &rc);
+    // the text's margin, and the scroll bar that a long list will bring
+    int cxMax = rc.right - 4;
+    int cyItem = (int)SendMessage(hwndList, LB_GETITEMHEIGHT, 0, 0);
+    if (cyItem > 0 && pDlg->pList->GETCOUNT() * cyItem > rc.bottom)
+        cxMax -= GetSystemMetrics(SM_CXVSCROLL);
+    HDC hdc = GetDC(hwndList);
+    HGDIOBJ hfontOld = SelectObject(hdc, (HFONT)SendMessage(hwndList, WM_GETFONT, 0, 0));
+    LRESULT iSel = LB_ERR;
+    for (int i = 0; i < pDlg->pList->GETCOUNT(); i++) {
+        LPCSTR pszPath = ((const CSTRING*)pDlg->pList->GETAT(i))->GETTEXT();
+        char szShown[MAX_PATH + 8];
+        CompactPathMiddle(pszPath, cxMax, DcTextWidth, hdc, szShown, sizeof szShown);
+        LRESULT iItem = SendMessage(hwndList, LB_ADDSTRING, 0, (LPARAM)szShown);
+        if (iItem < 0) continue;
+        SendMessage(hwndList, LB_SETITEMDATA, (WPARAM)iItem, (LPARAM)i);
+        if (iSel == LB_ERR && *pDlg->pszPreselect && StartsWithIgnoringCase(pszPath, pDlg->pszPreselect))
+            iSel = iItem;
+    }
+    SelectObject(hdc, hfontOld);
+    ReleaseDC(hwndList, hdc);
     if (iSel != LB_ERR) SendMessage(hwndList, LB_SETCURSEL, (WPARAM)iSel, 0);
 }
 
@@ -138,9 +249,11 @@ static void IniUpgradeTakeSelection(HWND hwnd, IniUpgradeDlg* pDlg)
 {
     HWND hwndList = GetDlgItem(hwnd, IDC_INIUPGRADE_LIST);
     LRESULT iSel = SendMessage(hwndList, LB_GETCURSEL, 0, 0);
-    LRESULT cch = iSel == LB_ERR ? LB_ERR : SendMessage(hwndList, LB_GETTEXTLEN, (WPARAM)iSel, 0);
-    if (cch != LB_ERR && cch < pDlg->cchChosen)
-        SendMessage(hwndList, LB_GETTEXT, (WPARAM)iSel, (LPARAM)pDlg->pszChosen);
+    LRESULT i = iSel == LB_ERR ? LB_ERR : SendMessage(hwndList, LB_GETITEMDATA, (WPARAM)iSel, 0);
+    if (i >= 0 && i < pDlg->pList->GETCOUNT()) {
+        LPCSTR pszPath = ((const CSTRING*)pDlg->pList->GETAT((int)i))->GETTEXT();
+        if (lstrlen(pszPath) < pDlg->cchChosen) lstrcpy(pDlg->pszChosen, pszPath);
+    }
     EndDialog(hwnd, IDOK);
 }
 
@@ -204,7 +317,75 @@ void CopyOldConfig(LPCSTR pszOldDir, LPCSTR pszProgramDir)
     }
 }
 
+struct SearchPoll {
+    char szTitle[128];
+    DWORD dwLast;
+    BOOL bShown;
+    HWND hwnd;              // the search's window, once found
+};
+
+static BOOL CALLBACK FindSearchWindow(HWND hwnd, LPARAM lParam)
+{
+    SearchPoll* p = (SearchPoll*)lParam;
+    char szTitle[128];
+    if (!GetWindowText(hwnd, szTitle, sizeof szTitle) || lstrcmp(szTitle, p->szTitle))
+        return TRUE;
+    p->hwnd = hwnd;
+    return FALSE;
+}
+
+// the folder as it fits the status line of the search's window
+static void FitSearchText(HWND hwnd, LPCSTR pszDir, LPSTR pszShown, int cchShown)
+{
+    HWND hwndStatus = hwnd ? GetDlgItem(hwnd, IDC_ONGOING_STATUS) : NULL;
+    RECT rc;
+    if (!hwndStatus || !GetClientRect(hwndStatus, &rc)) {
+        lstrcpyn(pszShown, pszDir, cchShown);
+        return;
+    }
+    HDC hdc = GetDC(hwndStatus);
+    HGDIOBJ hfontOld = SelectObject(hdc, (HFONT)SendMessage(hwndStatus, WM_GETFONT, 0, 0));
+    CompactPathMiddle(pszDir, rc.right - 4, DcTextWidth, hdc, pszShown, cchShown);
+    SelectObject(hdc, hfontOld);
+    ReleaseDC(hwndStatus, hdc);
+}
+
+// The search's window: shows where it is, keeps the program answering, and
+// offers Cancel. The folder shown changes at most ten times a second, or
+// drawing would take longer than searching.
+static BOOL PollSearchCancel(LPCSTR pszDir, void* pContext)
+{
+    SearchPoll* p = (SearchPoll*)pContext;
+    DWORD dwNow = GetTickCount();
+    BOOL bRedraw = !p->bShown || dwNow - p->dwLast >= 100;
+    char szShown[MAX_PATH + 8] = "";
+    if (bRedraw) {
+        p->dwLast = dwNow;
+        FitSearchText(p->hwnd, pszDir, szShown, sizeof szShown);
+    }
+    BOOL bFirst = !p->bShown;
+    p->bShown = TRUE;
+    if (ShowOngoingProcess(NULL, p->szTitle, bRedraw ? szShown : NULL, 0) == 2)     // 2: Cancel
+        return TRUE;
+    // with another program in front the window is placed behind it, hidden:
+    // before the frame exists it is the program's only window, so it comes up
+    if (bFirst) {
+        EnumThreadWindows(GetCurrentThreadId(), FindSearchWindow, (LPARAM)p);
+        if (!p->hwnd) return FALSE;
+        if (!IsWindowVisible(p->hwnd))
+            SetWindowPos(p->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        FitSearchText(p->hwnd, pszDir, szShown, sizeof szShown);
+        return ShowOngoingProcess(NULL, p->szTitle, szShown, 0) == 2;
+    }
+    return FALSE;
+}
+
 BOOL TransferOldConfig()
+{
+    return TransferOldConfigFrom(SearchableDrives());
+}
+
+BOOL TransferOldConfigFrom(const std::vector<std::string>& drives)
 {
     HINSTANCE hInst = GetModuleHandle(NULL);
     char szText[256], szTitle[64];
@@ -221,18 +402,20 @@ BOOL TransferOldConfig()
     CPTRARRAY list;
     char szBestDir[256] = "";
     int nBestDate = 0;
-    for (int nDrive = 0; nDrive < 26; nDrive++) {
-        char szRoot[] = "A:\\";
-        szRoot[0] = (char)('A' + nDrive);
-        if (GetDriveType(szRoot) != DRIVE_FIXED) continue;
-        char szDrive[] = "A:";
-        szDrive[0] = szRoot[0];
-        FindOldIniFiles(szProgramDir, szDrive, NULL, "*.ini", szBestDir, sizeof szBestDir, &nBestDate, &list);
-    }
+    SearchPoll poll = {};
+    LoadString(hInst, IDS_FIRST_RUN_SEARCHING, poll.szTitle, sizeof poll.szTitle);
+    OldIniSearchBounds bounds = DefaultOldIniBounds();
+    bounds.pfnCancel = PollSearchCancel;
+    bounds.pContext = &poll;
+    OldIniSearchEnd end = FindOldIniFilesOn(szProgramDir, drives, "*.ini", bounds,
+                                            szBestDir, sizeof szBestDir, &nBestDate, &list);
+    ShowOngoingProcess(NULL, NULL, NULL, 0);
 
     BOOL bCopied = FALSE;
     char szChosen[256] = "";
-    if (nBestDate <= 0) {
+    if (end == OLDINI_CANCELLED) {
+        // the user stopped it: nothing more to ask
+    } else if (nBestDate <= 0) {
         ErrorMsgId(IDS_FIRST_RUN_NONE);
     } else {
         ChooseOldConfigDir(NULL, &list, szBestDir, szChosen, sizeof szChosen);

@@ -58,6 +58,21 @@ UINT SeqOpenErrorId(int nResult)
     return IDS_ENGINE_UNKNOWN;
 }
 
+void FormatSeqOpenError(int nResult, LPCSTR pszAudExt, LPSTR pszText, int cchText)
+{
+    if (cchText <= 0) return;
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    UINT idText = SeqOpenErrorId(nResult);
+    BOOL bNamesFile = idText == IDS_ENGINE_NO_AUDEXT || idText == IDS_ENGINE_BAD_AUDEXT;
+    char szBase[256], szFormat[256];
+    LoadString(hInst, idText, szBase, sizeof szBase);
+    LoadString(hInst, bNamesFile ? IDS_ENGINE_FILE_CLOSING : IDS_ENGINE_CLOSING, szFormat, sizeof szFormat);
+    if (bNamesFile)
+        snprintf(pszText, cchText, szFormat, szBase, pszAudExt && *pszAudExt ? pszAudExt : "?");
+    else
+        snprintf(pszText, cchText, szFormat, szBase);
+}
+
 BOOL OpenEngine()
 {
     char szValue[128], szProgramDir[MAX_PATH], szPath[MAX_PATH + 16];
@@ -66,9 +81,11 @@ BOOL OpenEngine()
     if (RewriteAudExtDll(szValue, szProgramDir, szPath, sizeof szPath))
         WriteIniString(NULL, "AudExtDLL", szPath, NULL);
 
-    UINT idError = SeqOpenErrorId(SEQOPEN(szPath));
-    if (idError) {
-        ErrorMsgId(idError);
+    int nResult = SEQOPEN(szPath);
+    if (SeqOpenErrorId(nResult)) {
+        char szText[512 + MAX_PATH];
+        FormatSeqOpenError(nResult, szPath, szText, sizeof szText);
+        ErrorMsg(szText);
         return FALSE;
     }
     if (GetIniInt(NULL, "Copied 3.0 Configuration", 0, NULL) == 0) {

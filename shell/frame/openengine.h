@@ -11,6 +11,9 @@ BOOL RewriteAudExtDll(LPCSTR pszValue, LPCSTR pszProgramDir, LPSTR pszOut, int c
 
 // the string id reporting a SEQOPEN result, 0 for success
 UINT SeqOpenErrorId(int nResult);
+// The message for a failed SEQOPEN of pszAudExt: its text, the library's path
+// when the library is at fault, and that the program closes.
+void FormatSeqOpenError(int nResult, LPCSTR pszAudExt, LPSTR pszText, int cchText);
 
 // The engine, the audio engine and g_pSeq; FALSE after telling the user why.
 BOOL OpenEngine();

@@ -27,11 +27,35 @@ static const DWORD SPLASH_MS = 750;
 // ---------------------------------------------------------------------------
 // Before the engine: one instance, the compression manager, the queue
 
-BOOL ActivatePrevInstance()
+static const DWORD FIRST_FRAME_WAIT_MS = 5000;
+
+std::string InstanceMutexName()
 {
-    HWND hwnd = FindWindow(g_szFrameClass, NULL);
-    if (!hwnd)
-        return TRUE;
+    // one instance per desktop, as the frame search sees it
+    std::string sName = "MolveranSonvale.Instance";
+    char szDesktop[128];
+    DWORD cb = 0;
+    if (GetUserObjectInformation(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, szDesktop,
+                                 sizeof szDesktop, &cb))
+        sName += std::string(".") + szDesktop;
+    for (char& ch : sName)
+        if (ch == '\\') ch = '_';     // a backslash would name a namespace
+    return sName;
+}
+
+HANDLE ClaimInstanceMutex(LPCSTR pszName)
+{
+    HANDLE h = CreateMutex(NULL, FALSE, pszName);
+    if (h && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(h);
+        return NULL;
+    }
+    // without a mutex at all the frame search alone decides
+    return h ? h : INVALID_HANDLE_VALUE;
+}
+
+static void RaisePrevInstance(HWND hwnd)
+{
     if (IsIconic(hwnd)) {
         ShowWindow(hwnd, SW_SHOWNORMAL);
     } else {
@@ -40,6 +64,27 @@ BOOL ActivatePrevInstance()
         if (hwndPopup && hwndPopup != hwnd)
             BringWindowToTop(hwndPopup);
     }
+}
+
+BOOL ActivatePrevInstance()
+{
+    // held for the life of the process: the next start finds it before our frame exists
+    static HANDLE s_hInstanceMutex;
+    HWND hwnd = FindWindow(g_szFrameClass, NULL);
+    if (!hwnd) {
+        if (!s_hInstanceMutex)
+            s_hInstanceMutex = ClaimInstanceMutex(InstanceMutexName().c_str());
+        if (s_hInstanceMutex)
+            return TRUE;
+        // the other instance is still starting: raise its frame once there is one
+        for (DWORD dwStart = GetTickCount(); !hwnd && GetTickCount() - dwStart < FIRST_FRAME_WAIT_MS;) {
+            Sleep(50);
+            hwnd = FindWindow(g_szFrameClass, NULL);
+        }
+        if (!hwnd)
+            return FALSE;
+    }
+    RaisePrevInstance(hwnd);
     return FALSE;
 }
 

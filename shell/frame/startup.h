@@ -14,6 +14,12 @@ extern UINT g_cfMidiFile;               // "Standard MIDI File"
 // FALSE when another instance runs: its frame is restored or brought to the
 // top, and the caller ends.
 BOOL ActivatePrevInstance();
+// The name of the mutex each instance holds from its first step, so that a
+// start during another's start-up finds it: the program's name and the desktop.
+std::string InstanceMutexName();
+// The mutex pszName, now held by this process; NULL when another process or
+// an earlier call holds it already (INVALID_HANDLE_VALUE when none can be made).
+HANDLE ClaimInstanceMutex(LPCSTR pszName);
 
 // TRUE when the Audio Compression Manager can be loaded and is version 2.01 or later.
 BOOL IsAcmInstalled();

@@ -58,7 +58,8 @@ static BOOL StartWithEngine(HINSTANCE hInst, int nCmdShow)
 
 int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nCmdShow)
 {
-    // Win32 reports no previous instance: the frame window is the test
+    // Win32 reports no previous instance: the frame window and the instance
+    // mutex are the test
     if (!ActivatePrevInstance())
         return 0;
     if (HINSTANCE hLoMem = ORVLOMEM::GETINSTANCE())

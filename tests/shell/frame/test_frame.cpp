@@ -7,7 +7,9 @@
 #include <vector>
 #include "support/framefixture.h"
 #include "support/modaldriver.h"
+#include "support/screenshot.h"
 #include "resource.h"
+#include "shell/dialogs/msgbox.h"
 #include "shell/helpers/fonts.h"
 #include "shell/frame/frame.h"
 #include "shell/frame/framelayout.h"
@@ -326,6 +328,65 @@ TEST(Frame, FailedCreationKeepsTheRememberedLayout)
 
 namespace {
 
+BOOL s_bRefusedGotDestroy;
+
+// Windows follows a refused WM_CREATE with WM_DESTROY, then WM_NCDESTROY; Wine
+// sends only the last, so the frame gets its WM_DESTROY here as on Windows.
+LRESULT CALLBACK RefusedFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_DESTROY) s_bRefusedGotDestroy = TRUE;
+    if (msg == WM_NCDESTROY && !s_bRefusedGotDestroy) {
+        s_bRefusedGotDestroy = TRUE;
+        FrameWndProc(hwnd, WM_DESTROY, 0, 0);
+    }
+    return FrameWndProc(hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+// Start-up reports a frame that could not be made with a box; the failed
+// frame must not have asked the (not yet running) loop to end, or the box
+// closes by itself before anyone reads it.
+TEST(Frame, FailedCreationLeavesItsMessageToBeRead)
+{
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        CTestFrame made;
+    }
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = RefusedFrameProc;
+    wc.hInstance = hInst;
+    wc.lpszClassName = "MolvRefusedFrame";
+    ASSERT_TRUE(RegisterClass(&wc) || GetClassInfo(hInst, wc.lpszClassName, &wc));
+    if (!UnregisterClass("SemiStatic", hInst))
+        GTEST_SKIP() << "the status-line class is in use";
+    s_bRefusedGotDestroy = FALSE;
+    HWND hwnd = CreateWindow(wc.lpszClassName, "frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                             20, 20, 320, 240, NULL, NULL, hInst, (LPVOID)(INT_PTR)SW_SHOWNORMAL);
+    EnsureSemiStaticClass(hInst);
+    UnregisterClass(wc.lpszClassName, hInst);
+    EXPECT_TRUE(s_bRefusedGotDestroy);
+    EXPECT_EQ(hwnd, (HWND)NULL);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the failed frame asked to quit";
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        // as start-up reports it; a box ended by a quit answers 0, not OK
+        EXPECT_EQ(AppMessageBox(NULL, "Out of memory.", "Error", MB_ICONEXCLAMATION | MB_OK, 0, NULL), IDOK);
+        ASSERT_EQ(driver.seen.size(), 1u);
+        EXPECT_FALSE(driver.bWatchdogFired);
+        EXPECT_NE(driver.seen[0].AllText().find("Out of memory."), std::string::npos);
+    }
+    while (PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+    if (!g_hfontNormal) {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        CreateFonts();
+    }
+}
+
+namespace {
+
 std::vector<std::string> s_destroyOrder;
 WNDPROC s_pfnClientBefore;
 
@@ -371,4 +432,88 @@ TEST(Frame, ClosingDestroysTheViewsBeforeTheClient)
     s_pfnClientBefore = (WNDPROC)SetWindowLongPtr(g_hwndMDIClient, GWLP_WNDPROC, (LONG_PTR)OrderClientProc);
     DestroyWindow(frame.hwnd());
     EXPECT_EQ(s_destroyOrder, (std::vector<std::string>{ "view", "view", "client" }));
+}
+
+static LRESULT CALLBACK PlainViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+// The wallpaper's subclass must not keep the client from laying out its views.
+TEST(Frame, MaximisedViewFollowsTheFrame)
+{
+    CTestFrame frame(500, 400);
+    HWND hwnd = frame.hwnd();
+    ASSERT_NE(hwnd, (HWND)NULL);
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc = {};
+    if (!GetClassInfo(hInst, "MolvPlainView", &wc)) {
+        wc.lpfnWndProc = PlainViewProc;
+        wc.hInstance = hInst;
+        wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.lpszClassName = "MolvPlainView";
+        ASSERT_NE(RegisterClass(&wc), 0);
+    }
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = "MolvPlainView";
+    mcs.szTitle = "plain";
+    mcs.hOwner = hInst;
+    mcs.x = 10;
+    mcs.y = 10;
+    mcs.cx = 200;
+    mcs.cy = 150;
+    HWND hwndView = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+    ASSERT_NE(hwndView, (HWND)NULL);
+    SendMessage(g_hwndMDIClient, WM_MDIMAXIMIZE, (WPARAM)hwndView, 0);
+    CTestFrame::Pump();
+    static const SIZE s_aFrameSizes[] = { { 700, 520 }, { 420, 330 }, { 640, 480 } };
+    for (const SIZE& size : s_aFrameSizes) {
+        SetWindowPos(hwnd, NULL, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // the wallpaper still repaints whole, not only the strip the resize uncovered
+        RECT rcClient, rcUpdate = {}, rcView;
+        GetClientRect(g_hwndMDIClient, &rcClient);
+        EXPECT_TRUE(GetUpdateRect(g_hwndMDIClient, &rcUpdate, FALSE)) << size.cx;
+        EXPECT_TRUE(EqualRect(&rcUpdate, &rcClient)) << size.cx << ": " << rcUpdate.right << "x" << rcUpdate.bottom;
+        CTestFrame::Pump();
+        EXPECT_TRUE(IsZoomed(hwndView)) << size.cx;
+        // maximised, the view's client area is the MDI client's
+        GetClientRect(hwndView, &rcView);
+        EXPECT_EQ(rcView.right, rcClient.right) << size.cx;
+        EXPECT_EQ(rcView.bottom, rcClient.bottom) << size.cx;
+    }
+    for (int i = 0; i < 5; i++) {       // what is drawn reaches the screen
+        CTestFrame::Pump();
+        Sleep(40);
+    }
+    SaveScreenshot("maximised-view-after-resize", hwnd);
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwndView, 0);
+}
+
+// A frame that ended up off the screen or squeezed to a sliver is not
+// remembered there: the next start would open it where nobody can use it.
+TEST(Frame, PlaceWrittenAtExitIsSound)
+{
+    static const struct { const char* pszWhat; int x, y, cx, cy; const char* pszStored; } s_aCases[] = {
+        { "a good place is kept", 30, 40, 600, 450, "1 30 40 600 450" },
+        { "far off the screen", 99999, 99999, 800, 600, nullptr },
+        { "above and left of it", -5000, -4000, 800, 600, nullptr },
+        { "no size at all", 10, 10, 0, 0, nullptr },
+        { "a sliver", 10, 10, 300, 20, nullptr },
+    };
+    BOOL bRemember = g_bRememberWindows;
+    g_bRememberWindows = TRUE;
+    for (const auto& c : s_aCases) {
+        WriteIniString("Window Placements", "Main Window", "1 1 1 700 500", NULL);
+        {
+            CTestFrame frame;
+            ASSERT_NE(frame.hwnd(), (HWND)NULL);
+            SetWindowPos(frame.hwnd(), NULL, c.x, c.y, c.cx, c.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        char sz[64];
+        GetIniString("Window Placements", "Main Window", "<missing>", sz, sizeof sz, NULL);
+        EXPECT_STREQ(sz, c.pszStored ? c.pszStored : "<missing>") << c.pszWhat;
+    }
+    g_bRememberWindows = bRemember;
+    WriteIniString("Window Placements", "Main Window", NULL, NULL);
 }

@@ -185,7 +185,17 @@ TEST_F(OpenEngineTest, EachFailureTellsTheUserOnceAndLeavesNothingOpen)
         CModalDriver driver({ CModalDriver::Press(IDOK) });
         EXPECT_FALSE(OpenEngine()) << c.pszCase;
         ASSERT_EQ(driver.seen.size(), 1u) << c.pszCase;
-        EXPECT_EQ(driver.seen[0].AllText(), LoadText(c.idText)) << c.pszCase;
+        // the library at fault is named, whatever the setting was rewritten to
+        char szLib[MAX_PATH] = "";
+        RewriteAudExtDll(c.sValue.c_str(), ExeDir().c_str(), szLib, sizeof szLib);
+        if (!*szLib) lstrcpynA(szLib, c.sValue.c_str(), sizeof szLib);
+        char szWant[1024];
+        FormatSeqOpenError(c.idText == IDS_ENGINE_NO_AUDEXT ? SEQOPEN_NOAUDEXT
+                           : c.idText == IDS_ENGINE_BAD_AUDEXT ? SEQOPEN_BADAUDEXT : 0, szLib, szWant, sizeof szWant);
+        std::string sText = driver.seen[0].AllText();
+        EXPECT_EQ(sText.rfind(LoadText(c.idText), 0), 0u) << c.pszCase << ": " << sText;
+        if (c.idText == IDS_ENGINE_NO_AUDEXT || c.idText == IDS_ENGINE_BAD_AUDEXT)
+            EXPECT_EQ(Upper(sText), Upper(szWant)) << c.pszCase;
         EXPECT_FALSE(driver.bWatchdogFired) << c.pszCase;
         EXPECT_EQ(g_pSeq, nullptr) << c.pszCase;
         if (c.sValue.empty()) {

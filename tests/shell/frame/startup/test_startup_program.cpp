@@ -7,6 +7,7 @@
 #include "support/childprogram.h"
 #include "common/testdirs.h"
 #include "resource.h"
+#include "shell/frame/startup.h"
 
 namespace {
 
@@ -162,6 +163,38 @@ TEST(StartupProgram, SecondStartRestoresOrRaisesTheFirstAndEnds)
     ExitProgram(first, hwnd);
 }
 
+// A first instance holds its mutex from its first step, long before its
+// frame exists; a second start in that time must end too, not make a second
+// program.
+TEST(StartupProgram, SecondStartDuringTheFirstsStartUpEnds)
+{
+    std::string sName = InstanceMutexName();
+    EXPECT_EQ(sName.rfind("MolveranSonvale", 0), 0u) << sName;
+    EXPECT_EQ(sName.find('\\'), std::string::npos) << "a name, not a path: " << sName;
+    EXPECT_EQ(sName.find(ExeDir()), std::string::npos) << sName;
+
+    std::string folder = MakeProgramFolder("starting", s_szBaseIni);
+    HANDLE hMutex = CreateMutexA(NULL, FALSE, sName.c_str());
+    ASSERT_TRUE(hMutex != NULL);
+    ASSERT_NE(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS) << "a program of this desktop is already up";
+    {
+        CChildProgram second;
+        ASSERT_TRUE(second.Start(folder, ""));
+        EXPECT_TRUE(second.WaitForExit(EXIT_MS)) << "a second program started";
+        EXPECT_EQ(second.ExitCode(), 0u);
+        EXPECT_TRUE(second.boxes.empty());
+        EXPECT_TRUE(AllFrames().empty());
+    }
+    CloseHandle(hMutex);
+
+    // once the first is gone, a start comes up normally
+    CChildProgram child;
+    ASSERT_TRUE(child.Start(folder, ""));
+    HWND hwnd = child.WaitForFrame(START_MS);
+    ASSERT_TRUE(hwnd != NULL);
+    ExitProgram(child, hwnd);
+}
+
 // the smallest Standard MIDI File: one track holding its end
 void WriteSongFile(const std::string& path)
 {
@@ -257,7 +290,11 @@ TEST(StartupProgram, UnusableAudioExtensionEndsTheStartWithItsMessage)
         ASSERT_TRUE(child.Start(folder, ""));
         ASSERT_TRUE(child.WaitForExit(START_MS)) << audExt;
         EXPECT_EQ(child.ExitCode(), 0u);
-        EXPECT_EQ(child.boxes, std::vector<std::string>{ LoadText(c.idText) }) << audExt;
+        // the library named, and the user told the program closes
+        char szWant[1024];
+        snprintf(szWant, sizeof szWant, LoadText(IDS_ENGINE_FILE_CLOSING).c_str(),
+                 LoadText(c.idText).c_str(), audExt.c_str());
+        EXPECT_EQ(child.boxes, std::vector<std::string>{ szWant }) << audExt;
         EXPECT_EQ(IniValue(folder, "WinMolv", "AudExtDLL"), audExt);
     }
 }

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 #include "shell/frame/startup.h"
+#include <string.h>
+#include "resource.h"
+#include "tarvek.h"
+#include "shell/frame/openengine.h"
 
 namespace {
 
@@ -116,6 +120,39 @@ TEST(StartupAcm, LibraryMustLoadAndExportItsVersion)
 }
 
 // ---------------------------------------------------------------------------
+// The engine's refusal
+
+std::string LoadText(UINT id)
+{
+    char sz[512];
+    LoadString(GetModuleHandle(NULL), id, sz, sizeof sz);
+    return sz;
+}
+
+TEST(StartupEngine, RefusalNamesTheLibraryAndSaysTheProgramCloses)
+{
+    static const struct { int nResult; UINT idText; bool bNamesFile; } s_aCases[] = {
+        { SEQOPEN_NOAUDEXT, IDS_ENGINE_NO_AUDEXT, true },
+        { SEQOPEN_BADAUDEXT, IDS_ENGINE_BAD_AUDEXT, true },
+        { SEQOPEN_AUDIODEVICE, IDS_ENGINE_AUDIO_DEVICE, false },
+        { SEQOPEN_ALREADYOPEN, IDS_ENGINE_ALREADY_OPEN, false },
+        { 99, IDS_ENGINE_UNKNOWN, false },
+    };
+    const char szLib[] = "D:\\Audio Libraries\\ORVAUDS8.DLL";
+    for (const auto& c : s_aCases) {
+        char sz[1024];
+        FormatSeqOpenError(c.nResult, szLib, sz, sizeof sz);
+        std::string s(sz);
+        EXPECT_EQ(s.rfind(LoadText(c.idText), 0), 0u) << s;
+        EXPECT_EQ(s.find(szLib) != std::string::npos, c.bNamesFile) << s;
+        EXPECT_NE(s.find("will close"), std::string::npos) << s;
+    }
+    char szSmall[24];
+    FormatSeqOpenError(SEQOPEN_NOAUDEXT, szLib, szSmall, sizeof szSmall);
+    EXPECT_EQ(strlen(szSmall), sizeof szSmall - 1) << "a small buffer is filled, not overrun";
+}
+
+// ---------------------------------------------------------------------------
 // Window classes
 
 enum Cursor { CUR_NONE, CUR_ARROW, CUR_OWN };    // CUR_OWN: a cursor of the view's resources
@@ -219,6 +256,92 @@ TEST_F(StartupClasses, EveryClassAsTheTableSays)
     ASSERT_TRUE(GetClassInfo(GetModuleHandle(NULL), "MolveranMDIFrame", &wc));
     EXPECT_STREQ(wc.lpszMenuName, "WINMOLV");
     EXPECT_NE(wc.hIcon, (HICON)NULL);
+}
+
+// the pictures of the resources by name: the classes that have one, and where each cursor points
+struct PictureCase {
+    const char* pszClass;
+    const char* pszIcon;        // NULL: no icon
+    const char* pszCursor;      // NULL: not a cursor of the program
+    RECT rcHotSpot;             // the part of the 32x32 picture the hot spot belongs in
+};
+
+const PictureCase s_aPictures[] = {
+    { "MolveranMDIFrame", "Ostrel", NULL, {} },
+    { "TEMPO.1", "TmpoView", NULL, {} },
+    { "METER.1", "MetrView", NULL, {} },
+    { "EV.1", "EvtView", NULL, {} },
+    { "AV.1", "AudView", NULL, {} },
+    { "AM.1", "AudMeter", NULL, {} },
+    { "NV.1", "NoteView", NULL, {} },
+    { "NV.4", NULL, "FINGER", { 3, 0, 8, 2 } },         // the finger's tip, top left
+    { "NV.5", NULL, "SIZEBARV", { 14, 14, 17, 17 } },   // the middle of the bar
+    { "NV.6", NULL, "PENCIL", { 0, 28, 3, 31 } },       // the point, bottom left
+    { "SV.1", "StafView", NULL, {} },
+    { "MV.1", "MarkView", NULL, {} },
+    { "CV.1", "ContView", NULL, {} },
+    { "SYSX.1", "SysxView", NULL, {} },
+    { "FV.1", "FadeView", NULL, {} },
+    { "LV.1", "LyrcView", NULL, {} },
+    { "PRINT.2", NULL, "MAGNIFY", { 8, 8, 14, 14 } },   // the middle of the glass
+    { "PL.1", "PlayList", NULL, {} },
+};
+
+const PictureCase* FindPictures(const char* pszClass)
+{
+    for (const PictureCase& p : s_aPictures)
+        if (!lstrcmp(p.pszClass, pszClass)) return &p;
+    return nullptr;
+}
+
+TEST_F(StartupClasses, EveryIconAndCursorIsInTheResourcesAndGivenToItsClass)
+{
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    ASSERT_TRUE(RegisterClasses());
+    for (const PictureCase& p : s_aPictures) {
+        WNDCLASS wc;
+        ASSERT_TRUE(GetClassInfo(hInst, p.pszClass, &wc)) << p.pszClass;
+        if (p.pszIcon) {
+            HICON hIcon = LoadIcon(hInst, p.pszIcon);
+            EXPECT_NE(hIcon, (HICON)NULL) << p.pszIcon;
+            if (!hIcon) continue;
+            EXPECT_EQ(wc.hIcon, hIcon) << p.pszClass;
+            // the small picture of the title bar and the task list is there too
+            HICON hSmall = (HICON)LoadImage(hInst, p.pszIcon, IMAGE_ICON, 16, 16, 0);
+            EXPECT_NE(hSmall, (HICON)NULL) << p.pszIcon;
+            if (hSmall) DestroyIcon(hSmall);
+        }
+        if (p.pszCursor) {
+            HCURSOR hCursor = LoadCursor(hInst, p.pszCursor);
+            EXPECT_NE(hCursor, (HCURSOR)NULL) << p.pszCursor;
+            if (!hCursor) continue;
+            EXPECT_EQ(wc.hCursor, hCursor) << p.pszClass;
+            ICONINFO ii = {};
+            ASSERT_TRUE(GetIconInfo(hCursor, &ii)) << p.pszCursor;
+            EXPECT_FALSE(ii.fIcon) << p.pszCursor;
+            POINT pt = { (LONG)ii.xHotspot, (LONG)ii.yHotspot };
+            RECT rc = p.rcHotSpot;
+            rc.right++;
+            rc.bottom++;
+            EXPECT_TRUE(PtInRect(&rc, pt)) << p.pszCursor << " points at " << pt.x << "," << pt.y;
+            BITMAP bm = {};
+            GetObject(ii.hbmMask, sizeof bm, &bm);
+            EXPECT_EQ(bm.bmWidth, 32) << p.pszCursor;
+            if (ii.hbmMask) DeleteObject(ii.hbmMask);
+            if (ii.hbmColor) DeleteObject(ii.hbmColor);
+        }
+    }
+    // a class the table gives no icon has none
+    for (const ClassCase& c : s_aClasses) {
+        const PictureCase* p = FindPictures(c.pszClass);
+        if (p && p->pszIcon) continue;
+        if (!lstrcmp(c.pszClass, "SemiStatic") || !lstrcmp(c.pszClass, "ChkBit")
+            || !lstrcmp(c.pszClass, "SpinCtrl"))
+            continue;
+        WNDCLASS wc;
+        ASSERT_TRUE(GetClassInfo(hInst, c.pszClass, &wc)) << c.pszClass;
+        EXPECT_EQ(wc.hIcon, (HICON)NULL) << c.pszClass;
+    }
 }
 
 TEST_F(StartupClasses, FirstFailureEndsTheChain)
