@@ -88,8 +88,11 @@ BOOL OpenEngine()
         ErrorMsg(szText);
         return FALSE;
     }
-    if (GetIniInt(NULL, "Copied 3.0 Configuration", 0, NULL) == 0) {
+    // offered once: an INI that cannot keep the mark would ask at every start
+    if (GetIniInt(NULL, "Copied 3.0 Configuration", 0, NULL) == 0
+        && WriteIniInt(NULL, "Copied 3.0 Configuration", 1, NULL)) {
         TransferOldConfig();
+        // a transferred INI brings its own mark
         WriteIniInt(NULL, "Copied 3.0 Configuration", 1, NULL);
     }
     CTHEOUTPORTS::LOADCONFIG();

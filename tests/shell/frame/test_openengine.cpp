@@ -235,4 +235,29 @@ TEST_F(OpenEngineTest, FirstRunOffersTheTransferOnce)
     }
 }
 
+// An INI that cannot be written cannot keep the first run's mark: the
+// transfer is not offered (it would be at every start), and the user hears of
+// the INI once.
+TEST_F(OpenEngineTest, AnUnwritableIniGetsNoFirstRunQuestion)
+{
+    // an INI in a folder that does not exist: nothing can be written, and the
+    // audio library is the default one beside the program
+    std::string sLib = ExeDir() + "ORVAUDMM.DLL";
+    ASSERT_TRUE(CopyFileA(RealDll().c_str(), sLib.c_str(), FALSE));
+    std::string sIni = GetIniFile();
+    std::string sDir = TempTestDir("unwritable-ini") + "no such folder\\";
+    SetIniFile(sDir.c_str(), "WINMOLV.INI");
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    BOOL bOpened = OpenEngine();
+    SetIniFile(sIni.c_str(), NULL);
+    CloseEngine();
+    SEQCLOSE();
+    DeleteFileA(sLib.c_str());
+    ASSERT_TRUE(bOpened);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_NE(driver.seen[0].AllText().find("Cannot write to profile file."), std::string::npos)
+        << driver.seen[0].AllText();
+    EXPECT_FALSE(driver.bWatchdogFired);
+}
+
 }  // namespace
