@@ -4,10 +4,11 @@
 #pragma once
 #include <windows.h>
 #include "shell/hooks.h"    // FrameOnInitMenuPopup, FrameOnMenuSelect, AddToolsMenuItem ...
+#include "core/songfilename.h"     // RECENT_FILES
 
 extern BOOL g_bMenuHelpShown;       // the status line shows a menu help text
 
-enum { MENUTEXT_CCH = 64, MENUBAR_POPUPS = 11, RECENT_FILES = 4, RECENT_PATH_CCH = 126 };
+enum { MENUTEXT_CCH = 64, MENUBAR_POPUPS = 11, RECENT_PATH_CCH = 126 };
 
 // 1 while the active view is maximised (its system menu takes position 0), else 0
 int GetMenuBarShift();

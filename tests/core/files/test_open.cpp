@@ -9,9 +9,7 @@
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/viewproto.h"
 #include "core/undo.h"
-
-// the File menu's recent item (shell/commands/menus.h, whose names meet songfilename.h's)
-BOOL OpenRecentFile(int n, LPCSTR pszSection);
+#include "shell/commands/menus.h"
 
 namespace {
 
