@@ -11,6 +11,7 @@
 #include "core/songfile.h"
 #include "core/undo.h"
 #include "shell/frame/about.h"
+#include "shell/bindings/bindings.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/frame/frame.h"
@@ -283,6 +284,7 @@ static void PatchCacheCmd(HWND, int) { UpdatePatchCache(); }
 static void UnsoloCmd(HWND, int) { UnsoloTracks(); }
 
 static void ColorsCmd(HWND, int) { ColorsDialog(); }
+static void KeyBindingsCmd(HWND, int) { KeyBindingsDialog(); }
 static void AudioSetupCmd(HWND hwnd, int) { AUDUSERCONFIGURE(hwnd); }
 
 static void HelpOnViewCmd(HWND, int)
@@ -347,6 +349,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_WINDOW_CLOSEALL, IDM_WINDOW_CLOSEALL, CloseAllCmd },
     { IDM_WINDOW_ARRANGEICONS, IDM_WINDOW_ARRANGEICONS, MdiClientCmd },
     { IDM_WINDOW_MINIMIZEALL, IDM_WINDOW_MINIMIZEALL, MinimizeAllCmd },
+    { IDM_SET_KEYBINDINGS, IDM_SET_KEYBINDINGS, KeyBindingsCmd },
     { IDM_SET_COLORS, IDM_SET_COLORS, ColorsCmd },
     { IDM_SET_AUDIO, IDM_SET_AUDIO, AudioSetupCmd },
     { IDM_HELP_ONVIEW, IDM_HELP_ONVIEW, HelpOnViewCmd },
@@ -374,7 +377,8 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
     { IDM_INSERT_PATCHCHANGE, IDM_INSERT_TEMPOSERIES }, // insert commands
     { IDM_TRACK_NAME, IDM_TRACK_SOLO },                 // track commands
-    { IDM_SET_CLOCK, IDM_SET_INIFILES },                // settings dialogs
+    { IDM_SET_CLOCK, IDM_SET_MIDIDEVICES },             // settings dialogs
+    { IDM_SET_INIFILES, IDM_SET_INIFILES },
     { IDM_SET_ASSIGNINSTRUMENTS, IDM_SET_ASSIGNINSTRUMENTS },
     { 872, 875 },                                       // clip commands
 };
