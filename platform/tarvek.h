@@ -7,6 +7,7 @@
 //   go past that is refused, never wrapped.
 // - Track numbers run 0..255; a negative port is an audio output; channel -1 is none.
 #pragma once
+#include <string.h>
 #include "orvtypes.h"
 #include "orvutil.h"
 #include "tarvekopen.h"
@@ -77,10 +78,14 @@ struct CEVENT {
     CEVENT(int nKind, int n1, int n2);              // patch: (bank, patch); others: data bytes
     explicit CEVENT(CAUDEVENT* pAud);               // an audio event taking over pAud
     CEVENT(const CEVENT& e);                        // payloads are copied deeply
-    CEVENT(CEVENT&& e) noexcept;
+    CEVENT(CEVENT&& e) noexcept
+    {
+        memcpy((void*)this, &e, sizeof(CEVENT));
+        if (e.HASPAYLOAD()) e.SETPAYLOADHANDLE(0);
+    }
     CEVENT& operator=(const CEVENT& e);
     CEVENT& operator=(CEVENT&& e) noexcept;
-    ~CEVENT();
+    ~CEVENT() { if (HASPAYLOAD()) RELEASEPAYLOAD(); }
 
     // plain fields
     int GETKIND() const { return m_bKind < 0x80 ? m_bKind : (m_bKind & 0xF0); }
@@ -135,7 +140,15 @@ struct CEVENT {
     LONG GETSAMPLEDURATION(const CSEQ* pSeq) const;
 
     // implementation
-    BOOL HASPAYLOAD() const;
+    BOOL HASPAYLOAD() const
+    {
+        switch (GETKIND()) {
+        case EVK_TEXT: case EVK_LYRIC: case EVK_MCI: case EVK_AUDIO:
+        case EVK_EXPRESSION: case EVK_CHORD: case EVK_SYSX:
+            return TRUE;
+        }
+        return FALSE;
+    }
     DWORD GETPAYLOADHANDLE() const;
     void SETPAYLOADHANDLE(DWORD h);
     void RELEASEPAYLOAD();

@@ -104,11 +104,6 @@ void TvFreePayload(DWORD h)
 // ---------------------------------------------------------------------------
 // CEVENT
 
-BOOL CEVENT::HASPAYLOAD() const
-{
-    return TvKindHasPayload(GETKIND());
-}
-
 DWORD CEVENT::GETPAYLOADHANDLE() const
 {
     if (!HASPAYLOAD()) return 0;
@@ -177,12 +172,6 @@ CEVENT::CEVENT(const CEVENT& e)
     if (HASPAYLOAD()) SETPAYLOADHANDLE(TvClonePayload(e.GETPAYLOADHANDLE()));
 }
 
-CEVENT::CEVENT(CEVENT&& e) noexcept
-{
-    memcpy((void*)this, &e, sizeof(CEVENT));
-    if (e.HASPAYLOAD()) e.SETPAYLOADHANDLE(0);
-}
-
 CEVENT& CEVENT::operator=(const CEVENT& e)
 {
     if (this == &e) return *this;
@@ -200,11 +189,6 @@ CEVENT& CEVENT::operator=(CEVENT&& e) noexcept
     memcpy((void*)this, &e, sizeof(CEVENT));
     if (e.HASPAYLOAD()) e.SETPAYLOADHANDLE(0);
     return *this;
-}
-
-CEVENT::~CEVENT()
-{
-    RELEASEPAYLOAD();
 }
 
 BOOL CEVENT::SETTIME(LONG t)

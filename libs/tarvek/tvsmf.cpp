@@ -91,7 +91,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     try {
         // a channel message takes two to four bytes
         aEvents.reserve(std::min<size_t>(r.Left() / 3 + 16, (size_t)TV_MAXSTREAMEVENTS + 1));
-        aNext.reserve(aEvents.capacity());
+        aNext.assign(aEvents.capacity(), -1);
         m.aNoteRuns.push_back(m.aNoteTimes.size());
         while (r.Left() > 0) {
             T += r.Vlq();
@@ -252,7 +252,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             if (hi == 0x90) {
                 int slot = ch * 128 + d1;
                 int i = (int)aEvents.size();
-                aNext.resize(aEvents.size() + 1, -1);
+                if ((size_t)i >= aNext.size()) aNext.resize(std::max<size_t>(aNext.size() * 2, (size_t)i + 1), -1);
                 aNext[i] = -1;
                 if (aLast[slot] >= 0) aNext[aLast[slot]] = i;
                 else aFirst[slot] = i;
