@@ -1,5 +1,6 @@
 #include "core/selection.h"
 #include "tarvek.h"
+#include "orvaud.h"
 
 CSelection::CSelection(CSEQ* pSeq) : m_pSeq(pSeq), m_bDestroying(0)
 {
@@ -157,4 +158,24 @@ BOOL CSelection::IsMarkerSelected(int i) { return MapIsSelected(this, { m_pSeq, 
 BOOL CSelection::ForEachMarker(IMarkerVisitor* pVisitor)
 {
     return MapForEach(this, { m_pSeq, MAP_MARKER }, [&](int i) { return pVisitor->Visit(this, i); });
+}
+
+LONG SelSampleRate()
+{
+    LONG lRate = CAUDTRANSPORT::GETSAMPLERATE();
+    return lRate > 0 ? lRate : SEQGETSAMPLERATE();
+}
+
+LONG SelTickToSample(CSEQ* pSeq, LONG lTick)
+{
+    if (!pSeq || !pSeq->m_pTempoMap || lTick <= 0)
+        return 0;
+    return pSeq->m_pTempoMap->TICK2SAMPLE(lTick, SelSampleRate());
+}
+
+LONG SelSampleToTick(CSEQ* pSeq, LONG lSample)
+{
+    if (!pSeq || !pSeq->m_pTempoMap || lSample <= 0)
+        return 0;
+    return pSeq->m_pTempoMap->SAMPLE2TICK(lSample, SelSampleRate());
 }

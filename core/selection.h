@@ -111,3 +111,10 @@ protected:
     CLockPtrSet m_observers;
     WORD m_bDestroying;
 };
+
+// Sample positions on a song's tempo map at the audio transport's rate; a rate
+// the transport cannot give (such as -1 after a song reset) falls back to the
+// engine's own, so a conversion never goes negative.
+LONG SelSampleRate();
+LONG SelTickToSample(CSEQ* pSeq, LONG lTick);
+LONG SelSampleToTick(CSEQ* pSeq, LONG lSample);
