@@ -644,23 +644,43 @@ private:
         }
         case EVK_SYSX: {
             DWORD cb = e.GETSYSXLENGTH();
-            const BYTE* pb = e.GETSYSXDATA();
-            if (!cb) break;
-            m_ab.clear();
-            BOOL bF0 = pb[0] == 0xF0;
-            m_ab.push_back(bF0 ? 0xF0 : 0xF7);
-            DWORD v = bF0 ? cb - 1 : cb;
-            BYTE vl[5]; int kk = 0;
-            vl[kk++] = (BYTE)(v & 0x7F);
-            while (v >>= 7) vl[kk++] = (BYTE)(0x80 | (v & 0x7F));
-            while (kk) m_ab.push_back(vl[--kk]);
-            m_ab.insert(m_ab.end(), pb + (bF0 ? 1 : 0), pb + cb);
-            sink.Msg(t, m_ab.data(), (DWORD)m_ab.size());
+            if (cb) {
+                SysxTo(sink, t, e.GETSYSXDATA(), cb);
+                break;
+            }
+            // a bank's reference: its messages, each an event of its own
+            const CSEQ* s = m_pTrack->GETSEQ();
+            CSYSXBANK* pBank = NULL;
+            if (!s || !s->m_sysxBanks.LOOKUP(e.GETSYSXBANK(), &pBank) || !pBank || !pBank->m_pData) break;
+            const BYTE* p = pBank->m_pData;
+            const BYTE* pEnd = p + pBank->m_cbData;
+            while (p < pEnd) {
+                const BYTE* q = p;
+                while (q < pEnd && *q != 0xF7) q++;
+                if (q < pEnd) q++;
+                SysxTo(sink, t, p, (DWORD)(q - p));
+                p = q;
+            }
             break;
         }
         default:
             break;      // MCI, audio, expression, hairpin and chord events have no place in the file
         }
+    }
+    // one message: F0 and the rest, or an F7 packet as it stands
+    template <class SINK>
+    void SysxTo(SINK& sink, LONG t, const BYTE* pb, DWORD cb)
+    {
+        m_ab.clear();
+        BOOL bF0 = pb[0] == 0xF0;
+        m_ab.push_back(bF0 ? 0xF0 : 0xF7);
+        DWORD v = bF0 ? cb - 1 : cb;
+        BYTE vl[5]; int kk = 0;
+        vl[kk++] = (BYTE)(v & 0x7F);
+        while (v >>= 7) vl[kk++] = (BYTE)(0x80 | (v & 0x7F));
+        while (kk) m_ab.push_back(vl[--kk]);
+        m_ab.insert(m_ab.end(), pb + (bF0 ? 1 : 0), pb + cb);
+        sink.Msg(t, m_ab.data(), (DWORD)m_ab.size());
     }
     const CTRACK* m_pTrack;
     BOOL m_bMerged;

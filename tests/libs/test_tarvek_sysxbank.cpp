@@ -550,3 +550,52 @@ TEST(SysxBankWork, DamagedChunksAreRefusedAndChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A MIDI file has no banks: a reference is written as the bank's messages, each
+// an event of its own at the reference's time; a reference to no bank writes nothing.
+TEST(SysxBankSmf, AReferenceIsWrittenAsTheBanksMessages)
+{
+    CSEQ* s = CSEQ::CREATE();
+    CSYSXBANK* b = CSYSXBANK::CREATE(s, 7);
+    ASSERT_NE(b, nullptr);
+    int nOffset = 0;
+    ASSERT_EQ(b->SETDATAFROMTEXT("F0 43 10 F7 F0 7E 00 09 01 F7", &nOffset), 0);
+    CTRACK* t = CTRACK::CREATE(s, 0);
+    CSTREAM* c = CSTREAM::CREATE(t);
+    CEVENT ref(EVK_SYSX);
+    ref.SETTIME(240);
+    ref.SETSYSXBANK(7);
+    c->APPEND(ref);
+    CEVENT none(EVK_SYSX);
+    none.SETTIME(480);
+    none.SETSYSXBANK(9);
+    c->APPEND(none);
+    c->APPEND(MakeEvent(0x90, 480, 60, 100, 10));
+    for (int nFmt : { SEQFMT_MIDI0, SEQFMT_MIDI1 }) {
+        int res = 0;
+        Bytes ab = SaveSong(s, nFmt, &res);
+        ASSERT_EQ(res, SEQRES_SUCCESS);
+        CSEQ* r = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(r, ab), SEQRES_SUCCESS);
+        std::vector<std::pair<LONG, Bytes>> got;
+        for (int n = 0; n < r->m_tracks.GETCOUNT(); n++)
+            for (int k = 0; k < r->m_tracks[n]->m_streams.GETCOUNT(); k++) {
+                const CSTREAM* p = r->m_tracks[n]->m_streams.GETAT(k);
+                for (int i = 0; i < p->GETCOUNT(); i++)
+                    if (p->GETAT(i).GETKIND() == EVK_SYSX) {
+                        const CEVENT& e = p->GETAT(i);
+                        got.emplace_back(e.GETTIME(), Bytes(e.GETSYSXDATA(), e.GETSYSXDATA() + e.GETSYSXLENGTH()));
+                    }
+            }
+        std::vector<std::pair<LONG, Bytes>> want = {
+            { 240, { 0xF0, 0x43, 0x10, 0xF7 } }, { 240, { 0xF0, 0x7E, 0x00, 0x09, 0x01, 0xF7 } },
+        };
+        EXPECT_EQ(got, want) << nFmt;
+        CSEQ::DESTROY(r);
+    }
+    CSEQ::DESTROY(s);
+}
+
+}  // namespace
