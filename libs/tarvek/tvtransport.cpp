@@ -171,6 +171,14 @@ struct STATE {
     std::vector<double> extSec;         // the song time of each clock from the song's start
     LONG nExtClock = 0;                 // where the external clock stands, in clocks
     double dExtMs = 0, dExtRate = 1;    // when its last tick came; song seconds a second since
+
+    // following MIDI time code (guarded by mtx): eight quarter frames make a time
+    BOOL bMtc = FALSE, bMtcKnown = FALSE;
+    BYTE abQf[8] = {};
+    unsigned nQfSeen = 0;               // a bit per piece since the last piece 0
+    double dMtcSec = 0, dMtcMs = 0;     // the song time of the last whole time, and when it came
+    double dMtcRate = 1;
+    LONG lMtcLocateTick = 0;            // where a jump of the time code moves the song
 };
 
 STATE& S()
@@ -646,6 +654,16 @@ SEGMENT ExtSegment(const STATE& s, double dMs, int nPass)
     return SEGMENT{dMs, dSec, nPass, s.dExtRate > 0 ? s.dExtRate : 1.0, dMax > dSec ? dMax : dSec};
 }
 
+// how far the song runs on past the last time code when no more comes
+const double MTC_HOLD_SEC = 0.1;
+// a time code this far from where the song stands moves it there
+const double MTC_JUMP_SEC = 0.25;
+
+SEGMENT MtcSegment(const STATE& s, int nPass)
+{
+    return SEGMENT{s.dMtcMs, s.dMtcSec, nPass, s.dMtcRate, s.dMtcSec + MTC_HOLD_SEC};
+}
+
 // the sync messages at a start from lFrom: a song position before (sent at
 // once), then a start or continue with the first clock, and machine control's
 // locate and play. Answers when playback begins (the locate delay on).
@@ -884,7 +902,9 @@ void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChas
     // a wrap sends loopSetup instead of the setup items a start at the loop start has
     s.iLoopStart = first(s.lLoopStart, PRIO_EVENT);
     s.segs.clear();
-    s.segs.push_back(s.bExt ? ExtSegment(s, s.dExtMs, nPass) : SEGMENT{dClockMs, dFromSec, nPass, RateOf(pMap)});
+    s.segs.push_back(s.bExt ? ExtSegment(s, s.dExtMs, nPass)
+                     : s.bMtc && s.bMtcKnown ? MtcSegment(s, nPass)
+                     : SEGMENT{dClockMs, dFromSec, nPass, RateOf(pMap)});
     s.sounding.clear();
     s.sustained.clear();
     s.bZeroControllers = pSeq->m_midiOutSync.wZeroControllers;
@@ -1170,6 +1190,49 @@ static void ExtClockIn(STATE& s, int nStatus, DWORD dwMsg)
     else TvWakeSignal(s.hWake);
 }
 
+// A quarter frame (input thread, under the lock): the eighth piece completes a
+// time, two frames old by then. The song follows at the pace the times come,
+// holds a little past the last one, and the first time, or one far from where
+// it stands, moves it there (the schedule is built again by IDLE).
+static void MtcIn(STATE& s, DWORD dwMsg)
+{
+    const CSEQ* pSeq = CTRANSPORT::M_PSEQPLAY;
+    BYTE d = (BYTE)((dwMsg >> 8) & 0x7F);
+    int nPiece = d >> 4;
+    if (nPiece == 0) s.nQfSeen = 0;
+    s.abQf[nPiece] = d & 0x0F;
+    s.nQfSeen |= 1u << nPiece;
+    if (nPiece != 7 || s.nQfSeen != 0xFF || !pSeq) return;
+    s.nQfSeen = 0;
+    const CTEMPOMAP* pMap = pSeq->m_pTempoMap;
+    HMSF h;
+    h.f = s.abQf[0] | ((s.abQf[1] & 1) << 4);
+    h.s = s.abQf[2] | ((s.abQf[3] & 3) << 4);
+    h.m = s.abQf[4] | ((s.abQf[5] & 3) << 4);
+    h.h = s.abQf[6] | ((s.abQf[7] & 1) << 4);
+    int nFps100 = pMap->GETFPS100();
+    double dFps = nFps100 == 2997 ? 30000.0 / 1001.0 : nFps100 / 100.0;
+    double dSec = std::max(0.0, (double)(pMap->HMSF2FRAME(h) + 2 - pMap->m_lFrameOffset) / dFps);
+    double dNow = ClockMs(s);
+    int nPass = s.segs.empty() ? 0 : s.segs.back().nPass;
+    BOOL bJump = !s.bMtcKnown || std::fabs(dSec - (s.dMtcSec + (dNow - s.dMtcMs) / 1000.0 * s.dMtcRate)) > MTC_JUMP_SEC;
+    if (s.bMtcKnown && !bJump && dNow > s.dMtcMs) {
+        double dRate = (dSec - s.dMtcSec) * 1000.0 / (dNow - s.dMtcMs);
+        if (dRate > 0.25 && dRate < 4) s.dMtcRate = dRate;
+    }
+    s.dMtcSec = dSec;
+    s.dMtcMs = dNow;
+    s.bMtcKnown = TRUE;
+    if (bJump) {
+        s.lMtcLocateTick = pMap->SECONDS2TICK(dSec);
+        s.bExtLocate = TRUE;
+    } else {
+        s.segs.push_back(MtcSegment(s, nPass));
+    }
+    if (s.bVirtual) Service(s, dNow);
+    else TvWakeSignal(s.hWake);
+}
+
 void TvMidiInReceived(DWORD dwMsg)
 {
     STATE& s = S();
@@ -1177,6 +1240,10 @@ void TvMidiInReceived(DWORD dwMsg)
     int nStatus = dwMsg & 0xFF;
     if (s.bPlaying && s.bExt && (nStatus == 0xF8 || nStatus == 0xFB || nStatus == 0xFC || nStatus == 0xF2)) {
         ExtClockIn(s, nStatus, dwMsg);
+        return;
+    }
+    if (s.bPlaying && s.bMtc && nStatus == 0xF1) {
+        MtcIn(s, dwMsg);
         return;
     }
     if (nStatus == 0xF2) {                  // a song position for a start to come
@@ -1462,6 +1529,10 @@ static BOOL StartAt(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bCha
     s.bSyncRunning = s.bMmcPlaying = FALSE;
     s.bExt = pSeq->m_nClockSource == 1;
     s.bExtHeld = s.bExtLocate = FALSE;
+    s.bMtc = pSeq->m_nClockSource == 2;
+    s.bMtcKnown = FALSE;
+    s.nQfSeen = 0;
+    s.dMtcRate = 1;
     BuildSchedule(s, pSeq, lFrom, dClockMs, bChase, 0);
     // the song starts when its schedule is ready, not in a burst of what fell
     // due while it was built (milliseconds for a long, dense song)
@@ -1479,6 +1550,8 @@ static BOOL StartAt(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bCha
         g.dSec = pSeq->m_pTempoMap->TICK2SECONDS(lFrom);
         s.segs.back() = g;
     }
+    // nothing plays before the time code's first whole time says where
+    if (s.bMtc) s.bExtLocate = TRUE;
     s.bPlaying = TRUE;
     s.bEnded = FALSE;
     s.bPaused = pSeq->m_nPauseCount > 0;
@@ -1635,6 +1708,7 @@ void CTRANSPORT::STOP(int nHow)
     FlushNotes(s, lTick, dNow);
     SyncStop(s, lTick, dNow);
     s.bExt = s.bExtHeld = s.bExtLocate = FALSE;
+    s.bMtc = s.bMtcKnown = FALSE;
     if (bWasPlaying && s.bZeroControllers)
         for (const auto& pc : s.usedChannels) TvRenderShort(pc.first, Msg(0xB0 | pc.second, 121, 0), lTick, dNow);
     s.segs.clear();
@@ -1665,18 +1739,19 @@ int CTRANSPORT::IDLE()
         EnsureRecClip(s);
         std::vector<TRACKSTATE> now;
         SnapTracks(pSeq, &now);
-        if (s.bExt && s.segs.size() > 1) s.segs.erase(s.segs.begin(), s.segs.end() - 1);  // no input left to time on them
+        if ((s.bExt || s.bMtc) && s.segs.size() > 1) s.segs.erase(s.segs.begin(), s.segs.end() - 1);  // no input left to time on them
         if (s.bExtLocate) {
             // the external clock was moved: playback goes on from its new position
             double dNow = ClockMs(s);
             FlushNotes(s, -1, dNow);
             s.bExtLocate = FALSE;
-            s.dLastClockSec = ClockSecBefore(pSeq, ClockTick(pSeq, s.nExtClock));
-            RebuildFrom(s, pSeq, ClockTick(pSeq, s.nExtClock), dNow, pSeq->m_midiOutSync.wSearchback);
+            LONG lTo = s.bMtc ? s.lMtcLocateTick : ClockTick(pSeq, s.nExtClock);
+            s.dLastClockSec = ClockSecBefore(pSeq, lTo);
+            RebuildFrom(s, pSeq, lTo, dNow, pSeq->m_midiOutSync.wSearchback);
             Service(s, dNow);
         }
         // a track was muted, unmuted or moved, or the tempo ratio changed
-        if (now != s.trackStates || (!s.bExt && !s.segs.empty() && s.segs.back().dRate != RateOf(pSeq->m_pTempoMap)))
+        if (now != s.trackStates || (!s.bExt && !s.bMtc && !s.segs.empty() && s.segs.back().dRate != RateOf(pSeq->m_pTempoMap)))
             Rebuild(s, pSeq, ClockMs(s));
         else if (!s.edited.empty())
             RebuildEdited(s, pSeq, ClockMs(s));

@@ -1455,6 +1455,87 @@ TEST_F(SyncTest, ExternalSongPositionLocates)
     EXPECT_EQ(on.back().lTick, 12120);
 }
 
+// answers the wait for time code with the master's first quarter frame
+class TimeCodeAdvise : public ISEQSTARTPLAYADVISE {
+public:
+    int nWaits = 0;
+    BOOL ONCOUNTIN(int) override { return FALSE; }
+    BOOL ONWAITFORMIDISYNC() override { return TRUE; }
+    BOOL ONWAITFORSMPTE() override
+    {
+        if (nWaits++ == 0) SEQINJECTMIDIIN(0xF1);
+        return nWaits > 10;
+    }
+    BOOL ONCHASETO(int, int, int, int) override { return FALSE; }
+    BOOL ONPOLL() override { return FALSE; }
+};
+
+// the eight quarter frames of frame f at 25 frames a second, a quarter frame apart
+static void SendTimeCode(LONG f, double dQuarterMs)
+{
+    int h = (int)(f / (25 * 3600)), m = (int)(f / (25 * 60) % 60), sec = (int)(f / 25 % 60), fr = (int)(f % 25);
+    const int an[8] = { fr & 15, fr >> 4, sec & 15, sec >> 4, m & 15, m >> 4, h & 15, (h >> 4) | (1 << 1) };
+    for (int i = 0; i < 8; i++) {
+        SEQADVANCECLOCK(dQuarterMs);
+        SEQINJECTMIDIIN(0xF1 | ((DWORD)((i << 4) | an[i]) << 8));
+    }
+}
+
+TEST_F(SyncTest, FollowsMidiTimeCode)
+{
+    // the song at 120 BPM, 480 ticks a quarter: a second is 960 ticks
+    static const struct { const char* pszName; double dPace; } s_aCases[] = {
+        { "the time code's own pace", 1.0 }, { "a master running fast", 1.1 }, { "a master running slow", 0.8 },
+    };
+    Sixteenths(960 * 40);
+    m_pSeq->m_midiOutSync.wClock = 0;
+    m_pSeq->m_pTempoMap->SETSMPTEFORMAT(SMPTE_25);
+    m_pSeq->m_pTempoMap->SETFRAMEOFFSET(0);
+    m_pSeq->SETCLOCKSOURCE(2);
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pSeq->SETNOW(0);
+        SEQCLEARCAPTURE();
+        TimeCodeAdvise adv;
+        ASSERT_TRUE(CTRANSPORT::START(&adv));
+        // the master is at 00:00:04:00: the song goes there and follows it for 20 s of time code
+        double dQuarter = 1000.0 / 25 / 4 / c.dPace;
+        LONG f = 100;
+        for (int n = 0; n < 250; n++, f += 2) {
+            SendTimeCode(f, dQuarter);
+            if (n % 10 == 0) CTRANSPORT::IDLE();
+        }
+        CTRANSPORT::IDLE();
+        // the last time told was frame f - 2, two frames old when its last piece came
+        LONG lTold = (LONG)((f - 2 + 2) * 960 / 25);
+        EXPECT_NEAR(m_pSeq->m_lNow, lTold, 960 / 25) << "where the last time code put it";
+        std::vector<Sent> on = Captured({0x90});
+        ASSERT_FALSE(on.empty());
+        EXPECT_GE(on.front().lTick, 4 * 960 - 120) << "played from where the master stood";
+        // each sixteenth at its time code: 8 ticks of song a frame, at the master's pace
+        for (size_t j = 1; j < on.size(); j++) {
+            if (on[j].lTick < 5 * 960 || on[j].lTick > lTold - 240) continue;
+            double dMs = on[j].dMs - on[j - 1].dMs;
+            ASSERT_NEAR(dMs, 125.0 / c.dPace, 2.0) << on[j].lTick;
+        }
+        // the master stops: the song holds a little past its last time
+        SEQADVANCECLOCK(2000);
+        CTRANSPORT::IDLE();
+        EXPECT_LE(m_pSeq->m_lNow, lTold + 960 / 5);
+        // and jumps: the song goes to the new time
+        SendTimeCode(25 * 30, dQuarter);
+        SEQCLEARCAPTURE();
+        CTRANSPORT::IDLE();
+        SendTimeCode(25 * 30 + 2, dQuarter);
+        CTRANSPORT::IDLE();
+        EXPECT_NEAR(m_pSeq->m_lNow, (25 * 30 + 4) * 960 / 25, 960 / 25);
+        on = Captured({0x90});
+        ASSERT_FALSE(on.empty());
+        EXPECT_NEAR(on.front().lTick, 30 * 960 + 77, 120);
+        CTRANSPORT::STOP(0);
+    }
+}
+
 TEST_F(SyncTest, RebuildsSendNoClockTwice)
 {
     Sixteenths(480 * 8);
