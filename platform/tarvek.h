@@ -720,7 +720,8 @@ public:
     // Now to the auto-shuttle rewind-to time when its flag is set, else to 0
     void REWIND() { SETNOW(m_shuttle.wRewindTo ? m_shuttle.lRewindTo : 0); }
     BOOL SETPPQ(int nPpq);                          // rescales every time; FALSE outside 24..960
-    LONG GETENDTIME() const;                        // the latest event end
+    // the latest event end, or the song's length mark when that is later
+    LONG GETENDTIME() const;
     LONG GETLASTEVENTSTARTTIME() const;
     void SETCLOCKSOURCE(int n) { m_nClockSource = (WORD)n; }
     BOOL GETMARKMIDI() const { return m_bMarkMidi; }
@@ -749,6 +750,8 @@ public:
     CMARKERMAP m_markerMap;
     CSEQBAGSET m_bags;
     CINTTOSYSXBANKPTRDICT m_sysxBanks;
+    // where a file said the song ends, past its last event (0: at its last event)
+    LONG m_lLengthMark = 0;
     LONG m_lNow;
     WORD m_nTimebase;
     WORD m_nFileFormat;

@@ -79,7 +79,7 @@ void CSEQ::REMOVEALLTRACKS()
 
 LONG CSEQ::GETENDTIME() const
 {
-    LONG l = 0;
+    LONG l = m_lLengthMark;
     for (int i = 0; i < m_tracks.GETCOUNT(); i++) l = std::max(l, m_tracks[i]->GETENDTIME());
     return l;
 }
@@ -153,6 +153,7 @@ BOOL CSEQ::SETPPQ(int nPpq)
         if (m.m_wLocked) const_cast<CMARKER*>(m_markerMap.ELEMENTAT(i))->m_lFrame = m.m_lFrame;
     }
     m_lNow = Rescale(m_lNow, nPpq, nOld);
+    m_lLengthMark = std::min<LONG>(SEQ_MAXTIME, Rescale(m_lLengthMark, nPpq, nOld));
     m_shuttle.lRewindTo = Rescale(m_shuttle.lRewindTo, nPpq, nOld);
     m_shuttle.lStopAt = Rescale(m_shuttle.lStopAt, nPpq, nOld);
     m_wMetroDurationUnit = (WORD)std::max<LONG>(1, Rescale(m_wMetroDurationUnit, nPpq, nOld));
@@ -221,6 +222,7 @@ void CSEQ::SWAPCONTENTSWITH(CSEQ* o)
     m_markerMap.SWAPWITH(&o->m_markerMap);
     m_bags.SWAPWITH(&o->m_bags);
     m_sysxBanks.SWAPWITH(&o->m_sysxBanks);
+    std::swap(m_lLengthMark, o->m_lLengthMark);
     CSYSXBANK* p = NULL;
     for (int i = 0; m_sysxBanks.GETAT(i, NULL, &p); i++) p->m_pSeq = this;
     for (int i = 0; o->m_sysxBanks.GETAT(i, NULL, &p); i++) p->m_pSeq = o;

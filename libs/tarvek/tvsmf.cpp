@@ -36,6 +36,7 @@ struct MIDILOAD {
     BOOL bCopyright = FALSE;
     std::vector<LONG> aNoteTimes;       // where notes start, for placing map changes:
     std::vector<size_t> aNoteRuns;      // one run per track chunk, each in time order
+    LONG lEnd = 0;                      // the latest end of track
     // a note starts at or after t0 and before t1
     BOOL NoteBetween(LONG t0, LONG t1) const
     {
@@ -266,6 +267,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
         // notes still sounding end with the track
         LONG tEnd = m.Scale(T);
         if (tEnd < 0) return SEQRES_READERROR;
+        m.lEnd = std::max(m.lEnd, tEnd);
         for (int slot = 0; slot < 16 * 128; slot++)
             for (int k = aFirst[slot]; k >= 0; k = aNext[k]) {
                 CEVENT& e = aEvents[k];
@@ -402,6 +404,9 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     } catch (const std::bad_alloc&) {
         return SEQRES_NOMEMORY;
     }
+    // an end of track past the last event keeps the song that long
+    s->m_lLengthMark = 0;
+    if (m.lEnd > s->GETENDTIME()) s->m_lLengthMark = m.lEnd;
     s->m_nFileFormat = nFormat == 0 ? SEQFMT_MIDI0 : SEQFMT_MIDI1;
     if (m.bDropped) m.dwChanges |= SEQLOADCHANGE_TRACKSDROPPED;
     s->m_dwLoadChanges = m.dwChanges;
@@ -462,12 +467,18 @@ public:
         memcpy(&m_ab[m_n], p, cb);
         m_n += cb;
     }
-    void End()
+    // the end of the track, no earlier than tEnd
+    void End(LONG tEnd = 0)
     {
-        static const BYTE abEnd[4] = { 0, 0xFF, 0x2F, 0 };
-        if (m_n + 4 > m_ab.size()) Flush();
-        memcpy(&m_ab[m_n], abEnd, 4);
-        m_n += 4;
+        static const BYTE abEnd[3] = { 0xFF, 0x2F, 0 };
+        if (m_n + 8 > m_ab.size()) Flush();
+        DWORD v = tEnd > m_tPrev ? (DWORD)(tEnd - m_tPrev) : 0;
+        BYTE vl[5]; int k = 0;
+        vl[k++] = (BYTE)(v & 0x7F);
+        while (v >>= 7) vl[k++] = (BYTE)(0x80 | (v & 0x7F));
+        while (k) m_ab[m_n++] = vl[--k];
+        memcpy(&m_ab[m_n], abEnd, 3);
+        m_n += 3;
         Flush();
         m_pw->PatchBE32(m_at - 4, (DWORD)(m_pw->Pos() - m_at));
     }
@@ -778,21 +789,21 @@ int TvSaveMidi(const CSEQ* s, CTvWriter* pw, int nMidiFormat)
         if (nMidiFormat == 0) {
             out.Begin();
             WriteMerged(s, out);
-            out.End();
+            out.End(s->m_lLengthMark);
         } else {
             {
                 MIDISAVE ms;
                 ConductorMessages(s, ms);
                 out.Begin();
                 for (const auto& m : ms.list) out.Msg(m.t, &ms.pool[m.at], m.cb);
-                out.End();
+                out.End(s->m_lLengthMark);
             }
             for (int i = 0; i < nTracks; i++) {
                 CTRACKCURSOR cur(s->m_tracks[i], FALSE);
                 out.Begin();
                 cur.Head(out);
                 while (cur.Step(out)) {}
-                out.End();
+                out.End(s->m_lLengthMark);
             }
         }
     } catch (const std::bad_alloc&) {

@@ -245,6 +245,11 @@ int TvSaveWork(const CSEQ* s, CTvWriter* pw, int nFormat)
         }
         EndChunk(pw, at);
     }
+    if (s->m_lLengthMark > 0) {
+        size_t at = BeginChunk(pw, "SLEN");
+        pw->I32(s->m_lLengthMark);
+        EndChunk(pw, at);
+    }
     if (pw->m_bFailed) return SEQRES_NOMEMORY;
     DWORD crc = Crc32(pw->m_ab.data(), pw->m_ab.size());
     size_t at = BeginChunk(pw, "END ");
@@ -509,6 +514,14 @@ static BOOL LoadBags(CTvReader& r, CSEQ* s)
     return TRUE;
 }
 
+static BOOL LoadLengthMark(CTvReader& r, CSEQ* s)
+{
+    LONG l = r.I32();
+    if (!r.Ok() || l < 0 || l > SEQ_MAXTIME) return FALSE;
+    s->m_lLengthMark = l;
+    return TRUE;
+}
+
 static BOOL LoadSysxBanks(CTvReader& r, CSEQ* s)
 {
     DWORD n = r.U32();
@@ -569,6 +582,7 @@ int TvLoadWork(CSEQ* s, const BYTE* p, size_t cb)
         else if (id == Id("TRAK")) bOk = LoadTrack(rc, w);
         else if (id == Id("BAGS")) bOk = LoadBags(rc, s);
         else if (id == Id("SYSX")) bOk = LoadSysxBanks(rc, s) && rc.Left() == 0;
+        else if (id == Id("SLEN")) bOk = LoadLengthMark(rc, s) && rc.Left() == 0;
         else if (id == Id("END ")) {
             bOk = cbChunk == 4 && atChunk == cb - 12 && r.Left() == 0;
             bEnd = TRUE;

@@ -782,3 +782,63 @@ TEST(TarvekSmf, SavesStreamIntoTheFile)
     }
     CSEQ::DESTROY(s);
 }
+
+// A MIDI file whose tracks end after their last event keeps the song that long:
+// through its own save, through a work file and through a change of timebase.
+TEST(TarvekSmf, ALateEndOfTrackKeepsTheSongsLength)
+{
+    // one track: a note at 0 for 120 ticks, the end of track at 4 bars (1920 at 120 a quarter)
+    Bytes ab = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 120,
+                 'M', 'T', 'r', 'k', 0, 0, 0, 13,
+                 0x00, 0x90, 60, 100, 0x78, 0x80, 60, 0, 0x8E, 0x08, 0xFF, 0x2F, 0 };
+    CSEQ* s = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(s, ab), SEQRES_SUCCESS);
+    EXPECT_EQ(s->GETENDTIME(), 1920);
+    EXPECT_EQ(s->m_tracks[0]->GETENDTIME(), 120);
+    for (int nFormat : { SEQFMT_MIDI0, SEQFMT_MIDI1, SEQFMT_WORK, SEQFMT_WORKOLD }) {
+        CSEQ* r = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(r, SaveSong(s, nFormat)), SEQRES_SUCCESS) << nFormat;
+        EXPECT_EQ(r->GETENDTIME(), 1920) << nFormat;
+        CSEQ::DESTROY(r);
+    }
+    ASSERT_TRUE(s->SETPPQ(480));
+    EXPECT_EQ(s->GETENDTIME(), 1920 * 4);
+    // an end of track at the last event gives no mark
+    Bytes abPlain = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 120,
+                      'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                      0x00, 0x90, 60, 100, 0x78, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0 };
+    CSEQ* p = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(p, abPlain), SEQRES_SUCCESS);
+    EXPECT_EQ(p->m_lLengthMark, 0);
+    EXPECT_EQ(p->GETENDTIME(), 120);
+    CSEQ* q = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(q, SaveSong(p, SEQFMT_MIDI1)), SEQRES_SUCCESS);
+    EXPECT_EQ(q->m_lLengthMark, 0) << "no mark, none written";
+    CSEQ::DESTROY(q);
+    CSEQ::DESTROY(p);
+    CSEQ::DESTROY(s);
+}
+
+// A length-mark chunk that is damaged is refused with the file.
+TEST(TarvekWork, ADamagedLengthMarkIsRefused)
+{
+    CSEQ* s = CSEQ::CREATE();
+    CTRACK* t = CTRACK::CREATE(s, 0);
+    CSTREAM::CREATE(t)->APPEND(MakeEvent(0x90, 0, 60, 100, 10));
+    s->m_lLengthMark = 5000;
+    Bytes ab = SaveSong(s, SEQFMT_WORK);
+    size_t at = 0;
+    for (size_t i = 0; i + 4 <= ab.size(); i++)
+        if (!memcmp(&ab[i], "SLEN", 4)) at = i;
+    ASSERT_NE(at, 0u);
+    for (LONG l : { (LONG)-1, (LONG)SEQ_MAXTIME + 1 }) {
+        Bytes bad = ab;
+        for (int i = 0; i < 4; i++) bad[at + 8 + i] = (BYTE)((DWORD)l >> (8 * i));
+        ASSERT_TRUE(ResealWork(bad.data(), bad.size()));
+        CSEQ* r = CSEQ::CREATE();
+        EXPECT_EQ(LoadSong(r, bad), SEQRES_READERROR) << l;
+        EXPECT_EQ(r->m_tracks.GETCOUNT(), 0);
+        CSEQ::DESTROY(r);
+    }
+    CSEQ::DESTROY(s);
+}
