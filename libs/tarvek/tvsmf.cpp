@@ -37,6 +37,7 @@ struct MIDILOAD {
     std::vector<LONG> aNoteTimes;       // where notes start, for placing map changes:
     std::vector<size_t> aNoteRuns;      // one run per track chunk, each in time order
     LONG lEnd = 0;                      // the latest end of track
+    LONG lLastEnd = 0;                  // the latest end of an event
     // a note starts at or after t0 and before t1
     BOOL NoteBetween(LONG t0, LONG t1) const
     {
@@ -209,6 +210,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                     LONG d = t - aEvents[i].GETTIME();
                     if (d > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
                     aEvents[i].m_wDuration = (WORD)std::min<LONG>(d, 0xFFFF);
+                    m.lLastEnd = std::max(m.lLastEnd, t);
                 }
                 continue;               // an unpaired note-off is dropped
             }
@@ -268,9 +270,11 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
         LONG tEnd = m.Scale(T);
         if (tEnd < 0) return SEQRES_READERROR;
         m.lEnd = std::max(m.lEnd, tEnd);
+        if (!aEvents.empty()) m.lLastEnd = std::max(m.lLastEnd, aEvents.back().GETTIME());
         for (int slot = 0; slot < 16 * 128; slot++)
             for (int k = aFirst[slot]; k >= 0; k = aNext[k]) {
                 CEVENT& e = aEvents[k];
+                m.lLastEnd = std::max(m.lLastEnd, tEnd);
                 if (tEnd - e.GETTIME() > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
                 e.m_wDuration = (WORD)std::min<LONG>(tEnd - e.GETTIME(), 0xFFFF);
             }
@@ -406,7 +410,7 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     }
     // an end of track past the last event keeps the song that long
     s->m_lLengthMark = 0;
-    if (m.lEnd > s->GETENDTIME()) s->m_lLengthMark = m.lEnd;
+    if (m.lEnd > m.lLastEnd) s->m_lLengthMark = m.lEnd;
     s->m_nFileFormat = nFormat == 0 ? SEQFMT_MIDI0 : SEQFMT_MIDI1;
     if (m.bDropped) m.dwChanges |= SEQLOADCHANGE_TRACKSDROPPED;
     s->m_dwLoadChanges = m.dwChanges;
