@@ -38,6 +38,10 @@ struct MIDILOAD {
     std::vector<size_t> aNoteRuns;      // one run per track chunk, each in time order
     LONG lEnd = 0;                      // the latest end of track
     LONG lLastEnd = 0;                  // the latest end of an event
+    // a track's events and its notes' list, kept from chunk to chunk: the memory
+    // is touched once, not once a track
+    std::vector<CEVENT> aEvents;
+    std::vector<int> aNext;
     // a note starts at or after t0 and before t1
     BOOL NoteBetween(LONG t0, LONG t1) const
     {
@@ -72,9 +76,11 @@ static void AssignText(std::string* ps, const BYTE* p, DWORD cb)
 static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
 {
     CSEQ* s = m.pSeq;
-    std::vector<CEVENT> aEvents;
+    std::vector<CEVENT>& aEvents = m.aEvents;
+    aEvents.clear();
     // the notes sounding per channel and key, first in first out: a list through aNext
-    std::vector<int> aFirst(16 * 128, -1), aLast(16 * 128, -1), aNext;
+    std::vector<int> aFirst(16 * 128, -1), aLast(16 * 128, -1);
+    std::vector<int>& aNext = m.aNext;
     std::vector<unsigned long long> aStartFile;     // file time of each pending note
     std::string strName, strText;
     BOOL bHasName = FALSE, bHasChannel = FALSE, bHasPort = FALSE;
@@ -93,7 +99,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     try {
         // a channel message takes two to four bytes
         aEvents.reserve(std::min<size_t>(r.Left() / 3 + 16, (size_t)TV_MAXSTREAMEVENTS + 1));
-        aNext.assign(aEvents.capacity(), -1);
+        if (aNext.size() < aEvents.capacity()) aNext.resize(aEvents.capacity(), -1);
         m.aNoteRuns.push_back(m.aNoteTimes.size());
         while (r.Left() > 0) {
             T += r.Vlq();
