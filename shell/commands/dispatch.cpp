@@ -24,6 +24,7 @@
 #include "shell/viewbase/view.h"
 #include "shell/viewbase/viewproto.h"
 #include "shell/commands/wincmds.h"
+#include "shell/settings/settings.h"
 #include "shell/standin/cmds_needs.h"
 
 // ---------------------------------------------------------------------------
@@ -286,6 +287,20 @@ static void UnsoloCmd(HWND, int) { UnsoloTracks(); }
 static void ColorsCmd(HWND, int) { ColorsDialog(); }
 static void KeyBindingsCmd(HWND, int) { KeyBindingsDialog(); }
 static void AudioSetupCmd(HWND hwnd, int) { AUDUSERCONFIGURE(hwnd); }
+static void ClockCmd(HWND, int) { SettingsClock(); }
+static void TimebaseCmd(HWND, int) { SettingsTimebase(); }
+static void MetronomeCmd(HWND, int) { SettingsMetronome(0, NULL); }
+static void PanicCmd(HWND, int) { Panic(); }
+static void MidiEchoCmd(HWND, int) { SettingsMidiThru(0, NULL); }
+static void AutoSaveCmd(HWND, int) { SettingsAutoSave(); }
+static void IniFilesCmd(HWND, int) { SettingsIniFiles(); }
+static void ChannelTableCmd(HWND, int) { SettingsChannelTable(0, NULL); }
+static void ChannelFilterCmd(HWND, int) { SettingsMidiIn(0, NULL); }
+static void TypeFilterCmd(HWND, int) { SettingsRecordFilter(0, NULL); }
+static void MidiOutputCmd(HWND, int) { SettingsMidiOut(0, NULL); }
+static void RecordModeCmd(HWND, int) { SettingsRecordMode(); }
+static void TimeFormatCmd(HWND, int) { SettingsTimeFormat(); }
+static void AutoShuttleCmd(HWND, int) { AutoShuttle(); }
 
 static void HelpOnViewCmd(HWND, int)
 {
@@ -352,6 +367,20 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_SET_KEYBINDINGS, IDM_SET_KEYBINDINGS, KeyBindingsCmd },
     { IDM_SET_COLORS, IDM_SET_COLORS, ColorsCmd },
     { IDM_SET_AUDIO, IDM_SET_AUDIO, AudioSetupCmd },
+    { IDM_SET_CLOCK, IDM_SET_CLOCK, ClockCmd },
+    { IDM_SET_METRONOME, IDM_SET_METRONOME, MetronomeCmd },
+    { IDM_SET_TIMEBASE, IDM_SET_TIMEBASE, TimebaseCmd },
+    { IDM_SET_MIDIECHO, IDM_SET_MIDIECHO, MidiEchoCmd },
+    { IDM_SET_AUTOSAVE, IDM_SET_AUTOSAVE, AutoSaveCmd },
+    { IDM_SET_INIFILES, IDM_SET_INIFILES, IniFilesCmd },
+    { IDM_SET_CHANNELTABLE, IDM_SET_CHANNELTABLE, ChannelTableCmd },
+    { IDM_SET_CHANNELFILTER, IDM_SET_CHANNELFILTER, ChannelFilterCmd },
+    { IDM_SET_TYPEFILTER, IDM_SET_TYPEFILTER, TypeFilterCmd },
+    { IDM_SET_MIDIOUTPUT, IDM_SET_MIDIOUTPUT, MidiOutputCmd },
+    { IDM_RT_RECORDMODE, IDM_RT_RECORDMODE, RecordModeCmd },
+    { IDM_SET_TIMEFORMAT, IDM_SET_TIMEFORMAT, TimeFormatCmd },
+    { IDM_RT_AUTOSHUTTLE, IDM_RT_AUTOSHUTTLE, AutoShuttleCmd },
+    { IDM_RT_PANIC, IDM_RT_PANIC, PanicCmd },
     { IDM_HELP_ONVIEW, IDM_HELP_ONVIEW, HelpOnViewCmd },
     { IDM_HELP_CONTENTS, IDM_HELP_QUESTIONS, HelpCmd },
     { IDM_HELP_README, IDM_HELP_README, ReadmeCmd },
@@ -365,8 +394,8 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_PRINTSETUP, IDM_FILE_PRINTSETUP },       // printer setup
     { IDM_FILE_INFO, IDM_FILE_EXPORTWAVE },             // file information, audio data
-    { IDM_RT_PLAY, IDM_RT_AUTOSHUTTLE },                // transport, step record, realtime settings
-    { IDM_RT_PANIC, IDM_RT_PANIC },
+    { IDM_RT_PLAY, IDM_RT_STEPRECORD },                 // transport, step record
+    { IDM_RT_REJECTLOOPTAKE, IDM_RT_REJECTLOOPTAKE },
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
     { IDM_EDIT_COPY, IDM_EDIT_PASTE },                  // clipboard commands
@@ -377,8 +406,7 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
     { IDM_INSERT_PATCHCHANGE, IDM_INSERT_TEMPOSERIES }, // insert commands
     { IDM_TRACK_NAME, IDM_TRACK_SOLO },                 // track commands
-    { IDM_SET_CLOCK, IDM_SET_MIDIDEVICES },             // settings dialogs
-    { IDM_SET_INIFILES, IDM_SET_INIFILES },
+    { IDM_SET_MIDIDEVICES, IDM_SET_MIDIDEVICES },       // settings dialogs
     { IDM_SET_ASSIGNINSTRUMENTS, IDM_SET_ASSIGNINSTRUMENTS },
     { 872, 875 },                                       // clip commands
 };

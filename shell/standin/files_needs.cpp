@@ -18,7 +18,6 @@ int GetTrackViewCurrentTrack() { return 0; }
 BOOL GetSoloTrack(int*) { return FALSE; }
 void UnsoloTracks() {}
 
-void UpdatePatchCache() {}
 void SendAutoSysxBanks(BOOL) {}
 
 ClipSongRecord ClipboardSong;
