@@ -116,21 +116,13 @@ void CAudioEventSelection::ExchangeClip(CSelection* pOther, CSTREAM* pClip, CSTR
 // ---------------------------------------------------------------------------
 // Sample positions
 
-CSampleTimeSelection::CSampleTimeSelection(CSEQ* pSeq) : CSelection(pSeq), m_lFrom(0), m_lThru(0), m_tracks(16)
+CSampleTimeSelection::CSampleTimeSelection(CSEQ* pSeq) : CTrackRangeSelection(pSeq), m_lFrom(0), m_lThru(0)
 {
 }
 
 CSampleTimeSelection::~CSampleTimeSelection()
 {
     m_tracks.RemoveAll();
-}
-
-void CSampleTimeSelection::SelectTrack(int nTrack, BOOL bSelect)
-{
-    if (bSelect)
-        m_tracks.Add(nTrack);
-    else
-        m_tracks.Remove(nTrack);
 }
 
 void CSampleTimeSelection::SetSelFrom(long lSample)
@@ -145,14 +137,6 @@ void CSampleTimeSelection::SetSelThru(long lSample)
     m_lThru = lSample < 0 ? 0 : lSample;
     if (m_lFrom > m_lThru)
         m_lFrom = m_lThru;
-}
-
-CTRACK* CSampleTimeSelection::SelectedTrack(int i)
-{
-    CTRACK* pTrack = NULL;
-    if (!m_pSeq || !m_pSeq->m_tracks.LOOKUP(m_tracks.GetAt(i), &pTrack))
-        return NULL;
-    return pTrack;
 }
 
 BOOL CSampleTimeSelection::IsClipInRange(CSTREAM* pClip)
@@ -212,49 +196,6 @@ void CSampleTimeSelection::SetSeq(CSEQ* pSeq)
 {
     m_pSeq = pSeq;
     m_tracks.RemoveAll();
-}
-
-BOOL CSampleTimeSelection::ForEachTrack(ITrackVisitor* pVisitor)
-{
-    return ForEachNumberedTrack(this, m_pSeq, m_tracks, pVisitor);
-}
-
-BOOL CSampleTimeSelection::HasClips()
-{
-    for (int i = 0; i < m_tracks.GetCount(); i++) {
-        CTRACK* pTrack = SelectedTrack(i);
-        for (int c = 0; pTrack && c < pTrack->m_streams.GETCOUNT(); c++)
-            if (IsClipInRange(pTrack->m_streams[c]))
-                return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL CSampleTimeSelection::IsClipSelected(CSTREAM* pClip)
-{
-    return pClip && pClip->GETTRACK() && m_tracks.Contains(pClip->GETTRACK()->m_nNumber) && IsClipInRange(pClip);
-}
-
-BOOL CSampleTimeSelection::ForEachClip(IClipVisitor* pVisitor)
-{
-    for (int i = 0; i < m_tracks.GetCount(); i++) {
-        for (int c = 0;;) {
-            CTRACK* pTrack = SelectedTrack(i);
-            if (!pTrack || c >= pTrack->m_streams.GETCOUNT())
-                break;
-            CSTREAM* pClip = pTrack->m_streams[c];
-            if (!IsClipInRange(pClip)) {
-                c++;
-                continue;
-            }
-            int r = pVisitor->Visit(this, pClip);
-            if (r == VISIT_STOP)
-                return FALSE;
-            if (r != VISIT_REMOVED)
-                c++;
-        }
-    }
-    return TRUE;
 }
 
 // An event that ends exactly at From counts for IsEventSelected only.

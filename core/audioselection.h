@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include "core/eventselection.h"
+#include "core/timeselection.h"
 
 // No track scope and no predicate: it works only on clips given to AddStream.
 class CAudioEventSelection : public CEventSelection {
@@ -25,15 +26,14 @@ protected:
     CEventSelection* NewLike(CSEQ* pSeq) override;
 };
 
-class CSampleTimeSelection : public CSelection {
+class CSampleTimeSelection : public CTrackRangeSelection {
 public:
     explicit CSampleTimeSelection(CSEQ* pSeq);
     ~CSampleTimeSelection() override;
 
-    void SelectTrack(int nTrack, BOOL bSelect);
     void SetSelFrom(long lSample);                  // Thru follows up
     void SetSelThru(long lSample);                  // From follows down
-    BOOL IsClipInRange(CSTREAM* pClip);
+    BOOL IsClipInRange(CSTREAM* pClip) override;
 
     CSelection* Clone(CSEQ* pSeq) override;
     BOOL IsEmpty() override { return !HasEvents(); }
@@ -46,12 +46,6 @@ public:
     void SelectNone() override;
     void SelectByTime(long lFrom, long lThru) override;
     void SetSeq(CSEQ* pSeq) override;
-    BOOL HasTracks() override { return !m_tracks.IsEmpty(); }
-    BOOL IsTrackSelected(int nTrack) override { return m_tracks.Contains(nTrack); }
-    BOOL ForEachTrack(ITrackVisitor* pVisitor) override;
-    BOOL HasClips() override;
-    BOOL IsClipSelected(CSTREAM* pClip) override;
-    BOOL ForEachClip(IClipVisitor* pVisitor) override;
     BOOL HasEvents() override;
     BOOL IsEventSelected(CSTREAM* pClip, int nIndex, int nUnits, long* plStart, long* plEnd) override;
     BOOL ForEachEvent(IEventVisitor* pVisitor) override;
@@ -59,10 +53,8 @@ public:
     void ExchangeClip(CSelection*, CSTREAM*, CSTREAM*) override {}   // it holds no clips
 
 private:
-    CTRACK* SelectedTrack(int i);
     void EventSamples(const CEVENT& e, LONG* plStart, LONG* plEnd);
 
     long m_lFrom;
     long m_lThru;
-    TrackNumberSet m_tracks;
 };

@@ -5,7 +5,7 @@
 #include "core/shadow.h"
 
 CTimeSelection::CTimeSelection(CSEQ* pSeq)
-    : CSelection(pSeq), m_lFrom(0), m_lThru(0), m_tracks(16), m_bFilter(0)
+    : CTrackRangeSelection(pSeq), m_lFrom(0), m_lThru(0), m_bFilter(0)
 {
 }
 
@@ -14,7 +14,7 @@ CTimeSelection::~CTimeSelection()
     m_tracks.RemoveAll();
 }
 
-void CTimeSelection::SelectTrack(int nTrack, BOOL bSelect)
+void CTrackRangeSelection::SelectTrack(int nTrack, BOOL bSelect)
 {
     if (bSelect)
         m_tracks.Add(nTrack);
@@ -38,7 +38,7 @@ void CTimeSelection::SetSelThru(long lThru)
     m_bFilter = 0;
 }
 
-CTRACK* CTimeSelection::SelectedTrack(int i)
+CTRACK* CTrackRangeSelection::SelectedTrack(int i)
 {
     CTRACK* pTrack = NULL;
     if (!m_pSeq || !m_pSeq->m_tracks.LOOKUP(m_tracks.GetAt(i), &pTrack))
@@ -129,11 +129,6 @@ void CTimeSelection::Rescale(int nOldPPQ, int nNewPPQ)
     SetSelThru(lThru);
 }
 
-BOOL CTimeSelection::IsTrackSelected(int nTrack)
-{
-    return m_tracks.Contains(nTrack);
-}
-
 // Numbers stay in the set when their track goes, so answer 1 moves on unless
 // the visitor took the number out of the set too.
 BOOL ForEachNumberedTrack(CSelection* pSel, CSEQ* pSeq, TrackNumberSet& tracks, ITrackVisitor* pVisitor)
@@ -154,12 +149,12 @@ BOOL ForEachNumberedTrack(CSelection* pSel, CSEQ* pSeq, TrackNumberSet& tracks, 
     return TRUE;
 }
 
-BOOL CTimeSelection::ForEachTrack(ITrackVisitor* pVisitor)
+BOOL CTrackRangeSelection::ForEachTrack(ITrackVisitor* pVisitor)
 {
     return ForEachNumberedTrack(this, m_pSeq, m_tracks, pVisitor);
 }
 
-BOOL CTimeSelection::HasClips()
+BOOL CTrackRangeSelection::HasClips()
 {
     for (int i = 0; i < m_tracks.GetCount(); i++) {
         CTRACK* pTrack = SelectedTrack(i);
@@ -170,14 +165,14 @@ BOOL CTimeSelection::HasClips()
     return FALSE;
 }
 
-BOOL CTimeSelection::IsClipSelected(CSTREAM* pClip)
+BOOL CTrackRangeSelection::IsClipSelected(CSTREAM* pClip)
 {
     return pClip && pClip->GETTRACK() && m_tracks.Contains(pClip->GETTRACK()->m_nNumber) && IsClipInRange(pClip);
 }
 
 // Track and count are read at every step: a visitor may destroy its clip
 // (or even the track) and answer 1.
-BOOL CTimeSelection::ForEachClip(IClipVisitor* pVisitor)
+BOOL CTrackRangeSelection::ForEachClip(IClipVisitor* pVisitor)
 {
     for (int i = 0; i < m_tracks.GetCount(); i++) {
         for (int c = 0;;) {
