@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 #include "tarvek.h"
+#include "winclock.h"
 #include "core/editcmd.h"
 #include "core/eventselection.h"
 #include "core/song.h"
@@ -44,21 +45,6 @@ int SelectedEvents(CSelection* pSel)
     } counter;
     pSel->ForEachEvent(&counter);
     return counter.n;
-}
-
-double NowMs()
-{
-    static LARGE_INTEGER s_freq;
-    if (!s_freq.QuadPart) QueryPerformanceFrequency(&s_freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart * 1000.0 / s_freq.QuadPart;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

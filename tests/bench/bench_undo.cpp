@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 #include "tarvek.h"
+#include "winclock.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
 #include "core/shadow.h"
@@ -77,27 +78,12 @@ public:
     }
 };
 
-double NowMs()
-{
-    static LARGE_INTEGER s_freq;
-    if (!s_freq.QuadPart) QueryPerformanceFrequency(&s_freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart * 1000.0 / s_freq.QuadPart;
-}
-
 SIZE_T CommittedBytes()
 {
     PROCESS_MEMORY_COUNTERS_EX pmc = {};
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS*)&pmc, sizeof pmc);
     return pmc.PagefileUsage;          // Wine leaves PrivateUsage at 0
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

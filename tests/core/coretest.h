@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 #include "tarvek.h"
+#include "core/editcmd.h"
 #include "core/selection.h"
+#include "resource.h"
 
 // --- refused allocations: the nth nothrow allocation from now answers NULL ---
 void FailNthAllocation(int n);          // -1: none
@@ -91,3 +93,44 @@ std::string SongIdentity(CSEQ* pSeq);
 // Sets up the INI file once (MaxUndoSteps and the like) and clears the history.
 void ResetUndoTestState();
 void SetMaxUndoSteps(int n);            // INT_MIN: the key is removed
+
+// Edit commands the tests run over their selections.
+// Inserts a note at the start of every selected clip, before its first event.
+class CInsertFirstCmd : public CEditCmd, public IClipVisitor {
+public:
+    int GetCommandId() override { return IDM_EDIT_SLIDE; }
+    BOOL Apply(CSelection* pWork) override { return pWork->ForEachClip(this); }
+    int Visit(CSelection*, CSTREAM* pClip) override
+    {
+        return pClip->INSERTAT(0, Note(pClip->GETSTARTTIME(), 20, 1), 1) ? VISIT_NEXT : VISIT_STOP;
+    }
+};
+
+// Removes every selected event.
+class CRemoveCmd : public CEditCmd, public IEventVisitor {
+public:
+    int GetCommandId() override { return IDM_EDIT_DELETE; }
+    BOOL Apply(CSelection* pWork) override { return pWork->ForEachEvent(this); }
+    int Visit(CSelection*, CSTREAM* pClip, int i) override { return pClip->REMOVEAT(i, 1) ? VISIT_REMOVED : VISIT_STOP; }
+};
+
+// Moves every selected event later, then puts each clip back in time order.
+class CSlideCmd : public CEditCmd, public IEventVisitor, public IClipVisitor {
+public:
+    explicit CSlideCmd(LONG lDelta) : m_lDelta(lDelta) {}
+    int GetCommandId() override { return IDM_EDIT_SLIDE; }
+    BOOL Apply(CSelection* pWork) override { return pWork->ForEachEvent(this) && pWork->ForEachClip(this); }
+    int Visit(CSelection*, CSTREAM* pClip, int i) override
+    {
+        CEVENT e = pClip->GETAT(i);
+        e.SETTIME(e.GETTIME() + m_lDelta);
+        pClip->SETAT(i, e);
+        return VISIT_NEXT;
+    }
+    int Visit(CSelection*, CSTREAM* pClip) override
+    {
+        pClip->TEMPORALSORT();
+        return VISIT_NEXT;
+    }
+    LONG m_lDelta;
+};

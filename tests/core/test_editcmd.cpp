@@ -37,46 +37,6 @@ public:
     BOOL m_bRecordingSeen = FALSE;
 };
 
-// Inserts a note at the start of every selected clip, before its first event.
-class CInsertFirstCmd : public CEditCmd, public IClipVisitor {
-public:
-    int GetCommandId() override { return IDM_EDIT_SLIDE; }
-    BOOL Apply(CSelection* pWork) override { return pWork->ForEachClip(this); }
-    int Visit(CSelection*, CSTREAM* pClip) override
-    {
-        return pClip->INSERTAT(0, Note(pClip->GETSTARTTIME(), 20, 1), 1) ? VISIT_NEXT : VISIT_STOP;
-    }
-};
-
-// Removes every selected event.
-class CRemoveCmd : public CEditCmd, public IEventVisitor {
-public:
-    int GetCommandId() override { return IDM_EDIT_DELETE; }
-    BOOL Apply(CSelection* pWork) override { return pWork->ForEachEvent(this); }
-    int Visit(CSelection*, CSTREAM* pClip, int i) override { return pClip->REMOVEAT(i, 1) ? VISIT_REMOVED : VISIT_STOP; }
-};
-
-// Moves every selected event later, then puts each clip back in time order.
-class CSlideCmd : public CEditCmd, public IEventVisitor, public IClipVisitor {
-public:
-    explicit CSlideCmd(LONG lDelta) : m_lDelta(lDelta) {}
-    int GetCommandId() override { return IDM_EDIT_SLIDE; }
-    BOOL Apply(CSelection* pWork) override { return pWork->ForEachEvent(this) && pWork->ForEachClip(this); }
-    int Visit(CSelection*, CSTREAM* pClip, int i) override
-    {
-        CEVENT e = pClip->GETAT(i);
-        e.SETTIME(e.GETTIME() + m_lDelta);
-        pClip->SETAT(i, e);
-        return VISIT_NEXT;
-    }
-    int Visit(CSelection*, CSTREAM* pClip) override
-    {
-        pClip->TEMPORALSORT();
-        return VISIT_NEXT;
-    }
-    LONG m_lDelta;
-};
-
 // Makes a new clip in track nTrack.
 class CNewClipCmd : public CEditCmd {
 public:
