@@ -238,6 +238,8 @@ public:
     // implementation
     BOOL RESERVE(int n);
     BOOL APPENDRAW(CEVENT&& e);                     // loaders: no sort, no sinks
+    // loaders: an empty clip takes over a realloc-able block of n events (nAlloc room)
+    void ADOPTRAW(CEVENT* p, int n, int nAlloc);
     struct SINKS;
 private:
     CSTREAM();
@@ -898,6 +900,7 @@ public:
     BOOL ISOPEN() const { return m_hDev != NULL; }
     BOOL SENDSHORT(DWORD dwMsg);                    // FALSE when not open
     BOOL SENDLONG(const BYTE* p, DWORD cb);
+    BOOL WAITLONG(DWORD dwMs);                  // TRUE once the long messages sent are out
     CSTRING m_strName;
     int m_nDevice;
     void* m_hDev;

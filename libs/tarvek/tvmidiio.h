@@ -19,6 +19,7 @@ void* TvMidiOutOpen(int i);
 void TvMidiOutClose(void* h);
 void TvMidiOutShort(void* h, DWORD dwMsg);
 void TvMidiOutLong(void* h, const BYTE* p, DWORD cb);  // queued (a copy): returns at once
+BOOL TvMidiOutLongWait(void* h, DWORD dwMs);            // TRUE once the queued ones are out
 int TvMidiInCount();
 BOOL TvMidiInName(int i, CSTRING* pstr);
 void* TvMidiInOpen(int i, PFNTVMIDIIN pfn, PFNTVMIDIINLONG pfnLong, void* pv);
@@ -64,6 +65,9 @@ public:
     // a message the driver kept at Close goes only if the driver is done with it by now
     ~TvLongOut();
     BOOL Send(const BYTE* p, DWORD cb);                 // FALSE: dropped
+    // TRUE once nothing waits and the driver is done with what it was handed
+    // (or the queue is closed); FALSE when dwMs passed first
+    BOOL WaitIdle(DWORD dwMs);
     // resets the driver and drops what waits; FALSE when the driver kept a
     // message: it stays (with the queue) until the driver is done with it
     BOOL Close();
@@ -72,6 +76,7 @@ private:
     DRIVER* m_pDriver;
     std::mutex m_m;
     std::condition_variable m_cv;
+    std::condition_variable m_cvIdle;
     std::deque<MSG*> m_queued;
     size_t m_cbQueued = 0;
     DWORD m_dwCloseWaitMs;

@@ -14,6 +14,7 @@ void* TvMidiOutOpen(int) { return NULL; }
 void TvMidiOutClose(void*) {}
 void TvMidiOutShort(void*, DWORD) {}
 void TvMidiOutLong(void*, const BYTE*, DWORD) {}
+BOOL TvMidiOutLongWait(void*, DWORD) { return TRUE; }
 int TvMidiInCount() { return 0; }
 BOOL TvMidiInName(int, CSTRING*) { return FALSE; }
 void* TvMidiInOpen(int, PFNTVMIDIIN, PFNTVMIDIINLONG, void*) { return NULL; }

@@ -98,6 +98,12 @@ void TvMidiOutLong(void* h, const BYTE* p, DWORD cb)
     if (pOut && pOut->pLong) pOut->pLong->Send(p, cb);
 }
 
+BOOL TvMidiOutLongWait(void* h, DWORD dwMs)
+{
+    TVMIDIOUT* pOut = (TVMIDIOUT*)h;
+    return !pOut || !pOut->pLong || pOut->pLong->WaitIdle(dwMs);
+}
+
 int TvMidiInCount() { return (int)midiInGetNumDevs(); }
 
 BOOL TvMidiInName(int i, CSTRING* pstr)

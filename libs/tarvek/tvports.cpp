@@ -79,6 +79,11 @@ BOOL CMIDIOUTDEV::SENDLONG(const BYTE* p, DWORD cb)
     return TRUE;
 }
 
+BOOL CMIDIOUTDEV::WAITLONG(DWORD dwMs)
+{
+    return !m_hDev || TvMidiOutLongWait(m_hDev, dwMs);
+}
+
 BOOL CMIDIINDEV::OPEN()
 {
     std::lock_guard<std::recursive_mutex> lock(TvLock());
@@ -334,7 +339,15 @@ void TvLongOut::Main()
         delete p;
         lock.lock();
         m_pCurrent = NULL;
+        if (m_queued.empty()) m_cvIdle.notify_all();
     }
+}
+
+BOOL TvLongOut::WaitIdle(DWORD dwMs)
+{
+    std::unique_lock<std::mutex> lock(m_m);
+    return m_cvIdle.wait_for(lock, std::chrono::milliseconds(dwMs),
+                             [this] { return m_bClosing || m_bClosed || (m_queued.empty() && !m_pCurrent); });
 }
 
 BOOL TvLongOut::Close()
@@ -344,6 +357,7 @@ BOOL TvLongOut::Close()
         if (m_bClosed) return m_bAllBack;
         m_bClosing = TRUE;
         m_cv.notify_one();
+        m_cvIdle.notify_all();
     }
     if (m_thread.joinable()) m_thread.join();
     m_pDriver->Reset();

@@ -34,22 +34,24 @@ struct MIDILOAD {
     BOOL bFormat2 = FALSE;
     unsigned long long tPattern = 0;    // format 2: file time where the next pattern starts
     BOOL bCopyright = FALSE;
-    std::vector<LONG> aNoteTimes;       // where notes start, for placing map changes:
-    std::vector<size_t> aNoteRuns;      // one run per track chunk, each in time order
     LONG lEnd = 0;                      // the latest end of track
     LONG lLastEnd = 0;                  // the latest end of an event
-    // a track's events and its notes' list, kept from chunk to chunk: the memory
-    // is touched once, not once a track
-    std::vector<CEVENT> aEvents;
+    // the links of a track's sounding notes, kept from chunk to chunk
     std::vector<int> aNext;
-    // a note starts at or after t0 and before t1
+    // a note of the loaded tracks starts at or after t0 and before t1
     BOOL NoteBetween(LONG t0, LONG t1) const
     {
-        for (size_t k = 0; k < aNoteRuns.size(); k++) {
-            auto b = aNoteTimes.begin() + aNoteRuns[k];
-            auto e = k + 1 < aNoteRuns.size() ? aNoteTimes.begin() + aNoteRuns[k + 1] : aNoteTimes.end();
-            auto it = std::lower_bound(b, e, t0);
-            if (it != e && *it < t1) return TRUE;
+        for (int n = 0; n < pSeq->m_tracks.GETCOUNT(); n++) {
+            const CTRACK* pTrack = pSeq->m_tracks[n];
+            if (!pTrack) continue;
+            for (int k = 0; k < pTrack->m_streams.GETCOUNT(); k++) {
+                const CSTREAM* c = pTrack->m_streams.GETAT(k);
+                const CEVENT* b = c->GETDATA();
+                const CEVENT* e = b + c->GETCOUNT();
+                const CEVENT* it = std::lower_bound(b, e, t0, [](const CEVENT& x, LONG t) { return x.GETTIME() < t; });
+                for (; it != e && it->GETTIME() < t1; ++it)
+                    if ((it->m_bKind & 0xF0) == 0x90) return TRUE;
+            }
         }
         return FALSE;
     }
@@ -72,147 +74,251 @@ static void AssignText(std::string* ps, const BYTE* p, DWORD cb)
     ps->assign((const char*)p, cb);
 }
 
-// One track chunk. Notes pair first in, first out per channel and key.
-static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
-{
-    CSEQ* s = m.pSeq;
-    std::vector<CEVENT>& aEvents = m.aEvents;
-    aEvents.clear();
-    // the notes sounding per channel and key, first in first out: a list through aNext
-    std::vector<int> aFirst(16 * 128, -1), aLast(16 * 128, -1);
-    std::vector<int>& aNext = m.aNext;
-    std::vector<unsigned long long> aStartFile;     // file time of each pending note
+// A track's events as they are read, in one block that the track's clip takes
+// over whole: no copy, and the memory is touched once.
+class CEventBlock {
+public:
+    CEventBlock() = default;
+    CEventBlock(const CEventBlock&) = delete;
+    CEventBlock& operator=(const CEventBlock&) = delete;
+    ~CEventBlock() { Truncate(0); free((void*)m_p); }
+    size_t size() const { return m_n; }
+    BOOL empty() const { return m_n == 0; }
+    CEVENT& operator[](size_t i) { return m_p[i]; }
+    CEVENT& back() { return m_p[m_n - 1]; }
+    BOOL Reserve(size_t n)
+    {
+        if (n <= m_nAlloc) return TRUE;
+        // events are relocatable: their payload handles move with the bytes
+        void* p = realloc((void*)m_p, n * sizeof(CEVENT));
+        if (!p) return FALSE;
+        m_p = (CEVENT*)p;
+        m_nAlloc = n;
+        return TRUE;
+    }
+    // a default event at the end; null without memory
+    CEVENT* Add()
+    {
+        if (m_n == m_nAlloc && !Reserve(std::max<size_t>(16, m_nAlloc * 2))) return NULL;
+        return new (&m_p[m_n++]) CEVENT;
+    }
+    BOOL Add(CEVENT&& e)
+    {
+        CEVENT* p = Add();
+        if (!p) return FALSE;
+        *p = std::move(e);
+        return TRUE;
+    }
+    void Truncate(size_t n)
+    {
+        for (size_t i = n; i < m_n; i++) m_p[i].~CEVENT();
+        m_n = std::min(m_n, n);
+    }
+    void HandTo(CSTREAM* c)
+    {
+        if (m_n < m_nAlloc) {
+            void* p = realloc((void*)m_p, m_n * sizeof(CEVENT));
+            if (p) { m_p = (CEVENT*)p; m_nAlloc = m_n; }
+        }
+        c->ADOPTRAW(m_p, (int)m_n, (int)m_nAlloc);
+        m_p = NULL;
+        m_n = m_nAlloc = 0;
+    }
+private:
+    CEVENT* m_p = NULL;
+    size_t m_n = 0, m_nAlloc = 0;
+};
+
+// The bytes of a track chunk, read without a failure flag: a read past the
+// end answers -1.
+struct MIDIIN {
+    const BYTE* p;
+    const BYTE* e;
+    int Byte() { return p == e ? -1 : *p++; }
+    // at most four bytes, so at most 0x0FFFFFFF
+    long Vlq()
+    {
+        long v = 0;
+        for (int i = 0; i < 4 && p != e; i++) {
+            unsigned b = *p++;
+            v = (v << 7) | (b & 0x7F);
+            if (!(b & 0x80)) return v;
+        }
+        return -1;
+    }
+    const BYTE* Take(long cb)
+    {
+        if (cb < 0 || (unsigned long)cb > (size_t)(e - p)) return NULL;
+        const BYTE* q = p;
+        p += cb;
+        return q;
+    }
+};
+
+enum { TV_ENDOFTRACK = -1000 };
+
+// What a track chunk gathers besides its channel messages.
+struct TRACKLOAD {
+    CEventBlock aEvents;
     std::string strName, strText;
     BOOL bHasName = FALSE, bHasChannel = FALSE, bHasPort = FALSE;
     BOOL bOtherPrefix = FALSE;      // a channel prefix naming another channel
     int nChannel = -1, nPort = 0;
+    BOOL bContent = FALSE;          // events other than map changes
+};
+
+// A meta event (b 0xFF) or system exclusive (0xF0, 0xF7) at t, out of the
+// channel messages' loop; TV_ENDOFTRACK at the end of the track.
+static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD& k)
+{
+    CSEQ* s = m.pSeq;
+    if (b == 0xFF) {
+        int nType = in.Byte();
+        long lcb = nType < 0 ? -1 : in.Vlq();
+        const BYTE* p = in.Take(lcb);
+        if (!p) return SEQRES_READERROR;
+        DWORD cb = (DWORD)lcb;
+        if (nType == 0x2F) return TV_ENDOFTRACK;
+        switch (nType) {
+        case 0x01: case 0x05: {
+            CEVENT e(nType == 0x01 ? EVK_TEXT : EVK_LYRIC);
+            if (!e.GETPAYLOADHANDLE()) return SEQRES_NOMEMORY;
+            e.SETTIME(t);
+            AssignText(&TvPayload(e.GETPAYLOADHANDLE())->strText, p, cb);
+            if (!k.aEvents.Add(std::move(e))) return SEQRES_NOMEMORY;
+            k.bContent = TRUE;
+            break;
+        }
+        case 0x02:
+            // the first one (the conductor's) is the song's
+            if (m.bCopyright) break;
+            m.bCopyright = TRUE;
+            AssignText(&k.strText, p, cb);
+            if (!s->m_astrInfo[SEQINFO_COPYRIGHT].SETTEXT(k.strText.c_str())) return SEQRES_NOMEMORY;
+            break;
+        case 0x03:
+            if (!k.bHasName) { AssignText(&k.strName, p, cb); k.bHasName = TRUE; }
+            break;
+        case 0x06: {
+            std::string strMarker;
+            AssignText(&strMarker, p, std::min<DWORD>(cb, SEQ_MAXMARKERNAME));
+            m.aMarkers.emplace_back(t, std::move(strMarker));
+            break;
+        }
+        case 0x20:
+            // scopes the metas and sysex after it; forces the track only when it
+            // names the one channel of all its messages (checked at the end)
+            if (cb >= 1) {
+                if (!k.bHasChannel) { k.nChannel = p[0] & 15; k.bHasChannel = TRUE; }
+                else if ((p[0] & 15) != k.nChannel) k.bOtherPrefix = TRUE;
+            }
+            break;
+        case 0x21:
+            if (cb >= 1 && !k.bHasPort) { k.nPort = p[0] & 0x7F; k.bHasPort = TRUE; }
+            break;
+        case 0x51:
+            if (cb >= 3) {
+                DWORD us = ((DWORD)p[0] << 16) | (p[1] << 8) | p[2];
+                // hundredths of a beat per minute, held to the model's range
+                // before it becomes an int: a tiny period would not fit
+                double dTempo = us ? 6000000000.0 / us : 2.0 * (double)SEQ_MAXTEMPO;
+                if (dTempo < (double)SEQ_MINTEMPO - 0.5 || dTempo >= (double)SEQ_MAXTEMPO + 0.5)
+                    m.dwChanges |= SEQLOADCHANGE_TEMPO;
+                dTempo = std::min<double>(SEQ_MAXTEMPO, std::max<double>(SEQ_MINTEMPO, dTempo));
+                m.aMaps.push_back(MIDIMAPEVENT{t, 0, (int)(dTempo + 0.5), 0, (int)m.aMaps.size()});
+            }
+            break;
+        case 0x58:
+            if (cb >= 2) m.aMaps.push_back(MIDIMAPEVENT{t, 1, p[0], p[1], (int)m.aMaps.size()});
+            break;
+        case 0x59:
+            if (cb >= 1) m.aMaps.push_back(MIDIMAPEVENT{t, 2, (signed char)p[0], 0, (int)m.aMaps.size()});
+            break;
+        default:
+            break;          // other meta events are skipped
+        }
+        return SEQRES_SUCCESS;
+    }
+    if (b == 0xF0 || b == 0xF7) {
+        long lcb = in.Vlq();
+        const BYTE* p = in.Take(lcb);
+        if (!p || lcb > TV_MAXSYSX) return SEQRES_READERROR;
+        DWORD cb = (DWORD)lcb;
+        CEVENT e(EVK_SYSX);
+        TVPAYLOAD* pp = TvPayload(e.GETPAYLOADHANDLE());
+        if (!pp) return SEQRES_NOMEMORY;
+        e.SETTIME(t);
+        // an F0 message keeps its F0; an F7 packet is stored as it stands
+        if (b == 0xF0) pp->abSysx.push_back(0xF0);
+        pp->abSysx.insert(pp->abSysx.end(), p, p + cb);
+        if (!k.aEvents.Add(std::move(e))) return SEQRES_NOMEMORY;
+        k.bContent = TRUE;
+        return SEQRES_SUCCESS;
+    }
+    return SEQRES_SUCCESS;
+}
+
+// One track chunk. Notes pair first in, first out per channel and key.
+static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
+{
+    CSEQ* s = m.pSeq;
+    TRACKLOAD k;
+    CEventBlock& aEvents = k.aEvents;
+    // the notes sounding per channel and key, first in first out: a list through aNext
+    std::vector<int> aFirst(16 * 128, -1), aLast(16 * 128, -1);
+    std::vector<int>& aNext = m.aNext;
     unsigned nChannelsUsed = 0;     // a bit per channel of the channel messages
     // bank selects waiting for their program change, per channel: event index or -1
     int aanBankCc[16][2];
     for (auto& a : aanBankCc) a[0] = a[1] = -1;
     std::vector<BYTE> abFolded;     // 1 for a bank select folded into a patch
-    BOOL bContent = FALSE;          // events other than map changes
     // format 2 patterns play one after another
     unsigned long long T = m.bFormat2 ? m.tPattern : 0;
     unsigned nStatus = 0;
-    int nSeq = 0;
+    MIDIIN in{r.m_p + r.m_at, r.m_p + r.m_cb};
     try {
-        // a channel message takes two to four bytes
-        aEvents.reserve(std::min<size_t>(r.Left() / 3 + 16, (size_t)TV_MAXSTREAMEVENTS + 1));
-        if (aNext.size() < aEvents.capacity()) aNext.resize(aEvents.capacity(), -1);
-        m.aNoteRuns.push_back(m.aNoteTimes.size());
-        while (r.Left() > 0) {
-            T += r.Vlq();
-            if (!r.Ok()) return SEQRES_READERROR;
+        // a channel message mostly takes three or four bytes
+        if (!aEvents.Reserve(std::min<size_t>(r.Left() / 3 + 16, (size_t)TV_MAXSTREAMEVENTS + 1)))
+            return SEQRES_NOMEMORY;
+        while (in.p != in.e) {
+            long dt = in.Vlq();
+            if (dt < 0) return SEQRES_READERROR;
+            T += (unsigned long)dt;
             LONG t = m.Scale(T);
             if (t < 0) return SEQRES_READERROR;        // past 24 bits: refused, not wrapped
-            unsigned b = r.U8();
-            if (!r.Ok()) return SEQRES_READERROR;
-            if (b == 0xFF) {
+            int nb = in.Byte();
+            if (nb < 0) return SEQRES_READERROR;
+            unsigned b = (unsigned)nb;
+            if (b == 0xFF || b == 0xF0 || b == 0xF7) {
                 nStatus = 0;
-                unsigned nType = r.U8();
-                DWORD cb = r.Vlq();
-                const BYTE* p = r.Take(cb);
-                if (!p) return SEQRES_READERROR;
-                if (nType == 0x2F) break;
-                switch (nType) {
-                case 0x01: case 0x05: {
-                    CEVENT e(nType == 0x01 ? EVK_TEXT : EVK_LYRIC);
-                    if (!e.GETPAYLOADHANDLE()) return SEQRES_NOMEMORY;
-                    e.SETTIME(t);
-                    AssignText(&TvPayload(e.GETPAYLOADHANDLE())->strText, p, cb);
-                    aEvents.push_back(std::move(e));
-                    bContent = TRUE;
-                    break;
-                }
-                case 0x02:
-                    // the first one (the conductor's) is the song's
-                    if (m.bCopyright) break;
-                    m.bCopyright = TRUE;
-                    AssignText(&strText, p, cb);
-                    if (!s->m_astrInfo[SEQINFO_COPYRIGHT].SETTEXT(strText.c_str())) return SEQRES_NOMEMORY;
-                    break;
-                case 0x03:
-                    if (!bHasName) { AssignText(&strName, p, cb); bHasName = TRUE; }
-                    break;
-                case 0x06: {
-                    std::string strMarker;
-                    AssignText(&strMarker, p, std::min<DWORD>(cb, SEQ_MAXMARKERNAME));
-                    m.aMarkers.emplace_back(t, std::move(strMarker));
-                    break;
-                }
-                case 0x20:
-                    // scopes the metas and sysex after it; forces the track only when it
-                    // names the one channel of all its messages (checked at the end)
-                    if (cb >= 1) {
-                        if (!bHasChannel) { nChannel = p[0] & 15; bHasChannel = TRUE; }
-                        else if ((p[0] & 15) != nChannel) bOtherPrefix = TRUE;
-                    }
-                    break;
-                case 0x21:
-                    if (cb >= 1 && !bHasPort) { nPort = p[0] & 0x7F; bHasPort = TRUE; }
-                    break;
-                case 0x51:
-                    if (cb >= 3) {
-                        DWORD us = ((DWORD)p[0] << 16) | (p[1] << 8) | p[2];
-                        // hundredths of a beat per minute, held to the model's range
-                        // before it becomes an int: a tiny period would not fit
-                        double dTempo = us ? 6000000000.0 / us : 2.0 * (double)SEQ_MAXTEMPO;
-                        if (dTempo < (double)SEQ_MINTEMPO - 0.5 || dTempo >= (double)SEQ_MAXTEMPO + 0.5)
-                            m.dwChanges |= SEQLOADCHANGE_TEMPO;
-                        dTempo = std::min<double>(SEQ_MAXTEMPO, std::max<double>(SEQ_MINTEMPO, dTempo));
-                        m.aMaps.push_back(MIDIMAPEVENT{t, 0, (int)(dTempo + 0.5), 0, (int)m.aMaps.size()});
-                    }
-                    break;
-                case 0x58:
-                    if (cb >= 2) m.aMaps.push_back(MIDIMAPEVENT{t, 1, p[0], p[1], (int)m.aMaps.size()});
-                    break;
-                case 0x59:
-                    if (cb >= 1) m.aMaps.push_back(MIDIMAPEVENT{t, 2, (signed char)p[0], 0, (int)m.aMaps.size()});
-                    break;
-                default:
-                    break;          // other meta events are skipped
-                }
+                int res = LoadMidiOther(in, b, t, m, k);
+                if (res == TV_ENDOFTRACK) break;
+                if (res != SEQRES_SUCCESS) return res;
                 continue;
             }
-            if (b == 0xF0 || b == 0xF7) {
-                nStatus = 0;
-                DWORD cb = r.Vlq();
-                const BYTE* p = r.Take(cb);
-                if (!p || cb > TV_MAXSYSX) return SEQRES_READERROR;
-                CEVENT e(EVK_SYSX);
-                TVPAYLOAD* pp = TvPayload(e.GETPAYLOADHANDLE());
-                if (!pp) return SEQRES_NOMEMORY;
-                e.SETTIME(t);
-                // an F0 message keeps its F0; an F7 packet is stored as it stands
-                if (b == 0xF0) pp->abSysx.push_back(0xF0);
-                pp->abSysx.insert(pp->abSysx.end(), p, p + cb);
-                aEvents.push_back(std::move(e));
-                bContent = TRUE;
-                continue;
-            }
-            unsigned d1;
+            int n1 = (int)b, n2 = 0;
             if (b & 0x80) {
                 if (b > 0xF0) return SEQRES_READERROR;  // system real-time or common: not in files
                 nStatus = b;
-                d1 = r.U8() & 0x7F;
-            } else {
-                if (!nStatus) return SEQRES_READERROR;
-                d1 = b;
+                n1 = in.Byte();
+            } else if (!nStatus) {
+                return SEQRES_READERROR;
             }
             unsigned hi = nStatus & 0xF0, ch = nStatus & 0x0F;
-            unsigned d2 = (hi == 0xC0 || hi == 0xD0) ? 0 : (r.U8() & 0x7F);
-            if (!r.Ok()) return SEQRES_READERROR;
-            bContent = TRUE;
+            if (hi != 0xC0 && hi != 0xD0) n2 = in.Byte();
+            if (n1 < 0 || n2 < 0) return SEQRES_READERROR;
+            unsigned d1 = (unsigned)n1 & 0x7F, d2 = (unsigned)n2 & 0x7F;
+            k.bContent = TRUE;
             nChannelsUsed |= 1u << ch;
             BOOL bBankCc = hi == 0xB0 && (d1 == 0 || d1 == 32);
             if (hi != 0xC0 && !bBankCc) aanBankCc[ch][0] = aanBankCc[ch][1] = -1;
             if (hi == 0x80 || (hi == 0x90 && d2 == 0)) {
                 int slot = ch * 128 + d1;
-                if (aFirst[slot] >= 0) {
-                    int i = aFirst[slot];
-                    aFirst[slot] = aNext[i];
-                    if (aFirst[slot] < 0) aLast[slot] = -1;
+                int i = aFirst[slot];
+                if (i >= 0) {
+                    // mostly one note sounds per key: the list is not read then
+                    if (i == aLast[slot]) aFirst[slot] = aLast[slot] = -1;
+                    else aFirst[slot] = aNext[i];
                     LONG d = t - aEvents[i].GETTIME();
                     if (d > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
                     aEvents[i].m_wDuration = (WORD)std::min<LONG>(d, 0xFFFF);
@@ -220,19 +326,33 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                 }
                 continue;               // an unpaired note-off is dropped
             }
-            CEVENT e;
-            e.m_bKind = (BYTE)nStatus;
-            e.SETTIME(t);
-            e.m_bData1 = (BYTE)d1;
-            e.m_bData2 = (BYTE)d2;
-            if (hi == 0xC0) {
-                e.m_wDuration = 0xFFFF;
+            if (aEvents.size() >= (size_t)TV_MAXSTREAMEVENTS) return SEQRES_READERROR;
+            int i = (int)aEvents.size();
+            CEVENT* pe = aEvents.Add();
+            if (!pe) return SEQRES_NOMEMORY;
+            pe->m_bKind = (BYTE)nStatus;
+            pe->m_abTime[0] = (BYTE)t;
+            pe->m_abTime[1] = (BYTE)(t >> 8);
+            pe->m_abTime[2] = (BYTE)(t >> 16);
+            pe->m_bData1 = (BYTE)d1;
+            pe->m_bData2 = (BYTE)d2;
+            if (hi == 0x90) {
+                int slot = ch * 128 + d1;
+                if (aLast[slot] >= 0) {
+                    if ((size_t)aLast[slot] >= aNext.size())
+                        aNext.resize(std::max<size_t>(aNext.size() * 2, (size_t)aLast[slot] + 1));
+                    aNext[aLast[slot]] = i;
+                }
+                else aFirst[slot] = i;
+                aLast[slot] = i;
+            } else if (hi == 0xC0) {
+                pe->m_wDuration = 0xFFFF;
                 // the bank selects before it at its time, as playback would send them
                 int i0 = aanBankCc[ch][0], i32 = aanBankCc[ch][1];
                 if (i0 >= 0 && aEvents[i0].GETTIME() != t) i0 = -1;
                 if (i32 >= 0 && aEvents[i32].GETTIME() != t) i32 = -1;
                 int nBank = -1;
-                switch (BankSelectMethod(nPort, (int)ch)) {
+                switch (BankSelectMethod(k.nPort, (int)ch)) {
                 case BANKSELECT_NORMAL:
                     if (i0 >= 0 && i32 >= 0) nBank = (aEvents[i0].m_bData2 << 7) | aEvents[i32].m_bData2;
                     else i0 = i32 = -1;
@@ -253,32 +373,20 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                     abFolded.resize(aEvents.size(), 0);
                     if (i0 >= 0) abFolded[i0] = 1;
                     if (i32 >= 0) abFolded[i32] = 1;
-                    e.m_wDuration = (WORD)nBank;
+                    pe->m_wDuration = (WORD)nBank;
                 }
                 aanBankCc[ch][0] = aanBankCc[ch][1] = -1;
+            } else if (bBankCc) {
+                aanBankCc[ch][d1 == 0 ? 0 : 1] = i;
             }
-            if (bBankCc) aanBankCc[ch][d1 == 0 ? 0 : 1] = (int)aEvents.size();
-            if (hi == 0x90) {
-                int slot = ch * 128 + d1;
-                int i = (int)aEvents.size();
-                if ((size_t)i >= aNext.size()) aNext.resize(std::max<size_t>(aNext.size() * 2, (size_t)i + 1), -1);
-                aNext[i] = -1;
-                if (aLast[slot] >= 0) aNext[aLast[slot]] = i;
-                else aFirst[slot] = i;
-                aLast[slot] = i;
-                m.aNoteTimes.push_back(t);
-            }
-            aEvents.push_back(std::move(e));
-            if (aEvents.size() > (size_t)TV_MAXSTREAMEVENTS) return SEQRES_READERROR;
         }
-        (void)nSeq;
         // notes still sounding end with the track
         LONG tEnd = m.Scale(T);
         if (tEnd < 0) return SEQRES_READERROR;
         m.lEnd = std::max(m.lEnd, tEnd);
         if (!aEvents.empty()) m.lLastEnd = std::max(m.lLastEnd, aEvents.back().GETTIME());
         for (int slot = 0; slot < 16 * 128; slot++)
-            for (int k = aFirst[slot]; k >= 0; k = aNext[k]) {
+            for (int k = aFirst[slot]; k >= 0; k = k == aLast[slot] ? -1 : aNext[k]) {
                 CEVENT& e = aEvents[k];
                 m.lLastEnd = std::max(m.lLastEnd, tEnd);
                 if (tEnd - e.GETTIME() > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
@@ -289,7 +397,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             size_t n = 0;
             for (size_t i = 0; i < aEvents.size(); i++)
                 if (!abFolded[i]) { if (n != i) aEvents[n] = std::move(aEvents[i]); n++; }
-            aEvents.resize(n);
+            aEvents.Truncate(n);
         }
     } catch (const std::bad_alloc&) {
         return SEQRES_NOMEMORY;
@@ -297,21 +405,21 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     m.nChunk++;
     m.tPattern = T;
     // a conductor chunk (only map changes) names the song instead of a track
-    if (!bContent && !bHasChannel && !bHasPort) {
-        if (bHasName && m.nChunk == 1 && !s->m_astrInfo[SEQINFO_TITLE].SETTEXT(strName.c_str()))
+    if (!k.bContent && !k.bHasChannel && !k.bHasPort) {
+        if (k.bHasName && m.nChunk == 1 && !s->m_astrInfo[SEQINFO_TITLE].SETTEXT(k.strName.c_str()))
             return SEQRES_NOMEMORY;
-        if (!bHasName || m.nChunk == 1) return SEQRES_SUCCESS;
+        if (!k.bHasName || m.nChunk == 1) return SEQRES_SUCCESS;
     }
     if (m.nNextTrack > SEQ_MAXTRACK) { m.bDropped = TRUE; return SEQRES_SUCCESS; }
     CTRACK* pTrack = CTRACK::CREATE(s, m.nNextTrack++);
     if (!pTrack) return SEQRES_NOMEMORY;
-    if (bHasName && !pTrack->SETNAME(strName.c_str())) return SEQRES_NOMEMORY;
-    if (bHasChannel && !bOtherPrefix && (nChannelsUsed & ~(1u << nChannel)) == 0) pTrack->SETCHAN(nChannel);
-    if (bHasPort) pTrack->SETPORT(nPort);
+    if (k.bHasName && !pTrack->SETNAME(k.strName.c_str())) return SEQRES_NOMEMORY;
+    if (k.bHasChannel && !k.bOtherPrefix && (nChannelsUsed & ~(1u << k.nChannel)) == 0) pTrack->SETCHAN(k.nChannel);
+    if (k.bHasPort) pTrack->SETPORT(k.nPort);
     if (!aEvents.empty()) {
         CSTREAM* c = CSTREAM::CREATE(pTrack, 1, FALSE, FALSE);
-        if (!c || !c->RESERVE((int)aEvents.size())) return SEQRES_NOMEMORY;
-        for (auto& e : aEvents) c->APPENDRAW(std::move(e));
+        if (!c) return SEQRES_NOMEMORY;
+        aEvents.HandTo(c);
     }
     return SEQRES_SUCCESS;
 }

@@ -103,6 +103,16 @@ BOOL CSTREAM::APPENDRAW(CEVENT&& e)
     return TRUE;
 }
 
+void CSTREAM::ADOPTRAW(CEVENT* p, int n, int nAlloc)
+{
+    REMOVEALL();
+    free((void*)m_pEvents);
+    m_pEvents = p;
+    m_nCount = n;
+    m_nAlloc = nAlloc;
+    m_bEndValid = FALSE;
+}
+
 BOOL CSTREAM::SETAT(int i, const CEVENT& e)
 {
     if (i < 0 || i >= m_nCount) return FALSE;

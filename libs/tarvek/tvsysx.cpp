@@ -236,7 +236,14 @@ static BOOL PortExists(int nPort)
     return nPort >= 0 && nPort < CTHEOUTPORTS::GETMIDIPORTCOUNT();
 }
 
-// TODO: pace the messages by the device's queue, so the progress follows the wire
+// A message of cb bytes on a 31250 baud wire, twice over, and a second for the driver.
+static DWORD SysxWireWaitMs(DWORD cb)
+{
+    return (DWORD)std::min<unsigned long long>(60000, 1000 + 2ull * cb * 10 * 1000 / 31250);
+}
+
+// One message at a time, each out of the device's queue before the next: the
+// progress follows the wire, and a stop takes effect between messages.
 int CSYSXBANK::SEND(ISYSXSEND* pProgress)
 {
     if (!m_cbData || !m_pData) return SYSXSEND_NODATA;
@@ -250,6 +257,7 @@ int CSYSXBANK::SEND(ISYSXSEND* pProgress)
         else
             end = m_cbData;
         if (!TvSendSysxNow(m_wPort, m_pData + at, end - at)) return SYSXSEND_DRIVER;
+        if (!TvSysxWaitSent(m_wPort, SysxWireWaitMs(end - at))) return SYSXSEND_DRIVER;
         at = end;
         // a stop after the last message still stops a run of banks
         if (pProgress && !pProgress->OnProgress(at)) return SYSXSEND_CANCELLED;

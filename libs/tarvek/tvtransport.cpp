@@ -1324,6 +1324,17 @@ BOOL TvSendSysxNow(int nPort, const BYTE* p, DWORD cb)
     return !d || d->SENDLONG(p, cb);
 }
 
+BOOL TvSysxWaitSent(int nPort, DWORD dwMs)
+{
+    CMIDIOUTDEV* d;
+    {
+        std::lock_guard<std::recursive_mutex> lock(S().mtx);
+        d = CTHEOUTPORTS::GETMIDIOUTDEV(nPort);
+    }
+    // outside the lock: the wait follows the wire
+    return !d || d->WAITLONG(dwMs);
+}
+
 void TvMidiInLongReceived(void* pvSource, const BYTE* p, DWORD cb)
 {
     STATE& s = S();

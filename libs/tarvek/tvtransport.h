@@ -12,6 +12,8 @@ void TvSpeakerClick(DWORD dwHz, DWORD dwMs);
 // sends a long message on a port at once, as playback does (the capture keeps
 // its bytes); FALSE when the port's device refused it
 BOOL TvSendSysxNow(int nPort, const BYTE* p, DWORD cb);
+// TRUE once the port's queued long messages are out; FALSE after dwMs
+BOOL TvSysxWaitSent(int nPort, DWORD dwMs);
 
 // A system-exclusive receive: the long input of one source (a CMIDIINDEV, NULL
 // for SEQINJECTMIDIINLONG) collects here beside recording, under TvLock.

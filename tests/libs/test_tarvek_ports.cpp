@@ -123,6 +123,7 @@ TEST(PortsTest, ConfigRoundTripsAndBadFileKeepsPorts)
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,6 +216,28 @@ TEST(LongOutTest, SendsInOrderOneAtATimeAndNeverTakesBackWhatTheDriverHolds)
         }
         EXPECT_FALSE(drv.bEndedTooSoon);
     }
+}
+
+// what sends a run of messages (a bank) paces itself by the driver
+TEST(LongOutTest, WaitIdleLastsUntilTheDriverIsDoneWithEverything)
+{
+    SlowDriver drv;
+    TvLongOut q(&drv, 50);
+    EXPECT_TRUE(q.WaitIdle(0));                  // nothing sent
+    Bytes ab = { 0xF0, 0x01, 0xF7 };
+    ASSERT_TRUE(q.Send(ab.data(), (DWORD)ab.size()));
+    ASSERT_TRUE(q.Send(ab.data(), (DWORD)ab.size()));
+    ASSERT_TRUE(drv.Reach(1, 0));
+    EXPECT_FALSE(q.WaitIdle(30));                // the driver holds the first, the second waits
+    drv.Finish(0);
+    ASSERT_TRUE(drv.Reach(2, 1));
+    EXPECT_FALSE(q.WaitIdle(30));                // the second is with the driver
+    std::thread t([&] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); drv.Finish(1); });
+    EXPECT_TRUE(q.WaitIdle(5000));
+    t.join();
+    EXPECT_EQ(drv.ended, (std::vector<int>{ 0, 1 }));
+    EXPECT_TRUE(q.Close());
+    EXPECT_TRUE(q.WaitIdle(0));                  // closed: nothing more goes out
 }
 
 TEST(LongOutTest, WhatWaitsIsBounded)
