@@ -22,7 +22,7 @@ HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType);
 // --- the frame, message loop and status line call these ---
 extern BOOL g_bPlaying;                         // the transport runs
 void StopTransport();
-void PlayFromNow();
+BOOL PlayFromNow();
 // the control bar: its docking state (16 top, 17 bottom, 256 left, 257 right,
 // anything else floating) and size
 int GetControlBarState(int* pcx, int* pcy);

@@ -6,13 +6,6 @@
 #include "shell/frame/frame.h"
 #include "shell/dialogs/msgbox.h"
 
-ChannelTracks ChannelTrackTable;
-BOOL g_bAutoPunch;
-LONG g_lPunchIn;
-LONG g_lPunchOut;
-
-void SetEchoFromTrack(CTRACK*) {}
-
 int GetTrackViewCurrentTrack() { return 0; }
 
 BOOL GetSoloTrack(int*) { return FALSE; }

@@ -5,21 +5,10 @@
 #pragma once
 #include <windows.h>
 #include "shell/standin/undo_needs.h"   // QelValue, QelItem, QelContext
+#include "core/transport/transport.h"     // ChannelTrackTable, punch, SetEchoFromTrack
 
 class CSEQ;
 class CTRACK;
-
-// record by channel: the enable word and the destination track of MIDI channels 1 to 16
-struct ChannelTracks {
-    WORD wEnable;
-    WORD awTrack[16];
-};
-extern ChannelTracks ChannelTrackTable;
-extern BOOL g_bAutoPunch;
-extern LONG g_lPunchIn;
-extern LONG g_lPunchOut;
-// MIDI echo follows the track when the song's echo mode is automatic
-void SetEchoFromTrack(CTRACK* pTrack);
 
 // the Track view's current track number, 0 without a Track view
 int GetTrackViewCurrentTrack();

@@ -218,14 +218,16 @@ struct CommandLineCase {
     const char* pszArgs;        // %s: the song file's path
     const char* pszReported;    // the characters the option boxes name, in order
     BOOL bSongInTitle;          // the file was opened
+    BOOL bPlaysAndExits;        // PLAY with a file: played to its end, the program closes
 };
 
 TEST(StartupProgram, CommandLineOptionsAreReportedOnceEach)
 {
     static const CommandLineCase s_aCases[] = {
-        { "-XPLAY /ab", "XAB", FALSE },
-        // PLAY is taken silently, and nothing after the file is looked at
-        { "-PLAY \"%s\" -XPLAY", "", TRUE },
+        { "-XPLAY /ab", "XAB", FALSE, FALSE },
+        // PLAY is taken silently, and nothing after the file is looked at; the
+        // song (empty) is played to its end and the program closes by itself
+        { "-PLAY \"%s\" -XPLAY", "", TRUE, TRUE },
     };
     for (const CommandLineCase& c : s_aCases) {
         std::string folder = MakeProgramFolder("options", s_szBaseIni);
@@ -237,7 +239,10 @@ TEST(StartupProgram, CommandLineOptionsAreReportedOnceEach)
         ASSERT_TRUE(child.Start(folder, szArgs));
         HWND hwnd = child.WaitForFrame(START_MS);
         ASSERT_TRUE(hwnd != NULL) << szArgs;
-        ASSERT_TRUE(child.WaitUntilReady(hwnd, START_MS)) << szArgs;
+        if (c.bPlaysAndExits)
+            EXPECT_TRUE(child.WaitForExit(START_MS)) << szArgs;
+        else
+            ASSERT_TRUE(child.WaitUntilReady(hwnd, START_MS)) << szArgs;
         // other boxes (a missing template) may come too; only these count here
         std::string prefix = OptionBoxText('?').substr(0, OptionBoxText('?').find('?'));
         std::vector<std::string> optionBoxes;
@@ -246,6 +251,8 @@ TEST(StartupProgram, CommandLineOptionsAreReportedOnceEach)
         std::vector<std::string> expected;
         for (const char* p = c.pszReported; *p; p++) expected.push_back(OptionBoxText(*p));
         EXPECT_EQ(optionBoxes, expected) << szArgs;
+        if (c.bPlaysAndExits)
+            continue;
         EXPECT_EQ(Upper(TitleOf(hwnd)).find("MOLVSONG") != std::string::npos, (bool)c.bSongInTitle)
             << szArgs << ": " << TitleOf(hwnd);
         ExitProgram(child, hwnd);

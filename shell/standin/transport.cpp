@@ -1,7 +1,0 @@
-// Stand-ins until the transport glue exists.
-#include "shell/hooks.h"
-
-BOOL g_bPlaying;
-void TransportIdle() {}
-void StopTransport() {}
-void PlayFromNow() {}

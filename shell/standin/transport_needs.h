@@ -1,0 +1,12 @@
+// What the transport tells views and services not in the tree yet: the play
+// list, the Staff views, the Faders view, the audio meters and the control
+// bar's transport buttons. Their stand-ins do nothing.
+#pragma once
+#include <windows.h>
+
+// 0 start, 1 started, 2 next song wanted, 3 ended, 4 stopped; non-zero: the play list is in charge
+int PlayListTransportEvent(int nEvent);
+void NotifyStaffViews(int nPlaying);
+void EnableAudioMeterTest(BOOL bEnable);
+void CommitFaderRecording();
+void SetTransportButtons(BOOL bPlaying, BOOL bRecording);
