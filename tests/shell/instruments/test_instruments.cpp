@@ -442,9 +442,11 @@ TEST_F(Instruments, AssignSaveUncheckedAndAFailedWrite)
     CModalDriver driver({ [&](HWND hDlg, const SeenDialog&) {
         CheckDlgButton(hDlg, IDC_ASSIGN_SAVE, BST_UNCHECKED);
         Choose(hDlg, IDC_ASSIGN_INSTRUMENT, "General MIDI Drums");
+        Shot("assign-line", hDlg);
         Click(hDlg, IDOK);
     } });
-    EXPECT_TRUE(InstrumentAssignDialog(NULL, 0, 0));
+    EXPECT_TRUE(Run(IDM_SET_ASSIGNINSTRUMENTS));
+    ASSERT_EQ(driver.seen.size(), 1u);
     EXPECT_EQ(CTHEINSTRMAP::GET(0, 0), Find("General MIDI Drums"));
     EXPECT_EQ(ReadFile(sPath), "[Instruments]\n1.1=General MIDI\n");
     EXPECT_EQ(InstrumentHints(), (std::vector<int>{ 1, 1 }));
