@@ -678,6 +678,32 @@ TEST_F(Instruments, DefineRefusesNamesInUseAndBadFilesChangeNothing)
     EXPECT_EQ(SEQGETTHEINSTRUMENTS()->GETCOUNT(), 3);
 }
 
+// "All" in the Patch box edits what every patch of the bank falls back to;
+// a Cancel of the first delete question keeps the instrument.
+TEST_F(Instruments, DefinePatchAllEditsTheBankWideNamesAndCancelKeeps)
+{
+    CINSTRUMENT* pGm = Find("General MIDI");
+    std::string sPatchShown;
+    HWND hDef = NULL;
+    CModalDriver driver({ [&](HWND hDlg, const SeenDialog&) {
+        hDef = hDlg;
+        Choose(hDlg, IDC_DEFINST_INSTRUMENT, "General MIDI");
+        ChooseIndex(hDlg, IDC_DEFINST_PATCH, 0);
+        sPatchShown = SelText(hDlg, IDC_DEFINST_PATCH);
+        Choose(hDlg, IDC_DEFINST_NOTENAMES, "General MIDI Drums");
+        CheckDlgButton(hDlg, IDC_DEFINST_DRUMS, BST_CHECKED);
+        Notify(hDlg, IDC_DEFINST_DRUMS, BN_CLICKED);
+        Click(hDlg, IDC_DEFINST_DELETE);
+    }, Box(nullptr, IDCANCEL, [&] { Click(hDef, IDOK); }) });
+    EXPECT_TRUE(DefineInstrumentsDialog(NULL, NULL));
+    EXPECT_EQ(sPatchShown, "All");
+    EXPECT_TRUE(pGm->GETISDRUM(3, 40));
+    EXPECT_TRUE(pGm->GETISDRUM(-1, 7));
+    EXPECT_EQ(pGm->GETNOTENAMELIST(3, 40), FindList(SEQGETTHENOTENAMES(), "General MIDI Drums"));
+    EXPECT_EQ(Find("General MIDI"), pGm);
+    EXPECT_EQ(driver.seen.size(), 2u);
+}
+
 TEST_F(Instruments, DefineReportsAMasterFileThatCannotBeWritten)
 {
     std::string sPath = ProgramFile("MASTER.INS");
