@@ -1178,3 +1178,8 @@ void SEQSETSPEAKERHOOK(PFNSEQSPEAKERHOOK pfn);      // instead of the speaker (N
 typedef void (*PFNSEQPOSTHOOK)(HWND hwnd, UINT msg, UINT_PTR wParam, LONG_PTR lParam);
 void SEQSETPOSTHOOK(PFNSEQPOSTHOOK pfn);            // instead of posting (NULL: post)
 double SEQGETENGINECPUSECONDS();                    // the timing thread's CPU time so far
+// Devices that stand in for the system's MIDI devices (NULL: the system's again):
+// the ports become one per output device, as at start. A device whose bOpens is
+// FALSE fails to open.
+struct SEQFAKEMIDIDEVICE { LPCSTR pszName; BOOL bInput; BOOL bOpens; };
+void SEQSETFAKEMIDIDEVICES(const SEQFAKEMIDIDEVICE* pDevices, int nDevices);

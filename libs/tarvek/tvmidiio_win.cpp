@@ -337,5 +337,11 @@ double TvThreadCpuSeconds()
 
 BOOL TvReplaceFile(LPCSTR pszTemp, LPCSTR pszPath)
 {
+    // a read-only file is kept, as the system does it (not every system checks)
+    DWORD dwAttr = GetFileAttributesA(pszPath);
+    if (dwAttr != INVALID_FILE_ATTRIBUTES && (dwAttr & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     return MoveFileExA(pszTemp, pszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

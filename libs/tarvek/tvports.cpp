@@ -11,6 +11,9 @@ namespace {
 
 struct PORTS {
     BOOL bInit = FALSE;
+    BOOL bFake = FALSE;                     // the test devices stand in for the system's
+    std::vector<bool> fakeOpens;            // by fake device number
+    std::vector<void*> retired;             // device records replaced: a caller may still hold one
     CMIDIOUTDEVPTRLIST outDevs;
     CMIDIINDEVPTRLIST inDevs;
     std::vector<std::string> names;         // port i plays on the device of that name
@@ -25,13 +28,40 @@ PORTS& P()
     return *p;
 }
 
+// The device of that name no port plays on yet, else the first of that name:
+// two devices that share a name serve two ports.
 CMIDIOUTDEV* FindOutDev(LPCSTR psz)
 {
     PORTS& p = P();
-    for (int i = 0; i < p.outDevs.GETCOUNT(); i++)
-        if (strcmp(p.outDevs.GETAT(i)->GETNAME(), psz) == 0) return p.outDevs.GETAT(i);
-    return NULL;
+    CMIDIOUTDEV* pFirst = NULL;
+    for (int i = 0; i < p.outDevs.GETCOUNT(); i++) {
+        CMIDIOUTDEV* d = p.outDevs.GETAT(i);
+        if (strcmp(d->GETNAME(), psz) != 0) continue;
+        if (!pFirst) pFirst = d;
+        BOOL bUsed = FALSE;
+        for (CMIDIOUTDEV* q : p.devs) if (q == d) bUsed = TRUE;
+        if (!bUsed) return d;
+    }
+    return pFirst;
 }
+
+// Fake devices are numbered from FAKEDEVICE; their handle is the address of s_cFake.
+enum { FAKEDEVICE = 0x40000000 };
+char s_cFake;
+
+BOOL FakeOpens(int nDevice)
+{
+    size_t i = (size_t)(nDevice - FAKEDEVICE);
+    return i < P().fakeOpens.size() && P().fakeOpens[i];
+}
+
+void* OutOpen(const CMIDIOUTDEV* d)
+{
+    if (d->m_nDevice >= FAKEDEVICE) return FakeOpens(d->m_nDevice) ? &s_cFake : NULL;
+    return TvMidiOutOpen(d->m_nDevice);
+}
+
+void OutClose(void* h) { if (h != &s_cFake) TvMidiOutClose(h); }
 
 void MidiInCallback(void*, DWORD dwMsg) { TvMidiInReceived(dwMsg); }
 void MidiInLongCallback(void* pv, const BYTE* p, DWORD cb) { TvMidiInLongReceived(pv, p, cb); }
@@ -68,14 +98,14 @@ void ConfigPath(LPCSTR pszPath, CSTRING* pstr)
 BOOL CMIDIOUTDEV::SENDSHORT(DWORD dwMsg)
 {
     if (!m_hDev) return FALSE;
-    TvMidiOutShort(m_hDev, dwMsg);
+    if (m_hDev != &s_cFake) TvMidiOutShort(m_hDev, dwMsg);
     return TRUE;
 }
 
 BOOL CMIDIOUTDEV::SENDLONG(const BYTE* p, DWORD cb)
 {
     if (!m_hDev) return FALSE;
-    TvMidiOutLong(m_hDev, p, cb);
+    if (m_hDev != &s_cFake) TvMidiOutLong(m_hDev, p, cb);
     return TRUE;
 }
 
@@ -88,7 +118,8 @@ BOOL CMIDIINDEV::OPEN()
 {
     std::lock_guard<std::recursive_mutex> lock(TvLock());
     if (m_hDev) return TRUE;
-    m_hDev = TvMidiInOpen(m_nDevice, MidiInCallback, MidiInLongCallback, this);
+    if (m_nDevice >= FAKEDEVICE) m_hDev = FakeOpens(m_nDevice) ? &s_cFake : NULL;
+    else m_hDev = TvMidiInOpen(m_nDevice, MidiInCallback, MidiInLongCallback, this);
     return m_hDev != NULL;
 }
 
@@ -101,7 +132,7 @@ void CMIDIINDEV::CLOSE()
         m_hDev = NULL;
     }
     // outside the lock: closing waits for a callback that may want it
-    TvMidiInClose(h);
+    if (h != &s_cFake) TvMidiInClose(h);
     if (h) TvMidiInLongReceived(this, NULL, 0);    // a message begun is dropped
 }
 
@@ -155,7 +186,7 @@ void CTHEOUTPORTS::REMOVEALLMIDIOUTPORTS()
         }
     }
     // outside the lock: a close waits for the driver to give its long messages back
-    for (void* h : closing) TvMidiOutClose(h);
+    for (void* h : closing) OutClose(h);
 }
 
 BOOL CTHEOUTPORTS::ADDMIDIOUTPORT(LPCSTR pszDevice)
@@ -166,7 +197,7 @@ BOOL CTHEOUTPORTS::ADDMIDIOUTPORT(LPCSTR pszDevice)
     PORTS& p = P();
     if (p.names.size() >= CTHEINSTRMAP::MAXPORTS) return FALSE;
     CMIDIOUTDEV* d = FindOutDev(pszDevice);
-    if (d && !d->m_hDev) d->m_hDev = TvMidiOutOpen(d->m_nDevice);
+    if (d && !d->m_hDev) d->m_hDev = OutOpen(d);
     p.names.push_back(pszDevice);
     p.devs.push_back(d && d->m_hDev ? d : NULL);
     return TRUE;
@@ -224,6 +255,30 @@ BOOL CTHEOUTPORTS::SAVECONFIG(LPCSTR pszPath)
     bOk = fclose(f) == 0 && bOk;
     if (!bOk || !TvReplaceFile(strTemp.GETTEXT(), strPath.GETTEXT())) { remove(strTemp.GETTEXT()); return FALSE; }
     return TRUE;
+}
+
+void SEQSETFAKEMIDIDEVICES(const SEQFAKEMIDIDEVICE* pDevices, int nDevices)
+{
+    InitPorts();
+    CTHEOUTPORTS::REMOVEALLMIDIOUTPORTS();
+    PORTS& p = P();
+    for (int i = 0; i < p.inDevs.GETCOUNT(); i++) p.inDevs.GETAT(i)->CLOSE();
+    std::lock_guard<std::recursive_mutex> lock(TvLock());
+    for (int i = 0; i < p.outDevs.GETCOUNT(); i++) p.retired.push_back(p.outDevs.GETAT(i));
+    for (int i = 0; i < p.inDevs.GETCOUNT(); i++) p.retired.push_back(p.inDevs.GETAT(i));
+    p.outDevs.REMOVEALL();
+    p.inDevs.REMOVEALL();
+    p.fakeOpens.clear();
+    p.bFake = pDevices != NULL;
+    if (!p.bFake) { p.bInit = FALSE; InitPorts(); return; }
+    for (int i = 0; i < nDevices; i++) {
+        const SEQFAKEMIDIDEVICE& f = pDevices[i];
+        int nDevice = FAKEDEVICE + (int)p.fakeOpens.size();
+        p.fakeOpens.push_back(f.bOpens != FALSE);
+        if (f.bInput) p.inDevs.ADD(new CMIDIINDEV{CSTRING(f.pszName), nDevice, NULL});
+        else p.outDevs.ADD(new CMIDIOUTDEV{CSTRING(f.pszName), nDevice, NULL});
+    }
+    for (int i = 0; i < p.outDevs.GETCOUNT(); i++) CTHEOUTPORTS::ADDMIDIOUTPORT(p.outDevs.GETAT(i)->GETNAME());
 }
 
 void TvRenderShort(int nPort, DWORD dwMsg, LONG lTick, double dDueMs)

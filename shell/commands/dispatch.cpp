@@ -26,6 +26,7 @@
 #include "shell/viewbase/viewproto.h"
 #include "shell/commands/wincmds.h"
 #include "shell/settings/settings.h"
+#include "shell/instruments/instruments.h"
 #include "shell/standin/cmds_needs.h"
 
 // ---------------------------------------------------------------------------
@@ -302,6 +303,8 @@ static void MidiOutputCmd(HWND, int) { SettingsMidiOut(0, NULL); }
 static void RecordModeCmd(HWND, int) { SettingsRecordMode(); }
 static void TimeFormatCmd(HWND, int) { SettingsTimeFormat(); }
 static void AutoShuttleCmd(HWND, int) { AutoShuttle(); }
+static void MidiPortsCmd(HWND, int) { MidiPortsDialog(NULL); }
+static void AssignInstrumentsCmd(HWND, int) { InstrumentAssignDialog(NULL, 0, 0); }
 
 static void HelpOnViewCmd(HWND, int)
 {
@@ -394,6 +397,8 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_SET_TIMEFORMAT, IDM_SET_TIMEFORMAT, TimeFormatCmd },
     { IDM_RT_AUTOSHUTTLE, IDM_RT_AUTOSHUTTLE, AutoShuttleCmd },
     { IDM_RT_PANIC, IDM_RT_PANIC, PanicCmd },
+    { IDM_SET_MIDIDEVICES, IDM_SET_MIDIDEVICES, MidiPortsCmd },
+    { IDM_SET_ASSIGNINSTRUMENTS, IDM_SET_ASSIGNINSTRUMENTS, AssignInstrumentsCmd },
     { IDM_HELP_ONVIEW, IDM_HELP_ONVIEW, HelpOnViewCmd },
     { IDM_HELP_CONTENTS, IDM_HELP_QUESTIONS, HelpCmd },
     { IDM_HELP_README, IDM_HELP_README, ReadmeCmd },
@@ -418,8 +423,6 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
     { IDM_INSERT_PATCHCHANGE, IDM_INSERT_TEMPOSERIES }, // insert commands
     { IDM_TRACK_NAME, IDM_TRACK_SOLO },                 // track commands
-    { IDM_SET_MIDIDEVICES, IDM_SET_MIDIDEVICES },       // settings dialogs
-    { IDM_SET_ASSIGNINSTRUMENTS, IDM_SET_ASSIGNINSTRUMENTS },
     { 872, 875 },                                       // clip commands
 };
 

@@ -113,6 +113,47 @@ TEST(PortsTest, ConfigRoundTripsAndBadFileKeepsPorts)
     CTHEOUTPORTS::REMOVEALLMIDIOUTPORTS();
 }
 
+// Stand-in devices: their ports, their open state, and two devices of one name
+// serving two ports (each port its own device, also after a save and a load).
+TEST(PortsTest, FakeDevicesAndTwoDevicesOfOneName)
+{
+    static const SEQFAKEMIDIDEVICE s_a[] = {
+        { "Synth", FALSE, TRUE }, { "Synth", FALSE, TRUE }, { "Broken", FALSE, FALSE },
+        { "Keys", TRUE, TRUE }, { "Dead In", TRUE, FALSE },
+    };
+    SEQSETFAKEMIDIDEVICES(s_a, 5);
+    CMIDIOUTDEVPTRLIST* pOut = SEQGETTHEMIDIOUTDEVICES();
+    CMIDIINDEVPTRLIST* pIn = SEQGETTHEMIDIINDEVICES();
+    ASSERT_EQ(pOut->GETCOUNT(), 3);
+    ASSERT_EQ(pIn->GETCOUNT(), 2);
+    ASSERT_EQ(CTHEOUTPORTS::GETMIDIPORTCOUNT(), 3);
+    EXPECT_EQ(CTHEOUTPORTS::GETMIDIOUTDEV(0), pOut->GETAT(0));
+    EXPECT_EQ(CTHEOUTPORTS::GETMIDIOUTDEV(1), pOut->GETAT(1));
+    EXPECT_EQ(CTHEOUTPORTS::GETMIDIOUTDEV(2), nullptr);        // did not open: silent
+    EXPECT_STREQ(CTHEOUTPORTS::GETNAME(2), "Broken");
+    EXPECT_TRUE(pOut->GETAT(0)->ISOPEN());
+    EXPECT_TRUE(pOut->GETAT(0)->SENDSHORT(0x403C90));
+    EXPECT_TRUE(pIn->GETAT(0)->OPEN());
+    EXPECT_FALSE(pIn->GETAT(1)->OPEN());
+    EXPECT_FALSE(pIn->GETAT(1)->ISOPEN());
+
+    ASSERT_TRUE(CTHEOUTPORTS::SAVECONFIG("tv_fake.cfg"));
+    pIn->GETAT(0)->CLOSE();
+    CTHEOUTPORTS::REMOVEALLMIDIOUTPORTS();
+    EXPECT_FALSE(pOut->GETAT(0)->ISOPEN());
+    ASSERT_TRUE(CTHEOUTPORTS::LOADCONFIG("tv_fake.cfg"));
+    EXPECT_TRUE(pIn->GETAT(0)->ISOPEN());
+    EXPECT_EQ(CTHEOUTPORTS::GETMIDIOUTDEV(0), pOut->GETAT(0));
+    EXPECT_EQ(CTHEOUTPORTS::GETMIDIOUTDEV(1), pOut->GETAT(1));
+    // a third port of that name shares the first device
+    ASSERT_TRUE(CTHEOUTPORTS::ADDMIDIOUTPORT("Synth"));
+    EXPECT_EQ(CTHEOUTPORTS::GETMIDIOUTDEV(3), pOut->GETAT(0));
+    remove("tv_fake.cfg");
+    pIn->GETAT(0)->CLOSE();
+    SEQSETFAKEMIDIDEVICES(NULL, 0);
+    for (int i = 0; i < pOut->GETCOUNT(); i++) EXPECT_STRNE(pOut->GETAT(i)->GETNAME(), "Broken");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
