@@ -15,9 +15,6 @@ void SetEchoFromTrack(CTRACK*) {}
 
 int GetTrackViewCurrentTrack() { return 0; }
 
-BOOL GetSoloTrack(int*) { return FALSE; }
-void UnsoloTracks() {}
-
 void SendAutoSysxBanks(BOOL) {}
 
 ClipSongRecord ClipboardSong;
@@ -50,10 +47,6 @@ BOOL CreateClipboardSong(ClipSongRecord* pRec)
         pRec->pSeq->SETPPQ(g_pSeq->m_nTimebase);
     return TRUE;
 }
-
-void UpdateFileStats(BOOL, CSEQ*) {}
-void CheckFileCreationDate(CSEQ*) {}
-void SetDefaultAuthor() {}
 
 BOOL LoadBundle(CSEQ*, LPCSTR) { return FALSE; }
 BOOL SaveBundle(CSEQ*, LPCSTR) { return FALSE; }

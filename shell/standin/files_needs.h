@@ -24,10 +24,6 @@ void SetEchoFromTrack(CTRACK* pTrack);
 // the Track view's current track number, 0 without a Track view
 int GetTrackViewCurrentTrack();
 
-// FALSE when no track is soloed; else TRUE and its number (pn may be null)
-BOOL GetSoloTrack(int* pn);
-void UnsoloTracks();
-
 void UpdatePatchCache();
 void SendAutoSysxBanks(BOOL bAsk);
 
@@ -42,11 +38,6 @@ extern ClipSongRecord ClipboardSong;
 void ResetClipboardSong(ClipSongRecord* pRec);
 void ClearClipboardSong(ClipSongRecord* pRec);
 BOOL CreateClipboardSong(ClipSongRecord* pRec);
-
-// the song's statistics bag
-void UpdateFileStats(BOOL bSaving, CSEQ* pSeq);
-void CheckFileCreationDate(CSEQ* pSeq);
-void SetDefaultAuthor();
 
 // bundles: a song with its audio in one file
 BOOL LoadBundle(CSEQ* pSeq, LPCSTR pszPath);
