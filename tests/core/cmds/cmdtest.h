@@ -9,6 +9,7 @@
 #include "core/undo.h"
 #include "core/song.h"
 #include "libs/tarvek_testutil.h"
+#include "shell/viewbase/viewproto.h"
 
 class CmdTest : public ::testing::Test {
 protected:
