@@ -1,7 +1,6 @@
 // What the current song and the file commands need from services not in the
-// tree yet: the transport glue, the Track view, solo, the patch cache, the
-// clipboard song, file statistics, bundles, system-exclusive auto send and the
-// scripting hooks.
+// tree yet: the transport glue, the Track view, the patch cache, the
+// clipboard song, bundles, system-exclusive auto send and the scripting hooks.
 #pragma once
 #include <windows.h>
 #include "shell/standin/undo_needs.h"   // QelValue, QelItem, QelContext

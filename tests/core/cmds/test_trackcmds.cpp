@@ -11,6 +11,7 @@
 #include "core/timeselection.h"
 #include "shell/commands/dispatch.h"
 #include "support/modaldriver.h"
+#include "res_cmds.h"
 
 namespace {
 
@@ -246,6 +247,51 @@ TEST_F(TrackCmds, SoloOfAMissingNumberMutesEverything)
     EXPECT_EQ(40, n);
     UnsoloTracks();
     EXPECT_EQ("0p 1m 2p 3p 4p ", Mutes(m_pSeq));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TrackCmds, ThePortListPicksAPort)
+{
+    int nMidi = CTHEOUTPORTS::GETMIDIPORTCOUNT();
+    int nAudio = CTHEOUTPORTS::GETAUDIOPORTCOUNT();
+    int nItems = 0;
+    CTrackPortCmd* pCmd = new CTrackPortCmd;
+    {
+        CModalDriver driver({ [&](HWND h, const SeenDialog&) {
+            HWND hList = GetDlgItem(h, IDC_PORT_LIST);
+            nItems = (int)SendMessage(hList, LB_GETCOUNT, 0, 0);
+            SendMessage(hList, LB_SETCURSEL, nItems - 1, 0);
+            PostMessage(h, WM_COMMAND, IDOK, 0);
+        } });
+        ASSERT_TRUE(pCmd->Invoke(m_pSel.get()));
+    }
+    EXPECT_EQ(nAudio + nMidi, nItems);
+    EXPECT_EQ(nMidi - 1, Track(1)->m_nPort);
+    EXPECT_EQ(nMidi - 1, Track(3)->m_nPort);
+    ASSERT_TRUE(AddToUndoHistory(pCmd));
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(m_sBefore, SongText(m_pSeq));
+}
+
+TEST_F(TrackCmds, TheNamePromptNamesTheTracks)
+{
+    g_nHelpContext = IDM_TRACK_NAME;
+    CTrackNameCmd* pCmd = new CTrackNameCmd;
+    {
+        CModalDriver driver({ [&](HWND h, const SeenDialog& seen) {
+            for (const SeenControl& ctl : seen.controls)
+                if (!lstrcmpi(ctl.sClass.c_str(), "Edit")) SetDlgItemText(h, ctl.id, "Strings");
+            PostMessage(h, WM_COMMAND, IDOK, 0);
+        } });
+        ASSERT_TRUE(pCmd->Invoke(m_pSel.get()));
+        EXPECT_EQ("Name", driver.seen.at(0).sCaption);
+    }
+    g_nHelpContext = 0;
+    EXPECT_STREQ("Strings", Track(1)->m_strName.GETTEXT());
+    delete pCmd;
 }
 
 } // namespace
