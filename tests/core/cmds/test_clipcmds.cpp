@@ -342,6 +342,9 @@ TEST_F(ClipCmds, BadDialogValuesAreRefused)
               SendMessage(h, WM_COMMAND, MAKEWPARAM(IDC_FILL_WHAT, CBN_SELCHANGE), (LPARAM)GetDlgItem(h, IDC_FILL_WHAT));
               SetDlgItemText(h, IDC_FILL_END, "200"); } },
         { "channel 17", [] { return new CControlFillCmd; }, [](HWND h) { SetDlgItemText(h, IDC_FILL_CHANNEL, "17"); } },
+        { "From after Thru", [] { return new CControlFillCmd; }, [](HWND h) {
+              SetDlgItemText(h, 32533, "1:03:000");
+              SetDlgItemText(h, 32534, "1:01:000"); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
