@@ -88,7 +88,7 @@ int CTrackTimePlusCmd::Visit(CSelection*, CTRACK* pTrack)
 BOOL CTrackIntCmd::Invoke(CSelection* pSel)
 {
     // the prompt never shows the tracks' present values
-    const Spec& s = GetSpec();
+    const ValueRule& s = GetRule();
     m_nValue = (short)s.nPreset;
     if (!PromptTrackValue(s.idPrompt, &m_nValue, s.nType, s.nMin, s.nMax))
         return FALSE;
@@ -99,14 +99,14 @@ BOOL CTrackIntCmd::Invoke(CSelection* pSel)
 
 void CTrackIntCmd::NotifyChanged()
 {
-    NotifyViews(NULL, GetSpec().nHint, -1);
+    NotifyViews(NULL, GetRule().nHint, -1);
 }
 
 #define MOLV_TRACK_INT_DEFS(Name, idm, idPrompt, nType, nMin, nMax, nPreset, nHint, visit) \
     int Name::GetCommandId() { return idm; }                                           \
-    const CTrackIntCmd::Spec& Name::GetSpec()                                          \
+    const CTrackIntCmd::ValueRule& Name::GetRule()                                          \
     {                                                                                  \
-        static const Spec s = { idPrompt, nType, nMin, nMax, nPreset, nHint };         \
+        static const ValueRule s = { idPrompt, nType, nMin, nMax, nPreset, nHint };         \
         return s;                                                                      \
     }                                                                                  \
     int Name::Visit(CSelection*, CTRACK* pTrack)                                       \

@@ -57,8 +57,8 @@ public:
     BOOL Invoke(CSelection* pSel) override;
     short m_nValue = 0;
 protected:
-    struct Spec { int idPrompt, nType, nMin, nMax, nPreset, nHint; };
-    virtual const Spec& GetSpec() = 0;
+    struct ValueRule { int idPrompt, nType, nMin, nMax, nPreset, nHint; };
+    virtual const ValueRule& GetRule() = 0;
     void NotifyChanged() override;
 };
 
@@ -68,7 +68,7 @@ protected:
         int GetCommandId() override;                                    \
         int Visit(CSelection* pSel, CTRACK* pTrack) override;           \
     protected:                                                          \
-        const Spec& GetSpec() override;                                 \
+        const ValueRule& GetRule() override;                                 \
     }
 MOLV_TRACK_INT_CMD(CTrackKeyPlusCmd);
 MOLV_TRACK_INT_CMD(CTrackVelPlusCmd);
