@@ -221,8 +221,9 @@ TEST_F(FilesTest, ARoundTripGivesTheSameSong)
         ASSERT_TRUE(OpenSong(Work(c.pszFile).c_str())) << c.pszFile;
         EXPECT_EQ(WithoutFileStats(DumpSong(g_pSeq)), sOpened) << c.pszFile;
         // a work file keeps the statistics too: a save of a changed song is one revision more
-        if (c.nFormat == SEQFMT_WORK)
+        if (c.nFormat == SEQFMT_WORK) {
             EXPECT_EQ(StatsOf(g_pSeq).dwRevision, dwRevision + 1) << c.pszFile;
+        }
         EXPECT_EQ(SeqGetFileFormat(g_pSeq), c.nFormat);
     }
 }
