@@ -12,6 +12,8 @@
 #include "shell/standin/files_needs.h"
 #include "shell/commands/trackhelp.h"
 #include "shell/viewbase/viewproto.h"
+#include "core/cmds/solo.h"
+#include "core/fileinfo/filestats.h"
 
 CSEQ* g_pSeq = nullptr;
 char g_szSongPath[MAX_PATH];
@@ -150,7 +152,8 @@ void StoreSongSettings()
     g_pSeq->m_recordByChannel.wEnable = ChannelTrackTable.wEnable;
     for (int i = 0; i < 16; i++)
         g_pSeq->m_recordByChannel.abTrack[i] = (BYTE)ChannelTrackTable.awTrack[i];
-    UpdateFileStats(TRUE, g_pSeq);
+    // the editing time only: a revision is counted by a real save of the song's file
+    UpdateFileStats(FALSE, g_pSeq);
     if (!g_hwndMDIClient)
         return;
     // taken first: a view may close while it stores its edits

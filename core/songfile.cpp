@@ -10,6 +10,8 @@
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/viewproto.h"
+#include "core/cmds/solo.h"
+#include "core/fileinfo/filestats.h"
 
 static const char s_szRecentSection[] = "Recent Files List";
 

@@ -10,6 +10,8 @@
 #include "shell/frame/statusline.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/viewproto.h"
+#include "core/cmds/solo.h"
+#include "core/fileinfo/filestats.h"
 
 // What was written to the file reaches the disk: it is opened once more and
 // its buffers flushed, so that a crash after the rename cannot leave a file
@@ -189,13 +191,24 @@ BOOL SaveSong(BOOL bSaveAs, LPCSTR pszPath)
         UpdateFileStats(FALSE, g_pSeq);
         pOldStats = TakeFileStats(g_pSeq);
     }
+    // one revision for the file written; taken back when it is not
+    FileStatsRecord statsBefore;
+    BOOL bHadStats = GetFileStats(g_pSeq, &statsBefore);
+    UpdateFileStats(TRUE, g_pSeq);
     StoreSongSettings();
     // a saved song never carries a solo
     if (GetSoloTrack(NULL))
         UnsoloTracks();
     int nResult = WriteSongAsType(g_pSeq, szName, nType);
-    if (bSaveAs)
+    if (bSaveAs) {
         EndNewFileStats(g_pSeq, pOldStats, nResult == SEQRES_SUCCESS);
+    } else if (nResult != SEQRES_SUCCESS && bHadStats) {
+        FileStatsRecord stats;
+        if (GetFileStats(g_pSeq, &stats)) {
+            stats.dwRevision = statsBefore.dwRevision;
+            PutFileStats(g_pSeq, stats);
+        }
+    }
     if (nResult == SEQRES_SUCCESS && nType != SAVETYPE_BUNDLE) {
         AddRecentFile(szName);
         lstrcpyn(g_szSongPath, szName, sizeof g_szSongPath);

@@ -28,6 +28,11 @@
 #include "shell/settings/settings.h"
 #include "shell/instruments/instruments.h"
 #include "shell/standin/cmds_needs.h"
+#include "core/cmds/cmdfactory.h"
+#include "core/cmds/solo.h"
+#include "core/cmds/trackclonecmd.h"
+#include "core/cmds/tracksortcmd.h"
+#include "core/fileinfo/fileinfodlg.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -285,6 +290,11 @@ static void PianoRollCmd(HWND, int) { if (!OpenPianoRollView(FALSE)) MessageBeep
 static void AudioMetersCmd(HWND, int) { if (!ShowAudioMeters()) MessageBeep(0); }
 static void PatchCacheCmd(HWND, int) { UpdatePatchCache(); }
 static void UnsoloCmd(HWND, int) { UnsoloTracks(); }
+static void SoloCmd(HWND, int) { SoloTrack(GetTrackViewCurrentTrack()); }
+static void CloneCmd(HWND, int) { TrackCloneCmd(1, NULL, NULL); }
+static void SortCmd(HWND, int) { TrackSortCmd(); }
+static void ClipTrackCmd(HWND, int id) { RunEditCmd(NewClipTrackCmd(id)); }
+static void FileInfoCmd(HWND, int) { OnFileInfo(); }
 
 static void ColorsCmd(HWND, int) { ColorsDialog(); }
 static void KeyBindingsCmd(HWND, int) { KeyBindingsDialog(); }
@@ -373,6 +383,13 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_VIEW_SWITCH_F6, IDM_VIEW_SWITCH_ALTF6, SwitchViewCmd },
     { IDM_VIEW_REMEMBERLAYOUT, IDM_VIEW_REMEMBERLAYOUT, RememberLayoutCmd },
     { IDM_TRACK_UNSOLO, IDM_TRACK_UNSOLO, UnsoloCmd },
+    { IDM_TRACK_SOLO, IDM_TRACK_SOLO, SoloCmd },
+    { IDM_TRACK_CLONE, IDM_TRACK_CLONE, CloneCmd },
+    { IDM_TRACK_SORT, IDM_TRACK_SORT, SortCmd },
+    { IDM_TRACK_NAME, IDM_TRACK_WIPE, ClipTrackCmd },
+    { IDM_INSERT_CONTROLLERS, IDM_INSERT_CONTROLLERS, ClipTrackCmd },
+    { 872, 875, ClipTrackCmd },
+    { IDM_FILE_INFO, IDM_FILE_INFO, FileInfoCmd },
     { IDM_WINDOW_TILEROWS, IDM_WINDOW_TILECOLUMNS, TileCmd },
     { IDM_WINDOW_CASCADE, IDM_WINDOW_CASCADE, MdiClientCmd },
     { IDM_WINDOW_CLOSEALL, IDM_WINDOW_CLOSEALL, CloseAllCmd },
@@ -411,7 +428,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 // TODO: each row goes into the table above as its service lands.
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_PRINTSETUP, IDM_FILE_PRINTSETUP },       // printer setup
-    { IDM_FILE_INFO, IDM_FILE_EXPORTWAVE },             // file information, audio data
+    { IDM_FILE_COMPACTAUDIO, IDM_FILE_EXPORTWAVE },     // audio data
     { IDM_RT_STEPRECORD, IDM_RT_STEPRECORD },           // step record
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
@@ -421,9 +438,8 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_VIEW_STAFF, IDM_VIEW_CONTROLLERS },           // the views
     { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS },
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
-    { IDM_INSERT_PATCHCHANGE, IDM_INSERT_TEMPOSERIES }, // insert commands
-    { IDM_TRACK_NAME, IDM_TRACK_SOLO },                 // track commands
-    { 872, 875 },                                       // clip commands
+    { IDM_INSERT_PATCHCHANGE, IDM_INSERT_METERKEYCHANGE }, // insert commands
+    { IDM_INSERT_TEMPOSERIES, IDM_INSERT_TEMPOSERIES },
 };
 
 BOOL IsCommandUnavailable(int id)

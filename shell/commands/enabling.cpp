@@ -11,6 +11,7 @@
 #include "shell/commands/trackhelp.h"
 #include "shell/viewbase/view.h"
 #include "shell/viewbase/viewproto.h"
+#include "core/cmds/solo.h"
 #include "shell/standin/cmds_needs.h"
 
 enum CmdRule {

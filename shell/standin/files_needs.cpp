@@ -8,9 +8,6 @@
 
 int GetTrackViewCurrentTrack() { return 0; }
 
-BOOL GetSoloTrack(int*) { return FALSE; }
-void UnsoloTracks() {}
-
 void SendAutoSysxBanks(BOOL) {}
 
 ClipSongRecord ClipboardSong;
@@ -43,10 +40,6 @@ BOOL CreateClipboardSong(ClipSongRecord* pRec)
         pRec->pSeq->SETPPQ(g_pSeq->m_nTimebase);
     return TRUE;
 }
-
-void UpdateFileStats(BOOL, CSEQ*) {}
-void CheckFileCreationDate(CSEQ*) {}
-void SetDefaultAuthor() {}
 
 BOOL LoadBundle(CSEQ*, LPCSTR) { return FALSE; }
 BOOL SaveBundle(CSEQ*, LPCSTR) { return FALSE; }

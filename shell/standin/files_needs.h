@@ -1,7 +1,6 @@
 // What the current song and the file commands need from services not in the
-// tree yet: the transport glue, the Track view, solo, the patch cache, the
-// clipboard song, file statistics, bundles, system-exclusive auto send and the
-// scripting hooks.
+// tree yet: the transport glue, the Track view, the patch cache, the
+// clipboard song, bundles, system-exclusive auto send and the scripting hooks.
 #pragma once
 #include <windows.h>
 #include "shell/standin/undo_needs.h"   // QelValue, QelItem, QelContext
@@ -12,10 +11,6 @@ class CTRACK;
 
 // the Track view's current track number, 0 without a Track view
 int GetTrackViewCurrentTrack();
-
-// FALSE when no track is soloed; else TRUE and its number (pn may be null)
-BOOL GetSoloTrack(int* pn);
-void UnsoloTracks();
 
 void UpdatePatchCache();
 void SendAutoSysxBanks(BOOL bAsk);
@@ -31,11 +26,6 @@ extern ClipSongRecord ClipboardSong;
 void ResetClipboardSong(ClipSongRecord* pRec);
 void ClearClipboardSong(ClipSongRecord* pRec);
 BOOL CreateClipboardSong(ClipSongRecord* pRec);
-
-// the song's statistics bag
-void UpdateFileStats(BOOL bSaving, CSEQ* pSeq);
-void CheckFileCreationDate(CSEQ* pSeq);
-void SetDefaultAuthor();
 
 // bundles: a song with its audio in one file
 BOOL LoadBundle(CSEQ* pSeq, LPCSTR pszPath);

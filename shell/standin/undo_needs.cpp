@@ -4,3 +4,4 @@
 QelValue g_qvNil = { QELV_NIL, 0 };
 
 void QelRecordHook(DlgField*, int, LPCSTR) {}
+BOOL QelBindCommandArgs(int, QelItem**, QelContext*, DlgField*, int) { return FALSE; }

@@ -15,3 +15,6 @@ extern QelValue g_qvNil;        // the interpreter's one nil value
 struct DlgField;
 // a command's parameter table after its dialog closed with OK
 void QelRecordHook(DlgField* pFields, int nFields, LPCSTR pszScriptName);
+// a script call's arguments, after the command's own name, bound into its table;
+// FALSE (an error reported) when they do not fit
+BOOL QelBindCommandArgs(int nItems, QelItem** ppItems, QelContext* pCtx, DlgField* pFields, int nFields);

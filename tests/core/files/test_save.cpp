@@ -193,6 +193,15 @@ TEST_F(FilesTest, EveryViewStoresItsEditsBeforeAWrite)
     onCommitEdits = nullptr;
 }
 
+struct Stats { bool bThere; DWORD dwCreated, dwRevision; int nBags; };
+Stats StatsOf(const CSEQ* pSeq);
+// the dump without the statistics line, whose editing time follows the clock
+std::string WithoutFileStats(const std::string& s)
+{
+    size_t i = s.find("bag 'FILESTATS'");
+    return i == std::string::npos ? s : s.substr(0, i) + s.substr(s.find('\n', i) + 1);
+}
+
 TEST_F(FilesTest, ARoundTripGivesTheSameSong)
 {
     static const struct { const char* pszFile; int nFormat; } s_aCases[] = {
@@ -205,11 +214,16 @@ TEST_F(FilesTest, ARoundTripGivesTheSameSong)
         CSEQ::DESTROY(s);
         CModalDriver driver({ CModalDriver::PressAll({ IDC_SAVEFORMAT_OLD, IDOK }) });
         ASSERT_TRUE(OpenSong(Work(c.pszFile).c_str())) << c.pszFile;
-        std::string sOpened = DumpSong(g_pSeq);
+        std::string sOpened = WithoutFileStats(DumpSong(g_pSeq));
+        DWORD dwRevision = StatsOf(g_pSeq).dwRevision;
         CountSongChange();
         ASSERT_TRUE(SaveSong(FALSE, NULL)) << c.pszFile;
         ASSERT_TRUE(OpenSong(Work(c.pszFile).c_str())) << c.pszFile;
-        EXPECT_EQ(DumpSong(g_pSeq), sOpened) << c.pszFile;
+        EXPECT_EQ(WithoutFileStats(DumpSong(g_pSeq)), sOpened) << c.pszFile;
+        // a work file keeps the statistics too: a save of a changed song is one revision more
+        if (c.nFormat == SEQFMT_WORK) {
+            EXPECT_EQ(StatsOf(g_pSeq).dwRevision, dwRevision + 1) << c.pszFile;
+        }
         EXPECT_EQ(SeqGetFileFormat(g_pSeq), c.nFormat);
     }
 }
@@ -280,7 +294,6 @@ TEST_F(FilesTest, SaveAsStartsNewStatistics)
 }
 
 // the song's statistics record: created, editing seconds, revision
-struct Stats { bool bThere; DWORD dwCreated, dwRevision; int nBags; };
 Stats StatsOf(const CSEQ* pSeq)
 {
     Stats st = { false, 0, 0, 0 };
@@ -301,11 +314,11 @@ TEST_F(FilesTest, AFailedSaveAsKeepsTheSongsStatistics)
 {
     std::string sPath = Work("stats.wrk");
     OpenFrom(sPath, SEQFMT_WORK, "Stats");
-    CSEQBAG* pBag = CSEQBAG::CREATE();
-    pBag->SETNAME("FILESTATS");
+    // an opened song has its statistics
+    CSEQBAG* pBag = g_pSeq->m_bags.FIND("FILESTATS");
+    ASSERT_TRUE(pBag);
     static const DWORD s_adwRecord[4] = { 16, 0x01020304, 500, 7 };
     pBag->SETDATA(s_adwRecord, sizeof s_adwRecord);
-    ASSERT_TRUE(g_pSeq->m_bags.ADD(pBag));
     CountSongChange();
     std::string sReadOnly = Work("readonly.wrk");
     WriteSongFileOf(sReadOnly, "ReadOnly", SEQFMT_WORK);

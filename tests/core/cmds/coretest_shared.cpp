@@ -1,0 +1,2 @@
+// The editing-core test helpers, built into this program too.
+#include "core/coretest.cpp"
