@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A private print queue for the tests: a cupsd of our own on a Unix socket in
-# DIR, with one raw queue "MolvTest" whose backend writes each job to the file
+# DIR, with raw queues "MolvTest" (the default) and "MolvTest2" whose backend writes each job to the file
 # DIR/out/job-N.prn (N the job number) and the copies it asks for to job-N.copies.
 #   printq.sh start DIR     starts it (waits, bounded, until it answers)
 #   printq.sh stop DIR      stops it and removes its state, keeping DIR/out
@@ -85,6 +85,9 @@ CONF
   for _ in $(seq 100); do [ -S "$sock" ] && lpstat -h "$sock" -r >/dev/null 2>&1 && break; sleep 0.1; done
   [ -S "$sock" ] || { echo "$0: cupsd did not answer:" >&2; cat "$dir/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null; stop; exit 1; }
   lpadmin -h "$sock" -p MolvTest -E -v "molvfile:$dir/out" -m raw >"$dir/lpadmin.out" 2>&1 \
+    || { echo "$0: lpadmin failed:" >&2; cat "$dir/lpadmin.out" >&2; stop; exit 1; }
+  # a second printer to change to
+  lpadmin -h "$sock" -p MolvTest2 -E -v "molvfile:$dir/out" -m raw >>"$dir/lpadmin.out" 2>&1 \
     || { echo "$0: lpadmin failed:" >&2; cat "$dir/lpadmin.out" >&2; stop; exit 1; }
   lpadmin -h "$sock" -d MolvTest >/dev/null 2>&1
   echo "print queue MolvTest on $sock"

@@ -2,6 +2,7 @@
 // and the chosen printer kept in line with WIN.INI.
 #include "views/print/print.h"
 #include <commdlg.h>
+#include <winspool.h>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -270,6 +271,38 @@ void FormatPrintStatus(LPSTR pszBuf, int cchBuf, int nPage, int nPass, int nPass
 
 // ---- the job
 
+// what a preview is laid out for: the printer, the paper and its orientation
+struct PrinterSetup {
+    std::string sDevice;
+    bool bMode = false;             // the paper is known
+    short nOrientation = 0, nPaper = 0;
+    bool operator==(const PrinterSetup& o) const
+    {
+        if (sDevice != o.sDevice) return false;
+        return !bMode || !o.bMode || (nOrientation == o.nOrientation && nPaper == o.nPaper);
+    }
+};
+
+static PrinterSetup CurrentSetup(HGLOBAL hDevNames, HGLOBAL hDevMode)
+{
+    PrinterSetup s;
+    DevNamesText dn;
+    if (ReadDevNames(hDevNames, &dn)) {
+        s.sDevice = dn.sDevice;
+    } else {
+        char sz[256];
+        DWORD cch = sizeof sz;
+        if (GetDefaultPrinter(sz, &cch)) s.sDevice = sz;
+    }
+    if (auto* pdm = hDevMode ? (DEVMODE*)GlobalLock(hDevMode) : NULL) {
+        s.bMode = true;
+        s.nOrientation = pdm->dmOrientation;
+        s.nPaper = pdm->dmPaperSize;
+        GlobalUnlock(hDevMode);
+    }
+    return s;
+}
+
 BOOL PrintView(PrintPageProc pfn, int nCurPage)
 {
     HWND hwndOwner = g_hwndFrame ? GetLastActivePopup(g_hwndFrame) : NULL;
@@ -286,7 +319,12 @@ BOOL PrintView(PrintPageProc pfn, int nCurPage)
     pd.nCopies = 1;
     pd.lpfnSetupHook = PrintDlgHook;
     s_bSetupChanged = FALSE;
-    if (!PrintDlg(&pd)) {
+    PrinterSetup before = CurrentSetup(g_hDevNames, g_hDevMode);
+    BOOL bOk = PrintDlg(&pd);
+    // the Win32 dialog chooses the printer and its properties itself, without a Setup sub-dialog
+    if (!(CurrentSetup(pd.hDevNames, pd.hDevMode) == before))
+        s_bSetupChanged = TRUE;
+    if (!bOk) {
         g_hDevMode = pd.hDevMode;
         g_hDevNames = pd.hDevNames;
         return s_bSetupChanged;

@@ -293,6 +293,10 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
+        // each test starts from the default printer
+        if (g_hDevNames) GlobalFree(g_hDevNames);
+        if (g_hDevMode) GlobalFree(g_hDevMode);
+        g_hDevNames = g_hDevMode = NULL;
         if (g_pSeq) CSEQ::DESTROY(g_pSeq);
         g_pSeq = nullptr;
         g_nChanges = 0;
@@ -458,6 +462,33 @@ TEST_F(Printing, NothingPrintsWhenTheDialogOrThePageProcedureDeclines)
     EXPECT_EQ(g_pages.Count(PP_PREPAREPAGE), 0);
     EXPECT_EQ(g_pages.Count(PP_END), 0);                // no end without a beginning
     EXPECT_EQ(OtherDialogs(m_seen), 1);                // and no error box
+}
+
+TEST_F(Printing, ChoosingAnotherPrinterInTheDialogCountsAsANewSetup)
+{
+    g_pages.nPages = 1;
+    auto before = JobFiles();
+    {
+        CModalDriver driver({ AnswerPrintDialog(1, FALSE), CModalDriver::Press(IDOK) });
+        EXPECT_FALSE(PrintView(TestPageProc, 0));       // the same printer
+    }
+    WaitForNewJob(before);
+    before = JobFiles();
+    {
+        CModalDriver driver({ [](HWND hwnd, const SeenDialog& seen) {
+            HWND hwndCombo = GetDlgItem(hwnd, cmb4);
+            SendMessage(hwndCombo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)"MolvTest2");
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(cmb4, CBN_SELCHANGE), (LPARAM)hwndCombo);
+            AnswerPrintDialog(1, FALSE)(hwnd, seen);
+        }, CModalDriver::Press(IDOK) });
+        EXPECT_TRUE(PrintView(TestPageProc, 0));
+    }
+    std::string sJob = WaitForNewJob(before);
+    EXPECT_FALSE(sJob.empty());
+    ASSERT_TRUE(g_hDevNames);
+    auto* p = (DEVNAMES*)GlobalLock(g_hDevNames);
+    EXPECT_STREQ((LPCSTR)p + p->wDeviceOffset, "MolvTest2");
+    GlobalUnlock(g_hDevNames);
 }
 
 // DEVNAMES of a device, driver and port
