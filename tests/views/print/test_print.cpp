@@ -491,6 +491,34 @@ TEST_F(Printing, ChoosingAnotherPrinterInTheDialogCountsAsANewSetup)
     GlobalUnlock(g_hDevNames);
 }
 
+TEST_F(Printing, PrintSetupChoosesThePrinterOfLaterJobs)
+{
+    {
+        CModalDriver driver({ [](HWND hwnd, const SeenDialog& seen) {
+            HWND hwndCombo = GetDlgItem(hwnd, cmb1);
+            if (!hwndCombo) hwndCombo = GetDlgItem(hwnd, cmb4);
+            SendMessage(hwndCombo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)"MolvTest2");
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwndCombo), CBN_SELCHANGE), (LPARAM)hwndCombo);
+            CModalDriver::Press(IDOK)(hwnd, seen);
+        } });
+        SendMessage(g_hwndFrame, WM_COMMAND, IDM_FILE_PRINTSETUP, 0);
+        ASSERT_EQ(driver.seen.size(), 1u);
+    }
+    ASSERT_TRUE(g_hDevNames);
+    EXPECT_EQ(std::string((LPCSTR)GlobalLock(g_hDevNames) + ((DEVNAMES*)GlobalLock(g_hDevNames))->wDeviceOffset), "MolvTest2");
+    GlobalUnlock(g_hDevNames);
+    GlobalUnlock(g_hDevNames);
+    // the print dialog starts from it
+    CModalDriver driver({ [](HWND hwnd, const SeenDialog& seen) {
+        char sz[64] = "";
+        GetDlgItemText(hwnd, cmb4, sz, sizeof sz);
+        EXPECT_STREQ(sz, "MolvTest2");
+        CModalDriver::Press(IDCANCEL)(hwnd, seen);
+    } });
+    EXPECT_FALSE(PrintView(TestPageProc, 0));
+    EXPECT_EQ(driver.seen.size(), 1u);
+}
+
 // DEVNAMES of a device, driver and port
 HGLOBAL MakeDevNames(LPCSTR pszDevice, LPCSTR pszDriver, LPCSTR pszPort, WORD wDefault)
 {
