@@ -714,6 +714,32 @@ TEST_F(Printing, PreviewPagesZoomAndCloses)
             GetScrollRange(PreviewScript::Frame(), SB_HORZ, &nMin, &nMax);
             EXPECT_EQ(nMax, 1);
             EXPECT_TRUE(MarkShows(1, pi));
+            // a click zooms about the clicked spot, which stays under the pointer
+            HWND hwndPage = PreviewScript::Page();
+            RECT rcClient;
+            GetClientRect(hwndPage, &rcClient);
+            RECT rc = MarkOf(1, &pi);
+            int x = (int)((rc.left + rc.right) / 2 * (long long)rcClient.right / pi.cxPage);
+            int y = (int)((rc.top + rc.bottom) / 2 * (long long)rcClient.bottom / pi.cyPage);
+            SendMessage(hwndPage, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        },
+        [&] {
+            int nMin = 0, nMax = 0;
+            GetScrollRange(PreviewScript::Frame(), SB_HORZ, &nMin, &nMax);
+            EXPECT_EQ(nMax, 100);
+            HWND hwndPage = PreviewScript::Page();
+            UpdateWindow(hwndPage);
+            POINT pt;
+            GetCursorPos(&pt);
+            ScreenToClient(hwndPage, &pt);
+            HDC hdc = GetDC(hwndPage);
+            EXPECT_EQ(GetPixel(hdc, pt.x, pt.y), RGB(0, 0, 0)) << pt.x << "," << pt.y;
+            int cxInchOnScreen = 0;
+            for (int dx = 0; dx < 400 && GetPixel(hdc, pt.x + dx, pt.y) == RGB(0, 0, 0); dx++) cxInchOnScreen++;
+            for (int dx = 1; dx < 400 && GetPixel(hdc, pt.x - dx, pt.y) == RGB(0, 0, 0); dx++) cxInchOnScreen++;
+            ReleaseDC(hwndPage, hdc);
+            EXPECT_GT(cxInchOnScreen, 0);
+            shots.push_back(SaveScreenshot("preview_clicked", g_hwndFrame));
             Key(VK_ESCAPE);
         },
     };
