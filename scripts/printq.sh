@@ -46,8 +46,14 @@ printf '%s\n' "$4" > "$out/job-$1.copies"
 if [ $# -ge 6 ]; then cat "$6"; else cat; fi > "$tmp" && mv "$tmp" "$out/job-$1.prn"
 BACKEND
   chmod 755 "$dir/bin/backend/molvfile"
-  user=lp; id lp >/dev/null 2>&1 || user=nobody
-  group=lp; getent group lp >/dev/null 2>&1 || group=nogroup
+  if [ "$(id -u)" -eq 0 ]; then
+    user=lp; id lp >/dev/null 2>&1 || user=nobody
+    group=lp; getent group lp >/dev/null 2>&1 || group=nogroup
+    sysgroup=root
+  else
+    # not root: the scheduler and its programs run as the caller
+    user=$(id -un); group=$(id -gn); sysgroup=$group
+  fi
   cat > "$dir/etc/cupsd.conf" <<CONF
 Listen $sock
 LogLevel warn
@@ -69,7 +75,7 @@ CONF
 ServerBin $dir/bin
 User $user
 Group $group
-SystemGroup root
+SystemGroup $sysgroup
 ServerRoot $dir/etc
 RequestRoot $dir/spool
 TempDir $dir/spool/tmp

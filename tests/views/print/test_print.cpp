@@ -782,6 +782,25 @@ TEST_F(Printing, PreviewConfigureRecountsAndAVanishedPrinterEndsIt)
     g_hDevNames = NULL;
 }
 
+TEST_F(Printing, APreviewWhoseProcedureCannotBeginAgainEndsWithOneEnd)
+{
+    g_pages.nPages = 2;
+    g_pages.bCanConfigure = TRUE;
+    g_pages.nConfigureAnswer = 1;
+    PreviewScript s;
+    s.steps = {
+        [&] {
+            g_pages.bBeginFails = TRUE;
+            Key('N');
+        },
+    };
+    s.Run(TestPageProc);
+    EXPECT_EQ(GetPreviewWindow(), (HWND)NULL);
+    EXPECT_EQ(g_pages.Count(PP_BEGIN), 2);
+    EXPECT_EQ(g_pages.Count(PP_END), 1);        // only the run that began is ended
+    EXPECT_TRUE(IsWindowVisible(g_hwndMDIClient));
+}
+
 TEST_F(Printing, PrintFromThePreview)
 {
     g_pages.nPages = 2;
