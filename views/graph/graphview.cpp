@@ -461,9 +461,11 @@ BOOL GraphViewOnMessage(CGraphView* pView, UINT msg, WPARAM wParam, LPARAM lPara
 {
     switch (msg) {
     case WM_HSCROLL:
+        if ((HWND)lParam != pView->m_hwndHScroll) return FALSE;     // another control's
         GraphViewOnHScroll(LOWORD(wParam), (short)HIWORD(wParam), pView);
         return TRUE;
     case WM_VSCROLL:
+        if ((HWND)lParam != pView->m_hwndVScroll) return FALSE;
         GraphViewOnVScroll(LOWORD(wParam), (short)HIWORD(wParam), pView);
         return TRUE;
     case WMU_SONGCHANGED:

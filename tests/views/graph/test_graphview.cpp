@@ -132,6 +132,12 @@ TEST_F(Graph, HorizontalScrollCodes)
         EXPECT_EQ(GraphViewOnHScroll(c.nCode, c.nPos, m_p), c.bMoved);
         EXPECT_EQ(m_p->m_lLeft, c.lAfter);
     }
+    // the view's own bar drives it through WM_HSCROLL
+    m_p->m_lLeft = 0;
+    SendMessage(m_hwnd, WM_HSCROLL, SB_LINERIGHT, (LPARAM)m_p->m_hwndHScroll);
+    EXPECT_EQ(m_p->m_lLeft, 120);
+    SendMessage(m_hwnd, WM_VSCROLL, SB_TOP, (LPARAM)m_p->m_hwndVScroll);
+    EXPECT_EQ(m_p->m_lLeft, 120);
     // the bar of an empty song reaches measure 128
     GraphViewSetHScroll(0, m_p);
     int nMin = 0, nMax = 0;
