@@ -363,6 +363,31 @@ TEST_F(Graph, RangeToolClicksDragsAndShiftClicks)
     EXPECT_EQ(Last().lThru, 0);
 }
 
+TEST_F(Graph, RangeBandIsShownInvertedAndFollowsTheDrag)
+{
+    m_p->m_lLeft = 0;
+    m_p->m_nTopValue = 60;          // the band runs down to row 61
+    SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)m_hwnd, 0);
+    RedrawWindow(m_p->m_hwndGraph, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC hdc = GetDC(m_p->m_hwndGraph);
+    const int y = 30, yBelow = 70;
+    COLORREF crIn = GetPixel(hdc, 100, y), crOut = GetPixel(hdc, 200, y), crBelow = GetPixel(hdc, 100, yBelow);
+    COLORREF crKept = GetPixel(hdc, 70, y);
+    Mouse(WM_LBUTTONDOWN, 50, y, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, 50, y, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, 150, y, MK_LBUTTON);
+    EXPECT_EQ(GetPixel(hdc, 100, y), crIn ^ 0xFFFFFF);
+    EXPECT_EQ(GetPixel(hdc, 200, y), crOut);
+    EXPECT_EQ(GetPixel(hdc, 100, yBelow), crBelow);
+    Mouse(WM_MOUSEMOVE, 90, y, MK_LBUTTON);         // shrinks: the strip given back is restored
+    EXPECT_EQ(GetPixel(hdc, 100, y), crIn);
+    EXPECT_EQ(GetPixel(hdc, 70, y), crKept ^ 0xFFFFFF);
+    Mouse(WM_LBUTTONUP, 90, y);
+    ReleaseDC(m_p->m_hwndGraph, hdc);
+    EXPECT_EQ(m_p->ranges.back().lFrom, 100);
+    EXPECT_EQ(m_p->ranges.back().lThru, 180);
+}
+
 TEST_F(Graph, RangeToolScrollsAtTheEdgesWhileDragging)
 {
     m_p->m_lLeft = 480;

@@ -564,6 +564,17 @@ TEST_F(Printing, TheChosenPrinterFollowsWinIni)
     GlobalFree(g_hDevNames);
     g_hDevNames = NULL;
 
+    // another printer is no default one: its bit is cleared, its port kept
+    g_hDevNames = MakeDevNames("MolvTest2", sDriver.c_str(), "CUPS:MolvTest2", DN_DEFAULTPRN);
+    GetCurrentPrinter();
+    ASSERT_TRUE(g_hDevNames);
+    p = (DEVNAMES*)GlobalLock(g_hDevNames);
+    EXPECT_EQ(p->wDefault & DN_DEFAULTPRN, 0);
+    GlobalUnlock(g_hDevNames);
+    EXPECT_EQ(DevNamesText(g_hDevNames, 2), "CUPS:MolvTest2");
+    GlobalFree(g_hDevNames);
+    g_hDevNames = NULL;
+
     // a printer that is gone: said once, then the default printer
     g_hDevNames = MakeDevNames("Gone Printer", "x.drv", "LPT1:", 0);
     {
