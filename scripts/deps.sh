@@ -9,6 +9,7 @@ PKGS=(
   xvfb x11-utils
   googletest
   midicsv
+  cups-daemon cups-client ghostscript
   lilypond-fonts python3-fontforge
 )
 

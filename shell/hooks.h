@@ -48,7 +48,6 @@ void FrameOnMenuSelect(HWND hwnd, UINT id, HMENU hMenu, UINT nFlags, HMENU hPopu
 void AddToolsMenuItem(HWND hwndFrame);
 void AddSendMenuItem(HWND hwndFrame);
 void UpdateRecentFilesMenu();
-void PrintOnWinIniChange(UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
 // "SemiStatic" registered when no one has yet
 BOOL EnsureSemiStaticClass(HINSTANCE hInst);

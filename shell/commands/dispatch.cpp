@@ -33,6 +33,7 @@
 #include "core/cmds/trackclonecmd.h"
 #include "core/cmds/tracksortcmd.h"
 #include "core/fileinfo/fileinfodlg.h"
+#include "views/print/print.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -258,6 +259,11 @@ static void PrintCmd(HWND, int id)
         SendMessage(g_hwndActiveView, WMU_PRINT, id == IDM_FILE_PRINTPREVIEW ? 2 : 1, 0);
 }
 
+static void PrintSetupCmd(HWND, int)
+{
+    PrintSetup();
+}
+
 static const struct { WORD idm; HWND (*pfnGetWnd)(); BOOL (*pfnOpen)(); } s_aSingleViews[] = {
     { IDM_VIEW_TEMPO, GetTempoViewWnd, OpenTempoView },
     { IDM_VIEW_METERKEY, GetMeterViewWnd, OpenMeterView },
@@ -355,6 +361,7 @@ typedef void (*PFNCOMMAND)(HWND hwnd, int id);
 static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_FILE_NEW, IDM_FILE_EXTRACT, FileCmd },
     { IDM_FILE_PRINTPREVIEW, IDM_FILE_PRINT, PrintCmd },
+    { IDM_FILE_PRINTSETUP, IDM_FILE_PRINTSETUP, PrintSetupCmd },
     { IDM_FILE_EXIT, IDM_FILE_EXIT, ExitCmd },
     { IDM_FILE_RECENT1, IDM_FILE_RECENT4, RecentFileCmd },
     { IDM_FILE_SEND, IDM_FILE_SEND, SendCmd },
@@ -427,7 +434,6 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 // Commands whose service is not in the program yet: they beep and show nothing.
 // TODO: each row goes into the table above as its service lands.
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
-    { IDM_FILE_PRINTSETUP, IDM_FILE_PRINTSETUP },       // printer setup
     { IDM_FILE_COMPACTAUDIO, IDM_FILE_EXPORTWAVE },     // audio data
     { IDM_RT_STEPRECORD, IDM_RT_STEPRECORD },           // step record
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search

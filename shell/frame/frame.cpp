@@ -13,6 +13,7 @@
 #include "shell/frame/statusline.h"
 #include "shell/viewbase/viewproto.h"
 #include "shell/commands/wincmds.h"
+#include "views/print/print.h"
 
 HWND g_hwndFrame;
 HWND g_hwndMsgLine;
@@ -319,7 +320,8 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
         return (LRESULT)FrameOnCtlColor(hwnd, (HDC)wParam, (HWND)lParam, (int)(msg - WM_CTLCOLORMSGBOX));
-    case WM_WININICHANGE: case WM_DEVMODECHANGE: PrintOnWinIniChange(msg, wParam, lParam); return 0;
+    case WM_WININICHANGE: FrameOnWinIniChange((LPCSTR)lParam); return 0;
+    case WM_DEVMODECHANGE: FrameOnDevModeChange(); return 0;
     HANDLE_MSG(hwnd, WM_ACTIVATEAPP, FrameOnActivateApp);
     HANDLE_MSG(hwnd, WM_COMPACTING, FrameOnCompacting);
     case WM_POWER: return 0;

@@ -7,6 +7,7 @@
 #include "shell/frame/frame.h"
 #include "shell/hooks.h"
 #include "shell/viewbase/view.h"
+#include "views/print/print.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ const ClassRow s_aLyricsRows[] = {
 };
 // the print preview is a full-window child of the frame, not an MDI view
 const ClassRow s_aPrintRows[] = {
-    { "PRINT.1", CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_FACE, PANE },
-    { "PRINT.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, "MAGNIFY", BR_WHITE, PANE },
+    { "PRINT.1", CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_FACE, PreviewFrameWndProc },
+    { "PRINT.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, "MAGNIFY", BR_WHITE, PreviewPageWndProc },
 };
 const ClassRow s_aPlayListRows[] = {
     { "PL.1", 0, 0, "PlayList", CUR_ARROW, BR_FACE, VIEW },
