@@ -57,7 +57,3 @@ void SetDefaultAuthor() {}
 
 BOOL LoadBundle(CSEQ*, LPCSTR) { return FALSE; }
 BOOL SaveBundle(CSEQ*, LPCSTR) { return FALSE; }
-
-void QelNotifyHook(LPCSTR, ...) {}
-LPCSTR QelEvalString(QelItem*, QelContext*) { return ""; }
-void QelArgCountError(QelItem*) {}
