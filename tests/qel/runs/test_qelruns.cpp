@@ -7,6 +7,7 @@
 #include <string>
 #include "core/coretest.cpp"          // songs, selections and views of the core tests
 #include "support/modaldriver.h"
+#include "support/screenshot.h"
 #include "qel/qel.h"
 #include "qel/core/qelcore.h"
 #include "qel/win/winhost.h"
@@ -105,15 +106,25 @@ TEST_F(QelRunsTest, ARunRefusesASecondOneWhileItsPauseBoxIsOpen)
     BOOL bRunning = FALSE;
     BOOL bNewEnabled = TRUE;
     CModalDriver driver({ [&](HWND hwnd, const SeenDialog&) {
+        // what the musician sees: the box painted, then captured
+        ShowWindow(hwnd, SW_SHOW);
+        DWORD dwStart = GetTickCount();
+        MSG msg;
+        while (GetTickCount() - dwStart < 300)
+            if (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        RedrawWindow(hwnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+        SaveScreenshot("pause-desktop", NULL);
         bRunning = QelIsRunning();
         bNewEnabled = IsCommandEnabled(IDM_FILE_NEW);
         char sz[64];
         nInner = QelRunText("(+ 1 1)", sz, sizeof sz);
         PostMessage(hwnd, WM_COMMAND, IDOK, 0);
     } });
-    EXPECT_EQ(Run("(pause \"Wait\")\n7"), "NIL7 ");
+    EXPECT_EQ(Run("(pause \"Bar \" 12 \" is next. Go on?\")\n7"), "NIL7 ");
     ASSERT_EQ(driver.seen.size(), 1u);
     EXPECT_EQ(driver.seen[0].sCaption, "QEL (pause)");
+    EXPECT_EQ(driver.seen[0].ButtonIds(), (std::vector<int>{ IDOK, IDCANCEL }));
+    EXPECT_NE(driver.seen[0].AllText().find("Bar 12  is next. Go on?"), std::string::npos) << driver.seen[0].AllText();
     EXPECT_TRUE(bRunning);
     EXPECT_EQ(nInner, 0);
     EXPECT_FALSE(bNewEnabled) << "the song may not be replaced under a running script";
