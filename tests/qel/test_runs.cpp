@@ -284,3 +284,32 @@ TEST(QelValues, StringVariablesGiveIndependentCopies)
     CTestHost host;
     EXPECT_EQ(RunQel(host, "(string s \"one\")\n(= s (format s \"two\"))\n(format s \"|\" s)"), "oneonetwoonetwo|onetwo");
 }
+
+TEST(QelRuns, AnExhaustedHeapEndsTheRun)
+{
+    QelSettings saved = g_qelSettings;
+    // room for the frames and the scope, not for the predefined names
+    g_qelSettings.cbHeapLimit = sizeof(QelScope) + sizeof(QelFrame) * (size_t)g_qelSettings.nMaxEvalStack + 64;
+    CTestHost host;
+    EXPECT_EQ(RunQel(host, "1"), "#ERROR#");
+    EXPECT_EQ(host.errors.at(0), "QEL Error 007:\n  Out of memory");
+    // not even the frames: the run does not start
+    g_qelSettings.cbHeapLimit = 1024;
+    CTestHost none;
+    EXPECT_EQ(RunQel(none, "1"), "");
+    EXPECT_EQ(none.errors.at(0), "Out of memory.");
+    g_qelSettings = saved;
+}
+
+TEST(QelRuns, ACancelledRunEndsAtItsNextEvaluation)
+{
+    struct CGone : CTestHost {
+        void Beep() override { CTestHost::Beep(); QelCancelRun(); }
+    } host;
+    EXPECT_EQ(RunQel(host, "(int i 0)\n(while 1 (do (++ i) (beep)))"), "#ERROR#");
+    EXPECT_EQ(host.nBeeps, 1);
+    EXPECT_EQ(host.errors.at(0), "QEL Error 022:\n  User pressed Cancel");
+    QelCancelRun();                             // without a run: nothing
+    CTestHost next;
+    EXPECT_EQ(RunQel(next, "1"), "1 ");
+}

@@ -298,3 +298,46 @@ TEST_F(QelRunsTest, ScriptFilesAndKeyBindings)
     EXPECT_EQ(m_pSeq->m_lNow, 480);
     GlobalDeleteAtom(atom);
 }
+
+TEST_F(QelRunsTest, ForEachEventReadsAndWritesEachKindsFields)
+{
+    CSTREAM* p = Clip(m_pSeq, 0, 0);
+    CEVENT wheel(EVK_WHEEL, 0, 64);                 // the centre, 8192
+    wheel.SETTIME(400);
+    ASSERT_TRUE(p->APPEND(wheel));
+    CEVENT text(EVK_TEXT, "words");
+    text.SETTIME(500);
+    ASSERT_TRUE(p->APPEND(text));
+    m_pSel->SelectNone();
+    m_pSel->Select(p, 0);
+    m_pSel->Select(p, 4);
+    m_pSel->Select(p, 5);
+    // the song's events of a kind, after each swap
+    auto Find = [&](int nKind) {
+        CSTREAM* pClip = Clip(m_pSeq, 0, 0);
+        for (int i = 0; i < pClip->GETCOUNT(); i++)
+            if (pClip->GETAT(i).GETKIND() == nKind) return pClip->GETAT(i);
+        return CEVENT();
+    };
+    EXPECT_EQ(Run("(int w 1)\n(forEachEvent (switch (== Event.Kind WHEEL) 1 (= w Wheel.Val)))\nw"), "1 NIL0 ");
+    EXPECT_EQ(Run("(forEachEvent (do (+= Wheel.Val 100) (+= Event.Time 7)))"), "NIL");
+    EXPECT_EQ(Find(EVK_WHEEL).GETWHEEL(), 8292);
+    EXPECT_EQ(Find(EVK_WHEEL).GETTIME(), 407);
+    EXPECT_EQ(Find(EVK_NOTE).GETTIME(), 7);
+    EXPECT_EQ(Find(EVK_TEXT).GETTIME(), 507);
+    EXPECT_STREQ(Find(EVK_TEXT).GETTEXT(), "words");
+    EXPECT_EQ(Run("(forEachEvent (= Wheel.Val 9000))"), "NIL");
+    EXPECT_EQ(Find(EVK_WHEEL).GETWHEEL(), 16383) << "held to the wheel's range";
+
+    // a note may become another channel event, never a kind that carries data
+    EXPECT_EQ(Run("(forEachEvent (switch (== Event.Kind NOTE) 1 (= Event.Kind CONTROL)))"), "NIL");
+    EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETAT(0).GETKIND(), EVK_CONTROL);
+    EXPECT_EQ(Run("(forEachEvent (= Event.Kind TEXT))"), "NIL");
+    EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETAT(0).GETKIND(), EVK_CONTROL);
+    EXPECT_EQ(Find(EVK_WHEEL).GETWHEEL(), 16383);
+    // a removed variable leaves its field; a time that wraps below 0 is 0
+    EXPECT_EQ(Run("(undef Wheel.Val)\n(forEachEvent (-= Event.Time 1000))"), "NILNIL");
+    EXPECT_EQ(Find(EVK_WHEEL).GETWHEEL(), 16383);
+    EXPECT_EQ(Find(EVK_WHEEL).GETTIME(), 0);
+    EXPECT_EQ(Find(EVK_TEXT).GETTIME(), 0);
+}
