@@ -341,3 +341,19 @@ TEST_F(QelRunsTest, ForEachEventReadsAndWritesEachKindsFields)
     EXPECT_EQ(Find(EVK_WHEEL).GETTIME(), 0);
     EXPECT_EQ(Find(EVK_TEXT).GETTIME(), 0);
 }
+
+TEST_F(QelRunsTest, RowsWhoseTargetsAreNotInTheProgramSaySo)
+{
+    EXPECT_EQ(Run("(SetCurrentTrack 3)\n(GetCurrentTrack)"), "0 0 ") << "no Track view: 0";
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    EXPECT_EQ(Run("(SetCurrentTrack 256)"), "#ERROR#");
+    EXPECT_EQ(Run("(ResetFilter 0 1)"), "#ERROR#");
+    EXPECT_EQ(Run("(ResetFilter 0)"), "#ERROR#");
+    EXPECT_EQ(Run("(GotoSearch)"), "#ERROR#");
+    ASSERT_EQ(driver.seen.size(), 4u);
+    EXPECT_NE(driver.seen[0].AllText().find("Value out of range"), std::string::npos);
+    EXPECT_NE(driver.seen[1].AllText().find("(ResetFilter) is not available in this version"), std::string::npos)
+        << driver.seen[1].AllText();
+    EXPECT_NE(driver.seen[2].AllText().find("Wrong number of arguments"), std::string::npos);
+    EXPECT_NE(driver.seen[3].AllText().find("(GotoSearch) is not available in this version"), std::string::npos);
+}
