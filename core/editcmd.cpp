@@ -1,4 +1,5 @@
 #include "core/editcmd.h"
+#include <memory>
 #include "tarvek.h"
 #include "core/selection.h"
 #include "core/shadow.h"
@@ -58,31 +59,49 @@ BOOL CEditCmd::Prepare(CSelection*, CShadowSeq*) { return TRUE; }
 
 // The song is never edited in place: the work runs on clones in the shadow,
 // and only a complete edit is swapped in.
+namespace {
+// what Do changed around the work, given back also when a script error
+// leaves the work early
+class CDoGuard {
+public:
+    CDoGuard() : m_bResume(CTRANSPORT::ISRECORDING())
+    {
+        BeginWaitCursor(&m_cursor);
+        if (m_bResume)
+            CTRANSPORT::STOPRECORD();
+    }
+    ~CDoGuard()
+    {
+        if (m_bResume)
+            CTRANSPORT::STARTRECORD();
+        EndTempCursor(&m_cursor);
+    }
+    CDoGuard(const CDoGuard&) = delete;
+    CDoGuard& operator=(const CDoGuard&) = delete;
+private:
+    CTempCursor m_cursor;
+    BOOL m_bResume;
+};
+}
+
 BOOL CEditCmd::Do(CSelection* pSel)
 {
     if (!pSel || m_nState != CMDSTATE_NEW || m_pShadow)
         return FALSE;
-    CTempCursor cursor;
-    BeginWaitCursor(&cursor);
     // no recorded events may enter the song while it is being exchanged
-    BOOL bResume = CTRANSPORT::ISRECORDING();
-    if (bResume)
-        CTRANSPORT::STOPRECORD();
+    CDoGuard guard;
     BOOL bDone = FALSE;
     CShadowSeq* pShadow = NULL;
     CSelection* pWork = NULL;
     if (pSel->MakeSnapshot(&pShadow, &pWork)) {
         m_pShadow = pShadow;
+        std::unique_ptr<CSelection> work(pWork);
         bDone = Prepare(pSel, m_pShadow) && Apply(pWork);
-        delete pWork;
     }
     if (bDone) {
         SwapShadowSeq(m_pShadow);
         m_nState = CMDSTATE_DONE;
     }
-    if (bResume)
-        CTRANSPORT::STARTRECORD();
-    EndTempCursor(&cursor);
     return bDone;
 }
 

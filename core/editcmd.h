@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 #include "core/undo.h"
-#include "shell/standin/undo_needs.h"
+#include "qel/qel.h"
 
 class CSelection;
 class CShadowSeq;

@@ -7,7 +7,8 @@
 #include <string>
 #include "core/song.h"
 #include "shell/hooks.h"                // OpenSong, AutoSaveSong
-#include "shell/standin/files_needs.h"  // QelValue, QelItem, QelContext
+#include "qel/qel.h"
+#include "shell/standin/files_needs.h"
 
 class CSEQ;
 

@@ -158,8 +158,7 @@ QelValue TrackCloneCmd(int nItems, QelItem** ppItems, QelContext* pCtx)
         return g_qvNil;
     if (nItems > 1) {
         // a script's values are not held to the dialog's limits: CloneTrack checks the destination
-        if (!QelBindCommandArgs(nItems, ppItems, pCtx, s_aCloneFields, 3))
-            return g_qvNil;
+        QelBindCommandArgs(nItems, ppItems, pCtx, 3, s_aCloneFields);     // raises the script's error
     } else {
         s_aCloneFields[0].lValue = pSource->m_streams.GETCOUNT() > 0;
         s_aCloneFields[1].lValue = 1;

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include "core/undo.h"
-#include "shell/standin/undo_needs.h"   // QelValue, QelItem, QelContext
+#include "qel/qel.h"
 
 class CTRACK;
 

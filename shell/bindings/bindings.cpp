@@ -8,6 +8,8 @@
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
 #include "shell/hooks.h"
+#include "qel/qel.h"
+#include "resource.h"
 
 BindingSlot g_aMidiBindings[MIDI_BINDINGS];
 BindingSlot g_aKeyBindings[KEY_BINDINGS];
@@ -261,9 +263,13 @@ int ExecBinding(HWND hwnd, BindingSlot slot)
     if (nCmd < 0) {
         if (!BindingAtom(slot))
             return EXEC_UNBOUND;
-        // TODO: a script file binding runs through the scripting language once it
-        // exists, and only while command 516 is enabled; until then it is refused
-        return EXEC_REFUSED;
+        // a script file, run while command 516 may run
+        char szScript[MAX_PATH];
+        if (!IsCommandEnabled(IDM_EDIT_NEVER) || !GetBindingScriptName(slot, szScript, sizeof szScript))
+            return EXEC_REFUSED;
+        SetHelpContext(IDM_EDIT_NEVER);
+        QelRunFile(szScript);
+        return EXEC_DONE;
     }
     if (IsDialogButtonCommand(nCmd))
         return PressDialogButton(nCmd);

@@ -34,6 +34,7 @@
 #include "core/cmds/tracksortcmd.h"
 #include "core/fileinfo/fileinfodlg.h"
 #include "views/print/print.h"
+#include "qel/qel.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -225,6 +226,7 @@ static void UndoCmd(HWND, int) { UndoLast(); }
 static void RedoCmd(HWND, int) { RedoNext(); }
 static void HistoryCmd(HWND, int) { OnUndoHistory(); }
 static void NoActionCmd(HWND, int) {}
+static void RunScriptCmd(HWND, int) { QelRunFile(NULL); }
 
 static void AutoActivateCmd(HWND, int)
 {
@@ -379,7 +381,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_HISTORY, IDM_EDIT_HISTORY, HistoryCmd },
     // keys without a command of their own
     { IDM_EDIT_PASTESPECIAL, IDM_EDIT_PASTESPECIAL, NoActionCmd },
-    { IDM_EDIT_NEVER, IDM_EDIT_NEVER, NoActionCmd },
+    { IDM_EDIT_NEVER, IDM_EDIT_NEVER, RunScriptCmd },
     { IDM_VIEW_EVENTLIST, IDM_VIEW_EVENTLIST, EventListCmd },
     { IDM_VIEW_PIANOROLL, IDM_VIEW_PIANOROLL, PianoRollCmd },
     { IDM_VIEW_TEMPO, IDM_VIEW_SYSX, SingleViewCmd },

@@ -37,6 +37,7 @@ struct CmdState {
     BOOL bCurrentTrackExists;
     BOOL bTrackSoloed;
     BOOL bAudioHardware;
+    BOOL bScriptRunning;        // New, Open and Exit would take the song from under it
 };
 
 void GetCmdState(CmdState* pState);

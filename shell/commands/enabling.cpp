@@ -13,12 +13,13 @@
 #include "shell/viewbase/viewproto.h"
 #include "core/cmds/solo.h"
 #include "shell/standin/cmds_needs.h"
+#include "qel/qel.h"
 
 enum CmdRule {
     RULE_STOPPED, RULE_EXTRACT, RULE_PRINT, RULE_SEND, RULE_REJECTTAKE, RULE_PATCHCACHE,
     RULE_BYFILTER, RULE_EVENTS, RULE_CLIPS, RULE_UNDO, RULE_REDO, RULE_HISTORY, RULE_COPYCUT,
     RULE_PASTE, RULE_DELETE, RULE_TRACKS, RULE_CLONE, RULE_KILLWIPE, RULE_UNSOLO, RULE_AUDIOSETUP,
-    RULE_CLIPCMDS, RULE_NEVER
+    RULE_CLIPCMDS, RULE_NEVER, RULE_NOSCRIPT
 };
 
 static const struct { WORD idFirst, idLast; CmdRule rule; } s_aRules[] = {
@@ -30,7 +31,7 @@ static const struct { WORD idFirst, idLast; CmdRule rule; } s_aRules[] = {
     { 458, 462, RULE_EVENTS },      { 467, 467, RULE_EVENTS },      { 501, 501, RULE_UNDO },
     { 502, 502, RULE_REDO },        { 503, 503, RULE_HISTORY },     { 504, 505, RULE_COPYCUT },
     { 506, 506, RULE_PASTE },       { 508, 513, RULE_EVENTS },      { 514, 515, RULE_CLIPS },
-    { 516, 516, RULE_NEVER },       { 518, 519, RULE_EVENTS },      { 520, 520, RULE_DELETE },
+    { 516, 516, RULE_NOSCRIPT },     { 518, 519, RULE_EVENTS },      { 520, 520, RULE_DELETE },
     { 560, 560, RULE_STOPPED },     { 601, 604, RULE_STOPPED },     { 605, 605, RULE_EVENTS },
     { 606, 606, RULE_STOPPED },     { 651, 653, RULE_TRACKS },      { 655, 657, RULE_TRACKS },
     { 659, 664, RULE_TRACKS },      { 665, 665, RULE_CLONE },       { 666, 667, RULE_KILLWIPE },
@@ -67,6 +68,7 @@ static BOOL RuleHolds(CmdRule rule, const CmdState& s)
     case RULE_AUDIOSETUP:   return bStopped && s.bAudioHardware;
     case RULE_CLIPCMDS:     return s.bSelection && s.nSelKind == SELKIND_CLIPS && s.bHasClips;
     case RULE_NEVER:        return FALSE;
+    case RULE_NOSCRIPT:     return !s.bScriptRunning;
     }
     return TRUE;
 }
@@ -76,6 +78,9 @@ BOOL IsCmdEnabledIn(int id, const CmdState& s)
     if (s.bFrameDisabled)
         return id == IDM_RT_VIRTUALPIANO;
     if (id == 0 || id == -1 || id == 0xFFFF)
+        return FALSE;
+    if (s.bScriptRunning && (id == IDM_FILE_NEW || id == IDM_FILE_OPEN || id == IDM_FILE_EXIT
+                             || (id >= IDM_FILE_RECENT1 && id <= IDM_FILE_RECENT4)))
         return FALSE;
     for (const auto& r : s_aRules)
         if (id >= r.idFirst && id <= r.idLast)
@@ -97,6 +102,7 @@ void GetCmdState(CmdState* ps)
     if (ps->bFrameDisabled)
         return;     // nothing else counts then
     ps->bPlaying = g_bPlaying;
+    ps->bScriptRunning = QelIsRunning();
     if (CSelection* pSel = GetActiveSelection()) {
         ps->bSelection = TRUE;
         ps->bSelEmpty = pSel->IsEmpty();

@@ -14,6 +14,7 @@
 #include "shell/viewbase/viewproto.h"
 #include "shell/commands/wincmds.h"
 #include "views/print/print.h"
+#include "qel/qel.h"
 
 HWND g_hwndFrame;
 HWND g_hwndMsgLine;
@@ -161,7 +162,8 @@ static void FrameOnSize(HWND hwnd, UINT nType, int w, int h)
 
 static BOOL IsFrameBusy()
 {
-    return g_bPlaying || g_bFullWindowChild || g_bEscapeMode;
+    // a running script keeps the song it works on
+    return g_bPlaying || g_bFullWindowChild || g_bEscapeMode || QelIsRunning();
 }
 
 static void FrameOnClose(HWND hwnd)

@@ -11,7 +11,7 @@
 #include "shell/dialogs/values.h"
 #include "shell/frame/frame.h"
 #include "shell/standin/files_needs.h"
-#include "shell/standin/undo_needs.h"
+#include "qel/qel.h"
 #include "shell/viewbase/viewproto.h"
 
 // field 0 the enable switch, then the tracks of channels 1 to 16 (1-based in the dialog)

@@ -7,7 +7,7 @@
 #include "shell/dialogs/values.h"
 #include "shell/frame/frame.h"
 #include "shell/standin/files_needs.h"
-#include "shell/standin/undo_needs.h"
+#include "qel/qel.h"
 
 enum { MF_PLAYBACK, MF_RECORDING, MF_ACCENT, MF_COUNTIN, MF_PORT, MF_CHANNEL, MF_OTHERKEY,
        MF_OTHERVEL, MF_DURATION, MF_SPEAKER, MF_MIDINOTE, MF_FIRSTKEY, MF_FIRSTVEL };

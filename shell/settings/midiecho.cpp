@@ -6,7 +6,7 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
 #include "shell/frame/frame.h"
-#include "shell/standin/undo_needs.h"
+#include "qel/qel.h"
 
 enum { EF_MODE, EF_PORT, EF_CHANNEL, EF_KEYPLUS, EF_VELPLUS, EF_LOCALON };
 

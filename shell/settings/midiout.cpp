@@ -7,7 +7,7 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
 #include "shell/frame/frame.h"
-#include "shell/standin/undo_needs.h"
+#include "qel/qel.h"
 
 enum { OF_CLOCK, OF_CONTINUE, OF_SPP, OF_DELAY, OF_ZERO, OF_SEARCHBACK, OF_MMC, OF_MMCID, OF_PORT };
 

@@ -6,7 +6,7 @@
 #include "core/song.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/frame/frame.h"
-#include "shell/standin/undo_needs.h"
+#include "qel/qel.h"
 
 static DlgField s_aChannelFields[MIDIIN_FIELDS] = {
 #define MIDIIN_ROW(n) { IDC_MIDIIN_FIRST + (n), FK_CHECK, 1, 0, 0 }

@@ -2,8 +2,9 @@
 // Stand-ins that other areas already keep are reached through their headers.
 #pragma once
 #include <windows.h>
-#include "shell/standin/undo_needs.h"       // QelValue, QelItem, QelContext
-#include "shell/standin/files_needs.h"      // ChannelTrackTable, solo, current track, QelNotifyHook
+#include "qel/qel.h"
+#include "shell/standin/files_needs.h"      // ChannelTrackTable, solo, current track
+#include "qel/qel.h"
 #include "shell/standin/views_needs.h"      // single-instance views, UpdateFromThruDisplay
 
 // Paste can run: the internal clipboard song or a clipboard format holds something

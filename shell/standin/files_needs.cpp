@@ -43,7 +43,3 @@ BOOL CreateClipboardSong(ClipSongRecord* pRec)
 
 BOOL LoadBundle(CSEQ*, LPCSTR) { return FALSE; }
 BOOL SaveBundle(CSEQ*, LPCSTR) { return FALSE; }
-
-void QelNotifyHook(LPCSTR, ...) {}
-LPCSTR QelEvalString(QelItem*, QelContext*) { return ""; }
-void QelArgCountError(QelItem*) {}

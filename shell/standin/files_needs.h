@@ -1,9 +1,9 @@
 // What the current song and the file commands need from services not in the
 // tree yet: the transport glue, the Track view, the patch cache, the
-// clipboard song, bundles, system-exclusive auto send and the scripting hooks.
+// clipboard song, bundles and system-exclusive auto send.
 #pragma once
 #include <windows.h>
-#include "shell/standin/undo_needs.h"   // QelValue, QelItem, QelContext
+#include "qel/qel.h"
 #include "core/transport/transport.h"     // ChannelTrackTable, punch, SetEchoFromTrack
 
 class CSEQ;
@@ -30,8 +30,3 @@ BOOL CreateClipboardSong(ClipSongRecord* pRec);
 // bundles: a song with its audio in one file
 BOOL LoadBundle(CSEQ* pSeq, LPCSTR pszPath);
 BOOL SaveBundle(CSEQ* pSeq, LPCSTR pszPath);
-
-// the script text equivalent to a command just performed
-void QelNotifyHook(LPCSTR pszFormat, ...);
-LPCSTR QelEvalString(QelItem* pItem, QelContext* pCtx);
-void QelArgCountError(QelItem* pItem);

@@ -6,7 +6,6 @@ void DdeStop() {}
 BOOL OpenTrackView() { return TRUE; }
 BOOL InitEventFilters(int nSlot, int) { return nSlot >= -1 && nSlot <= 2; }
 CAUDPROGRESSADVISE* GetProgressAdvise() { return nullptr; }
-BOOL InitQelViewClass() { return TRUE; }
 void ProbeHyphenator() {}
 BOOL InitStaffViewClass() { return TRUE; }
 BOOL InitTempoView(HWND) { return TRUE; }
@@ -15,4 +14,3 @@ void LoadAudioViewSettings() {}
 BOOL InitPianoRollView(HWND) { return TRUE; }
 BOOL InitStaffView(HWND) { return TRUE; }
 BOOL InitFadersView(HWND) { return TRUE; }
-BOOL LoadQelSettings(HINSTANCE) { return TRUE; }

@@ -45,7 +45,6 @@ TEST_F(BindKeys, ComputerKeysRunTheirCommandsOrBeep)
     g_aKeyBindings[26 + 3 * 4 + 1] = MAKEBINDING(FN_DOSKEYS, 0);    // Ctrl+F5
     g_aKeyBindings[26 + 3 * 3] = MAKEBINDING(FN_DOSKEYS, 0);        // F4
     g_aKeyBindings[3] = MAKEBINDING(FN_UNDO, 0);                    // Ctrl+D
-    g_aKeyBindings[4] = MAKEBINDING(-1, GlobalAddAtom("Run.qel"));  // Ctrl+E
     g_aKeyBindings[5] = MAKEBINDING(500, 0);                        // Ctrl+F: no such function
     static const struct {
         const char* pszWhat;
@@ -62,7 +61,6 @@ TEST_F(BindKeys, ComputerKeysRunTheirCommandsOrBeep)
         { "Shift+F5 is unbound", VK_F5, FALSE, TRUE, FALSE, FALSE, 0, 0 },
         { "Alt+F4 runs F4's binding", VK_F4, FALSE, FALSE, TRUE, TRUE, IDM_VIEW_DOSKEYS, 0 },
         { "a refused command beeps", 'D', TRUE, FALSE, FALSE, TRUE, 0, 1 },
-        { "a script is refused", 'E', TRUE, FALSE, FALSE, TRUE, 0, 1 },
         { "an unknown function is unbound", 'F', TRUE, FALSE, FALSE, FALSE, 0, 0 },
         { "a plain letter is no binding", 'C', FALSE, FALSE, FALSE, FALSE, 0, 0 },
     };
