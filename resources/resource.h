@@ -51,3 +51,4 @@
 #include "res_undo.h"
 #include "res_songfile.h"
 #include "res_about.h"
+#include "res_controlbar.h"

@@ -26,6 +26,7 @@
 #include "shell/commands/wincmds.h"
 #include "shell/settings/settings.h"
 #include "shell/standin/cmds_needs.h"
+#include "shell/controlbar/controlbar.h"
 
 // ---------------------------------------------------------------------------
 // Command objects

@@ -81,6 +81,9 @@ static void FrameOnDestroy(HWND hwnd)
     if (s_bFrameCreated)
         SaveOpenViews();
     DestroyAllViews();
+    // the bar draws with the fonts: it goes first
+    if (g_hwndControlBar)
+        DestroyWindow(g_hwndControlBar);
     DeleteFonts();
     BOOL bCreated = s_bFrameCreated;
     if (bCreated) {
