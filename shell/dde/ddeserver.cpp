@@ -21,28 +21,31 @@ const DdeScriptService* s_pScript = &s_qel;
 
 const char s_szItems[] = "Topics\tSysItems\tFormats\tTopicItemList\tPlaying\tReturnMessage\tStatus";
 
-// TRUE when hsz names psz (without regard to case); a name that cannot be
-// made into a string handle matches nothing
-BOOL IsNamed(HSZ hsz, LPCSTR psz)
-{
-    HSZ hszName = DdeCreateStringHandle(s_idInst, psz, CP_WINANSI);
-    if (!hszName)
-        return FALSE;
-    BOOL b = DdeCmpStringHandles(hsz, hszName) == 0;
-    DdeFreeStringHandle(s_idInst, hszName);
-    return b;
-}
+// the items in the order they are compared
+enum { ITEM_STATUS, ITEM_PLAYING, ITEM_RETURNMESSAGE, ITEM_TOPICS, ITEM_SYSITEMS, ITEM_FORMATS,
+       ITEM_TOPICITEMLIST, ITEM_COUNT };
+const LPCSTR s_apszItems[ITEM_COUNT] = {
+    "Status", "Playing", "ReturnMessage", "Topics", "SysItems", "Formats", "TopicItemList",
+};
+// made once for the server's life: a handle made and freed for each comparison
+// would take the client's own item atom with it
+HSZ s_ahszItems[ITEM_COUNT];
 
-// the answer text of an item, NULL for an unknown one
+// the answer text of an item, NULL for an unknown one; an item whose handle
+// could not be made matches nothing
 LPCSTR ItemAnswer(HSZ hszItem)
 {
-    if (IsNamed(hszItem, "Status")) return s_pScript->pfnIsRunning() ? "Busy" : "Ready";
-    if (IsNamed(hszItem, "Playing")) return g_bPlaying ? "Yes" : "No";
-    if (IsNamed(hszItem, "ReturnMessage")) return s_szReturn;
-    if (IsNamed(hszItem, "Topics")) return "System";
-    if (IsNamed(hszItem, "SysItems")) return s_szItems;
-    if (IsNamed(hszItem, "Formats")) return "TEXT";
-    if (IsNamed(hszItem, "TopicItemList")) return s_szItems;
+    int i = 0;
+    while (i < ITEM_COUNT && !(s_ahszItems[i] && DdeCmpStringHandles(hszItem, s_ahszItems[i]) == 0))
+        i++;
+    switch (i) {
+    case ITEM_STATUS: return s_pScript->pfnIsRunning() ? "Busy" : "Ready";
+    case ITEM_PLAYING: return g_bPlaying ? "Yes" : "No";
+    case ITEM_RETURNMESSAGE: return s_szReturn;
+    case ITEM_TOPICS: return "System";
+    case ITEM_SYSITEMS: case ITEM_TOPICITEMLIST: return s_szItems;
+    case ITEM_FORMATS: return "TEXT";
+    }
     return NULL;
 }
 
@@ -108,6 +111,8 @@ BOOL DdeStart()
     }
     s_hszService = DdeCreateStringHandle(s_idInst, "WINMOLV", CP_WINANSI);
     s_hszTopic = DdeCreateStringHandle(s_idInst, "System", CP_WINANSI);
+    for (int i = 0; i < ITEM_COUNT; i++)
+        s_ahszItems[i] = DdeCreateStringHandle(s_idInst, s_apszItems[i], CP_WINANSI);
     if (s_hszService && s_hszTopic
         && DdeNameService(s_idInst, s_hszService, NULL, DNS_REGISTER | DNS_FILTERON) != NULL)
         return TRUE;
@@ -122,6 +127,10 @@ void DdeStop()
     if (s_hszService) DdeFreeStringHandle(s_idInst, s_hszService);
     if (s_hszTopic) DdeFreeStringHandle(s_idInst, s_hszTopic);
     s_hszService = s_hszTopic = NULL;
+    for (HSZ& hsz : s_ahszItems) {
+        if (hsz) DdeFreeStringHandle(s_idInst, hsz);
+        hsz = NULL;
+    }
     DdeNameService(s_idInst, NULL, NULL, DNS_UNREGISTER);
     DdeUninitialize(s_idInst);
     s_idInst = 0;

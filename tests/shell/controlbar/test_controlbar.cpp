@@ -242,6 +242,11 @@ TEST_F(ControlBar, DragDocksAndFloats)
     // the top band wins over the left one
     Drag({ 30, 3 }, { 4, 4 });
     EXPECT_EQ(CBAR_TOP, g_nControlBarState);
+    // a drag that loses the mouse to another window ends without a drop
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 3));
+    ReleaseCapture();
+    SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+    EXPECT_EQ(CBAR_TOP, g_nControlBarState);
     // a press below the strip starts nothing
     SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, g_cyLine * 2 / 3 + 1));
     EXPECT_EQ(nullptr, GetCapture());
