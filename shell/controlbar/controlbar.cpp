@@ -650,6 +650,18 @@ BOOL CreateControlBar(HWND hwndFrame)
     return g_hwndControlBar != NULL;
 }
 
+void ShowControlBar()
+{
+    // An owned window stays above its owner, but Wine's screen may stack the
+    // frame over the bar all the same; only a move in the window order puts the
+    // screen right, and the bar is at the top of it already.
+    if (!g_hwndControlBar)
+        return;
+    const UINT uFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(g_hwndControlBar, HWND_TOPMOST, 0, 0, 0, 0, uFlags | SWP_NOREDRAW);
+    SetWindowPos(g_hwndControlBar, HWND_NOTOPMOST, 0, 0, 0, 0, uFlags | SWP_SHOWWINDOW);
+}
+
 void ControlBarSetState(int nState, int x, int y)
 {
     HWND hwnd = g_hwndControlBar;

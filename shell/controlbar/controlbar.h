@@ -24,6 +24,8 @@ enum {
 BOOL RegisterControlBarClass(HINSTANCE hInst);
 // called by the frame's WM_CREATE; TRUE when the bar window was made (hidden)
 BOOL CreateControlBar(HWND hwndFrame);
+// shows the bar without activating it, above the frame
+void ShowControlBar();
 // the State, after recomputing the layout; *pcx, *pcy the bar's size
 int GetControlBarState(int* pcx, int* pcy);
 // a new State with the bar's top left (x, y) in frame-client coordinates

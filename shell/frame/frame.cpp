@@ -150,7 +150,7 @@ static void FrameLayout(HWND hwnd, UINT nType, int w, int h)
         EndDeferWindowPos(hdwp);
     // a start minimised shows its control bar once the frame is first restored
     if (++g_nSizeMessages == 2 && g_nLastSizeType == SIZE_MINIMIZED) {
-        if (g_hwndControlBar) ShowWindow(g_hwndControlBar, SW_SHOWNA);
+        ShowControlBar();
         if (g_hwndMDIClient) SendMessage(g_hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
     }
     g_nLastSizeType = (int)nType;

@@ -11,6 +11,7 @@
 #include <vector>
 #include "support/childprogram.h"
 #include "support/modaldriver.h"
+#include "support/screenshot.h"
 #include "support/tempdirs.h"
 #include "shell/dde/ddeserver.h"
 #include "shell/helpers/inifile.h"
@@ -450,6 +451,7 @@ TEST(DdeProgram, ServesWhileTheProgramRuns)
     HWND hwndFrame = child.WaitForFrame(30000);
     ASSERT_TRUE(hwndFrame);
     ASSERT_TRUE(child.WaitUntilReady(hwndFrame, 30000));
+    SaveScreenshot("program-started");
     DWORD idInst = 0;
     ASSERT_EQ((UINT)DMLERR_NO_ERROR, DdeInitialize(&idInst, ClientCallback, APPCMD_CLIENTONLY, 0));
     HCONV hconv = NULL;
