@@ -568,10 +568,27 @@ CURSORS = (
 )
 
 # ---------------------------------------------------------------------------
-# Control-bar buttons: 24-bit bitmaps on the button face, centred in their
-# buttons by the controls that show them.
+# Control-bar buttons: 8-bit bitmaps on light grey, which the controls that
+# show them load with the system's 3-D colours in place of the greys, so the
+# pictures sit on the button face whatever its colour.
 
-FACE = (212, 208, 200)
+FACE = (192, 192, 192)
+
+def bmp8(pixels, w, h):
+    """An uncompressed 8-bit bitmap file with its own colour table, rows bottom-up."""
+    colours = sorted({c for row in pixels for c in row})
+    assert len(colours) <= 256
+    index = {c: i for i, c in enumerate(colours)}
+    table = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in colours)
+    stride = (w + 3) & ~3
+    bits = b''
+    for row in reversed(pixels):
+        line = bytes(index[c] for c in row)
+        bits += line + b'\0' * (stride - len(line))
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 0, len(bits), 2835, 2835, len(colours), 0)
+    offset = 14 + len(info) + len(table)
+    head = struct.pack('<HIHHI', 0x4D42, offset + len(bits), 0, 0, offset)
+    return head + info + table + bits
 TINY = {    # 3x5 capitals
     'A': ["XXX", "X.X", "XXX", "X.X", "X.X"], 'C': ["XXX", "X..", "X..", "X..", "XXX"],
     'D': ["XX.", "X.X", "X.X", "X.X", "XX."], 'E': ["XXX", "X..", "XX.", "X..", "XXX"],
@@ -705,7 +722,7 @@ def main():
     for name, draw in CONTROL_BAR_BITMAPS:
         b = draw()
         with open(os.path.join(OUT, name), 'wb') as f:
-            f.write(bmp24(b.px, b.w, b.h))
+            f.write(bmp8(b.px, b.w, b.h))
 
 if __name__ == '__main__':
     sys.exit(main())
