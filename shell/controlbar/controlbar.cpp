@@ -367,14 +367,21 @@ void ControlBarOnRatioSelect(HWND hwndCtl, int k)
     UpdateNowDisplay(g_pSeq->m_lNow);
 }
 
-// the transport's own commands; its handlers set the buttons when they run
-void ControlBarOnTransport(HWND hwndCtl, int id, int idCommand)
+// a click toggles the button, the second press of a double click does not
+void UndoClickToggle(HWND hwndCtl, UINT nNotify)
 {
-    PostToFrame(idCommand, 0, hwndCtl);
+    if (nNotify == 0)
+        SendMessage(hwndCtl, CHKBIT_SETSTATE, !SendMessage(hwndCtl, CHKBIT_GETSTATE, 0, 0), 0);
+}
+
+// the transport's own commands; its handlers set the buttons when they run
+void ControlBarOnTransport(HWND hwndCtl, int id, int idCommand, UINT nNotify)
+{
+    PostToFrame(idCommand, nNotify, hwndCtl);
     if (id == CBC_REWIND)
         SendMessage(hwndCtl, CHKBIT_SETSTATE, 0, 0);
     else        // the click's toggle waits for the transport to say what runs
-        SendMessage(hwndCtl, CHKBIT_SETSTATE, !SendMessage(hwndCtl, CHKBIT_GETSTATE, 0, 0), 0);
+        UndoClickToggle(hwndCtl, nNotify);
 }
 
 void ControlBarRunCommand(HWND hwnd, int id, HWND hwndCtl, UINT nNotify)
@@ -384,14 +391,14 @@ void ControlBarRunCommand(HWND hwnd, int id, HWND hwndCtl, UINT nNotify)
     case CBC_NOW: if (nNotify == 0) BeepUnlessStopped(IDM_GOTO_TIME, nNotify, hwndCtl); break;
     case CBC_SMPTEFORMAT: if (nNotify == 0) BeepUnlessStopped(IDM_SET_TIMEFORMAT, nNotify, hwndCtl); break;
     case CBC_SMPTE: if (nNotify == 0) ControlBarGoToSmpte(); break;
-    case CBC_REWIND: if (bClickOrDouble) ControlBarOnTransport(hwndCtl, id, IDM_RT_REWIND); break;
-    case CBC_PLAY: if (bClickOrDouble) ControlBarOnTransport(hwndCtl, id, IDM_RT_PLAY); break;
-    case CBC_RECORD: if (bClickOrDouble) ControlBarOnTransport(hwndCtl, id, IDM_RT_RECORD); break;
+    case CBC_REWIND: if (bClickOrDouble) ControlBarOnTransport(hwndCtl, id, IDM_RT_REWIND, nNotify); break;
+    case CBC_PLAY: if (bClickOrDouble) ControlBarOnTransport(hwndCtl, id, IDM_RT_PLAY, nNotify); break;
+    case CBC_RECORD: if (bClickOrDouble) ControlBarOnTransport(hwndCtl, id, IDM_RT_RECORD, nNotify); break;
     case CBC_LOOP: ControlBarOnLoop(hwndCtl, nNotify); break;
     case CBC_PUNCH:
         if (!bClickOrDouble) break;
         // only the Record Mode dialog changes the look
-        SendMessage(hwndCtl, CHKBIT_SETSTATE, !SendMessage(hwndCtl, CHKBIT_GETSTATE, 0, 0), 0);
+        UndoClickToggle(hwndCtl, nNotify);
         RepaintNow(hwndCtl);
         PostToFrame(IDM_RT_RECORDMODE, nNotify, hwndCtl);
         break;

@@ -447,6 +447,10 @@ TEST_F(ControlBar, ButtonsChangeTheSongOrPostTheirCommand)
     ClickChkBit(CBC_PUNCH);
     EXPECT_EQ(nPunch, State(CBC_PUNCH));
     EXPECT_EQ(IDM_RT_RECORDMODE, TakeFrameCommand(hwndFrame));
+    // the second press of a double click toggles nothing, so nothing is undone
+    ClickChkBit(CBC_PUNCH, TRUE);
+    EXPECT_EQ(nPunch, State(CBC_PUNCH));
+    EXPECT_EQ(IDM_RT_RECORDMODE, TakeFrameCommand(hwndFrame));
 
     // Clock: stopped it cycles and counts; playing it beeps and stays
     g_nChanges = 0;
@@ -498,6 +502,10 @@ TEST_F(ControlBar, ButtonsChangeTheSongOrPostTheirCommand)
     ClickChkBit(CBC_PLAY);
     EXPECT_EQ(0, State(CBC_PLAY));
     EXPECT_EQ(IDM_RT_PLAY, TakeFrameCommand(hwndFrame));
+    ClickChkBit(CBC_PLAY, TRUE);
+    EXPECT_EQ(0, State(CBC_PLAY));
+    EXPECT_EQ(IDM_RT_PLAY, TakeFrameCommand(hwndFrame, &hwndCtl, &nNotify));
+    EXPECT_EQ(5u, nNotify);
     ClickChkBit(CBC_REWIND);
     EXPECT_EQ(0, State(CBC_REWIND));
     EXPECT_EQ(IDM_RT_REWIND, TakeFrameCommand(hwndFrame));
