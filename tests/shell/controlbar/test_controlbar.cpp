@@ -588,6 +588,12 @@ TEST_F(ControlBar, ScreenshotDockedTop)
     CTestFrame::Pump();
     EXPECT_FALSE(SaveScreenshot("controlbar-top", frame.hwnd()).empty());
     EXPECT_FALSE(SaveScreenshot("controlbar-desktop").empty());
+    // docked left, vertical
+    ControlBarSetState(CBAR_LEFT, 0, 0);
+    RedrawWindow(frame.hwnd(), NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(g_hwndControlBar, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    CTestFrame::Pump();
+    EXPECT_FALSE(SaveScreenshot("controlbar-left", frame.hwnd()).empty());
 }
 
 } // namespace
