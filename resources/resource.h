@@ -52,3 +52,4 @@
 #include "res_songfile.h"
 #include "res_about.h"
 #include "res_print.h"
+#include "res_controlbar.h"

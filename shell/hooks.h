@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "shell/viewbase/viewproto.h"     // WMU_CONTEXTHELP
-
-extern HWND g_hwndControlBar;
+#include "shell/controlbar/controlbar.h"   // g_hwndControlBar, its state and creation
+#include "shell/dde/ddeserver.h"           // DdeStart, DdeStop
 
 // the transport service: keeps playback going during long operations
 void TransportIdle();
@@ -23,10 +23,6 @@ HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType);
 extern BOOL g_bPlaying;                         // the transport runs
 void StopTransport();
 BOOL PlayFromNow();
-// the control bar: its docking state (16 top, 17 bottom, 256 left, 257 right,
-// anything else floating) and size
-int GetControlBarState(int* pcx, int* pcy);
-BOOL CreateControlBar(HWND hwndFrame);
 BOOL OpenSong(LPCSTR pszPath);
 BOOL AutoSaveSong();
 BOOL QuerySaveChanges();
@@ -56,9 +52,6 @@ void UpdateMainTitle();
 
 // --- start-up calls these (stand-ins in shell/standin/startup_needs.cpp) ---
 class CAUDPROGRESSADVISE;
-// the DDE server "WINMOLV": TRUE when it is registered
-BOOL DdeStart();
-void DdeStop();
 // the Track view, always open while the frame lives; TRUE when it was made
 BOOL OpenTrackView();
 // BINDINGS.INI and RemoteControl, before the frame exists; answers TRUE

@@ -15,6 +15,7 @@
 #include "shell/viewbase/tempcursor.h"
 #include "shell/helpers/settings.h"            // g_bOverwrite
 #include "shell/standin/transport_needs.h"
+#include "shell/controlbar/controlbar.h"      // SetTransportButtons
 #include "shell/viewbase/viewproto.h"
 #include <stdio.h>
 #include <new>

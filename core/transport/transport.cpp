@@ -8,6 +8,7 @@
 #include "shell/frame/statusline.h"
 #include "shell/standin/files_needs.h"         // GetTrackViewCurrentTrack
 #include "shell/standin/transport_needs.h"
+#include "shell/controlbar/controlbar.h"      // SetTransportButtons
 #include "shell/frame/startup.h"               // g_bExitAfterPlay
 #include "shell/helpers/settings.h"            // g_bRewindAtEnd
 #include "shell/viewbase/viewproto.h"          // g_nChanges

@@ -40,7 +40,8 @@ BOOL DRAWBITMAPBUTTON(HINSTANCE hInst, LPCSTR pszBitmap, const DRAWITEMSTRUCT* p
     if (bPressed) DRAW3DRECTINSET(hdc, &rc);
     else DRAW3DRECTOUTSET(hdc, &rc);
 
-    HBITMAP hbm = pszBitmap ? LoadBitmapA(hInst, pszBitmap) : NULL;
+    // greys of a picture with a colour table become the system's 3-D colours
+    HBITMAP hbm = pszBitmap ? (HBITMAP)LoadImageA(hInst, pszBitmap, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS) : NULL;
     BITMAP bm;
     if (hbm && GetObjectA(hbm, sizeof bm, &bm)) {
         int x = rc.left + (rc.right - rc.left - bm.bmWidth) / 2;

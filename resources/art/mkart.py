@@ -567,6 +567,138 @@ CURSORS = (
     ('pencil.cur', pencil_cursor), ('magnify.cur', magnify_cursor),
 )
 
+# ---------------------------------------------------------------------------
+# Control-bar buttons: 8-bit bitmaps on light grey, which the controls that
+# show them load with the system's 3-D colours in place of the greys, so the
+# pictures sit on the button face whatever its colour.
+
+FACE = (192, 192, 192)
+
+def bmp8(pixels, w, h):
+    """An uncompressed 8-bit bitmap file with its own colour table, rows bottom-up."""
+    colours = sorted({c for row in pixels for c in row})
+    assert len(colours) <= 256
+    index = {c: i for i, c in enumerate(colours)}
+    table = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in colours)
+    stride = (w + 3) & ~3
+    bits = b''
+    for row in reversed(pixels):
+        line = bytes(index[c] for c in row)
+        bits += line + b'\0' * (stride - len(line))
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 0, len(bits), 2835, 2835, len(colours), 0)
+    offset = 14 + len(info) + len(table)
+    head = struct.pack('<HIHHI', 0x4D42, offset + len(bits), 0, 0, offset)
+    return head + info + table + bits
+TINY = {    # 3x5 capitals
+    'A': ["XXX", "X.X", "XXX", "X.X", "X.X"], 'C': ["XXX", "X..", "X..", "X..", "XXX"],
+    'D': ["XX.", "X.X", "X.X", "X.X", "XX."], 'E': ["XXX", "X..", "XX.", "X..", "XXX"],
+    'H': ["X.X", "X.X", "XXX", "X.X", "X.X"], 'I': ["XXX", ".X.", ".X.", ".X.", "XXX"],
+    'K': ["X.X", "X.X", "XX.", "X.X", "X.X"], 'L': ["X..", "X..", "X..", "X..", "XXX"],
+    'M': ["X.X", "XXX", "XXX", "X.X", "X.X"], 'N': ["XXX", "X.X", "X.X", "X.X", "X.X"],
+    'O': ["XXX", "X.X", "X.X", "X.X", "XXX"], 'P': ["XXX", "X.X", "XXX", "X..", "X.."],
+    'R': ["XXX", "X.X", "XX.", "X.X", "X.X"], 'S': ["XXX", "X..", "XXX", "..X", "XXX"],
+    'T': ["XXX", ".X.", ".X.", ".X.", ".X."], 'U': ["X.X", "X.X", "X.X", "X.X", "XXX"],
+    'V': ["X.X", "X.X", "X.X", "X.X", ".X."], 'W': ["X.X", "X.X", "XXX", "XXX", "X.X"],
+}
+
+class Bmp:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[FACE] * w for _ in range(h)]
+    def put(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.put(x, y, c)
+    def text(self, s, y, c):
+        """A line of tiny capitals centred across the bitmap."""
+        w = 4 * len(s) - 1
+        x0 = (self.w - w) // 2
+        for k, ch in enumerate(s):
+            for j, row in enumerate(TINY[ch]):
+                for i, b in enumerate(row):
+                    if b == 'X':
+                        self.put(x0 + 4 * k + i, y + j, c)
+    def triangle(self, x0, y0, h, c, left=False):
+        """A triangle pointing right (or left) from x0, h pixels high."""
+        for j in range(h):
+            n = min(j, h - 1 - j)
+            for i in range(n + 1):
+                self.put(x0 - i if left else x0 + i, y0 + j, c)
+
+BLACK = (0, 0, 0)
+GREEN = (0, 128, 0)
+RED = (200, 0, 0)
+BLUE = (0, 0, 160)
+
+def rewind_bmp():
+    b = Bmp(22, 13)
+    b.rect(4, 1, 5, 11, BLACK)
+    b.triangle(11, 0, 13, BLACK, left=True)
+    b.triangle(17, 0, 13, BLACK, left=True)
+    return b
+
+def play_bmp():
+    b = Bmp(22, 13)
+    b.triangle(8, 0, 13, GREEN)
+    return b
+
+def record_bmp():
+    b = Bmp(22, 13)
+    for y in range(13):
+        for x in range(22):
+            if ((x - 10.5) / 5.6) ** 2 + ((y - 6) / 5.6) ** 2 <= 1.0:
+                b.put(x, y, RED)
+    return b
+
+def loop_bmp():
+    b = Bmp(20, 13)
+    for y in range(1, 12):
+        for x in range(2, 18):
+            d = ((x - 9.5) / 7.5) ** 2 + ((y - 6) / 5.0) ** 2
+            if 0.55 <= d <= 1.0:
+                b.put(x, y, BLUE)
+    b.rect(8, 9, 13, 12, FACE)
+    b.triangle(9, 8, 5, BLUE, left=True)
+    return b
+
+def two_lines(top, bottom, c=BLACK):
+    b = Bmp(20, 13)
+    b.text(top, 0, c)
+    b.text(bottom, 8, c)
+    return b
+
+def one_line(s, c=BLACK):
+    b = Bmp(20, 13)
+    b.text(s, 4, c)
+    return b
+
+def panic_bmp():
+    b = Bmp(26, 22)
+    for y in range(22):
+        for x in range(26):
+            dx, dy = abs(x - 12.5), abs(y - 10.5)
+            if dx <= 12 and dy <= 10.5 and dx + dy <= 17:
+                b.put(x, y, RED)
+    b.text('PANIC', 9, (255, 255, 255))
+    return b
+
+CONTROL_BAR_BITMAPS = (
+    ('cb_rewup.bmp', rewind_bmp), ('cb_plyup.bmp', play_bmp), ('cb_recup.bmp', record_bmp),
+    ('cb_loop.bmp', loop_bmp),
+    ('cb_punch.bmp', lambda: one_line('PUNCH')),
+    ('cb_overwrit.bmp', lambda: two_lines('OVER', 'WRITE')),
+    ('cb_autopunc.bmp', lambda: two_lines('AUTO', 'PUNCH', RED)),
+    ('cb_step.bmp', lambda: one_line('STEP')),
+    ('cb_clkint.bmp', lambda: two_lines('CLK', 'INT')),
+    ('cb_clkmidi.bmp', lambda: two_lines('CLK', 'MIDI', BLUE)),
+    ('cb_clksmpte.bmp', lambda: two_lines('CLK', 'SMPTE', BLUE)),
+    ('cb_clkaudio.bmp', lambda: two_lines('CLK', 'AUDIO', BLUE)),
+    ('cb_panic.bmp', panic_bmp),
+)
+
 def main():
     with open(os.path.join(OUT, 'winmolv.ico'), 'wb') as f:
         f.write(ico(app_icon(32), 32))
@@ -587,6 +719,10 @@ def main():
         rows, hot = draw()
         with open(os.path.join(OUT, name), 'wb') as f:
             f.write(cur(rows, hot))
+    for name, draw in CONTROL_BAR_BITMAPS:
+        b = draw()
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(bmp8(b.px, b.w, b.h))
 
 if __name__ == '__main__':
     sys.exit(main())

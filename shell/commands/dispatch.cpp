@@ -35,6 +35,7 @@
 #include "core/fileinfo/fileinfodlg.h"
 #include "views/print/print.h"
 #include "qel/qel.h"
+#include "shell/controlbar/controlbar.h"
 
 // ---------------------------------------------------------------------------
 // Command objects

@@ -32,7 +32,8 @@ static BOOL ChkBitOnCreate(HWND hwnd, LPCREATESTRUCT)
 
 static void ChkBitDrawBitmap(HDC hdc, LPCSTR pszName, int cx, int cy)
 {
-    HBITMAP hbm = LoadBitmap(GetModuleHandle(NULL), pszName);
+    // greys of a picture with a colour table become the system's 3-D colours
+    HBITMAP hbm = (HBITMAP)LoadImage(GetModuleHandle(NULL), pszName, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
     BITMAP bm;
     if (!hbm)
         return;

@@ -266,7 +266,7 @@ static void PlaceOngoing(HWND hwnd)
     SetWindowPos(hwndActive, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (bHideFrame) {
         ShowTopLevelWithoutActivating(g_hwndFrame, TRUE);
-        ShowTopLevelWithoutActivating(g_hwndControlBar, TRUE);
+        ShowControlBar();       // above the frame again
     }
     CENTERWINDOW(hwnd, FALSE);
 }

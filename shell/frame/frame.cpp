@@ -83,6 +83,9 @@ static void FrameOnDestroy(HWND hwnd)
     if (s_bFrameCreated)
         SaveOpenViews();
     DestroyAllViews();
+    // the bar draws with the fonts: it goes first
+    if (g_hwndControlBar)
+        DestroyWindow(g_hwndControlBar);
     DeleteFonts();
     BOOL bCreated = s_bFrameCreated;
     if (bCreated) {
@@ -149,7 +152,7 @@ static void FrameLayout(HWND hwnd, UINT nType, int w, int h)
         EndDeferWindowPos(hdwp);
     // a start minimised shows its control bar once the frame is first restored
     if (++g_nSizeMessages == 2 && g_nLastSizeType == SIZE_MINIMIZED) {
-        if (g_hwndControlBar) ShowWindow(g_hwndControlBar, SW_SHOWNA);
+        ShowControlBar();
         if (g_hwndMDIClient) SendMessage(g_hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
     }
     g_nLastSizeType = (int)nType;

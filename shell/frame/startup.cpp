@@ -266,8 +266,8 @@ static void ShowFrame(int nShow)
 {
     ShowWindow(g_hwndFrame, nShow);
     // started as an icon, the frame shows its control bar when first restored
-    if (nShow != SW_SHOWMINNOACTIVE && g_hwndControlBar)
-        ShowWindow(g_hwndControlBar, SW_SHOWNA);
+    if (nShow != SW_SHOWMINNOACTIVE)
+        ShowControlBar();
     if (g_hwndMDIClient)
         SendMessage(g_hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
 }
@@ -333,5 +333,8 @@ BOOL InitApplication(HINSTANCE hInst, int argc, char* const* argv, int nCmdShow)
         ShowAboutBox(3);
     }
     OpenFirstSong(g_hwndFrame, cmd);
+    // the first song's progress box hid the frame and its bar for a moment
+    if (nShow != SW_SHOWMINNOACTIVE)
+        ShowControlBar();
     return TRUE;
 }

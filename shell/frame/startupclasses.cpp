@@ -39,9 +39,6 @@ const WNDPROC PANE = DefWindowProc;
 const ClassRow s_aEnvelopeRows[] = {
     { "EnvCtl", 0, 4, NULL, CUR_ARROW, BR_FACE, PANE },
 };
-const ClassRow s_aControlBarRows[] = {
-    { "CPL.1", CS_DBLCLKS, 0, NULL, CUR_ARROW, BR_FACE, PANE },
-};
 const ClassRow s_aTrackRows[] = {
     { "TV.1", 0, 0, NULL, CUR_ARROW, BR_FACE, VIEW },
     { "TV.2", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
@@ -150,7 +147,7 @@ const ClassStep s_aClassSteps[] = {
     { RegisterFrameClass, NULL, 0, NULL },
     { RegisterControlClasses, NULL, 0, NULL },     // SemiStatic, ChkBit, SpinCtrl
     { NULL, ROWS(s_aEnvelopeRows), NULL },
-    { NULL, ROWS(s_aControlBarRows), NULL },
+    { RegisterControlBarClass, NULL, 0, NULL },    // "CPL.1"
     { NULL, ROWS(s_aTrackRows), NULL },
     { NULL, ROWS(s_aTempoRows), NULL },
     { NULL, ROWS(s_aMeterRows), NULL },

@@ -22,7 +22,7 @@ void SettingsClock()
     if (!DoFieldDialog(g_hwndFrame, "Clock", s_aClockFields, 1, NULL))
         return;
     g_pSeq->SETCLOCKSOURCE((int)s_aClockFields[0].lValue);
-    // TODO: SetClockButton once the control bar shows the clock source
+    SetClockButton(g_pSeq->m_nClockSource);
     CountSongChange();
 }
 

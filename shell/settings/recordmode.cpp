@@ -60,7 +60,7 @@ void SettingsRecordMode()
         g_lPunchOut = (LONG)s_aRecordModeFields[2].lValue;
         break;
     }
-    // TODO: SetPunchButton once the control bar shows the record mode
+    SetPunchButton(g_bOverwrite, g_bAutoPunch);
 }
 
 static DlgField s_aShuttleFields[] = {
@@ -120,6 +120,6 @@ void AutoShuttle()
     sh.wStopAt = s_aShuttleFields[2].lValue != 0;
     sh.lStopAt = (LONG)s_aShuttleFields[3].lValue;
     sh.wRestart = s_aShuttleFields[4].lValue != 0;
-    // TODO: SetLoopButton once the control bar shows the shuttle
+    SetLoopButton(sh.wRewindTo, sh.wStopAt, sh.wRestart);
     CountSongChange();
 }

@@ -1,8 +1,6 @@
 // Stand-ins for the services that start-up calls before their subsystems exist.
 #include "shell/hooks.h"
 
-BOOL DdeStart() { return TRUE; }
-void DdeStop() {}
 BOOL OpenTrackView() { return TRUE; }
 BOOL InitEventFilters(int nSlot, int) { return nSlot >= -1 && nSlot <= 2; }
 CAUDPROGRESSADVISE* GetProgressAdvise() { return nullptr; }

@@ -5,4 +5,3 @@ int PlayListTransportEvent(int) { return 0; }
 void NotifyStaffViews(int) {}
 void EnableAudioMeterTest(BOOL) {}
 void CommitFaderRecording() {}
-void SetTransportButtons(BOOL, BOOL) {}

@@ -1,6 +1,6 @@
 // What the transport tells views and services not in the tree yet: the play
-// list, the Staff views, the Faders view, the audio meters and the control
-// bar's transport buttons. Their stand-ins do nothing.
+// list, the Staff views, the Faders view and the audio meters. Their
+// stand-ins do nothing.
 #pragma once
 #include <windows.h>
 
@@ -9,4 +9,3 @@ int PlayListTransportEvent(int nEvent);
 void NotifyStaffViews(int nPlaying);
 void EnableAudioMeterTest(BOOL bEnable);
 void CommitFaderRecording();
-void SetTransportButtons(BOOL bPlaying, BOOL bRecording);

@@ -46,4 +46,3 @@ HWND ShowAudioMeters()
 BOOL OpenEventListView(BOOL) { return FALSE; }
 BOOL OpenPianoRollView(BOOL) { return FALSE; }
 
-void UpdateFromThruDisplay() {}

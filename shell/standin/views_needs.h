@@ -26,6 +26,3 @@ HWND ShowAudioMeters();
 // an Event list or Piano roll; bCurrentTrack opens it for the current track
 BOOL OpenEventListView(BOOL bCurrentTrack);
 BOOL OpenPianoRollView(BOOL bCurrentTrack);
-
-// the control bar's From and Thru fields
-void UpdateFromThruDisplay();

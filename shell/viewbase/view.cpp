@@ -10,6 +10,7 @@
 #include "shell/helpers/settings.h"
 #include "shell/commands/trackhelp.h"
 #include "shell/standin/views_needs.h"
+#include "shell/controlbar/controlbar.h"
 
 // from window handle to CView, for the whole run
 static CLockPtrDict& ViewRegistry()

@@ -172,8 +172,11 @@ TEST(Frame, SizeLaysOutClientAndStatusLine)
     RECT rc;
     GetWindowRect(g_hwndMDIClient, &rc);
     MapWindowPoints(NULL, hwnd, (POINT*)&rc, 2);
+    // below the control bar, docked at the top by default
+    int cxBar, cyBar;
+    ASSERT_EQ(GetControlBarState(&cxBar, &cyBar), 16);
     EXPECT_EQ(rc.left, 0);
-    EXPECT_EQ(rc.top, 0);
+    EXPECT_EQ(rc.top, cyBar);
     EXPECT_EQ(rc.right, rcFrame.right);
     EXPECT_EQ(rc.bottom, rcFrame.bottom - g_cyStatusBand);
     GetWindowRect(g_hwndMsgLine, &rc);
