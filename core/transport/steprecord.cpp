@@ -291,17 +291,20 @@ static void EndStepRecord(HWND hDlg, BOOL bKeep)
     pClip->SETSTARTTIME(pClip->GETAT(0).GETTIME(), FALSE);
     // the clip joins the song only now: a Close leaves the song as it was
     BOOL bOk = FALSE;
+    CTRACK* pMadeTrack = NULL;
     if (g_pSeq) {
         CPAUSER pause(g_pSeq);
         CTRACK* pTrack = NULL;
         if (!g_pSeq->m_tracks.LOOKUP(s_nRecordTrack, &pTrack) || !pTrack) {
-            pTrack = CTRACK::CREATE(g_pSeq, s_nRecordTrack);
+            pTrack = pMadeTrack = CTRACK::CREATE(g_pSeq, s_nRecordTrack);
             if (pTrack)
                 pTrack->SETISMUTE(FALSE);
         }
         bOk = pTrack && pClip->SETPARENTTRACK(pTrack, TRUE);
+        if (pMadeTrack)
+            NotifyViews(NULL, HINT_TRACKPROPS, s_nRecordTrack);
     }
-    CStepRecordCmd* pCmd = bOk ? new (std::nothrow) CStepRecordCmd(pClip) : NULL;
+    CStepRecordCmd* pCmd = bOk ? new (std::nothrow) CStepRecordCmd(pClip, pMadeTrack) : NULL;
     if (!pCmd) {
         ErrorMsgId(IDS_OUT_OF_MEMORY);
         CPAUSER pause(g_pSeq);
@@ -569,13 +572,29 @@ LPCSTR CStepRecordCmd::GetName()
     return s_sz;
 }
 
+// the track Keep made, when it still holds nothing but the clip
+static BOOL OnlyClipOf(CTRACK* pTrack, CSTREAM* pClip, CSEQ* pSeq)
+{
+    return pTrack && pClip->GETTRACK() == pTrack && pTrack->m_pSeq == pSeq &&
+           pTrack->m_streams.GETCOUNT() == 1;
+}
+
 BOOL CStepRecordCmd::Undo()
 {
     if (m_nState != 0)
         return FALSE;
     CPAUSER pause(g_pSeq);
-    if (!ParkClip(m_pClip, &m_pScratch))
+    if (OnlyClipOf(m_pMadeTrack, m_pClip, g_pSeq)) {
+        int n = m_pMadeTrack->m_nNumber;
+        if (!m_pScratch && !(m_pScratch = CSEQ::CREATE()))
+            return FALSE;
+        NotifyViews(NULL, HINT_CLIPREMOVING, (LPARAM)m_pClip);
+        if (!m_pMadeTrack->SETPARENTSEQ(m_pScratch))
+            return FALSE;
+        NotifyViews(NULL, HINT_TRACKDELETED, n);
+    } else if (!ParkClip(m_pClip, &m_pScratch)) {
         return FALSE;
+    }
     m_nState = 1;
     return TRUE;
 }
@@ -585,8 +604,16 @@ BOOL CStepRecordCmd::Redo()
     if (m_nState != 1 || !m_pScratch)
         return FALSE;
     CPAUSER pause(g_pSeq);
-    if (!UnparkClip(m_pClip))
+    if (OnlyClipOf(m_pMadeTrack, m_pClip, m_pScratch) && g_pSeq &&
+        !g_pSeq->m_tracks.LOOKUP(m_pMadeTrack->m_nNumber, NULL)) {
+        int n = m_pMadeTrack->m_nNumber;
+        if (!m_pMadeTrack->SETPARENTSEQ(g_pSeq))
+            return FALSE;
+        NotifyViews(NULL, HINT_TRACKPROPS, n);
+        NotifyViews(NULL, HINT_TRACKEVENTS, n);
+    } else if (!UnparkClip(m_pClip)) {
         return FALSE;
+    }
     m_nState = 0;
     return TRUE;
 }

@@ -6,6 +6,7 @@
 
 class CSEQ;
 class CSTREAM;
+class CTRACK;
 struct DlgField;
 
 #define WMU_STEPRECORDED 0x8064     // from the engine after each recorded step
@@ -17,10 +18,11 @@ LRESULT CALLBACK StepRecordDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lP
 void SetStepRecordProps();
 void ApplyStepPosition(HWND hDlg);
 
-// The recorded clip: Undo parks it in a scratch song, Redo puts it back.
+// The recorded clip: Undo parks it in a scratch song, Redo puts it back. A
+// track that Keep made for it goes and comes back with it.
 class CStepRecordCmd : public CUndoable {
 public:
-    explicit CStepRecordCmd(CSTREAM* pClip) : m_pClip(pClip) {}
+    CStepRecordCmd(CSTREAM* pClip, CTRACK* pMadeTrack) : m_pClip(pClip), m_pMadeTrack(pMadeTrack) {}
     ~CStepRecordCmd() override;
     LPCSTR GetName() override;
     BOOL CanUndo() override { return m_nState == 0; }
@@ -31,6 +33,7 @@ public:
     WORD m_nState = 0;              // 0 the clip is in the song, 1 it is parked
     CSEQ* m_pScratch = NULL;
     CSTREAM* m_pClip;
+    CTRACK* m_pMadeTrack;           // NULL when the track was there before
 };
 
 // The dialog's fields (kept across runs) and the other values.

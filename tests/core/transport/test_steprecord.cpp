@@ -454,14 +454,38 @@ TEST_F(StepRecord, KeepIsOneUndoStep)
         EXPECT_EQ(GetUndoCount(), 1);
         EXPECT_EQ(LastUndoName(), "Step Record");
         ASSERT_TRUE(UndoLast());
-        EXPECT_EQ(StepClip(), "none");
-        if (!c.bRemoveTrack) { EXPECT_EQ(Dump(), sBefore); }
+        EXPECT_EQ(StepClip(), c.bRemoveTrack ? "no track" : "none");
+        EXPECT_EQ(Dump(), sBefore);                 // a track made at Keep goes too
         ASSERT_TRUE(RedoNext());
         EXPECT_EQ(Dump(), sKept);
         ASSERT_TRUE(UndoLast());
         ClearUndoHistory();                         // the parked clip goes with the command
-        EXPECT_EQ(StepClip(), "none");
+        EXPECT_EQ(Dump(), sBefore);
     }
+}
+
+TEST_F(StepRecord, AnEngineThatRefusesEndsTheDialog)
+{
+    // the engine step-records already: the dialog cannot start it again
+    CSTREAM* pOther = CSTREAM::CREATE(NULL);
+    ASSERT_TRUE(CTRANSPORT::STARTSTEPRECORDING(pOther, m_pFrame->hwnd()));
+    std::string sBefore = Dump();
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        PostMessage(m_pFrame->hwnd(), WM_COMMAND, IDM_RT_STEPRECORD, 0);
+        CTestFrame::Pump();
+        EXPECT_FALSE(driver.bWatchdogFired);
+        std::string sAll;
+        for (const SeenDialog& d : driver.seen) sAll += "[" + d.sCaption + ": " + d.AllText() + "]";
+        // string 1, "Out of memory." in the program (this test program's resources may lack it)
+        char sz[64] = "";
+        LoadString(GetModuleHandle(NULL), IDS_OUT_OF_MEMORY, sz, sizeof sz);
+        EXPECT_EQ(sAll, std::string("[Error: ") + sz + "]");
+    }
+    CTRANSPORT::STOPSTEPRECORDING();
+    CSTREAM::DESTROY(pOther);
+    EXPECT_EQ(Dump(), sBefore);
+    EXPECT_EQ(GetUndoCount(), 0);
 }
 
 TEST_F(StepRecord, OtherValuesAreChecked)
