@@ -284,6 +284,31 @@ TEST_F(StepRecord, StepSizesAndDurations)
     }
 }
 
+HWND s_hKeepLater;
+void CALLBACK KeepLater(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    KillTimer(NULL, idTimer);
+    PostMessage(s_hKeepLater, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(s_hKeepLater, IDOK));
+}
+
+TEST_F(StepRecord, TheDialogsOwnTimerFeedsTheEngine)
+{
+    // no help from the test: the dialog's loop inserts the queued input step by step
+    std::vector<CModalDriver::Action> actions{ [&](HWND hDlg, const SeenDialog&) {
+        s_hKeepLater = hDlg;
+        for (int k : { 60, 62, 64 }) {
+            SEQINJECTMIDIIN(Msg(0x90, k, 100));
+            SEQINJECTMIDIIN(Msg(0x80, k, 0));
+        }
+        SetTimer(NULL, 0, 600, KeepLater);
+    } };
+    CModalDriver driver(actions);
+    PostMessage(m_pFrame->hwnd(), WM_COMMAND, IDM_RT_STEPRECORD, 0);
+    CTestFrame::Pump();
+    EXPECT_FALSE(driver.bWatchdogFired);
+    EXPECT_EQ(StepClip(), "[0:60/479 480:62/479 960:64/479]");
+}
+
 TEST_F(StepRecord, TheButtonsFollowTheSteps)
 {
     std::vector<std::string> texts;
