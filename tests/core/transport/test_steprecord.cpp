@@ -14,6 +14,7 @@
 #include "core/transport/steprecord.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
+#include "shell/viewbase/viewproto.h"
 #include "support/framefixture.h"
 #include "support/modaldriver.h"
 #include "support/screenshot.h"
@@ -313,7 +314,13 @@ TEST_F(StepRecord, TheButtonsFollowTheSteps)
 {
     std::vector<std::string> texts;
     std::vector<BOOL> keep, del;
-    auto look = [&] { texts.push_back(Text(IDCANCEL)); keep.push_back(Enabled(IDOK)); del.push_back(Enabled(IDC_STEP_DELETE)); };
+    std::vector<int> defaults;
+    auto look = [&] {
+        texts.push_back(Text(IDCANCEL));
+        keep.push_back(Enabled(IDOK));
+        del.push_back(Enabled(IDC_STEP_DELETE));
+        defaults.push_back(LOWORD(SendMessage(m_hDlg, DM_GETDEFID, 0, 0)));
+    };
     auto seen = Run([&](HWND) {
         look();
         Note(60);
@@ -326,6 +333,7 @@ TEST_F(StepRecord, TheButtonsFollowTheSteps)
     EXPECT_EQ(texts, (std::vector<std::string>{ "Close", "Cancel", "Cancel" }));
     EXPECT_EQ(keep, (std::vector<BOOL>{ FALSE, TRUE, TRUE }));
     EXPECT_EQ(del, (std::vector<BOOL>{ FALSE, TRUE, FALSE }));
+    EXPECT_EQ(defaults, (std::vector<int>{ IDCANCEL, IDOK, IDOK }));
     EXPECT_EQ(seen[0].idFocus, IDC_STEP_FIRST + 2);
     // everything was deleted: Keep leaves nothing and files nothing
     EXPECT_EQ(StepClip(), "none");
@@ -458,6 +466,7 @@ TEST_F(StepRecord, CloseLeavesTheSongAsItWas)
         }, IDCANCEL);
         EXPECT_EQ(Dump(), sBefore);
         EXPECT_EQ(GetUndoCount(), 0);
+        EXPECT_EQ(g_nChanges, 0);                   // not even marked as modified
         EXPECT_EQ(m_pSeq->m_lNow, 480);
     }
 }
@@ -475,6 +484,7 @@ TEST_F(StepRecord, KeepIsOneUndoStep)
         std::string sBefore = Dump();
         Run([&](HWND) { Note(60); Chord({ 62, 64 }); Note(65); }, IDOK);
         std::string sKept = Dump();
+        EXPECT_GT(g_nChanges, 0);
         EXPECT_EQ(StepClip(), "[0:60/479 480:62/479 480:64/479 960:65/479]");
         EXPECT_EQ(GetUndoCount(), 1);
         EXPECT_EQ(LastUndoName(), "Step Record");
