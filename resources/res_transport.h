@@ -17,6 +17,8 @@
 #define IDS_AUTO_PUNCH              1521
 #define IDS_RECORDING_DISK_FULL     1526
 #define IDS_STEP_RECORD             1528
+#define IDS_STEP_CLOSE              1531
+#define IDS_STEP_CANCEL             1532
 
 // the Step Record dialog
 #define IDD_STEPRECORD              "StepRecord"
@@ -24,6 +26,7 @@
 #define IDC_STEP_OTHER              267
 #define IDC_STEP_OTHERBTN           268
 #define IDC_STEP_OTHERTEXT          269
+#define IDC_STEP_SIZEGROUP          270
 #define IDC_DUR_FIRST               271     // 271..280 the note values, 281 other, 282 follow
 #define IDC_DUR_OTHER               281
 #define IDC_DUR_FOLLOW              282
@@ -34,5 +37,6 @@
 #define IDC_STEP_PATTERN            287
 #define IDC_STEP_DELETE             288
 #define IDC_STEP_ADVANCE            289
+#define IDC_STEP_POSITIONLABEL      290
 #define IDC_STEP_POSITION           291
 #define IDC_STEP_SCROLL             292

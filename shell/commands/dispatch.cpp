@@ -11,6 +11,7 @@
 #include "core/songfile.h"
 #include "core/undo.h"
 #include "core/transport/transport.h"
+#include "core/transport/steprecord.h"
 #include "shell/frame/about.h"
 #include "shell/bindings/bindings.h"
 #include "shell/dialogs/colors.h"
@@ -351,6 +352,7 @@ static void TransportCmd(HWND, int id)
     case IDM_RT_RECORD:         OnRecord(); break;
     case IDM_RT_REWIND:         OnRewind(); break;
     case IDM_RT_REJECTLOOPTAKE: OnCancelLoopTake(); break;
+    case IDM_RT_STEPRECORD:     OpenStepRecord(); break;
     }
 }
 
@@ -421,6 +423,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_RT_RECORDMODE, IDM_RT_RECORDMODE, RecordModeCmd },
     { IDM_RT_PLAY, IDM_RT_REWIND, TransportCmd },
     { IDM_RT_REJECTLOOPTAKE, IDM_RT_REJECTLOOPTAKE, TransportCmd },
+    { IDM_RT_STEPRECORD, IDM_RT_STEPRECORD, TransportCmd },
     { IDM_SET_TIMEFORMAT, IDM_SET_TIMEFORMAT, TimeFormatCmd },
     { IDM_RT_AUTOSHUTTLE, IDM_RT_AUTOSHUTTLE, AutoShuttleCmd },
     { IDM_RT_PANIC, IDM_RT_PANIC, PanicCmd },
@@ -438,7 +441,6 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 // TODO: each row goes into the table above as its service lands.
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_COMPACTAUDIO, IDM_FILE_EXPORTWAVE },     // audio data
-    { IDM_RT_STEPRECORD, IDM_RT_STEPRECORD },           // step record
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
     { IDM_EDIT_COPY, IDM_EDIT_PASTE },                  // clipboard commands
