@@ -7,6 +7,7 @@
 #include "shell/frame/frame.h"
 #include "shell/hooks.h"
 #include "shell/viewbase/view.h"
+#include "songviews/track/trackview.h"
 
 namespace {
 
@@ -40,12 +41,6 @@ const ClassRow s_aEnvelopeRows[] = {
 };
 const ClassRow s_aControlBarRows[] = {
     { "CPL.1", CS_DBLCLKS, 0, NULL, CUR_ARROW, BR_FACE, PANE },
-};
-const ClassRow s_aTrackRows[] = {
-    { "TV.1", 0, 0, NULL, CUR_ARROW, BR_FACE, VIEW },
-    { "TV.2", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
-    { "TV.4", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
-    { "TV.3", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
 };
 const ClassRow s_aTempoRows[] = {
     { "TEMPO.1", 0, 0, "TmpoView", CUR_ARROW, BR_FACE, VIEW },
@@ -150,7 +145,7 @@ const ClassStep s_aClassSteps[] = {
     { RegisterControlClasses, NULL, 0, NULL },     // SemiStatic, ChkBit, SpinCtrl
     { NULL, ROWS(s_aEnvelopeRows), NULL },
     { NULL, ROWS(s_aControlBarRows), NULL },
-    { NULL, ROWS(s_aTrackRows), NULL },
+    { RegisterTrackViewClasses, NULL, 0, NULL },
     { NULL, ROWS(s_aTempoRows), NULL },
     { NULL, ROWS(s_aMeterRows), NULL },
     { NULL, ROWS(s_aEventListRows), NULL },

@@ -13,8 +13,6 @@ LONG g_lPunchOut;
 
 void SetEchoFromTrack(CTRACK*) {}
 
-int GetTrackViewCurrentTrack() { return 0; }
-
 BOOL GetSoloTrack(int*) { return FALSE; }
 void UnsoloTracks() {}
 

@@ -1,5 +1,5 @@
 // What the current song and the file commands need from services not in the
-// tree yet: the transport glue, the Track view, solo, the patch cache, the
+// tree yet: the transport glue, solo, the patch cache, the
 // clipboard song, file statistics, bundles, system-exclusive auto send and the
 // scripting hooks.
 #pragma once
@@ -20,9 +20,6 @@ extern LONG g_lPunchIn;
 extern LONG g_lPunchOut;
 // MIDI echo follows the track when the song's echo mode is automatic
 void SetEchoFromTrack(CTRACK* pTrack);
-
-// the Track view's current track number, 0 without a Track view
-int GetTrackViewCurrentTrack();
 
 // FALSE when no track is soloed; else TRUE and its number (pn may be null)
 BOOL GetSoloTrack(int* pn);

@@ -3,5 +3,6 @@
 
 BOOL g_bPlaying;
 void TransportIdle() {}
+void ChangeRecordTrack(int) {}
 void StopTransport() {}
 void PlayFromNow() {}
