@@ -380,11 +380,14 @@ BOOL FormatTrackCell(CTrackView* pView, int nColumnId, int nTrack, LPSTR psz, in
 // ---------------------------------------------------------------------------
 // Painting
 
+// the memory DC that a paint keeps for its icons, null outside a paint
+static HDC s_hdcIcons;
+
 static void DrawBitmapAt(HDC hdc, HBITMAP hbm, const BITMAP& bm, int x, int y, int cxMax)
 {
     if (!hbm)
         return;
-    HDC hdcMem = CreateCompatibleDC(hdc);
+    HDC hdcMem = s_hdcIcons ? s_hdcIcons : CreateCompatibleDC(hdc);
     HGDIOBJ hOld = SelectObject(hdcMem, hbm);
     int cx = min((int)bm.bmWidth, max(0, cxMax));
     if (cx == bm.bmWidth)
@@ -392,7 +395,8 @@ static void DrawBitmapAt(HDC hdc, HBITMAP hbm, const BITMAP& bm, int x, int y, i
     else
         StretchBlt(hdc, x, y, cx, bm.bmHeight, hdcMem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     SelectObject(hdcMem, hOld);
-    DeleteDC(hdcMem);
+    if (hdcMem != s_hdcIcons)
+        DeleteDC(hdcMem);
 }
 
 void DrawTrackNumberCell(CTrackView* pView, HDC hdc, int nTrack)
@@ -494,7 +498,7 @@ static void DrawCellCursor(CTrackView* pView, HDC hdc)
     DrawXorFrame(hdc, rc.left, rc.top, rc.right - rc.left + 1, rc.bottom - rc.top + 1);
 }
 
-static void EraseOrDrawCursor(CTrackView* pView)
+static void XorCursor(CTrackView* pView)
 {
     HDC hdc = GetDC(pView->m_hwndSheet);
     RECT rc;
@@ -504,12 +508,65 @@ static void EraseOrDrawCursor(CTrackView* pView)
     ReleaseDC(pView->m_hwndSheet, hdc);
 }
 
+// While hidden the cursor is neither on the screen nor painted.
+void TrackPaneHideCursor(CTrackView* pView, BOOL bHide)
+{
+    if (!pView->m_hwndSheet || !bHide == !pView->m_bCursorHidden)
+        return;
+    if (bHide) {
+        XorCursor(pView);
+        pView->m_bCursorHidden = 1;
+    } else {
+        pView->m_bCursorHidden = 0;
+        XorCursor(pView);
+    }
+}
+
+static void PaintSheet(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const RECT& rcClient);
+
+// One off-screen picture of the whole pane: a paint is one copy to the screen.
 static void TrackPanePaint(CTrackView* pView, HWND hwnd)
 {
+    static HBITMAP s_hbm;
+    static SIZE s_size;
     PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
+    HDC hdcScreen = BeginPaint(hwnd, &ps);
     RECT rcClient;
     GetClientRect(hwnd, &rcClient);
+    if (!s_hbm || s_size.cx < rcClient.right || s_size.cy < rcClient.bottom) {
+        if (s_hbm) DeleteObject(s_hbm);
+        s_size.cx = max((LONG)s_size.cx, rcClient.right);
+        s_size.cy = max((LONG)s_size.cy, rcClient.bottom);
+        s_hbm = CreateCompatibleBitmap(hdcScreen, max(1, (int)s_size.cx), max(1, (int)s_size.cy));
+    }
+    HDC hdc = s_hbm ? CreateCompatibleDC(hdcScreen) : NULL;
+    if (!hdc) {
+        PaintSheet(pView, hdcScreen, ps, rcClient);
+    } else {
+        HGDIOBJ hOld = SelectObject(hdc, s_hbm);
+        IntersectClipRect(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+        PaintSheet(pView, hdc, ps, rcClient);
+        BitBlt(hdcScreen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, hdc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+        SelectObject(hdc, hOld);
+        DeleteDC(hdc);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+static void PaintRows(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const RECT& rcClient);
+
+static void PaintSheet(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const RECT& rcClient)
+{
+    s_hdcIcons = CreateCompatibleDC(hdc);
+    PaintRows(pView, hdc, ps, rcClient);
+    if (s_hdcIcons)
+        DeleteDC(s_hdcIcons);
+    s_hdcIcons = NULL;
+}
+
+static void PaintRows(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const RECT& rcClient)
+{
     int cyHeader = TrackViewHeaderHeight();
     int cyRow = TrackViewRowHeight(pView);
     int nFirst = (ps.rcPaint.top - cyHeader) / cyRow;
@@ -545,8 +602,7 @@ static void TrackPanePaint(CTrackView* pView, HWND hwnd)
         if (nTrack > 255)
             break;
         RECT rcRow = { 0, RowTop(pView, r), rcClient.right, RowTop(pView, r) + cyRow };
-        if (ps.fErase)
-            FillRect(hdc, &rcRow, hbrBack);
+        FillRect(hdc, &rcRow, hbrBack);
         DrawTrackNumberCell(pView, hdc, nTrack);
         if (LookupTrack(nTrack, g_pSeq) || nTrack == pView->m_nCurrentTrack)
             for (int i = max((int)pView->m_nFirstCol, 1); i < TVCOL_COUNT; i++)
@@ -575,8 +631,8 @@ static void TrackPanePaint(CTrackView* pView, HWND hwnd)
     }
     SelectObject(hdc, hOldPen);
     IntersectClipRect(hdc, 0, cyHeader, rcClient.right, rcClient.bottom);
-    DrawCellCursor(pView, hdc);
-    EndPaint(hwnd, &ps);
+    if (!pView->m_bCursorHidden)
+        DrawCellCursor(pView, hdc);
 }
 
 // ---------------------------------------------------------------------------
@@ -600,7 +656,7 @@ static void TrackBecomesCurrent(CTrackView* pView, int nOld, int nNew)
 
 void TrackPaneSetCell(CTrackView* pView, int x, int nRow)
 {
-    EraseOrDrawCursor(pView);
+    TrackPaneHideCursor(pView, TRUE);
     int nOld = pView->m_nCurrentTrack;
     int nNew = max(0, min(pView->m_nTopRow + nRow, 255));
     pView->m_nCurrentTrack = (short)nNew;
@@ -610,7 +666,7 @@ void TrackPaneSetCell(CTrackView* pView, int x, int nRow)
     if (nNew != nOld)
         TrackBecomesCurrent(pView, nOld, nNew);
     UpdateWindow(pView->m_hwndSheet);
-    EraseOrDrawCursor(pView);
+    TrackPaneHideCursor(pView, FALSE);
 }
 
 static void RepaintRows(CTrackView* pView)
@@ -635,8 +691,6 @@ void TrackPaneMoveCursor(CTrackView* pView, int nKey)
     int nCur = pView->m_nCurrentTrack;
     int nTop = pView->m_nTopRow;
     if (nCur < nTop || nCur >= nTop + P) {
-        EraseOrDrawCursor(pView);
-        pView->m_nTopRow = -1;      // forces the repaint
         TrackViewSetTopRow(pView, nCur < P / 2 ? 0 : nCur - P / 2);
         return;
     }
@@ -686,35 +740,27 @@ void TrackPaneMoveCursor(CTrackView* pView, int nKey)
     }
     case VK_UP:
         if (nCur == 0) return;
-        if (nCur == nTop) {
-            EraseOrDrawCursor(pView);
-            UpdateWindow(pView->m_hwndSheet);
+        if (nCur == nTop)
             ClipsPaneOnVScroll(pView, SB_LINEUP, 0);
-            UpdateWindow(pView->m_hwndSheet);
-            EraseOrDrawCursor(pView);
-        }
         SetCursorCell(pView, nCur - 1, pView->m_nCursorCol);
         return;
     case VK_DOWN:
         if (nCur >= 255) return;
-        if (nCur == nTop + P - 1) {
-            EraseOrDrawCursor(pView);
-            UpdateWindow(pView->m_hwndSheet);
+        if (nCur == nTop + P - 1)
             ClipsPaneOnVScroll(pView, SB_LINEDOWN, 0);
-            UpdateWindow(pView->m_hwndSheet);
-            EraseOrDrawCursor(pView);
-        }
         SetCursorCell(pView, nCur + 1, pView->m_nCursorCol);
         return;
     default:
         return;
     }
     // the page keys
-    EraseOrDrawCursor(pView);
+    TrackPaneHideCursor(pView, TRUE);
     int nOld = pView->m_nCurrentTrack;
     pView->m_nCurrentTrack = (short)nNewCur;
     pView->m_nTopRow = (short)max(0, min(nNewTop, TrackViewMaxTopRow(pView, GetClientHeight(pView->m_hwndSheet))));
     RepaintRows(pView);
+    UpdateWindow(pView->m_hwndSheet);
+    TrackPaneHideCursor(pView, FALSE);
     SetScrollPos(pView->m_hwndVScroll, SB_CTL, pView->m_nTopRow, TRUE);
     if (nOld != nNewCur) {
         if (CTRACK* pTrack = LookupTrack(nNewCur, g_pSeq))
@@ -1094,6 +1140,7 @@ static void EndDrags(CTrackView* pView)
     pView->m_bSelDrag = 0;
     pView->m_nDragY = -1;
     pView->m_nDragState = 0;
+    TrackPaneHideCursor(pView, FALSE);
 }
 
 static void OnLButtonDown(CTrackView* pView, int x, int y, BOOL bDouble)
@@ -1124,7 +1171,7 @@ static void OnLButtonDown(CTrackView* pView, int x, int y, BOOL bDouble)
         }
         SetCapture(hwnd);
         SetCursor(LoadCursor(NULL, IDC_SIZEWE));
-        EraseOrDrawCursor(pView);
+        TrackPaneHideCursor(pView, TRUE);
         pView->m_nMoveCol = (short)i;
         int xCol = ColumnLeft(pView, i);
         int cx = min(ColumnWidthPx(pView, i), GetClientWidth(hwnd) - xCol);
@@ -1256,13 +1303,13 @@ static void OnRButtonDown(CTrackView* pView, int x, int y)
     if (nRow < 0 || pView->m_nTopRow + nRow > 255)
         return;
     // the row becomes current; the cursor column stays
-    EraseOrDrawCursor(pView);
+    TrackPaneHideCursor(pView, TRUE);
     int nOld = pView->m_nCurrentTrack;
     pView->m_nCurrentTrack = (short)(pView->m_nTopRow + nRow);
     if (nOld != pView->m_nCurrentTrack)
         TrackBecomesCurrent(pView, nOld, pView->m_nCurrentTrack);
     UpdateWindow(pView->m_hwndSheet);
-    EraseOrDrawCursor(pView);
+    TrackPaneHideCursor(pView, FALSE);
     TrackViewContextMenu(pView->m_hwndSheet, POINT{ x, y }, pView);
 }
 
@@ -1295,14 +1342,8 @@ LRESULT CALLBACK TrackPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_PAINT:
         TrackPanePaint(pView, hwnd);
         return 0;
-    case WM_ERASEBKGND: {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        HBRUSH hbr = CreateSolidBrush(GetRoleColor(CR_WINDOWBKGND));
-        FillRect((HDC)wParam, &rc, hbr);
-        DeleteObject(hbr);
-        return 1;
-    }
+    case WM_ERASEBKGND:
+        return 1;                       // the paint covers every pixel
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
         EndDrags(pView);

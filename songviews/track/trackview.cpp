@@ -2,6 +2,7 @@
 // size bar, the zoom and select-mode buttons, the view's commands and menu.
 #include "songviews/track/trackview.h"
 #include <new>
+#include <stdlib.h>
 #include "resource.h"
 #include "res_trackview.h"
 #include "tarvek.h"
@@ -56,6 +57,7 @@ CTrackView::CTrackView(HWND hwnd) : m_sel(g_pSeq)
     m_nDragY = -1;
     m_nSizeX = -1;
     m_bWantSelected = 1;
+    m_bCursorHidden = 0;
 
     HINSTANCE hInst = GetModuleHandle(NULL);
     m_hbmCheck = LoadBitmap(NULL, MAKEINTRESOURCE(OBM_CHECK));
@@ -283,11 +285,29 @@ void TrackViewSetTopRow(CTrackView* pView, int nTop)
     nTop = max(0, min(nTop, nMax));
     SetScrollRange(pView->m_hwndVScroll, SB_CTL, 0, nMax, FALSE);
     SetScrollPos(pView->m_hwndVScroll, SB_CTL, nTop, TRUE);
-    if (nTop == pView->m_nTopRow)
+    int nDelta = nTop - pView->m_nTopRow;
+    if (!nDelta)
         return;
+    // what stays in view moves by whole rows; only the rows that come in are painted
+    UpdateWindow(pView->m_hwndSheet);
+    UpdateWindow(pView->m_hwndClips);
+    TrackPaneHideCursor(pView, TRUE);
     pView->m_nTopRow = (short)nTop;
-    InvalidateRect(pView->m_hwndSheet, NULL, TRUE);
-    InvalidateRect(pView->m_hwndClips, NULL, TRUE);
+    int dy = -nDelta * TrackViewRowHeight(pView);
+    for (HWND hwnd : { pView->m_hwndSheet, pView->m_hwndClips }) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        rc.top = hwnd == pView->m_hwndClips ? pView->m_cyRuler : TrackViewHeaderHeight();
+        if (rc.bottom <= rc.top)
+            continue;
+        if (abs(dy) >= rc.bottom - rc.top)
+            InvalidateRect(hwnd, &rc, TRUE);
+        else
+            ScrollWindowEx(hwnd, 0, dy, &rc, &rc, NULL, NULL, SW_INVALIDATE | SW_ERASE);
+    }
+    UpdateWindow(pView->m_hwndSheet);
+    UpdateWindow(pView->m_hwndClips);
+    TrackPaneHideCursor(pView, FALSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -807,5 +827,6 @@ BOOL OpenTrackView()
     mcs.y = 0;
     mcs.cx = rc.right;
     mcs.cy = rc.bottom / 2;
+    mcs.style = WS_CLIPCHILDREN;
     return CreateViewWindow(s_szSection, &mcs) != NULL;
 }

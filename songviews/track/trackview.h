@@ -133,6 +133,7 @@ public:
     short m_nDragY;                 // last y of a value drag, -1 none
     short m_nSizeX;                 // x of the resize line, -1 while hidden
     WORD m_bWantSelected;           // the state a number-column drag gives each row
+    WORD m_bCursorHidden;           // the cell cursor is off the screen for a while
     WORD m_cyFont;
     LONG m_lTimeOrigin;
     LONG m_lNowDrawn;
@@ -190,6 +191,7 @@ void TrackPaneRecalcColumns(CTrackView* pView);
 int TrackPaneFullWidth(const CTrackView* pView);
 int TrackPaneMaxFirstColumn(CTrackView* pView);
 void TrackPaneSetCell(CTrackView* pView, int x, int nRow);
+void TrackPaneHideCursor(CTrackView* pView, BOOL bHide);
 void TrackPaneMoveCursor(CTrackView* pView, int nKey);
 void TrackPaneSelectTrack(CTrackView* pView, int nRow, BOOL bToggle);
 void TrackPaneEditCell(CTrackView* pView, int nKey, int ch);

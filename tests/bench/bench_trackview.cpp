@@ -80,8 +80,16 @@ int main()
     CTrackView* pView = g_pTrackView;
     printf("Track view: %d of %d tracks shown, %d events\n",
            TrackViewPageRows(pView, GetClientHeight(pView->m_hwndSheet)), NTRACKS, NEVENTS);
-    std::vector<double> aPaint, aScroll;
+    std::vector<double> aPaint, aScroll, aSheet, aClips;
     for (int r = 0; r < NRUNS; r++) {
+        double tS = NowMs();
+        RedrawWindow(pView->m_hwndSheet, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+        GdiFlush();
+        aSheet.push_back(NowMs() - tS);
+        tS = NowMs();
+        RedrawWindow(pView->m_hwndClips, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+        GdiFlush();
+        aClips.push_back(NowMs() - tS);
         double t0 = NowMs();
         RedrawWindow(g_hwndTrackView, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         GdiFlush();
@@ -96,6 +104,17 @@ int main()
     }
     Report("full repaint of the Track view", aPaint);
     Report("one scroll step (a row)", aScroll);
+    Report("  the track sheet alone", aSheet);
+    Report("  the clips pane alone", aClips);
+    std::vector<double> aBars;
+    for (int r = 0; r < NRUNS; r++) {
+        double t = NowMs();
+        RedrawWindow(pView->m_hwndHScroll, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RedrawWindow(pView->m_hwndVScroll, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        GdiFlush();
+        aBars.push_back(NowMs() - t);
+    }
+    Report("  the two system scroll bars", aBars);
     DestroyWindow(hwndFrame);
     return 0;
 }
