@@ -698,6 +698,16 @@ static LRESULT TrackViewProc(CTrackView* pView, HWND hwnd, UINT msg, WPARAM wPar
         return 0;
     case WM_SYSCOLORCHANGE:
     case WMU_SONGCHANGED:
+        if (msg == WMU_SONGCHANGED && wParam == HINT_SONGCLOSING) {
+            // nothing of a song may stay selected past it
+            pView->m_sel.m_pClips->SelectNone();
+            pView->m_sel.m_pTime->SelectNone();
+        }
+        if (msg == WMU_SONGCHANGED && wParam == HINT_SONGOPENED && g_pSeq) {
+            pView->m_sel.SetSeq(g_pSeq);
+            pView->m_sel.m_pClips->SelectNone();
+            pView->m_sel.m_pTime->SelectNone();
+        }
         if (msg == WMU_SONGCHANGED && (wParam == HINT_SONGOPENED || wParam == HINT_TIMEBASE) && g_pSeq)
             pView->m_nTimebase = (WORD)g_pSeq->m_nTimebase;
         SendMessage(pView->m_hwndSheet, msg, wParam, lParam);

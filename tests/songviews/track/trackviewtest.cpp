@@ -4,6 +4,7 @@
 #include "tarvek.h"
 #include "core/song.h"
 #include "core/undo.h"
+#include "shell/dialogs/colors.h"
 #include "shell/dialogs/controls.h"
 #include "shell/frame/frame.h"
 #include "shell/helpers/inifile.h"
@@ -72,6 +73,8 @@ void TrackViewTest::SetUp()
         s_bClasses = TRUE;
     }
     WriteIniString("Track View", NULL, NULL, NULL);
+    LoadColorAssignments();             // the roles as start-up reads them
+    InitColors();
     g_pSeq = CSEQ::CREATE();
     ASSERT_TRUE(g_pSeq);
     ClearUndoHistory();
