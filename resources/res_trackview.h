@@ -1,6 +1,8 @@
 // Ids of the Track view: its frame, track sheet and track dialogs.
 #pragma once
 
+#define IDS_DRAG_MOVE               1031    // "Drag Move"
+#define IDS_DRAG_COPY               1032    // "Drag Copy"
 #define IDS_INSERT_TRACK            1033    // "Insert Track"
 #define IDS_DELETE_TRACK            1034    // "Delete Track"
 #define IDS_TRACKPARAMS_TITLE       1239    // "Track %d - "

@@ -95,7 +95,8 @@ CTrackView::CTrackView(HWND hwnd) : m_sel(g_pSeq)
     m_cyRuler = (WORD)(2 * g_cyLine);
     m_nDragState = 0;
     SetRectEmpty(&m_rcDrag);
-    m_ptDragStart = m_ptGrab = POINT{ 0, 0 };
+    m_ptDragStart = m_ptGrab = m_ptDown = POINT{ 0, 0 };
+    m_bNowHidden = 0;
     m_bVerticalRules = 0;
     m_bDrawClipNames = 1;
     m_bDrawClipContents = 0;
@@ -708,8 +709,6 @@ static LRESULT TrackViewProc(CTrackView* pView, HWND hwnd, UINT msg, WPARAM wPar
             pView->m_sel.m_pClips->SelectNone();
             pView->m_sel.m_pTime->SelectNone();
         }
-        if (msg == WMU_SONGCHANGED && (wParam == HINT_SONGOPENED || wParam == HINT_TIMEBASE) && g_pSeq)
-            pView->m_nTimebase = (WORD)g_pSeq->m_nTimebase;
         SendMessage(pView->m_hwndSheet, msg, wParam, lParam);
         SendMessage(pView->m_hwndClips, msg, wParam, lParam);
         return 0;

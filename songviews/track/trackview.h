@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 #include "shell/viewbase/view.h"
 #include "shell/dialogs/snapgrid.h"
 #include "core/selection.h"
@@ -144,6 +145,8 @@ public:
     RECT m_rcDrag;
     POINT m_ptDragStart;
     POINT m_ptGrab;
+    POINT m_ptDown;                 // where the button went down on a clip
+    WORD m_bNowHidden;              // the Now line is off the screen for a while
     SnapSetting m_snap;
     WORD m_bVerticalRules;
     WORD m_bDrawClipNames;
@@ -206,6 +209,20 @@ BOOL FormatTrackCell(CTrackView* pView, int nColumnId, int nTrack, LPSTR psz, in
 // the clips time line (clipspane.cpp)
 LRESULT CALLBACK ClipsPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ClipsPaneOnVScroll(CTrackView* pView, int nCode, int nPos);
+void ClipsPaneSetScrollRanges(CTrackView* pView);
+void ClipsPaneSetNow(CTrackView* pView, LONG lNow);
+void ClipsPaneOnCancelMode(CTrackView* pView);
+int ClipsTimeToX(const CTrackView* pView, LONG t);
+LONG ClipsXToTime(const CTrackView* pView, int x);
+RECT GetClipRect(const CTrackView* pView, CSTREAM* pClip);
+void InvalidateClip(CTrackView* pView, CSTREAM* pClip);
+BOOL ClipFromPoint(CTrackView* pView, int x, int y, int* pnTrack, CSTREAM** ppClip);
+void RepaintSelectionDisplay(CTrackView* pView);
+void DrawNowMarker(CTrackView* pView, HDC hdc, LONG t);
+// measures between two labels of the ruler
+int ClipsRulerLabelStep(int nZoomX, int cxLabel);
+// moves or copies the selected clips by the offsets; TRUE when it went into the undo history
+BOOL ClipsPaneDropClips(CTrackView* pView, LONG lOffset, int nTrackOffset, BOOL bCopy);
 void ClipsPaneOnHScroll(CTrackView* pView, int nCode, int nPos);
 void ClipsPaneInvalidateSelection(CTrackView* pView);
 

@@ -61,7 +61,9 @@ TEST_F(TrackFrame, LayoutPlacesEveryChildAtSeveralSizes)
             EXPECT_TRUE(EqualRect(&rc, &e.rc)) << c.cx << "x" << c.cy << " child " << e.id << ": " << rc.left
                 << "," << rc.top << "," << rc.right << "," << rc.bottom;
         }
-        if (c.nPaneCX == 30 && c.cy == 200) EXPECT_EQ(W, 0);
+        if (c.nPaneCX == 30 && c.cy == 200) {
+            EXPECT_EQ(W, 0);
+        }
         // one row count: the last page ends at track 256 and not a row later
         int nMin = -1, nMax = -1;
         GetScrollRange(View()->m_hwndVScroll, SB_CTL, &nMin, &nMax);
