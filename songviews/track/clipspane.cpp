@@ -5,6 +5,7 @@
 #include "songviews/track/trackview.h"
 #include <new>
 #include <stdio.h>
+#include <limits.h>
 #include <stdlib.h>
 #include "resource.h"
 #include "res_trackview.h"
@@ -250,7 +251,27 @@ void ClipsPaneOnHScroll(CTrackView* p, int nCode, int nPos)
 // ---------------------------------------------------------------------------
 // Painting
 
-static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN hpen)
+// Strokes that would land on pixels already drawn in this column are left out:
+// a dense clip at a small zoom costs one stroke per pixel, not one per event.
+struct ColumnMarks {
+    int x = INT_MIN;
+    unsigned long long mask = 0;
+    BOOL Seen(int xCol, int yRel)
+    {
+        if (xCol != x) {
+            x = xCol;
+            mask = 0;
+        }
+        if (yRel < 0 || yRel >= 64)
+            return FALSE;
+        unsigned long long bit = 1ULL << yRel;
+        BOOL b = (mask & bit) != 0;
+        mask |= bit;
+        return b;
+    }
+};
+
+static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN hpen, const RECT& rcPaint)
 {
     InflateRect(&rc, -2, -2);
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
@@ -258,6 +279,8 @@ static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN
         return;
     HGDIOBJ hOld = SelectObject(hdc, hpen);
     LONG lT = RightEdgeTime(p);
+    int xLeft = max((int)rc.left, (int)rcPaint.left), xRight = min((int)rc.right, (int)rcPaint.right);
+    ColumnMarks notes, strokes;
     int i = max(0, pClip->INDEXFORTIMEGE(p->m_lTimeOrigin) - 1);
     for (; i < pClip->GETCOUNT(); i++) {
         const CEVENT& e = pClip->GETAT(i);
@@ -265,40 +288,47 @@ static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN
         if (t > lT)
             break;
         int x = ClipsTimeToX(p, t);
-        if (x >= rc.right)
+        if (x >= xRight)
             break;
-        switch (e.GETKIND()) {
-        case EVK_NOTE: {
-            int y = rc.bottom - h * e.GETKEY() / 128;
+        int nKind = e.GETKIND();
+        if (nKind == EVK_NOTE) {
             int x2 = max(x + 1, ClipsTimeToX(p, t + e.GETDURATION()));
+            if (x2 <= xLeft)
+                continue;
+            int y = rc.bottom - h * e.GETKEY() / 128;
+            if (x2 == x + 1 && notes.Seen(x, y - rc.top))
+                continue;
             MoveToEx(hdc, max(x, (int)rc.left), y, NULL);
             LineTo(hdc, min(x2, (int)rc.right), y);
-            break;
+            continue;
         }
-        case EVK_KEYAFT: case EVK_CHANAFT:
-            MoveToEx(hdc, x, rc.bottom, NULL);
-            LineTo(hdc, x, rc.bottom - h * (e.GETKIND() == EVK_KEYAFT ? e.m_bData2 & 0x7F : e.m_bData1 & 0x7F) / 128);
+        if (x < xLeft)
+            continue;
+        int yFrom = rc.bottom, yTo;
+        switch (nKind) {
+        case EVK_KEYAFT:
+            yTo = rc.bottom - h * (e.m_bData2 & 0x7F) / 128;
+            break;
+        case EVK_CHANAFT:
+            yTo = rc.bottom - h * (e.m_bData1 & 0x7F) / 128;
             break;
         case EVK_CONTROL: {
             int n = e.m_bData1 & 0x7F;
-            int nLen = n == 0 || n == 32 || n == 64 || n == 65 ? h / 4 : h * (e.m_bData2 & 0x7F) / 128;
-            MoveToEx(hdc, x, rc.bottom, NULL);
-            LineTo(hdc, x, rc.bottom - nLen);
+            yTo = rc.bottom - (n == 0 || n == 32 || n == 64 || n == 65 ? h / 4 : h * (e.m_bData2 & 0x7F) / 128);
             break;
         }
-        case EVK_WHEEL: {
-            int yMid = rc.top + h / 2;
-            MoveToEx(hdc, x, yMid, NULL);
-            LineTo(hdc, x, yMid - (int)MULDIV32(h / 2, e.GETWHEEL() - 8192, 8192));
+        case EVK_WHEEL:
+            yFrom = rc.top + h / 2;
+            yTo = yFrom - (int)MULDIV32(h / 2, e.GETWHEEL() - 8192, 8192);
             break;
-        }
         default:
-            if (x >= rc.left) {
-                MoveToEx(hdc, x, rc.bottom, NULL);
-                LineTo(hdc, x, rc.bottom - h / 4);
-            }
+            yTo = rc.bottom - h / 4;
             break;
         }
+        if (strokes.Seen(x, yTo - rc.top + (yFrom == rc.bottom ? 0 : 32)))
+            continue;
+        MoveToEx(hdc, x, yFrom, NULL);
+        LineTo(hdc, x, yTo);
     }
     SelectObject(hdc, hOld);
 }
@@ -423,7 +453,8 @@ static void PaintClips(CTrackView* p, HDC hdc, const PAINTSTRUCT& ps)
             SetTextColor(hdc, bSel ? crPort : crText);
             ExtTextOut(hdc, 0, 0, ETO_OPAQUE, &rc, NULL, 0, NULL);
             if (p->m_bDrawClipContents)
-                DrawClipEvents(hdc, p, pClip, rc, bSel ? (nRole == CR_MIDICLIPS ? hpenMidi : hpenAudio) : hpenText);
+                DrawClipEvents(hdc, p, pClip, rc, bSel ? (nRole == CR_MIDICLIPS ? hpenMidi : hpenAudio) : hpenText,
+                               ps.rcPaint);
             if (p->m_bDrawClipNames && pClip->GETNAME()[0]) {
                 LPCSTR psz = pClip->GETNAME();
                 SIZE s;

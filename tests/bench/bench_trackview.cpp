@@ -115,6 +115,40 @@ int main()
         aBars.push_back(NowMs() - t);
     }
     Report("  the two system scroll bars", aBars);
+    // the clips pane: clips with their event miniatures at three zooms, a time step, the Now line
+    pView->m_bDrawClipContents = 1;
+    for (int nZoom : { 1, 4, 20 }) {
+        pView->m_nZoomX = (WORD)nZoom;
+        std::vector<double> v;
+        for (int r = 0; r < NRUNS; r++) {
+            double t = NowMs();
+            RedrawWindow(pView->m_hwndClips, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+            GdiFlush();
+            v.push_back(NowMs() - t);
+        }
+        char sz[64];
+        wsprintf(sz, "clips pane repaint, contents, zoom %d", nZoom);
+        Report(sz, v);
+    }
+    pView->m_nZoomX = 4;
+    std::vector<double> aHScroll, aNow;
+    for (int r = 0; r < NRUNS; r++) {
+        double t = NowMs();
+        SendMessage(g_hwndTrackView, WM_HSCROLL, r % 2 ? SB_LINELEFT : SB_LINERIGHT, (LPARAM)pView->m_hwndHScroll);
+        UpdateWindow(pView->m_hwndClips);
+        GdiFlush();
+        aHScroll.push_back(NowMs() - t);
+        Pump();
+    }
+    Report("clips pane: one horizontal scroll step", aHScroll);
+    for (int r = 0; r < NRUNS; r++) {
+        LONG lNow = pView->m_lTimeOrigin + (r % 40 + 1) * g_pSeq->m_nTimebase / 4;
+        double t = NowMs();
+        ClipsPaneSetNow(pView, lNow);
+        GdiFlush();
+        aNow.push_back(NowMs() - t);
+    }
+    Report("clips pane: the Now line's move", aNow);
     DestroyWindow(hwndFrame);
     return 0;
 }
