@@ -288,4 +288,101 @@ TEST_F(ClipsPane, RulerClickSetsNowAndTheNowLineIsTakenBackByInversion)
     ReleaseDC(Pane(), hdc);
 }
 
+TEST_F(ClipsPane, DraggingPastTheEdgeScrollsAndTheOutlineKeepsItsPlaceInTime)
+{
+    const LONG P = View()->m_nTimebase;
+    View()->m_lTimeOrigin = 8 * P;
+    CSTREAM* pClip = AddClip(0, 12 * P, 4 * P);
+    RedrawWindow(Pane(), NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    POINT pt = Centre(pClip);
+    int xGrab = pt.x - GetClipRect(View(), pClip).left;
+    Mouse(WM_LBUTTONDOWN, pt.x, pt.y, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, pt.x + 4, pt.y, MK_LBUTTON);
+    ASSERT_EQ(View()->m_nDragState, 2);
+    LONG lStartTime = ClipsXToTime(View(), View()->m_ptDragStart.x);
+    Mouse(WM_MOUSEMOVE, -5, pt.y, MK_LBUTTON);          // left of the pane: one quarter back
+    EXPECT_EQ(View()->m_lTimeOrigin, 7 * P);
+    EXPECT_EQ(ClipsXToTime(View(), View()->m_ptDragStart.x), lStartTime) << "the drag start moved with the time line";
+    Mouse(WM_MOUSEMOVE, -5, pt.y, MK_LBUTTON);
+    EXPECT_EQ(View()->m_lTimeOrigin, 6 * P);
+    Mouse(WM_LBUTTONUP, 0, pt.y);
+    // the grab point went to the pane's left edge, where the time line now starts
+    EXPECT_EQ(pClip->GETSTARTTIME(), std::max(0L, ClipsXToTime(View(), -xGrab)));
+    EXPECT_LT(pClip->GETSTARTTIME(), 12 * P) << "moved earlier";
+    EXPECT_TRUE(UndoLast());
+    EXPECT_EQ(pClip->GETSTARTTIME(), 12 * P);
+}
+
+TEST_F(ClipsPane, AClickInTheMarkerBandSelectsUpToTheNextMarker)
+{
+    const LONG P = View()->m_nTimebase;
+    CMARKER m;
+    m.m_lTime = 4 * P;
+    m.m_strName.SETTEXT("Verse");
+    g_pSeq->m_markerMap.ADD(m);
+    m.m_lTime = 12 * P;
+    m.m_strName.SETTEXT("Chorus");
+    g_pSeq->m_markerMap.ADD(m);
+    CSTREAM* pIn = AddClip(0, 4 * P, 8 * P);
+    CSTREAM* pOut = AddClip(1, 10 * P, 4 * P);
+    Mouse(WM_LBUTTONDOWN, ClipsTimeToX(View(), 6 * P), g_cyLine / 2, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, ClipsTimeToX(View(), 6 * P), g_cyLine / 2);
+    EXPECT_TRUE(View()->m_sel.m_pClips->IsClipSelected(pIn));
+    EXPECT_FALSE(View()->m_sel.m_pClips->IsClipSelected(pOut)) << "it reaches past the next marker";
+    SendMessage(View()->m_hwnd, WM_COMMAND, MAKEWPARAM(TVID_SELECT_TIME, BN_CLICKED), 0);
+    Mouse(WM_LBUTTONDOWN, ClipsTimeToX(View(), 6 * P), g_cyLine / 2, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, ClipsTimeToX(View(), 6 * P), g_cyLine / 2);
+    CTimeSelection* pTime = View()->m_sel.m_pTime;
+    EXPECT_EQ(pTime->GetFrom(), 4 * P);
+    EXPECT_EQ(pTime->GetThru(), 12 * P - 1);
+    EXPECT_TRUE(pTime->IsTrackSelected(0) && pTime->IsTrackSelected(1));
+}
+
+TEST_F(ClipsPane, MiniaturesPutANoteAtTheHeightOfItsKey)
+{
+    const LONG P = View()->m_nTimebase;
+    View()->m_nZoomY = 4;               // room for the heights
+    View()->m_nZoomX = 8;
+    View()->m_bDrawClipContents = 1;
+    CTRACK* pTrack = CTRACK::CREATE(g_pSeq, 0);
+    CSTREAM* pClip = CSTREAM::CREATE(pTrack);
+    static const int s_anKeys[] = { 16, 64, 112 };
+    for (int i = 0; i < 3; i++) {
+        CEVENT e(EVK_NOTE);
+        e.SETKEY(s_anKeys[i]);
+        e.SETDURATION((int)P);
+        e.SETTIME((LONG)(2 * i) * P);
+        pClip->APPEND(e);
+    }
+    SetForegroundWindow(m_frame->hwnd());
+    RedrawWindow(Pane(), NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT rc = GetClipRect(View(), pClip);
+    InflateRect(&rc, -2, -2);
+    int h = rc.bottom - rc.top;
+    HDC hdc = GetDC(Pane());
+    COLORREF crFill = GetPixel(hdc, rc.left + 1, rc.top + 1);
+    for (int i = 0; i < 3; i++) {
+        int xMid = ClipsTimeToX(View(), (LONG)(2 * i) * P + P / 2);
+        int y = rc.bottom - h * s_anKeys[i] / 128;
+        EXPECT_NE(GetPixel(hdc, xMid, y), crFill) << "key " << s_anKeys[i];
+        EXPECT_EQ(GetPixel(hdc, xMid, y - 3), crFill) << "key " << s_anKeys[i] << ": a thin dash";
+        if (i < 2) {
+            EXPECT_EQ(GetPixel(hdc, ClipsTimeToX(View(), (LONG)(2 * i + 1) * P + P / 2), y), crFill)
+                << "nothing between the notes";
+        }
+    }
+    ReleaseDC(Pane(), hdc);
+}
+
+TEST_F(ClipsPane, ATimebaseChangeRescalesTheTimeLine)
+{
+    View()->m_lTimeOrigin = 960;
+    View()->m_lNowDrawn = 480;
+    int nOld = View()->m_nTimebase;
+    SendMessage(g_hwndTrackView, WMU_SONGCHANGED, HINT_TIMEBASE, MAKELONG(nOld, 2 * nOld));
+    EXPECT_EQ(View()->m_nTimebase, 2 * nOld);
+    EXPECT_EQ(View()->m_lTimeOrigin, 1920);
+    EXPECT_EQ(View()->m_lNowDrawn, 960);
+}
+
 } // namespace
