@@ -945,6 +945,7 @@ static void StartDragging(CTrackView* p)
 
 static void OnTimer(CTrackView* p, UINT_PTR id)
 {
+    p->m_waveCache.OnTimer(nullptr);
     if (id != IDT_DRAGARM)
         return;
     KillTimer(p->m_hwndClips, IDT_DRAGARM);

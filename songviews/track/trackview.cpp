@@ -101,6 +101,8 @@ CTrackView::CTrackView(HWND hwnd) : m_sel(g_pSeq)
     m_bDrawClipNames = 1;
     m_bDrawClipContents = 0;
     m_bDrawPlayingAudio = 0;
+    m_waveCache.m_nEntries = 32;
+    m_waveCache.Init(this, GetSystemMetrics(SM_CXSCREEN));
     m_cxSizeBar = (WORD)g_cxChar;
     m_nSizeBarDrag = 0;
     m_nSizeBarX = -1;

@@ -9,6 +9,7 @@
 #include "shell/viewbase/view.h"
 #include "shell/dialogs/snapgrid.h"
 #include "core/selection.h"
+#include "songviews/track/wavecache.h"
 
 using std::max;
 using std::min;
@@ -152,6 +153,7 @@ public:
     WORD m_bDrawClipNames;
     WORD m_bDrawClipContents;
     WORD m_bDrawPlayingAudio;
+    CWavePictureCache m_waveCache;
     WORD m_nTimebase;
     WORD m_nZoomX;
     WORD m_nZoomY;
