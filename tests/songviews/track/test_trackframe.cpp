@@ -198,4 +198,54 @@ TEST_F(TrackFrame, OneViewWhoseCloseMinimisesAndWhoseCurrentTrackIsTheProgramsOw
     OpenView();
 }
 
+void CALLBACK EndMenuProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL, id);
+    EndMenu();
+}
+
+TEST_F(TrackFrame, RightClickMakesTheRowCurrentAndSelectsItsClipsBeforeTheMenu)
+{
+    CTRACK* pTrack = AddTrack(3, "Keys");
+    CSTREAM* pSecond = CSTREAM::CREATE(pTrack);
+    ASSERT_TRUE(pSecond);
+    POINT pt = CellCentre(TVCOL_NAME, 3);
+    SetTimer(NULL, 0, 100, EndMenuProc);             // the menu goes away by itself
+    SendMessage(Sheet(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(pt.x, pt.y));
+    CTestFrame::Pump();
+    EXPECT_EQ(GetTrackViewCurrentTrack(), 3);
+    EXPECT_EQ(View()->m_aCol[View()->m_nCursorCol].wId, TVCOL_STATUS) << "the cursor column stays";
+    EXPECT_EQ(View()->m_sel.m_pClips->GetClipCount(), 2);
+}
+
+TEST_F(TrackFrame, ViewOptionsStoreTheirChecksOnOkOnly)
+{
+    {
+        CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
+            CheckDlgButton(hDlg, 127, BST_CHECKED);
+            CheckDlgButton(hDlg, 128, BST_UNCHECKED);
+            PostMessage(hDlg, WM_COMMAND, IDCANCEL, 0);
+        } });
+        SendMessage(g_hwndTrackView, WM_COMMAND, 874, 0);
+        ASSERT_EQ(driver.seen.size(), 1u);
+    }
+    EXPECT_EQ(View()->m_bVerticalRules, 0);
+    EXPECT_EQ(View()->m_bDrawClipNames, 1);
+    {
+        CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
+            CheckDlgButton(hDlg, 127, BST_CHECKED);
+            CheckDlgButton(hDlg, 128, BST_UNCHECKED);
+            CheckDlgButton(hDlg, 129, BST_CHECKED);
+            PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+        } });
+        SendMessage(g_hwndTrackView, WM_COMMAND, 874, 0);
+    }
+    EXPECT_EQ(View()->m_bVerticalRules, 1);
+    EXPECT_EQ(View()->m_bDrawClipNames, 0);
+    EXPECT_EQ(View()->m_bDrawClipContents, 1);
+    EXPECT_EQ(GetFocus(), Sheet()) << "the focus comes back to the sheet";
+    ReopenView();
+    EXPECT_EQ(View()->m_bVerticalRules, 1) << "kept in the INI";
+}
+
 } // namespace
