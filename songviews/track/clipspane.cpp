@@ -11,6 +11,7 @@
 #include "res_trackview.h"
 #include "tarvek.h"
 #include "orvutil.h"
+#include "orvaud.h"
 #include "core/song.h"
 #include "core/clipselection.h"
 #include "core/editcmd.h"
@@ -271,6 +272,49 @@ struct ColumnMarks {
     }
 };
 
+// An audio event's waveform over its visible part, one pixel inside the clip's box.
+static void DrawAudioEvent(HDC hdc, CTrackView* p, const CEVENT& e, const RECT& rc)
+{
+    WAVEPICTUREHOOK pfn = GetWavePictureHook();
+    IWavePictureSource* pSource = pfn ? pfn(e) : nullptr;
+    if (!pSource || !g_pSeq)
+        return;
+    if (g_bPlaying && p->m_bDrawPlayingAudio)
+        CAUDTRANSPORT::PUMPDATA();
+    LONG t = e.GETTIME();
+    LONG lStart = SelTickToSample(g_pSeq, t);
+    LONG lDuration = std::max(0L, pSource->GetDuration());
+    int xs = ClipsTimeToX(p, t), xe = ClipsTimeToX(p, SelSampleToTick(g_pSeq, lStart + lDuration));
+    int nFull = xe - xs;
+    int xa = std::max({ xs, (int)rc.left, 0 }), xb = std::min({ xe, (int)rc.right, (int)p->m_cxClips });
+    if (nFull <= 0 || xb <= xa)
+        return;
+    LONG lFrom = std::max(0L, SelTickToSample(g_pSeq, ClipsXToTime(p, xa)) - lStart);
+    LONG lTo = std::min(lDuration, SelTickToSample(g_pSeq, ClipsXToTime(p, xb)) - lStart);
+    if (lTo - lFrom < xb - xa)
+        return;                         // fewer samples than pixels
+    RECT rcWave = { xa, rc.top + 1, xb, rc.bottom - 1 };
+    int nRow = ((rcWave.top + rcWave.bottom) / 2 - p->m_cyRuler) / TrackViewRowHeight(p);
+    if ((g_bPlaying || CTRANSPORT::ISRECORDING()) && !p->m_bDrawPlayingAudio) {
+        RECT rcBar = rcWave;
+        int q = (rcBar.bottom - rcBar.top) / 4;
+        rcBar.top += q;
+        rcBar.bottom -= q;
+        if (p->m_hbrPattern) {
+            SetTextColor(hdc, RGB(0, 0, 0));
+            SetBkColor(hdc, RGB(255, 255, 255));
+            FillRect(hdc, &rcBar, p->m_hbrPattern);
+        }
+        p->m_waveCache.MarkRowWaiting(nRow);
+        return;
+    }
+    const short* pPicture = p->m_waveCache.Lookup(pSource, nFull, lFrom, lTo, xb - xa);
+    if (pPicture == WAVEPICTURE_PENDING)
+        p->m_waveCache.MarkRowWaiting(nRow);
+    else if (pPicture)
+        DrawWavePicture(hdc, pPicture, xb - xa, rcWave);
+}
+
 static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN hpen, const RECT& rcPaint)
 {
     InflateRect(&rc, -2, -2);
@@ -281,8 +325,8 @@ static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN
     LONG lT = RightEdgeTime(p);
     int xLeft = max((int)rc.left, (int)rcPaint.left), xRight = min((int)rc.right, (int)rcPaint.right);
     ColumnMarks notes, strokes;
-    int i = max(0, pClip->INDEXFORTIMEGE(p->m_lTimeOrigin) - 1);
-    for (; i < pClip->GETCOUNT(); i++) {
+    // from the first event: a long note or audio event may reach in from the left
+    for (int i = 0; i < pClip->GETCOUNT(); i++) {
         const CEVENT& e = pClip->GETAT(i);
         LONG t = e.GETTIME();
         if (t > lT)
@@ -291,6 +335,10 @@ static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN
         if (x >= xRight)
             break;
         int nKind = e.GETKIND();
+        if (nKind == EVK_AUDIO) {
+            DrawAudioEvent(hdc, p, e, rc);
+            continue;
+        }
         if (nKind == EVK_NOTE) {
             int x2 = max(x + 1, ClipsTimeToX(p, t + e.GETDURATION()));
             if (x2 <= xLeft)

@@ -6,6 +6,18 @@
 
 enum { IDT_WAVEPICTURES = 1 };
 
+static WAVEPICTUREHOOK s_pfnWaveSource;
+
+void SetWavePictureHook(WAVEPICTUREHOOK pfn)
+{
+    s_pfnWaveSource = pfn;
+}
+
+WAVEPICTUREHOOK GetWavePictureHook()
+{
+    return s_pfnWaveSource;
+}
+
 CWavePictureCache::~CWavePictureCache()
 {
     if (!m_pEntries)

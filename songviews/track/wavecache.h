@@ -5,6 +5,7 @@
 #include <vector>
 
 class CTrackView;
+struct CEVENT;
 
 // What the cache needs of an audio event.
 class IWavePictureSource {
@@ -49,6 +50,11 @@ public:
     WORD m_nInterval = 200;
     WORD m_bTimerRunning = 0;
 };
+
+// The audio engine's picture source of an audio event; none until it plugs one in.
+typedef IWavePictureSource* (*WAVEPICTUREHOOK)(const CEVENT& e);
+void SetWavePictureHook(WAVEPICTUREHOOK pfn);
+WAVEPICTUREHOOK GetWavePictureHook();
 
 // One stroke per column between its two extremes, in rc around its middle.
 void DrawWavePicture(HDC hdc, const short* pPicture, int nColumns, const RECT& rc);

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <stdio.h>
 #include <algorithm>
+#include <string>
 #include <vector>
 #include "tarvek.h"
 #include "winclock.h"
@@ -41,6 +42,8 @@ int main()
 {
     char szDir[MAX_PATH];
     GetTempPath(sizeof szDir, szDir);
+    // the settings a run leaves behind would change the next one's picture
+    DeleteFile((std::string(szDir) + "BENCHTV.INI").c_str());
     SetIniFile(szDir, "BENCHTV.INI");
     HINSTANCE hInst = GetModuleHandle(NULL);
     if (!CreateFonts() || !RegisterFrameClass(hInst) || !EnsureSemiStaticClass(hInst)

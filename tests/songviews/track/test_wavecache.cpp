@@ -4,6 +4,9 @@
 // wait for them.
 #include "trackviewtest.h"
 #include "songviews/track/wavecache.h"
+#include "tarvek.h"
+#include "core/selection.h"
+#include "core/song.h"
 
 namespace {
 
@@ -129,6 +132,56 @@ TEST_F(WaveCache, WaitingRowsArePaintedWhenTheEngineIsDone)
     ASSERT_TRUE(GetUpdateRect(View()->m_hwndClips, &rc, FALSE));
     EXPECT_EQ(rc.top, View()->m_cyRuler + 2 * TrackViewRowHeight(View()));
     EXPECT_EQ(rc.bottom, View()->m_cyRuler + 3 * TrackViewRowHeight(View()));
+}
+
+CFakeEvent* s_pHookEvent;
+
+IWavePictureSource* FakeHook(const CEVENT&)
+{
+    return s_pHookEvent;
+}
+
+// An audio clip in the pane: its waveform, checkerboard bars while playing, and
+// the picture once the engine is done.
+TEST_F(WaveCache, AudioEventsShowTheirPictureOrABarWhilePlaying)
+{
+    View()->m_nTimebase = (WORD)g_pSeq->m_nTimebase;
+    View()->m_lTimeOrigin = 0;
+    View()->m_nZoomY = 4;
+    View()->m_nZoomX = 20;
+    View()->m_bDrawClipContents = 1;
+    CTRACK* pTrack = CTRACK::CREATE(g_pSeq, 0);
+    CSTREAM* pClip = CSTREAM::CREATE(pTrack);
+    CEVENT e(EVK_AUDIO);
+    e.SETTIME(0);
+    pClip->APPEND(e);
+    CEVENT end(EVK_NOTE);                       // the clip reaches past the audio
+    end.SETTIME(8 * g_pSeq->m_nTimebase);
+    pClip->APPEND(end);
+    CFakeEvent wave(7, 1, SelTickToSample(g_pSeq, 4 * g_pSeq->m_nTimebase));
+    s_pHookEvent = &wave;
+    SetWavePictureHook(FakeHook);
+    SetForegroundWindow(m_frame->hwnd());
+    RedrawWindow(View()->m_hwndClips, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_GE(wave.m_nCalls, 1) << "the picture was asked for";
+    EXPECT_EQ(View()->m_waveCache.m_waitingRows.size(), 0u);
+    // while playing: no picture asked for, a bar, the row waits
+    wave.m_nCalls = 0;
+    g_bPlaying = TRUE;
+    RedrawWindow(View()->m_hwndClips, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(wave.m_nCalls, 0);
+    EXPECT_EQ(View()->m_waveCache.m_waitingRows.size(), 1u);
+    g_bPlaying = FALSE;
+    View()->m_waveCache.OnTimer(nullptr);
+    EXPECT_TRUE(View()->m_waveCache.m_waitingRows.empty());
+    // a picture still being built leaves the row waiting
+    View()->m_nZoomX = 10;                      // another width: another picture
+    wave.m_bPending = TRUE;
+    RedrawWindow(View()->m_hwndClips, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(View()->m_waveCache.m_waitingRows.size(), 1u);
+    SetWavePictureHook(nullptr);
+    s_pHookEvent = nullptr;
+    View()->m_waveCache.OnTimer(nullptr);
 }
 
 } // namespace
