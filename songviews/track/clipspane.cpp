@@ -524,6 +524,9 @@ static void PaintClips(CTrackView* p, HDC hdc, const PAINTSTRUCT& ps)
     SelectObject(hdc, hOldFont);
     if (!p->m_bNowHidden && p->m_lNowDrawn >= p->m_lTimeOrigin)
         DrawNowMarker(p, hdc, p->m_lNowDrawn);
+    // audio data changed by the engine makes the song modified
+    if (AUDISCHANGED() && g_nChanges++ == 0)
+        UpdateMainTitle();
 }
 
 static void ClipsPanePaint(CTrackView* p, HWND hwnd)
@@ -1054,6 +1057,8 @@ static void OnMouseMove(CTrackView* p, int x, int y)
         p->m_ptDragStart.x += dxMoved;
         p->m_ptDragStart.y += dyMoved;
         UpdateWindow(hwnd);
+        // held outside, the pane goes on scrolling
+        GENERATEMOUSEMOVEWHILELBUTTONISDOWN(hwnd, NULL, 100);
     }
     if (p->m_nDragState == 3) {
         p->m_rcDrag.right = x;
