@@ -1119,14 +1119,59 @@ static void InvertSizeLine(CTrackView* pView)
     ReleaseDC(pView->m_hwndSheet, hdc);
 }
 
-static void InvertMoveFrame(CTrackView* pView)
+// The moved column's strip follows the mouse as a picture; what it covers is
+// kept and put back at each move.
+static void CopyStrip(HDC hdcTo, int xTo, HDC hdcFrom, int xFrom, const RECT& r)
 {
-    if (pView->m_nMoveCol < 0 || pView->m_rcMove.right <= 0)
+    BitBlt(hdcTo, xTo, 0, r.right, r.bottom, hdcFrom, xFrom, 0, SRCCOPY);
+}
+
+static void MoveStripTo(CTrackView* pView, int xNew, BOOL bEnd)
+{
+    if (pView->m_nMoveCol < 0 || !pView->m_hbmMoveImage || !pView->m_hbmMoveBack)
         return;
     HDC hdc = GetDC(pView->m_hwndSheet);
-    const RECT& r = pView->m_rcMove;     // left, top, width, height
-    DrawXorFrame(hdc, r.left, r.top, r.right, r.bottom);
+    HDC hdcMem = CreateCompatibleDC(hdc);
+    RECT& r = pView->m_rcMove;          // left, top, width, height
+    HGDIOBJ hOld = SelectObject(hdcMem, pView->m_hbmMoveBack);
+    CopyStrip(hdc, r.left, hdcMem, 0, r);
+    if (!bEnd) {
+        r.left = xNew;
+        CopyStrip(hdcMem, 0, hdc, r.left, r);
+        SelectObject(hdcMem, pView->m_hbmMoveImage);
+        CopyStrip(hdc, r.left, hdcMem, 0, r);
+    }
+    SelectObject(hdcMem, hOld);
+    DeleteDC(hdcMem);
     ReleaseDC(pView->m_hwndSheet, hdc);
+}
+
+static void StartStrip(CTrackView* pView, int xCol, int cx)
+{
+    int cy = GetClientHeight(pView->m_hwndSheet);
+    pView->m_rcMove = RECT{ xCol, 0, std::max(1, cx), std::max(1, cy) };
+    HDC hdc = GetDC(pView->m_hwndSheet);
+    pView->m_hbmMoveImage = CreateCompatibleBitmap(hdc, pView->m_rcMove.right, pView->m_rcMove.bottom);
+    pView->m_hbmMoveBack = CreateCompatibleBitmap(hdc, pView->m_rcMove.right, pView->m_rcMove.bottom);
+    HDC hdcMem = CreateCompatibleDC(hdc);
+    for (HBITMAP hbm : { pView->m_hbmMoveImage, pView->m_hbmMoveBack })
+        if (hbm && hdcMem) {
+            HGDIOBJ hOld = SelectObject(hdcMem, hbm);
+            CopyStrip(hdcMem, 0, hdc, xCol, pView->m_rcMove);
+            SelectObject(hdcMem, hOld);
+        }
+    if (hdcMem) DeleteDC(hdcMem);
+    ReleaseDC(pView->m_hwndSheet, hdc);
+}
+
+static void EndStrip(CTrackView* pView)
+{
+    MoveStripTo(pView, 0, TRUE);
+    for (HBITMAP* phbm : { &pView->m_hbmMoveImage, &pView->m_hbmMoveBack })
+        if (*phbm) {
+            DeleteObject(*phbm);
+            *phbm = NULL;
+        }
 }
 
 // the end of every drag, whatever ended it: capture, confinement and feedback go
@@ -1135,7 +1180,7 @@ static void EndDrags(CTrackView* pView)
     ClipCursor(NULL);
     InvertSizeLine(pView);
     pView->m_nSizeX = -1;
-    InvertMoveFrame(pView);
+    EndStrip(pView);
     pView->m_nSizeCol = pView->m_nMoveCol = -1;
     pView->m_bSelDrag = 0;
     pView->m_nDragY = -1;
@@ -1176,8 +1221,8 @@ static void OnLButtonDown(CTrackView* pView, int x, int y, BOOL bDouble)
         int xCol = ColumnLeft(pView, i);
         int cx = min(ColumnWidthPx(pView, i), GetClientWidth(hwnd) - xCol);
         pView->m_nGrabX = (short)(x - xCol);
-        pView->m_rcMove = RECT{ xCol, 0, max(1, cx), GetClientHeight(hwnd) };
-        InvertMoveFrame(pView);
+        UpdateWindow(hwnd);
+        StartStrip(pView, xCol, cx);
         return;
     }
     int nTrack = pView->m_nTopRow + nRow;
@@ -1240,9 +1285,7 @@ static void OnMouseMove(CTrackView* pView, int x, int y, WPARAM wKeys)
         pView->m_nSizeX = (short)(bShow ? x : -1);
         InvertSizeLine(pView);
     } else if (pView->m_nMoveCol >= 0) {
-        InvertMoveFrame(pView);
-        pView->m_rcMove.left = x - pView->m_nGrabX;
-        InvertMoveFrame(pView);
+        MoveStripTo(pView, x - pView->m_nGrabX, FALSE);
     } else if (pView->m_bSelDrag) {
         int nRow = RowOfY(pView, y);
         if (nRow >= 0 && pView->m_nTopRow + nRow <= 255)

@@ -314,4 +314,32 @@ TEST_F(TrackSheet, TheNumberColumnGoesWhileTheSheetIsScrolled)
     EXPECT_EQ(View()->m_nFirstCol, 0);
 }
 
+TEST_F(TrackSheet, AMovedColumnsPictureFollowsTheMouseAndLeavesNothingBehind)
+{
+    AddTrack(0, "Piano");
+    AddTrack(1, "Bass");
+    SetForegroundWindow(m_frame->hwnd());
+    RedrawWindow(Sheet(), NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC hdc = GetDC(Sheet());
+    RECT rcClient;
+    GetClientRect(Sheet(), &rcClient);
+    auto picture = [&]() {
+        std::vector<COLORREF> v;
+        for (int y = 0; y < 6 * g_cyLine; y += 2)
+            for (int x = 0; x < rcClient.right; x += 3) v.push_back(GetPixel(hdc, x, y));
+        return v;
+    };
+    std::vector<COLORREF> before = picture();
+    POINT ptName = CellCentre(TVCOL_NAME, 0);
+    int y = g_cyLine;
+    SendMessage(Sheet(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ptName.x, y));
+    SendMessage(Sheet(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(ptName.x + 10 * g_cxChar, y));
+    EXPECT_NE(picture(), before) << "the strip is drawn at the mouse";
+    SendMessage(Sheet(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(ptName.x + 20 * g_cxChar, y));
+    SendMessage(Sheet(), WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(picture(), before) << "what the strip covered is back";
+    EXPECT_EQ(View()->m_aCol[1].wId, TVCOL_NAME) << "a cancelled move moves nothing";
+    ReleaseDC(Sheet(), hdc);
+}
+
 } // namespace
