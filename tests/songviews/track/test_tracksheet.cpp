@@ -12,6 +12,7 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "shell/viewbase/viewproto.h"
+#include "shell/standin/files_needs.h"
 
 namespace {
 
@@ -340,6 +341,46 @@ TEST_F(TrackSheet, AMovedColumnsPictureFollowsTheMouseAndLeavesNothingBehind)
     EXPECT_EQ(picture(), before) << "what the strip covered is back";
     EXPECT_EQ(View()->m_aCol[1].wId, TVCOL_NAME) << "a cancelled move moves nothing";
     ReleaseDC(Sheet(), hdc);
+}
+
+TEST_F(TrackSheet, SourceShowsMidiForTheCurrentTrackOrASplitDestination)
+{
+    AddTrack(0, "One");
+    AddTrack(5, "Six");
+    SetTrackViewCurrentTrack(View(), 0);
+    char sz[64];
+    EXPECT_TRUE(FormatTrackCell(View(), TVCOL_SOURCE, 0, sz, sizeof sz));
+    EXPECT_STREQ(sz, "MIDI") << "MIDI input records into the current track";
+    EXPECT_FALSE(FormatTrackCell(View(), TVCOL_SOURCE, 5, sz, sizeof sz));
+    ChannelTracks saved = ChannelTrackTable;
+    ChannelTrackTable.wEnable = 1;
+    for (WORD& w : ChannelTrackTable.awTrack) w = 9;
+    ChannelTrackTable.awTrack[3] = 5;
+    EXPECT_TRUE(FormatTrackCell(View(), TVCOL_SOURCE, 5, sz, sizeof sz));
+    EXPECT_STREQ(sz, "MIDI") << "a destination of the split";
+    EXPECT_FALSE(FormatTrackCell(View(), TVCOL_SOURCE, 0, sz, sizeof sz)) << "the split decides, not the cursor";
+    EXPECT_EQ(GetAudioInputOfTrack(5), -1);
+    ChannelTrackTable = saved;
+    // the other cells: what a musician reads
+    CTRACK* p = Track(0);
+    p->SETCHAN(-1);
+    p->SETVOLUME(-1);
+    p->SETPORT(0);
+    static const struct { int nId; const char* psz; } s_a[] = {
+        { TVCOL_CHAN, "--" }, { TVCOL_VOL, "---" }, { TVCOL_NUMBER, "1" }, { TVCOL_NAME, "One" },
+    };
+    for (const auto& c : s_a) {
+        FormatTrackCell(View(), c.nId, 0, sz, sizeof sz);
+        EXPECT_STREQ(sz, c.psz) << c.nId;
+    }
+    FormatTrackCell(View(), TVCOL_PORT, 0, sz, sizeof sz);
+    EXPECT_EQ(std::string(sz).rfind("1-", 0), 0u) << sz;
+    p->SETISMUTE(TRUE);
+    FormatTrackCell(View(), TVCOL_STATUS, 0, sz, sizeof sz);
+    EXPECT_STREQ(sz, "m");
+    p->SETISARCHIVED(TRUE);
+    FormatTrackCell(View(), TVCOL_STATUS, 0, sz, sizeof sz);
+    EXPECT_STREQ(sz, "a") << "archived before muted";
 }
 
 } // namespace
