@@ -57,6 +57,9 @@ TEST_F(TrackEdit, InsertIsRefusedWhileTheLastTrackIsInUseOrThePlayRuns)
     EXPECT_TRUE(Track(2) && Track(255)) << "nothing renumbered out of range";
     EXPECT_FALSE(Track(3));
     EXPECT_EQ(GetUndoCount(), 0);
+    char sz[256] = "";
+    GetWindowText(g_hwndMsgLine, sz, sizeof sz);
+    EXPECT_STREQ(sz, "Track 256 is in use: no track can be inserted.");
     CTRACK::DESTROY(Track(255));
     g_bPlaying = TRUE;
     Key(VK_INSERT);
