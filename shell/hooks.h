@@ -10,6 +10,8 @@
 
 // the transport service: keeps playback going during long operations
 void TransportIdle();
+// the track that MIDI input records into
+void ChangeRecordTrack(int nTrack);
 // the start-up splash: 0 create, 1 leave the topmost layer, 2 back to it, 3 remove
 void ShowAboutBox(int nMode);
 // answers the previous context
@@ -54,6 +56,8 @@ void UpdateMainTitle();
 class CAUDPROGRESSADVISE;
 // the Track view, always open while the frame lives; TRUE when it was made
 BOOL OpenTrackView();
+// the Track view's current track number, 0 without a Track view
+int GetTrackViewCurrentTrack();
 // BINDINGS.INI and RemoteControl, before the frame exists; answers TRUE
 BOOL LoadKeyBindings();
 // the event filters: slot -1 all three (allocating them), 0..2 one; FALSE without memory

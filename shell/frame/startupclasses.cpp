@@ -8,6 +8,7 @@
 #include "shell/hooks.h"
 #include "shell/viewbase/view.h"
 #include "views/print/print.h"
+#include "songviews/track/trackview.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ const WNDPROC PANE = DefWindowProc;
 
 const ClassRow s_aEnvelopeRows[] = {
     { "EnvCtl", 0, 4, NULL, CUR_ARROW, BR_FACE, PANE },
-};
-const ClassRow s_aTrackRows[] = {
-    { "TV.1", 0, 0, NULL, CUR_ARROW, BR_FACE, VIEW },
-    { "TV.2", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
-    { "TV.4", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
-    { "TV.3", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
 };
 const ClassRow s_aTempoRows[] = {
     { "TEMPO.1", 0, 0, "TmpoView", CUR_ARROW, BR_FACE, VIEW },
@@ -148,7 +143,7 @@ const ClassStep s_aClassSteps[] = {
     { RegisterControlClasses, NULL, 0, NULL },     // SemiStatic, ChkBit, SpinCtrl
     { NULL, ROWS(s_aEnvelopeRows), NULL },
     { RegisterControlBarClass, NULL, 0, NULL },    // "CPL.1"
-    { NULL, ROWS(s_aTrackRows), NULL },
+    { RegisterTrackViewClasses, NULL, 0, NULL },
     { NULL, ROWS(s_aTempoRows), NULL },
     { NULL, ROWS(s_aMeterRows), NULL },
     { NULL, ROWS(s_aEventListRows), NULL },

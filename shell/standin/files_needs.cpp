@@ -6,7 +6,6 @@
 #include "shell/frame/frame.h"
 #include "shell/dialogs/msgbox.h"
 
-int GetTrackViewCurrentTrack() { return 0; }
 
 void SendAutoSysxBanks(BOOL) {}
 

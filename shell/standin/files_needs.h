@@ -1,6 +1,6 @@
 // What the current song and the file commands need from services not in the
-// tree yet: the transport glue, the Track view, the patch cache, the
-// clipboard song, bundles and system-exclusive auto send.
+// tree yet: the patch cache, the clipboard song, bundles and system-exclusive
+// auto send.
 #pragma once
 #include <windows.h>
 #include "qel/qel.h"
@@ -8,9 +8,6 @@
 
 class CSEQ;
 class CTRACK;
-
-// the Track view's current track number, 0 without a Track view
-int GetTrackViewCurrentTrack();
 
 void UpdatePatchCache();
 void SendAutoSysxBanks(BOOL bAsk);

@@ -175,9 +175,9 @@ const ClassCase s_aClasses[] = {
     { "EnvCtl", 0, 4, CUR_ARROW, BR_FACE },
     { "CPL.1", CS_DBLCLKS, 0, CUR_ARROW, BR_FACE },
     { "TV.1", 0, 0, CUR_ARROW, BR_FACE },
-    { "TV.2", 0, 0, CUR_ARROW, BR_NONE },
-    { "TV.4", 0, 0, CUR_ARROW, BR_NONE },
-    { "TV.3", 0, 0, CUR_ARROW, BR_NONE },
+    { "TV.2", CS_DBLCLKS, 0, CUR_NONE, BR_NONE },
+    { "TV.4", CS_HREDRAW, 0, CUR_NONE, BR_NONE },
+    { "TV.3", CS_DBLCLKS | CS_VREDRAW, 0, CUR_OWN, BR_FACE },
     { "TEMPO.1", 0, 0, CUR_ARROW, BR_FACE },
     { "TEMPO.2", 0, 0, CUR_NONE, BR_NONE },
     { "TEMPO.3", CS_HREDRAW, 0, CUR_ARROW, BR_FACE },
@@ -268,6 +268,8 @@ struct PictureCase {
 
 const PictureCase s_aPictures[] = {
     { "MolveranMDIFrame", "Ostrel", NULL, {} },
+    { "TV.1", "TrkView", NULL, {} },
+    { "TV.3", NULL, "SIZEBARH", { 14, 14, 17, 17 } },   // the middle of the bar
     { "TEMPO.1", "TmpoView", NULL, {} },
     { "METER.1", "MetrView", NULL, {} },
     { "EV.1", "EvtView", NULL, {} },

@@ -1,0 +1,157 @@
+// The Track view's speed on a song of 256 tracks and 1,000,000 events: a full
+// repaint of the view showing every track it can, and one scroll step by a
+// row. A Win32 program run under Wine by `make bench`; reports the median and
+// the worst of the runs in milliseconds (goal: a median under 16 for each).
+#include <windows.h>
+#include <stdio.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "tarvek.h"
+#include "winclock.h"
+#include "core/song.h"
+#include "shell/dialogs/controls.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/fonts.h"
+#include "shell/helpers/helpers.h"
+#include "shell/helpers/inifile.h"
+#include "songviews/track/trackview.h"
+
+namespace {
+
+enum { NTRACKS = 256, NEVENTS = 1000000, NRUNS = 60 };
+
+void Pump()
+{
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE); i++) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+void Report(const char* pszWhat, std::vector<double> v)
+{
+    printf("%-44s median %6.2f ms, worst %6.2f ms (%d runs)\n", pszWhat, Median(v),
+           *std::max_element(v.begin(), v.end()), (int)v.size());
+}
+
+} // namespace
+
+int main()
+{
+    char szDir[MAX_PATH];
+    GetTempPath(sizeof szDir, szDir);
+    // the settings a run leaves behind would change the next one's picture
+    DeleteFile((std::string(szDir) + "BENCHTV.INI").c_str());
+    SetIniFile(szDir, "BENCHTV.INI");
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    if (!CreateFonts() || !RegisterFrameClass(hInst) || !EnsureSemiStaticClass(hInst)
+        || !RegisterChkBitClass(hInst) || !RegisterTrackViewClasses(hInst)) {
+        printf("set-up failed\n");
+        return 1;
+    }
+    g_pSeq = CSEQ::CREATE();
+    for (int n = 0; n < NTRACKS; n++) {
+        CTRACK* t = CTRACK::CREATE(g_pSeq, n);
+        char sz[32];
+        wsprintf(sz, "Track %d", n + 1);
+        t->SETNAME(sz);
+        t->SETCHAN(n % 16);
+        t->SETPATCH(n % 128);
+        t->SETVOLUME(100);
+        CSTREAM* p = CSTREAM::CREATE(t);
+        int nEvents = NEVENTS / NTRACKS + (n < NEVENTS % NTRACKS ? 1 : 0);
+        p->RESERVE(nEvents);
+        for (int i = 0; i < nEvents; i++) {
+            CEVENT e(EVK_NOTE);
+            e.SETTIME(i * 10);
+            e.SETKEY(36 + i % 60);
+            e.SETVELOCITY(64);
+            e.SETDURATION(5);
+            p->APPEND(e);
+        }
+    }
+    HWND hwndFrame = CreateFrameWindow(hInst, 0, 0, 1280, 1024, SW_SHOWNORMAL);
+    if (!hwndFrame || !OpenTrackView()) {
+        printf("no frame or Track view\n");
+        return 1;
+    }
+    ShowWindow(hwndFrame, SW_SHOWNORMAL);
+    SendMessage(g_hwndMDIClient, WM_MDIMAXIMIZE, (WPARAM)g_hwndTrackView, 0);
+    Pump();
+    CTrackView* pView = g_pTrackView;
+    printf("Track view: %d of %d tracks shown, %d events\n",
+           TrackViewPageRows(pView, GetClientHeight(pView->m_hwndSheet)), NTRACKS, NEVENTS);
+    std::vector<double> aPaint, aScroll, aSheet, aClips;
+    for (int r = 0; r < NRUNS; r++) {
+        double tS = NowMs();
+        RedrawWindow(pView->m_hwndSheet, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+        GdiFlush();
+        aSheet.push_back(NowMs() - tS);
+        tS = NowMs();
+        RedrawWindow(pView->m_hwndClips, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+        GdiFlush();
+        aClips.push_back(NowMs() - tS);
+        double t0 = NowMs();
+        RedrawWindow(g_hwndTrackView, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        GdiFlush();
+        aPaint.push_back(NowMs() - t0);
+        t0 = NowMs();
+        SendMessage(g_hwndTrackView, WM_VSCROLL, r % 2 ? SB_LINEUP : SB_LINEDOWN, (LPARAM)pView->m_hwndVScroll);
+        UpdateWindow(pView->m_hwndSheet);
+        UpdateWindow(pView->m_hwndClips);
+        GdiFlush();
+        aScroll.push_back(NowMs() - t0);
+        Pump();
+    }
+    Report("full repaint of the Track view", aPaint);
+    Report("one scroll step (a row)", aScroll);
+    Report("  the track sheet alone", aSheet);
+    Report("  the clips pane alone", aClips);
+    std::vector<double> aBars;
+    for (int r = 0; r < NRUNS; r++) {
+        double t = NowMs();
+        RedrawWindow(pView->m_hwndHScroll, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RedrawWindow(pView->m_hwndVScroll, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        GdiFlush();
+        aBars.push_back(NowMs() - t);
+    }
+    Report("  the two system scroll bars", aBars);
+    // the clips pane: clips with their event miniatures at three zooms, a time step, the Now line
+    pView->m_bDrawClipContents = 1;
+    for (int nZoom : { 1, 4, 20 }) {
+        pView->m_nZoomX = (WORD)nZoom;
+        std::vector<double> v;
+        for (int r = 0; r < NRUNS; r++) {
+            double t = NowMs();
+            RedrawWindow(pView->m_hwndClips, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+            GdiFlush();
+            v.push_back(NowMs() - t);
+        }
+        char sz[64];
+        wsprintf(sz, "clips pane repaint, contents, zoom %d", nZoom);
+        Report(sz, v);
+    }
+    pView->m_nZoomX = 4;
+    std::vector<double> aHScroll, aNow;
+    for (int r = 0; r < NRUNS; r++) {
+        double t = NowMs();
+        SendMessage(g_hwndTrackView, WM_HSCROLL, r % 2 ? SB_LINELEFT : SB_LINERIGHT, (LPARAM)pView->m_hwndHScroll);
+        UpdateWindow(pView->m_hwndClips);
+        GdiFlush();
+        aHScroll.push_back(NowMs() - t);
+        Pump();
+    }
+    Report("clips pane: one horizontal scroll step", aHScroll);
+    for (int r = 0; r < NRUNS; r++) {
+        LONG lNow = pView->m_lTimeOrigin + (r % 40 + 1) * g_pSeq->m_nTimebase / 4;
+        double t = NowMs();
+        ClipsPaneSetNow(pView, lNow);
+        GdiFlush();
+        aNow.push_back(NowMs() - t);
+    }
+    Report("clips pane: the Now line's move", aNow);
+    DestroyWindow(hwndFrame);
+    return 0;
+}

@@ -1,0 +1,167 @@
+// Insert Track and Delete Track through the undo history, and the Track
+// Properties dialog changing the track live and taking it back on Cancel.
+#include "trackviewtest.h"
+#include "support/modaldriver.h"
+#include "tarvek.h"
+#include "core/song.h"
+#include "core/undo.h"
+#include "core/clipselection.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/helpers.h"
+#include "shell/viewbase/viewproto.h"
+#include "res_trackview.h"
+
+namespace {
+
+using TrackEdit = TrackViewTest;
+
+// the names of tracks 0..n-1, "" for a missing one
+std::vector<std::string> Names(TrackViewTest* t, int n)
+{
+    std::vector<std::string> v;
+    for (int i = 0; i < n; i++) {
+        CTRACK* p = nullptr;
+        v.push_back(g_pSeq->m_tracks.LOOKUP(i, &p) ? p->m_strName.GETTEXT() : "");
+    }
+    (void)t;
+    return v;
+}
+
+TEST_F(TrackEdit, InsertShiftsTheTracksFromTheCurrentOneAndUndoTakesItBack)
+{
+    for (int i = 0; i < 6; i++)
+        AddTrack(i, std::string(1, (char)('A' + i)).c_str());
+    SetTrackViewCurrentTrack(View(), 3);
+    Key(VK_INSERT);
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+    auto hints = Hints();
+    ASSERT_FALSE(hints.empty());
+    EXPECT_EQ(hints.back().first, HINT_TRACKSSHIFTED);
+    EXPECT_EQ(hints.back().second, MAKELONG(3, 1));
+    ASSERT_EQ(GetUndoCount(), 1);
+    char szName[64];
+    LoadString(GetModuleHandle(NULL), IDS_INSERT_TRACK, szName, sizeof szName);
+    EXPECT_STREQ(GetUndoEntry(0)->GetName(), szName);
+    EXPECT_TRUE(UndoLast());
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "D", "E", "F", "" }));
+    EXPECT_TRUE(RedoNext());
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+}
+
+TEST_F(TrackEdit, InsertIsRefusedWhileTheLastTrackIsInUseOrThePlayRuns)
+{
+    AddTrack(2, "C");
+    AddTrack(255, "Last");
+    SetTrackViewCurrentTrack(View(), 2);
+    Key(VK_INSERT);
+    EXPECT_TRUE(Track(2) && Track(255)) << "nothing renumbered out of range";
+    EXPECT_FALSE(Track(3));
+    EXPECT_EQ(GetUndoCount(), 0);
+    char sz[256] = "";
+    GetWindowText(g_hwndMsgLine, sz, sizeof sz);
+    EXPECT_STREQ(sz, "Track 256 is in use: no track can be inserted.");
+    CTRACK::DESTROY(Track(255));
+    g_bPlaying = TRUE;
+    Key(VK_INSERT);
+    EXPECT_TRUE(Track(2));
+    EXPECT_EQ(GetUndoCount(), 0);
+    g_bPlaying = FALSE;
+}
+
+TEST_F(TrackEdit, DeleteKillsTheCurrentTrackAndCloseTheGap)
+{
+    for (int i = 0; i < 5; i++)
+        AddTrack(i, std::string(1, (char)('A' + i)).c_str());
+    SetTrackViewCurrentTrack(View(), 1);
+    ClearHints();
+    Key(VK_DELETE);
+    EXPECT_EQ(Names(this, 5), (std::vector<std::string>{ "A", "C", "D", "E", "" }));
+    auto hints = Hints();
+    BOOL bDeleted = FALSE;
+    for (auto& h : hints) bDeleted |= h.first == HINT_TRACKDELETED && h.second == 1;
+    EXPECT_TRUE(bDeleted);
+    ASSERT_EQ(GetUndoCount(), 1);
+    EXPECT_TRUE(UndoLast());
+    EXPECT_EQ(Names(this, 5), (std::vector<std::string>{ "A", "B", "C", "D", "E" }));
+    ASSERT_TRUE(Track(1));
+    EXPECT_EQ(Track(1)->m_streams.GETCOUNT(), 1) << "the clip comes back with its track";
+    EXPECT_TRUE(RedoNext());
+    EXPECT_EQ(Names(this, 5), (std::vector<std::string>{ "A", "C", "D", "E", "" }));
+    // a number with no track only closes the gap
+    SetTrackViewCurrentTrack(View(), 4);
+    AddTrack(6, "G");
+    Key(VK_DELETE);
+    EXPECT_TRUE(Track(5));
+    EXPECT_FALSE(Track(6));
+    // with a selection, Delete is the Edit menu's and the tracks stay
+    SetTrackViewCurrentTrack(View(), 0);
+    View()->m_sel.m_pClips->AddClip(Track(0)->m_streams.GETAT(0));
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        Key(VK_DELETE);
+    }
+    EXPECT_TRUE(Track(0));
+    EXPECT_EQ(Names(this, 2), (std::vector<std::string>{ "A", "C" }));
+}
+
+TEST_F(TrackEdit, PropertiesChangeTheTrackLiveAndCancelPutsItBack)
+{
+    CTRACK* pTrack = AddTrack(0, "Piano");
+    pTrack->SETCHAN(0);
+    pTrack->SETPATCH(5);
+    pTrack->SETVOLUME(90);
+    int nPatchSeen = -1, nVolSeen = -1;
+    CModalDriver driver({ [&](HWND hDlg, const SeenDialog&) {
+        SendDlgItemMessage(hDlg, IDC_TP_PATCH, CB_SETCURSEL, 21, 0);
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_PATCH, CBN_SELCHANGE), (LPARAM)GetDlgItem(hDlg, IDC_TP_PATCH));
+        SetDlgItemText(hDlg, IDC_TP_VOLUME, "33");
+        nPatchSeen = pTrack->m_nPatch;
+        nVolSeen = pTrack->m_nVolume;
+        PostMessage(hDlg, WM_COMMAND, IDCANCEL, 0);
+    } });
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_TRACKPROPS, 0);
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_EQ(nPatchSeen, 20) << "the patch changes while the dialog runs";
+    EXPECT_EQ(nVolSeen, 33);
+    EXPECT_EQ(pTrack->m_nPatch, 5);
+    EXPECT_EQ(pTrack->m_nVolume, 90);
+    EXPECT_NE(driver.seen[0].AllText().find("Track 1 - Piano"), std::string::npos) << driver.seen[0].AllText();
+    EXPECT_EQ(driver.seen[0].idFocus, IDC_TP_SOURCE);
+}
+
+TEST_F(TrackEdit, EnterOnPortOpensPropertiesThereAndOkTellsFiveHints)
+{
+    CTRACK* pTrack = AddTrack(0, "Bass");
+    pTrack->SETCHAN(1);
+    int i = 0;
+    while (View()->m_aCol[i].wId != TVCOL_PORT) i++;
+    View()->m_nCursorCol = (WORD)i;
+    ClearHints();
+    CModalDriver driver({ [&](HWND hDlg, const SeenDialog&) {
+        SendDlgItemMessage(hDlg, IDC_TP_CHANNEL, CB_SETCURSEL, 10, 0);
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_CHANNEL, CBN_SELCHANGE), (LPARAM)GetDlgItem(hDlg, IDC_TP_CHANNEL));
+        SetDlgItemText(hDlg, IDC_TP_KEYPLUS, "7");
+        PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+    } });
+    Char('\r');
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_EQ(driver.seen[0].idFocus, IDC_TP_PORT);
+    EXPECT_EQ(pTrack->m_nChannel, 9);
+    EXPECT_EQ(pTrack->m_nKeyPlus, 7);
+    auto hints = Hints();
+    std::vector<int> codes;
+    for (auto& h : hints) if (h.second == 0) codes.push_back(h.first);
+    EXPECT_EQ(codes, (std::vector<int>{ HINT_TRACKPORT, HINT_TRACKBANK, HINT_TRACKPATCH, HINT_TRACKMIX, HINT_TRACKKEY }));
+}
+
+TEST_F(TrackEdit, BankTextIsReadOneWay)
+{
+    static const struct { const char* psz; int n; } s_a[] = {
+        { "---", -1 }, { "", -1 }, { "x12", -1 }, { "0", 0 }, { "127 - Drums", 127 }, { "16833", 16833 },
+        { "99999", 16833 },
+    };
+    for (const auto& c : s_a)
+        EXPECT_EQ(GetBankFromText(c.psz), c.n) << c.psz;
+}
+
+} // namespace
