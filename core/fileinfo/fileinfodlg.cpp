@@ -1,4 +1,6 @@
 #include "core/fileinfo/fileinfodlg.h"
+#include "core/fileinfo/fileinfoprint.h"
+#include "views/print/print.h"
 #include <string>
 #include "tarvek.h"
 #include "resource.h"
@@ -164,8 +166,11 @@ BOOL OnFileInfo()
     BOOL bOk = DoFieldDialog(hwndOwner, IDD_FILEINFO, s_aInfoFields, 1, FileInfoDlgProc);
     if (bOk)
         CountSongChange();
-    // TODO: Print goes to the print preview once the printing framework is in the program
-    if (s_bPrintRequested)
-        MessageBeep(0);
+    if (s_bPrintRequested) {
+        if (g_hwndFrame && IsWindowEnabled(g_hwndFrame))
+            PrintPreview(PrintFileInfo);
+        else
+            MessageBeep(0);
+    }
     return bOk;
 }

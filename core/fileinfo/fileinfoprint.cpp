@@ -4,6 +4,10 @@
 #include "resource.h"
 #include "res_fileinfo.h"
 #include "core/fileinfo/fileinfodlg.h"
+#include <commdlg.h>
+#include "orvutil.h"
+#include "views/print/print.h"
+#include <algorithm>
 
 void WrapComments(LPCSTR pszText, int cxMax, const TextMeasure& measure, std::vector<CommentLine>* pLines)
 {
@@ -137,4 +141,101 @@ BOOL DrawFileInfoPage(HDC hdc, int cxPage, int cyPage, int nDpiY, int nPage)
             y += h;
     }
     return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// The page procedure of the print preview and the print job
+
+namespace {
+
+LOGFONT s_lfPrint;              // the printout's font, its height in points
+int s_nPrintPoints;
+HFONT s_hfontPrint;             // on the information context, for the run
+int s_nLastPage = 32767;        // the text's last page once known
+
+void InitPrintFont()
+{
+    if (s_nPrintPoints)
+        return;
+    s_nPrintPoints = 12;
+    s_lfPrint.lfWeight = FW_NORMAL;
+    s_lfPrint.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpyn(s_lfPrint.lfFaceName, LoadText(IDS_FILEINFO_FONT).c_str(), LF_FACESIZE);
+}
+
+} // namespace
+
+int CALLBACK PrintFileInfo(int nAction, int nPage, HDC hdc, PRINTINFO* ppi)
+{
+    switch (nAction) {
+    case PP_BEGIN: {
+        InitPrintFont();
+        LOGFONT lf = s_lfPrint;
+        lf.lfHeight = -MulDiv(s_nPrintPoints, ppi->cyInch, 72);
+        s_hfontPrint = CreateFontIndirect(&lf);
+        s_nLastPage = 32767;
+        return s_hfontPrint != NULL;
+    }
+    case PP_CANCONFIGURE:
+        return 1;
+    case PP_CONFIGURE: {
+        InitPrintFont();
+        LOGFONT lf = s_lfPrint;
+        HDC hdcScreen = GetDC(NULL);
+        lf.lfHeight = -MulDiv(s_nPrintPoints, GetDeviceCaps(hdcScreen, LOGPIXELSY), 72);
+        ReleaseDC(NULL, hdcScreen);
+        CHOOSEFONT cf = {};
+        cf.lStructSize = sizeof cf;
+        cf.hwndOwner = GetActiveWindow();
+        cf.hDC = ppi ? ppi->hdc : NULL;
+        cf.lpLogFont = &lf;
+        cf.Flags = CF_BOTH | CF_SCALABLEONLY | CF_ANSIONLY | CF_NOVECTORFONTS | CF_NOSIMULATIONS
+                   | CF_WYSIWYG | CF_FORCEFONTEXIST | CF_INITTOLOGFONTSTRUCT | CF_PRINTERFONTS;
+        if (!cf.hDC)
+            cf.Flags &= ~(CF_PRINTERFONTS | CF_WYSIWYG | CF_BOTH);
+        if (!ChooseFont(&cf))
+            return 0;
+        s_lfPrint = lf;
+        s_nPrintPoints = std::max(1, cf.iPointSize / 10);
+        if (s_hfontPrint && ppi) {
+            // the run goes on with the new font
+            LOGFONT lfRun = s_lfPrint;
+            lfRun.lfHeight = -MulDiv(s_nPrintPoints, ppi->cyInch, 72);
+            if (HFONT hfont = CreateFontIndirect(&lfRun)) {
+                DeleteObject(s_hfontPrint);
+                s_hfontPrint = hfont;
+            }
+        }
+        s_nLastPage = 32767;
+        return 1;
+    }
+    case PP_PAGECOUNT:
+        return 0;
+    case PP_PREPAREPAGE: {
+        if (nPage > s_nLastPage)
+            return 0;
+        HGDIOBJ hOld = SelectObject(ppi->hdc, s_hfontPrint);
+        int nPages = CountFileInfoPages(ppi->hdc, ppi->cxPage, ppi->cyPage, ppi->cyInch);
+        SelectObject(ppi->hdc, hOld);
+        s_nLastPage = nPages;
+        return nPage <= nPages;
+    }
+    case PP_RENDERPAGE: {
+        HGDIOBJ hOldInfo = SelectObject(ppi->hdc, s_hfontPrint);
+        HFONT hfont = hdc == ppi->hdc ? NULL : CREATEMATCHINGFONT(ppi->hdc, hdc);
+        HGDIOBJ hOld = SelectObject(hdc, hfont ? hfont : s_hfontPrint);
+        BOOL bDrawn = DrawFileInfoPage(hdc, ppi->cxPage, ppi->cyPage, ppi->cyInch, nPage);
+        SelectObject(hdc, hOld);
+        SelectObject(ppi->hdc, hOldInfo);
+        if (hfont)
+            DeleteObject(hfont);
+        return bDrawn;
+    }
+    case PP_END:
+        if (s_hfontPrint)
+            DeleteObject(s_hfontPrint);
+        s_hfontPrint = NULL;
+        return 1;
+    }
+    return 0;
 }

@@ -29,3 +29,7 @@ void PaginateComments(const std::vector<CommentLine>& lines, int h, int cyPage, 
 BOOL DrawFileInfoPage(HDC hdc, int cxPage, int cyPage, int nDpiY, int nPage);
 // How many pages the printout has.
 int CountFileInfoPages(HDC hdc, int cxPage, int cyPage, int nDpiY);
+
+struct PRINTINFO;
+// The page procedure of the printout (see views/print/print.h).
+int CALLBACK PrintFileInfo(int nAction, int nPage, HDC hdc, PRINTINFO* ppi);

@@ -6,6 +6,7 @@
 #include "tarvek.h"
 #include "core/fileinfo/fileinfoprint.h"
 #include "core/song.h"
+#include "views/print/print.h"
 
 namespace {
 
@@ -81,6 +82,57 @@ TEST(FileInfoPrint, PagesDrawnIntoAMemoryDc)
     SelectObject(hdc, hOld);
     DeleteObject(hbm);
     DeleteDC(hdc);
+    CSEQ::DESTROY(g_pSeq);
+    g_pSeq = pOld;
+}
+
+// The page procedure the preview and the print job run: its run, its pages,
+// ink on each page drawn, and nothing past the last.
+TEST(FileInfoPrint, PageProcedurePreparesAndDrawsEveryPage)
+{
+    CSEQ* pOld = g_pSeq;
+    g_pSeq = CSEQ::CREATE();
+    g_pSeq->SETINFO(SEQINFO_TITLE, "Printed");
+    static const struct { const char* pszName; int nWords; bool bTwoPages; } s_aCases[] = {
+        { "no comments: page 1 alone", 0, false },
+        { "long comments: page 2 too", 600, true },
+    };
+    HDC hdcInfo = CreateCompatibleDC(NULL);
+    HBITMAP hbmInfo = CreateCompatibleBitmap(hdcInfo, 1, 1);
+    HGDIOBJ hOldInfo = SelectObject(hdcInfo, hbmInfo);
+    PRINTINFO pi = { hdcInfo, 600, 800, 96, 96, 0, 0 };
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        std::string s;
+        for (int i = 0; i < c.nWords; i++) s += "word" + std::to_string(i) + " ";
+        g_pSeq->SETINFO(SEQINFO_COMMENTS, s.c_str());
+        ASSERT_EQ(PrintFileInfo(PP_BEGIN, 0, hdcInfo, &pi), 1);
+        EXPECT_EQ(PrintFileInfo(PP_CANCONFIGURE, 0, hdcInfo, &pi), 1);
+        EXPECT_EQ(PrintFileInfo(PP_PREPAREPAGE, 1, hdcInfo, &pi), 1);
+        EXPECT_EQ(PrintFileInfo(PP_PREPAREPAGE, 2, hdcInfo, &pi), c.bTwoPages ? 1 : 0);
+        int nPages = c.bTwoPages ? 2 : 1;
+        EXPECT_EQ(PrintFileInfo(PP_PREPAREPAGE, 40, hdcInfo, &pi), 0);
+        for (int n = 1; n <= nPages; n++) {
+            HDC hdc = CreateCompatibleDC(NULL);
+            HBITMAP hbm = CreateCompatibleBitmap(hdcInfo, 600, 800);
+            HGDIOBJ hOld = SelectObject(hdc, hbm);
+            RECT rc = { 0, 0, 600, 800 };
+            FillRect(hdc, &rc, (HBRUSH)GetStockObject(WHITE_BRUSH));
+            EXPECT_EQ(PrintFileInfo(PP_RENDERPAGE, n, hdc, &pi), 1) << n;
+            int nInk = 0;
+            for (int y = 0; y < 800; y += 2)
+                for (int x = 0; x < 600; x += 2)
+                    if (GetPixel(hdc, x, y) != RGB(255, 255, 255)) nInk++;
+            EXPECT_GT(nInk, 0) << "page " << n << " has ink";
+            SelectObject(hdc, hOld);
+            DeleteObject(hbm);
+            DeleteDC(hdc);
+        }
+        PrintFileInfo(PP_END, 0, hdcInfo, &pi);
+    }
+    SelectObject(hdcInfo, hOldInfo);
+    DeleteObject(hbmInfo);
+    DeleteDC(hdcInfo);
     CSEQ::DESTROY(g_pSeq);
     g_pSeq = pOld;
 }
