@@ -33,6 +33,7 @@
 #include "core/cmds/trackclonecmd.h"
 #include "core/cmds/tracksortcmd.h"
 #include "core/fileinfo/fileinfodlg.h"
+#include "songviews/pianoroll/pianorollopen.h"
 
 // ---------------------------------------------------------------------------
 // Command objects

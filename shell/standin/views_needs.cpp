@@ -44,6 +44,5 @@ HWND ShowAudioMeters()
 }
 
 BOOL OpenEventListView(BOOL) { return FALSE; }
-BOOL OpenPianoRollView(BOOL) { return FALSE; }
 
 void UpdateFromThruDisplay() {}

@@ -23,9 +23,8 @@ BOOL OpenSysxView();
 BOOL OpenPlayListView();
 HWND ShowAudioMeters();
 
-// an Event list or Piano roll; bCurrentTrack opens it for the current track
+// an Event list; bCurrentTrack opens it for the current track
 BOOL OpenEventListView(BOOL bCurrentTrack);
-BOOL OpenPianoRollView(BOOL bCurrentTrack);
 
 // the control bar's From and Thru fields
 void UpdateFromThruDisplay();
