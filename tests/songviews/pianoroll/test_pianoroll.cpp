@@ -17,6 +17,7 @@
 #include "shell/hooks.h"
 #include "shell/viewbase/viewproto.h"
 #include "support/framefixture.h"
+#include "support/modaldriver.h"
 #include "support/screenshot.h"
 
 namespace {
@@ -418,6 +419,50 @@ TEST_F(PianoRollTest, DragCopyCopiesEachSelectedNoteOnce)
         EXPECT_EQ(0, m_pClip->GETAT(i).GETTIME());
         EXPECT_EQ(0, m_pClip->GETAT(i).GETKEY());
     }
+}
+
+TEST_F(PianoRollTest, NotePropertiesRefusesBadValuesAndKeepsTheSelection)
+{
+    CPianoRollView* v = Open();
+    ASSERT_TRUE(v);
+    v->m_sel.SelectEventRange(m_pClip, 1);
+    std::string before = Notes(m_pClip);
+    HWND hNote = NULL;
+    {
+        CModalDriver driver({
+            [&](HWND h, const SeenDialog&) {
+                hNote = h;
+                SetDlgItemText(h, 514, "128");      // out of 0..127
+                SetDlgItemText(h, 5168, "3");
+                PostMessage(h, WM_COMMAND, IDOK, 0);
+            },
+            [&](HWND h, const SeenDialog&) {
+                PostMessage(h, WM_COMMAND, IDOK, 0);
+                SetDlgItemText(hNote, 514, "64");
+                PostMessage(hNote, WM_COMMAND, IDOK, 0);
+            } });
+        POINT pt = NotePoint(v, 600, 62);
+        SendMessage(v->m_hwndNotes, WM_RBUTTONDOWN, MK_RBUTTON, XY(pt.x, pt.y));
+        ASSERT_EQ(2u, driver.seen.size());
+        EXPECT_EQ("Note Properties", driver.seen[0].sCaption);
+        EXPECT_NE(std::string::npos, driver.seen[1].AllText().find("0..127")) << driver.seen[1].AllText();
+        EXPECT_FALSE(driver.bWatchdogFired);
+    }
+    const CEVENT& e = m_pClip->GETAT(1);
+    EXPECT_EQ(64, e.GETVELOCITY());
+    EXPECT_EQ(2, e.GETCHANNEL());
+    EXPECT_EQ(62, e.GETKEY());
+    EXPECT_TRUE(v->m_sel.IsEventSelected(m_pClip, 1, 0, NULL, NULL));
+    EXPECT_EQ(64, v->m_nNewVelocity);
+    EXPECT_EQ(2, v->m_nNewChannel);
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(before, Notes(m_pClip));
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(64, m_pClip->GETAT(1).GETVELOCITY());
+    // beside every note: a beep and no dialog
+    CModalDriver none({ CModalDriver::Press(IDCANCEL) });
+    SendMessage(v->m_hwndNotes, WM_RBUTTONDOWN, MK_RBUTTON, XY(5, 2));
+    EXPECT_EQ(0u, none.seen.size());
 }
 
 TEST_F(PianoRollTest, SnapTicksFromTheIni)
