@@ -589,6 +589,67 @@ TEST_F(PianoRollTest, VelocityStrokeIsOneStepAndNeverANoteOff)
     EXPECT_EQ(127, StrokeVelocity(127, 0));
 }
 
+TEST_F(PianoRollTest, ScrollingInTimeAndKeys)
+{
+    CPianoRollView* v = Open();
+    ASSERT_TRUE(v);
+    v->m_nZoomX = 50;
+    v->m_lLeft = 100;
+    EXPECT_FALSE(PianoRollOnHScroll(v, SB_LINEUP, 0));        // less than a beat from the start
+    EXPECT_EQ(100, v->m_lLeft);
+    EXPECT_TRUE(PianoRollOnHScroll(v, SB_LINEDOWN, 0));
+    EXPECT_EQ(580, v->m_lLeft);
+    EXPECT_TRUE(PianoRollOnHScroll(v, SB_TOP, 0));
+    EXPECT_EQ(0, v->m_lLeft);
+    EXPECT_FALSE(PianoRollOnHScroll(v, SB_TOP, 0));
+    int Wn = GetClientWidth(v->m_hwndNotes);
+    EXPECT_TRUE(PianoRollOnHScroll(v, SB_BOTTOM, 0));
+    EXPECT_EQ(((LONG)Wn * 100 / 50) * 480 / 120, v->m_lLeft);
+    EXPECT_TRUE(PianoRollOnHScroll(v, SB_THUMBTRACK, 3));
+    EXPECT_EQ(2 * 1920, v->m_lLeft);
+    int nMin = 0, nMax = 0;
+    GetScrollRange(v->m_hwndTimeScroll, SB_CTL, &nMin, &nMax);
+    EXPECT_EQ(1, nMin);
+    EXPECT_EQ(128, nMax);
+    // keys: the lowest top key is the number of rows shown
+    int R = v->RowsShown();
+    EXPECT_TRUE(PianoRollScrollKeys(v, SB_TOP, 0));
+    EXPECT_EQ(127, v->m_nTopKey);
+    EXPECT_FALSE(PianoRollScrollKeys(v, SB_LINEUP, 0));
+    EXPECT_TRUE(PianoRollScrollKeys(v, SB_BOTTOM, 0));
+    EXPECT_EQ(R, v->m_nTopKey);
+    EXPECT_FALSE(PianoRollScrollKeys(v, SB_LINEDOWN, 0));
+    SendMessage(v->m_hwnd, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(127, v->m_nTopKey);
+    SendMessage(v->m_hwnd, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(126, v->m_nTopKey);
+}
+
+TEST_F(PianoRollTest, CtrlArrowsStepThroughTheClips)
+{
+    CSTREAM* s2 = CSTREAM::CREATE(m_pTrack);
+    s2->SETSTARTTIME(7680);
+    s2->APPEND(MakeNote(7680, 60, 80, 100));
+    CPianoRollView* v = Open();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(m_pClip, v->m_pClip);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE saved = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessage(v->m_hwnd, WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(s2, v->m_pClip);
+    EXPECT_EQ(7680, g_pSeq->m_lNow);
+    SendMessage(v->m_hwnd, WM_KEYDOWN, VK_RIGHT, 0);      // past the last: the first
+    EXPECT_EQ(m_pClip, v->m_pClip);
+    EXPECT_EQ(m_pClip->GETSTARTTIME(), g_pSeq->m_lNow);
+    SendMessage(v->m_hwnd, WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(s2, v->m_pClip);
+    keys[VK_CONTROL] = saved;
+    SetKeyboardState(keys);
+}
+
 TEST_F(PianoRollTest, ViewClosesWithItsOnlyClipAndOnSongClosing)
 {
     CPianoRollView* v = Open();
