@@ -499,7 +499,6 @@ void CNoteSelectTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
         UpdateWindow(v->m_hwndRuler);
     }
     if (m_nState == 3) {
-        if (dx || dy) { m_rc.left += 0; }
         m_rc.right = x;
         m_rc.bottom = y;
         RECT r = Normalized(m_rc);

@@ -241,14 +241,13 @@ static void VelocityScalePaint(CPianoRollView* v, HWND hwnd)
 // ---------------------------------------------------------------------------
 // drawing velocities
 
-static void EndStroke(CPianoRollView* v, HWND hwnd)
+static void EndStroke(HWND hwnd)
 {
     free(s_pColumns);
     s_pColumns = NULL;
     s_nColumns = 0;
     s_bLine = FALSE;
     InvalidateRect(hwnd, NULL, TRUE);
-    (void)v;
 }
 
 static void DrawStrokeLine(HWND hwnd, POINT a, POINT b)
@@ -379,7 +378,7 @@ static void VelocityOnButtonUp(CPianoRollView* v, HWND hwnd, int x, int y)
         }
     }
     EndTempCursor(&wait);
-    EndStroke(v, hwnd);
+    EndStroke(hwnd);
     NotifyViews(v->m_hwnd, HINT_TRACKEVENTS, v->m_pTrack->m_nNumber);
     ReleaseCapture();
 }
@@ -395,7 +394,7 @@ LRESULT CALLBACK VelocityPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_MOUSEMOVE: VelocityOnMouseMove(v, hwnd, x, y); return 0;
     case WM_LBUTTONUP: VelocityOnButtonUp(v, hwnd, x, y); return 0;
     case WM_CANCELMODE:
-        if (GetCapture()) { ReleaseCapture(); EndStroke(v, hwnd); }
+        if (GetCapture()) { ReleaseCapture(); EndStroke(hwnd); }
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);

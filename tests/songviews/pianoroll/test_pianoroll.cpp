@@ -335,6 +335,42 @@ TEST_F(PianoRollTest, EscapeDuringAMoveLeavesSongAndPixelsAsTheyWere)
     EXPECT_EQ(nullptr, GetCapture());
     EXPECT_EQ(song, Notes(m_pClip));
     EXPECT_TRUE(before == grab());
+    // an existing note lifted off the pane and dropped back by Escape
+    pt = NotePoint(v, 20, 60);
+    Press(hp, pt);
+    for (int i = 1; i <= 5; i++) Move(hp, { pt.x + 9 * i, pt.y + 4 * i });
+    SendMessage(v->m_hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    CTestFrame::Pump();
+    UpdateWindow(hp);
+    EXPECT_EQ(song, Notes(m_pClip));
+    EXPECT_TRUE(before == grab());
+}
+
+TEST_F(PianoRollTest, ANoteDrawnWithoutAClipIsNotKept)
+{
+    CTRACK* t1 = CTRACK::CREATE(g_pSeq, 1);
+    ASSERT_TRUE(t1);
+    m_pTrack = t1;
+    // the Track view's current track is 0: open on track 1 through a view of it
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = PIANOROLL_CLASS;
+    mcs.szTitle = "";
+    mcs.hOwner = GetModuleHandle(NULL);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    mcs.lParam = (LPARAM)t1;
+    HWND h = CreateViewWindow(PIANOROLL_CLASS, &mcs);
+    ASSERT_TRUE(h);
+    m_views.push_back(h);
+    CPianoRollView* v = PianoRollFromHwnd(h);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(nullptr, v->m_pClip);
+    int nUndo = GetUndoCount();
+    POINT pt = NotePoint(v, 480, 64);
+    Press(v->m_hwndNotes, pt);
+    Release(v->m_hwndNotes, pt);
+    EXPECT_EQ(0, t1->m_streams.GETCOUNT());
+    EXPECT_EQ(nUndo, GetUndoCount());
+    EXPECT_EQ(nullptr, GetCapture());
 }
 
 TEST_F(PianoRollTest, EraserDeletesEachNoteItCrosses)
