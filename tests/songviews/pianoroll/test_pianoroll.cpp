@@ -203,6 +203,25 @@ TEST_F(PianoRollTest, ZoomStepsAndLimits)
     }
     EXPECT_EQ((std::vector<int>{ 2, 4, 6, 6 }), seen);
     EXPECT_EQ(6, GetIniInt(g_szPianoRollSection, "Yres", 0, NULL));
+    // zooming in keeps the key in the middle of the pane
+    for (int i = 0; i < 3; i++) {
+        int mid = v->m_nTopKey - v->RowsShown() / 2;
+        SendMessage(v->m_hwnd, WM_COMMAND, MAKEWPARAM(PRID_VZOOMIN, BN_CLICKED), 0);
+        if (v->m_nTopKey < 127) { EXPECT_EQ(mid, v->m_nTopKey - v->RowsShown() / 2) << v->m_nZoomY; }
+    }
+    EXPECT_EQ(1, v->m_nZoomY);
+    // Shift jumps to the limits
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE saved = keys[VK_SHIFT];
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SendMessage(v->m_hwnd, WM_COMMAND, MAKEWPARAM(PRID_HZOOMIN, BN_CLICKED), 0);
+    SendMessage(v->m_hwnd, WM_COMMAND, MAKEWPARAM(PRID_VZOOMOUT, BN_CLICKED), 0);
+    keys[VK_SHIFT] = saved;
+    SetKeyboardState(keys);
+    EXPECT_EQ(100, v->m_nZoomX);
+    EXPECT_EQ(6, v->m_nZoomY);
 }
 
 TEST_F(PianoRollTest, HitCodesByThirdsAndHalves)
