@@ -741,6 +741,11 @@ TEST_F(PianoRollTest, ScreenshotOfALoadedSong)
     RedrawWindow(v->m_hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     ShowNoteStatus(v, 64, 960);
     EXPECT_FALSE(SaveScreenshot("pianoroll", m_frame->hwnd()).empty());
+    // drum mode, zoomed in: diamonds of one length
+    v->m_bDrum = 1;
+    v->m_nZoomX = 100;
+    RedrawWindow(v->m_hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_FALSE(SaveScreenshot("pianoroll-drums", m_frame->hwnd()).empty());
 }
 
 }  // namespace
