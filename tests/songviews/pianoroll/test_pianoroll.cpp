@@ -705,6 +705,54 @@ TEST_F(PianoRollTest, CtrlArrowsStepThroughTheClips)
     SetKeyboardState(keys);
 }
 
+TEST_F(PianoRollTest, SelectedNotesShowBlackOnlyInTheActiveView)
+{
+    CPianoRollView* a = Open();
+    ASSERT_TRUE(a);
+    SendMessage(g_hwndMDIClient, WM_MDIRESTORE, (WPARAM)a->m_hwnd, 0);
+    a->m_sel.SelectEventRange(m_pClip, 1);
+    CPianoRollView* b = Open();
+    ASSERT_TRUE(b);
+    SendMessage(g_hwndMDIClient, WM_MDIRESTORE, (WPARAM)b->m_hwnd, 0);
+    b->m_sel.SelectEventRange(m_pClip, 1);
+    // side by side, so both panes show the note
+    MoveWindow(a->m_hwnd, 0, 0, 420, 500, TRUE);
+    MoveWindow(b->m_hwnd, 430, 0, 420, 500, TRUE);
+    auto centre = [&](CPianoRollView* v) {
+        v->m_lLeft = 0;
+        v->m_nTopKey = 70;
+        RedrawWindow(v->m_hwndNotes, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT r = GetNoteRect(v, m_pClip, 1);
+        HDC hdc = GetDC(v->m_hwndNotes);
+        COLORREF c = GetPixel(hdc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ReleaseDC(v->m_hwndNotes, hdc);
+        return c;
+    };
+    SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)b->m_hwnd, 0);
+    CTestFrame::Pump();
+    ASSERT_EQ(b->m_hwnd, g_hwndActiveView);
+    EXPECT_EQ(RGB(0, 0, 0), centre(b));
+    EXPECT_NE(RGB(0, 0, 0), centre(a));
+    SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)a->m_hwnd, 0);
+    CTestFrame::Pump();
+    EXPECT_EQ(RGB(0, 0, 0), centre(a));
+    EXPECT_NE(RGB(0, 0, 0), centre(b));
+}
+
+TEST_F(PianoRollTest, TimebaseChangeRescalesTheView)
+{
+    CPianoRollView* v = Open();
+    ASSERT_TRUE(v);
+    v->m_lLeft = 960;
+    v->m_lNowShown = 480;
+    int nSnap = v->m_snap.nTicks;
+    NotifyViews(NULL, HINT_TIMEBASE, MAKELONG(480, 96));
+    EXPECT_EQ(96, v->m_nTimebase);
+    EXPECT_EQ(192, v->m_lLeft);
+    EXPECT_EQ(96, v->m_lNowShown);
+    EXPECT_EQ(nSnap * 96 / 480, v->m_snap.nTicks);
+}
+
 TEST_F(PianoRollTest, ViewClosesWithItsOnlyClipAndOnSongClosing)
 {
     CPianoRollView* v = Open();
