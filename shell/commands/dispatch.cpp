@@ -37,6 +37,7 @@
 #include "views/print/print.h"
 #include "qel/qel.h"
 #include "shell/controlbar/controlbar.h"
+#include "songviews/pianoroll/pianorollopen.h"
 
 // ---------------------------------------------------------------------------
 // Command objects

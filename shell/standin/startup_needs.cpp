@@ -8,6 +8,5 @@ BOOL InitStaffViewClass() { return TRUE; }
 BOOL InitTempoView(HWND) { return TRUE; }
 BOOL InitEventListView(HWND) { return TRUE; }
 void LoadAudioViewSettings() {}
-BOOL InitPianoRollView(HWND) { return TRUE; }
 BOOL InitStaffView(HWND) { return TRUE; }
 BOOL InitFadersView(HWND) { return TRUE; }

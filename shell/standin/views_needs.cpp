@@ -44,5 +44,4 @@ HWND ShowAudioMeters()
 }
 
 BOOL OpenEventListView(BOOL) { return FALSE; }
-BOOL OpenPianoRollView(BOOL) { return FALSE; }
 
