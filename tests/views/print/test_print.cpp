@@ -740,10 +740,14 @@ TEST_F(Printing, PreviewPagesZoomAndCloses)
             EXPECT_EQ(nMax, 100);
             HWND hwndPage = PreviewScript::Page();
             UpdateWindow(hwndPage);
+            // the pointer's move reaches the display in its own time: look again, bounded
             POINT pt;
-            GetCursorPos(&pt);
-            ScreenToClient(hwndPage, &pt);
             HDC hdc = GetDC(hwndPage);
+            for (DWORD t0 = GetTickCount(); ; Sleep(20)) {
+                GetCursorPos(&pt);
+                ScreenToClient(hwndPage, &pt);
+                if (GetPixel(hdc, pt.x, pt.y) == RGB(0, 0, 0) || GetTickCount() - t0 > 2000) break;
+            }
             EXPECT_EQ(GetPixel(hdc, pt.x, pt.y), RGB(0, 0, 0)) << pt.x << "," << pt.y;
             int cxInchOnScreen = 0;
             for (int dx = 0; dx < 400 && GetPixel(hdc, pt.x + dx, pt.y) == RGB(0, 0, 0); dx++) cxInchOnScreen++;
