@@ -143,14 +143,14 @@ CSEQ* SetCurrentSeq(CSEQ* pSeq, LPCSTR pszPath, HWND hwndSender, BOOL bMayPopInf
     return pOld;
 }
 
-void StoreSongSettings()
+void StoreSongSettings(BOOL bSaving)
 {
     if (!g_pSeq)
         return;
     g_pSeq->m_recordByChannel.wEnable = ChannelTrackTable.wEnable;
     for (int i = 0; i < 16; i++)
         g_pSeq->m_recordByChannel.abTrack[i] = (BYTE)ChannelTrackTable.awTrack[i];
-    UpdateFileStats(TRUE, g_pSeq);
+    UpdateFileStats(bSaving, g_pSeq);
     if (!g_hwndMDIClient)
         return;
     // taken first: a view may close while it stores its edits

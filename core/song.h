@@ -24,7 +24,7 @@ CSEQ* SetCurrentSeq(CSEQ* pSeq, LPCSTR pszPath, HWND hwndSender, BOOL bMayPopInf
 LPCSTR GetSongDisplayName(BOOL bTitle);
 // Before every write: the record-by-channel table into the song, the
 // statistics, and every view's pending edits (WMU_COMMITEDITS).
-void StoreSongSettings();
+void StoreSongSettings(BOOL bSaving);     // bSaving: a real save, which counts a revision
 // One change counted by the file commands themselves; the title follows the first.
 void CountSongChange();
 

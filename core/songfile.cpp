@@ -10,6 +10,7 @@
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/viewproto.h"
+#include "core/clipboard/clipsong.h"
 
 static const char s_szRecentSection[] = "Recent Files List";
 

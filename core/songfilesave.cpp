@@ -10,6 +10,7 @@
 #include "shell/frame/statusline.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/viewproto.h"
+#include "core/clipboard/clipsong.h"
 
 // What was written to the file reaches the disk: it is opened once more and
 // its buffers flushed, so that a crash after the rename cannot leave a file
@@ -189,7 +190,7 @@ BOOL SaveSong(BOOL bSaveAs, LPCSTR pszPath)
         UpdateFileStats(FALSE, g_pSeq);
         pOldStats = TakeFileStats(g_pSeq);
     }
-    StoreSongSettings();
+    StoreSongSettings(TRUE);
     // a saved song never carries a solo
     if (GetSoloTrack(NULL))
         UnsoloTracks();
@@ -230,7 +231,7 @@ BOOL AutoSaveSong()
     char szText[64];
     LoadString(hInst, IDS_AUTOSAVE_PROGRESS, szText, sizeof szText);
     MsgLine("%s", szText);
-    StoreSongSettings();
+    StoreSongSettings(FALSE);   // the auto-save file is no revision of the song
     int nFormat = SeqGetFileFormat(g_pSeq);
     int nResult = WriteSongFile(g_pSeq, szFile);
     SeqSetFileFormat(g_pSeq, nFormat);
@@ -276,7 +277,7 @@ BOOL ExtractClipboardToFile(LPCSTR pszPath)
         return FALSE;
     CTempCursor cursor;
     BeginWaitCursor(&cursor);
-    StoreSongSettings();
+    StoreSongSettings(FALSE);   // the song itself is not saved
     int nResult = WriteSongAsType(pClip, szName, nType);
     EndTempCursor(&cursor);
     if (nResult != 1)

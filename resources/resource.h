@@ -50,4 +50,6 @@
 #include "res_commands.h"
 #include "res_undo.h"
 #include "res_songfile.h"
+#include "res_filter.h"
+#include "res_clipboard.h"
 #include "res_about.h"

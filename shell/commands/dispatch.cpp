@@ -5,6 +5,7 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "orvaud.h"
+#include "core/clipboard/clipcmds.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
 #include "core/song.h"
@@ -297,6 +298,8 @@ static void IniFilesCmd(HWND, int) { SettingsIniFiles(); }
 static void ChannelTableCmd(HWND, int) { SettingsChannelTable(0, NULL); }
 static void ChannelFilterCmd(HWND, int) { SettingsMidiIn(0, NULL); }
 static void TypeFilterCmd(HWND, int) { SettingsRecordFilter(0, NULL); }
+static void ClipboardCmd(HWND, int id) { RunEditCmd(NewClipboardCmd(id)); }
+
 static void MidiOutputCmd(HWND, int) { SettingsMidiOut(0, NULL); }
 static void RecordModeCmd(HWND, int) { SettingsRecordMode(); }
 static void TimeFormatCmd(HWND, int) { SettingsTimeFormat(); }
@@ -346,6 +349,8 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_UNDO, IDM_EDIT_UNDO, UndoCmd },
     { IDM_EDIT_REDO, IDM_EDIT_REDO, RedoCmd },
     { IDM_EDIT_HISTORY, IDM_EDIT_HISTORY, HistoryCmd },
+    { IDM_EDIT_COPY, IDM_EDIT_PASTE, ClipboardCmd },
+    { IDM_EDIT_DELETE, IDM_EDIT_DELETE, ClipboardCmd },
     // keys without a command of their own
     { IDM_EDIT_PASTESPECIAL, IDM_EDIT_PASTESPECIAL, NoActionCmd },
     { IDM_EDIT_NEVER, IDM_EDIT_NEVER, NoActionCmd },
@@ -398,7 +403,6 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_RT_REJECTLOOPTAKE, IDM_RT_REJECTLOOPTAKE },
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
-    { IDM_EDIT_COPY, IDM_EDIT_PASTE },                  // clipboard commands
     { IDM_EDIT_QUANTIZE, IDM_EDIT_FITIMPROV },          // edit commands
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_DELETE },
     { IDM_VIEW_STAFF, IDM_VIEW_CONTROLLERS },           // the views

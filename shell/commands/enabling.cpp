@@ -12,6 +12,7 @@
 #include "shell/viewbase/view.h"
 #include "shell/viewbase/viewproto.h"
 #include "shell/standin/cmds_needs.h"
+#include "core/clipboard/clipsong.h"
 
 enum CmdRule {
     RULE_STOPPED, RULE_EXTRACT, RULE_PRINT, RULE_SEND, RULE_REJECTTAKE, RULE_PATCHCACHE,

@@ -5,6 +5,3 @@
 #include "shell/standin/undo_needs.h"       // QelValue, QelItem, QelContext
 #include "shell/standin/files_needs.h"      // ChannelTrackTable, solo, current track, QelNotifyHook
 #include "shell/standin/views_needs.h"      // single-instance views, UpdateFromThruDisplay
-
-// Paste can run: the internal clipboard song or a clipboard format holds something
-BOOL IsPasteEnabled();

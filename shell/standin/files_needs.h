@@ -1,6 +1,6 @@
 // What the current song and the file commands need from services not in the
-// tree yet: the transport glue, the Track view, solo, the patch cache, the
-// clipboard song, file statistics, bundles, system-exclusive auto send and the
+// tree yet: the transport glue, the Track view, solo, the patch cache,
+// file statistics, bundles, system-exclusive auto send and the
 // scripting hooks.
 #pragma once
 #include <windows.h>
@@ -30,18 +30,6 @@ void UnsoloTracks();
 
 void UpdatePatchCache();
 void SendAutoSysxBanks(BOOL bAsk);
-
-// the internal clipboard song
-struct ClipSongRecord {
-    CSEQ* pSeq;             // null when the clipboard is empty
-    LONG lLength;           // ticks
-    WORD bHasTempo;
-    WORD bHasMeter;
-};
-extern ClipSongRecord ClipboardSong;
-void ResetClipboardSong(ClipSongRecord* pRec);
-void ClearClipboardSong(ClipSongRecord* pRec);
-BOOL CreateClipboardSong(ClipSongRecord* pRec);
 
 // the song's statistics bag
 void UpdateFileStats(BOOL bSaving, CSEQ* pSeq);

@@ -1,4 +1,4 @@
-// Stand-ins until 3-D controls, printing, the clipboard and
+// Stand-ins until 3-D controls, printing and
 // the start-up class table exist.
 #include "shell/hooks.h"
 #include "shell/dialogs/controls.h"
@@ -9,8 +9,6 @@ HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType)
 }
 
 void PrintOnWinIniChange(UINT, WPARAM, LPARAM) {}
-
-LRESULT ClipboardOnRender(HWND, UINT, WPARAM) { return 0; }
 
 BOOL EnsureSemiStaticClass(HINSTANCE hInst)
 {

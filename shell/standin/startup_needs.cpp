@@ -4,7 +4,6 @@
 BOOL DdeStart() { return TRUE; }
 void DdeStop() {}
 BOOL OpenTrackView() { return TRUE; }
-BOOL InitEventFilters(int nSlot, int) { return nSlot >= -1 && nSlot <= 2; }
 CAUDPROGRESSADVISE* GetProgressAdvise() { return nullptr; }
 BOOL InitQelViewClass() { return TRUE; }
 void ProbeHyphenator() {}
