@@ -96,15 +96,15 @@ BOOL CClipTakeCmd::TakeInto(CSelection* pSel)
     m_nThruMeasure = (WORD)nThru;
     ClipboardSong.lLength = m_lThru - m_lFrom + 1;
     m_nKind = pSel->GetKind();
-    BOOL bOk = TRUE;
-    if (m_bEvents) {
-        if (m_nKind == SELKIND_CLIPS)
-            bOk = pSel->ForEachClip(this);
-        else if (m_nKind == SELKIND_EVENTS)
-            bOk = pSel->ForEachEvent(this) && (!m_bCut || pSel->ForEachClip(this));
-        else
-            bOk = FALSE;
-    }
+    CSEQ* pSeq = pSel->GetSeq();
+    CSEQ* pClip = ClipboardSong.pSeq;
+    // the clip starts in the tempo and meter in force at From
+    CTEMPO t0 = pSeq->m_pTempoMap->GETAT(pSeq->m_pTempoMap->INDEXFORTIME(m_lFrom));
+    t0.m_lTime = 0;
+    CMETERKEY mk0 = pSeq->m_meterMap.GETAT(pSeq->m_meterMap.INDEXFORTIME(m_lFrom));
+    mk0.m_nMeasure = 1;
+    BOOL bOk = (!m_bTempos || pClip->m_pTempoMap->SETAT(0, t0)) && (!m_bMeters || pClip->m_meterMap.SETAT(0, mk0));
+    // the maps first: a cut of whole clips leaves the selection empty, and so its range
     if (bOk && m_bTempos) {
         m_nMapWalk = MAPWALK_TEMPO;
         bOk = pSel->ForEachTempo(this);
@@ -116,6 +116,14 @@ BOOL CClipTakeCmd::TakeInto(CSelection* pSel)
     if (bOk && m_bMarkers) {
         m_nMapWalk = MAPWALK_MARKER;
         bOk = pSel->ForEachMarker(this);
+    }
+    if (bOk && m_bEvents) {
+        if (m_nKind == SELKIND_CLIPS)
+            bOk = pSel->ForEachClip(this);
+        else if (m_nKind == SELKIND_EVENTS)
+            bOk = pSel->ForEachEvent(this) && (!m_bCut || pSel->ForEachClip(this));
+        else
+            bOk = FALSE;
     }
     if (!bOk) {
         ClearClipboardSong(&ClipboardSong);

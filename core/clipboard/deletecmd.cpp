@@ -43,6 +43,9 @@ BOOL CDeleteCmd::Apply(CSelection* pWork)
 
 int CDeleteCmd::Visit(CSelection*, CTRACK* pTrack)
 {
+    // the clip clones go with the track: the shadow must not keep them
+    for (int i = 0; i < pTrack->m_streams.GETCOUNT(); i++)
+        DropStreamClone(pTrack->m_streams[i]);
     DropTrackClone(pTrack);
     CTRACK::DESTROY(pTrack);
     return VISIT_REMOVED;

@@ -235,6 +235,19 @@ BOOL CPasteCmd::PasteClips(CSEQ* pWork, CSEQ* pClip)
     return TRUE;
 }
 
+// a change to what is in force already changes nothing and is not added
+static BOOL IsTempoInForce(CSEQ* pSeq, const CTEMPO& t)
+{
+    return pSeq->m_pTempoMap->GETAT(pSeq->m_pTempoMap->INDEXFORTIME(t.m_lTime)).m_wTempo == t.m_wTempo;
+}
+
+static BOOL IsMeterInForce(CSEQ* pSeq, const CMETERKEY& mk)
+{
+    CMETERMAP& map = pSeq->m_meterMap;
+    CMETERKEY cur = map.GETAT(map.INDEXFORTIME(map.MBT2TICK(mk.m_nMeasure, 1, 0)));
+    return cur.m_bBeats == mk.m_bBeats && cur.m_bBeatValue == mk.m_bBeatValue && cur.m_cKey == mk.m_cKey;
+}
+
 BOOL CPasteCmd::PasteMaps(CSEQ* pWork, CSEQ* pClip)
 {
     for (int r = 0; r < m_nRepeats; r++) {
@@ -245,6 +258,8 @@ BOOL CPasteCmd::PasteMaps(CSEQ* pWork, CSEQ* pClip)
             for (int i = 0; i < pClip->m_pTempoMap->GETCOUNT(); i++) {
                 CTEMPO t = pClip->m_pTempoMap->GETAT(i);
                 t.m_lTime += lOffset;
+                if (IsTempoInForce(pWork, t))
+                    continue;
                 if (!pWork->m_pTempoMap->ADD(t))
                     return FALSE;
             }
@@ -256,6 +271,8 @@ BOOL CPasteCmd::PasteMaps(CSEQ* pWork, CSEQ* pClip)
                 if (mk.m_nMeasure + nBase > 0x7FFF)
                     return FALSE;
                 mk.m_nMeasure = (short)(mk.m_nMeasure + nBase);
+                if (IsMeterInForce(pWork, mk))
+                    continue;
                 if (!pWork->m_meterMap.ADD(mk))
                     return FALSE;
             }
