@@ -1,5 +1,6 @@
 #include "core/clipboard/copycmd.h"
 #include <new>
+#include <utility>
 #include "tarvek.h"
 #include "resource.h"
 #include "core/clipboard/clipsong.h"
@@ -46,7 +47,8 @@ static LRESULT CALLBACK ClipKindsDlgHook(HWND hDlg, UINT msg, WPARAM wParam, LPA
 
 CClipTakeCmd::CClipTakeCmd(BOOL bCut)
     : m_bEvents(TRUE), m_bTempos(TRUE), m_bMeters(TRUE), m_bMarkers(TRUE), m_lFrom(0), m_lThru(0),
-      m_nFromMeasure(0), m_nThruMeasure(0), m_bCopied(FALSE), m_bCut((WORD)bCut), m_nMapWalk(0), m_nKind(0)
+      m_nFromMeasure(0), m_nThruMeasure(0), m_bCopied(FALSE), m_bCut((WORD)bCut), m_nMapWalk(0), m_nKind(0),
+      m_pLastSource(NULL), m_pLastDest(NULL)
 {
 }
 
@@ -96,6 +98,7 @@ BOOL CClipTakeCmd::TakeInto(CSelection* pSel)
     m_nThruMeasure = (WORD)nThru;
     ClipboardSong.lLength = m_lThru - m_lFrom + 1;
     m_nKind = pSel->GetKind();
+    m_pLastSource = m_pLastDest = NULL;
     CSEQ* pSeq = pSel->GetSeq();
     CSEQ* pClip = ClipboardSong.pSeq;
     // the clip starts in the tempo and meter in force at From
@@ -148,16 +151,39 @@ CTRACK* CClipTakeCmd::ClipTrackFor(CTRACK* pSource)
 
 int CClipTakeCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 {
-    CTRACK* pTrack = ClipTrackFor(pClip->GETTRACK());
-    CSTREAM* pDest = NULL;
-    if (pTrack) {
-        pDest = pTrack->m_streams.GETCOUNT() ? pTrack->m_streams[0] : pClip->CREATECLONE(pTrack, FALSE, TRUE);
-        // the events of every clip of the track go into this one, which starts where the first began
-        if (pDest && pTrack->m_streams.GETCOUNT() == 1 && pDest->ISEMPTY())
-            pDest->SETSTARTTIME(pClip->GETSTARTTIME() > m_lFrom ? pClip->GETSTARTTIME() - m_lFrom : 0, FALSE);
+    // the events of one clip come one after another: its destination is looked up once
+    if (pClip != m_pLastSource || !m_pLastDest) {
+        m_pLastSource = pClip;
+        m_pLastDest = NULL;
+        CTRACK* pTrack = ClipTrackFor(pClip->GETTRACK());
+        CSTREAM* pDest = NULL;
+        if (pTrack) {
+            pDest = pTrack->m_streams.GETCOUNT() ? pTrack->m_streams[0] : pClip->CREATECLONE(pTrack, FALSE, TRUE);
+            // the events of every clip of the track go into this one, which starts where the first began
+            if (pDest && pTrack->m_streams.GETCOUNT() == 1 && pDest->ISEMPTY())
+                pDest->SETSTARTTIME(pClip->GETSTARTTIME() > m_lFrom ? pClip->GETSTARTTIME() - m_lFrom : 0, FALSE);
+        }
+        if (!pDest || !pDest->RESERVE(pDest->GETCOUNT() + pClip->GETCOUNT() - nIndex)) {
+            ErrorMsgId(IDS_OUT_OF_MEMORY);
+            return VISIT_STOP;
+        }
+        m_pLastDest = pDest;
     }
-    CEVENT e(pClip->GETAT(nIndex));
-    if (!pDest || !e.SETTIME(e.GETTIME() - m_lFrom) || !pDest->INSERTAT(pDest->INDEXFORTIMEGT(e.GETTIME()), e)) {
+    CSTREAM* pDest = m_pLastDest;
+    const CEVENT& src = pClip->GETAT(nIndex);
+    CEVENT e(src);
+    BOOL bOk = !(e.HASPAYLOAD() && src.GETPAYLOADHANDLE() && !e.GETPAYLOADHANDLE())
+               && e.SETTIME(e.GETTIME() - m_lFrom);
+    if (bOk) {
+        // in time order the event goes last, after every event of equal or earlier time;
+        // the clip song's clips have no sinks to tell
+        int nCount = pDest->GETCOUNT();
+        if (nCount == 0 || pDest->GETAT(nCount - 1).GETTIME() <= e.GETTIME())
+            bOk = pDest->APPENDRAW(std::move(e));
+        else
+            bOk = pDest->INSERTAT(pDest->INDEXFORTIMEGT(e.GETTIME()), e);
+    }
+    if (!bOk) {
         ErrorMsgId(IDS_OUT_OF_MEMORY);
         return VISIT_STOP;
     }

@@ -35,6 +35,8 @@ private:
     WORD m_bCut;
     WORD m_nMapWalk;        // which map the index visits walk
     int m_nKind;
+    CSTREAM* m_pLastSource;     // the clip of the last event taken, and where its events go
+    CSTREAM* m_pLastDest;
 };
 
 class CCopyCmd : public CClipTakeCmd {

@@ -183,12 +183,18 @@ protected:
 
 TEST_F(ClipSystem, AnotherProgramReadsTheCopyAsAStandardMidiFile)
 {
-    CopyRange(480, 959);
-    ASSERT_TRUE(IsClipboardFormatAvailable(g_cfMidiFile));
     std::string mid = m_dir + "fromclip.mid", csv = m_dir + "fromclip.csv";
     char szExe[MAX_PATH];
     GetModuleFileName(NULL, szExe, MAX_PATH);
-    ASSERT_EQ(0, RunAndPump(std::string("\"") + szExe + "\" --read-clipboard-smf=" + mid, 30000));
+    // the test programs running beside this one share the clipboard: one of
+    // them may take it between the Copy and the reading, so a few tries
+    int rc = -1;
+    for (int nTry = 0; nTry < 5 && rc != 0; nTry++) {
+        CopyRange(480, 959);
+        ASSERT_TRUE(ClipboardSong.pSeq);
+        rc = RunAndPump(std::string("\"") + szExe + "\" --read-clipboard-smf=" + mid, 30000);
+    }
+    ASSERT_EQ(0, rc) << "the other program got no MIDI file";
     std::string bytes = ReadFile(mid);
     ASSERT_GE(bytes.size(), 14u);
     EXPECT_EQ(0, bytes.compare(0, 4, "MThd"));
