@@ -22,8 +22,30 @@
 #include "core/undo.h"
 #include "libs/tarvek_testutil.h"
 #include "support/modaldriver.h"
+#include "support/screenshot.h"
 
 namespace {
+
+// A screenshot of the dialog a little later, as the display shows it, and then
+// the rest of the test's action on it.
+HWND s_hwndShot;
+const char* s_pszShot;
+void (*s_pfnAfterShot)(HWND);
+void CALLBACK ShotLater(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    KillTimer(NULL, idTimer);
+    if (!IsWindow(s_hwndShot)) return;
+    RedrawWindow(s_hwndShot, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveScreenshot(s_pszShot, s_hwndShot);
+    s_pfnAfterShot(s_hwndShot);
+}
+void ShotThen(const char* pszName, HWND hDlg, void (*pfnAfter)(HWND))
+{
+    s_hwndShot = hDlg;
+    s_pszShot = pszName;
+    s_pfnAfterShot = pfnAfter;
+    SetTimer(NULL, 0, 400, ShotLater);
+}
 
 typedef std::vector<std::string> Notes;
 
@@ -405,8 +427,10 @@ TEST_F(ClipCmds, PasteDialogOffersWhatTheClipHolds)
     }
     {
         CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
-            SetDlgItemText(hDlg, IDC_PASTE_REPEATS, "2");
-            PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+            ShotThen("paste-dialog", hDlg, [](HWND h) {
+                SetDlgItemText(h, IDC_PASTE_REPEATS, "2");
+                PostMessage(h, WM_COMMAND, IDOK, 0);
+            });
         } });
         CPasteCmd paste;
         EXPECT_TRUE(paste.Invoke(TimeSel(0, 0, {})));

@@ -8,8 +8,30 @@
 #include "core/song.h"
 #include "libs/tarvek_testutil.h"
 #include "support/modaldriver.h"
+#include "support/screenshot.h"
 
 namespace {
+
+// A screenshot of the dialog a little later, as the display shows it, and then
+// the rest of the test's action on it.
+HWND s_hwndShot;
+const char* s_pszShot;
+void (*s_pfnAfterShot)(HWND);
+void CALLBACK ShotLater(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    KillTimer(NULL, idTimer);
+    if (!IsWindow(s_hwndShot)) return;
+    RedrawWindow(s_hwndShot, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveScreenshot(s_pszShot, s_hwndShot);
+    s_pfnAfterShot(s_hwndShot);
+}
+void ShotThen(const char* pszName, HWND hDlg, void (*pfnAfter)(HWND))
+{
+    s_hwndShot = hDlg;
+    s_pszShot = pszName;
+    s_pfnAfterShot = pfnAfter;
+    SetTimer(NULL, 0, 400, ShotLater);
+}
 
 CEVENT Ev(int nKind, LONG t, int d1 = 0, int d2 = 0, int nDur = 0) { return MakeEvent(nKind, t, d1, d2, nDur); }
 CEVENT Patch(LONG t, int nBank, int nPatch)
@@ -155,13 +177,15 @@ TEST_F(EventFilterTest, DialogStoresWhatWasTypedOnOkOnly)
     EXPECT_EQ(0, memcmp(&before, &EventFilterSlots[0], sizeof before));
     {
         CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
-            SetText(hDlg, IDC_EF_MIN + FRNG_CHANNEL, "10");
-            SetText(hDlg, IDC_EF_MAX + FRNG_CHANNEL, "10");
-            SetText(hDlg, IDC_EF_MIN + FRNG_WHEEL, "-8192");
-            SetText(hDlg, IDC_EF_MAX + FRNG_WHEEL, "0");
-            SetText(hDlg, IDC_EF_MIN + FRNG_NOTEKEY, "C?");
-            CheckDlgButton(hDlg, IDC_EF_KIND + FINC_LYRIC, BST_UNCHECKED);
-            PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+            ShotThen("event-filter-dialog", hDlg, [](HWND h) {
+                SetText(h, IDC_EF_MIN + FRNG_CHANNEL, "10");
+                SetText(h, IDC_EF_MAX + FRNG_CHANNEL, "10");
+                SetText(h, IDC_EF_MIN + FRNG_WHEEL, "-8192");
+                SetText(h, IDC_EF_MAX + FRNG_WHEEL, "0");
+                SetText(h, IDC_EF_MIN + FRNG_NOTEKEY, "C?");
+                CheckDlgButton(h, IDC_EF_KIND + FINC_LYRIC, BST_UNCHECKED);
+                PostMessage(h, WM_COMMAND, IDOK, 0);
+            });
         } });
         EXPECT_TRUE(EventFilterDialog(NULL, FILTER_SELECTSOME));
     }
@@ -204,8 +228,10 @@ TEST_F(EventFilterTest, ReplaceSlotLeavesItsKindsAlone)
 {
     SetEventFilterKind(FILTER_REPLACE, 176, 0);     // controllers off
     CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
-        PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_EF_ALL, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, IDC_EF_ALL));
-        PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+        ShotThen("event-filter-replace", hDlg, [](HWND h) {
+            PostMessage(h, WM_COMMAND, MAKEWPARAM(IDC_EF_ALL, BN_CLICKED), (LPARAM)GetDlgItem(h, IDC_EF_ALL));
+            PostMessage(h, WM_COMMAND, IDOK, 0);
+        });
     } });
     EXPECT_TRUE(EventFilterDialog(NULL, FILTER_REPLACE));
     ASSERT_EQ(1u, driver.seen.size());
