@@ -52,4 +52,5 @@
 #include "res_songfile.h"
 #include "res_filter.h"
 #include "res_clipboard.h"
+#include "res_shaping.h"
 #include "res_about.h"

@@ -6,6 +6,7 @@
 #include "tarvek.h"
 #include "orvaud.h"
 #include "core/clipboard/clipcmds.h"
+#include "core/cmds/shapecmds.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
 #include "core/song.h"
@@ -299,6 +300,7 @@ static void ChannelTableCmd(HWND, int) { SettingsChannelTable(0, NULL); }
 static void ChannelFilterCmd(HWND, int) { SettingsMidiIn(0, NULL); }
 static void TypeFilterCmd(HWND, int) { SettingsRecordFilter(0, NULL); }
 static void ClipboardCmd(HWND, int id) { RunEditCmd(NewClipboardCmd(id)); }
+static void ShapeCmd(HWND, int id) { RunEditCmd(NewShapeCmd(id)); }
 
 static void MidiOutputCmd(HWND, int) { SettingsMidiOut(0, NULL); }
 static void RecordModeCmd(HWND, int) { SettingsRecordMode(); }
@@ -351,6 +353,8 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_HISTORY, IDM_EDIT_HISTORY, HistoryCmd },
     { IDM_EDIT_COPY, IDM_EDIT_PASTE, ClipboardCmd },
     { IDM_EDIT_DELETE, IDM_EDIT_DELETE, ClipboardCmd },
+    { IDM_EDIT_LENGTH, IDM_EDIT_TRANSPOSE, ShapeCmd },
+    { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_SCALEVELOCITY, ShapeCmd },
     // keys without a command of their own
     { IDM_EDIT_PASTESPECIAL, IDM_EDIT_PASTESPECIAL, NoActionCmd },
     { IDM_EDIT_NEVER, IDM_EDIT_NEVER, NoActionCmd },

@@ -1,4 +1,5 @@
 #include "shell/standin/qelfilter_needs.h"
+#include "shell/standin/files_needs.h"      // QelArgCountError
 
 // TODO: the interpreter's evaluation replaces these; without it every argument is 0
 int QelEvalInt(QelItem*, QelContext*, int nMin, int nMax) { return 0 < nMin ? nMin : 0 > nMax ? nMax : 0; }
@@ -14,4 +15,14 @@ LPCSTR QelKindName(int nKind)
         if (k.n == nKind)
             return k.psz;
     return "Unknown!";
+}
+
+// TODO: the interpreter evaluates each argument into its field; this stand-in only checks the count
+BOOL QelBindCommandArgs(int nItems, QelItem** ppItems, QelContext*, int nFields, DlgField*)
+{
+    if (nItems != nFields + 1) {
+        QelArgCountError(ppItems ? ppItems[0] : NULL);
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -9,3 +9,8 @@ int QelEvalInt(QelItem* pItem, QelContext* pCtx, int nMin, int nMax);
 WORD QelEvalWord(QelItem* pItem, QelContext* pCtx, WORD wMin, WORD wMax);
 // the script name of an event kind code, "Unknown!" for any other
 LPCSTR QelKindName(int nKind);
+
+struct DlgField;
+// a command's script arguments into its field table, one per field in table
+// order; a wrong count raises the argument-count error and answers FALSE
+BOOL QelBindCommandArgs(int nItems, QelItem** ppItems, QelContext* pCtx, int nFields, DlgField* pFields);

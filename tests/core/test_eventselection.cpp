@@ -151,7 +151,7 @@ TEST_F(EventSelection, SelectedEventsStayThroughDoUndoAndRedo)
         { "insert before", [] { return new CInsertFirstCmd; }, { 61, 62 }, { 60, 63 } },
         { "remove selected", [] { return new CRemoveCmd; }, {}, {} },
         // 100 and 200 go to 350 and 450: the sort exchanges them past the note at 300
-        { "slide past", [] { return new CSlideCmd(250); }, { 61, 62 }, { 60, 63 } },
+        { "slide past", [] { return new CTestSlideCmd(250); }, { 61, 62 }, { 60, 63 } },
     };
     for (const Kind& k : s_aKinds) {
         for (const Edit& e : s_aEdits) {
