@@ -15,3 +15,11 @@
 #define IDC_VELSCALE_BEGIN          103
 #define IDC_VELSCALE_END            104
 #define IDC_VELSCALE_PERCENT        1308
+#define IDD_QUANTIZE                "QUANTIZE"
+#define IDC_QUANT_RESOLUTION        153
+#define IDC_QUANT_STRENGTH          117
+#define IDC_QUANT_STARTS            127
+#define IDC_QUANT_DURATIONS         128
+#define IDC_QUANT_SWING             118
+#define IDC_QUANT_WINDOW            119
+#define IDC_QUANT_OFFSET            120

@@ -2,6 +2,7 @@
 #include <new>
 #include "resource.h"
 #include "core/cmds/lengthcmd.h"
+#include "core/cmds/quantizecmd.h"
 #include "core/cmds/retrogradecmd.h"
 #include "core/cmds/slidecmd.h"
 #include "core/cmds/transposecmd.h"
@@ -10,6 +11,7 @@
 CEditCmd* NewShapeCmd(int id)
 {
     switch (id) {
+    case IDM_EDIT_QUANTIZE:      return new (std::nothrow) CQuantizeCmd;
     case IDM_EDIT_SLIDE:         return new (std::nothrow) CSlideCmd;
     case IDM_EDIT_TRANSPOSE:     return new (std::nothrow) CTransposeCmd;
     case IDM_EDIT_LENGTH:        return new (std::nothrow) CLengthCmd;

@@ -4,5 +4,5 @@
 
 class CEditCmd;
 
-// Slide, Transpose, Length, Retrograde or Scale Velocities by command id; NULL otherwise
+// Quantize, Slide, Transpose, Length, Retrograde or Scale Velocities by command id; NULL otherwise
 CEditCmd* NewShapeCmd(int id);

@@ -353,6 +353,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_HISTORY, IDM_EDIT_HISTORY, HistoryCmd },
     { IDM_EDIT_COPY, IDM_EDIT_PASTE, ClipboardCmd },
     { IDM_EDIT_DELETE, IDM_EDIT_DELETE, ClipboardCmd },
+    { IDM_EDIT_QUANTIZE, IDM_EDIT_QUANTIZE, ShapeCmd },
     { IDM_EDIT_LENGTH, IDM_EDIT_TRANSPOSE, ShapeCmd },
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_SCALEVELOCITY, ShapeCmd },
     // keys without a command of their own
