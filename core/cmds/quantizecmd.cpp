@@ -137,18 +137,33 @@ QelValue CQuantizeCmd::InvokeFromScript(CSelection* pSel, int nItems, QelItem** 
     return g_qvNil;
 }
 
+static BOOL QuantizeTimeIn(const CMETERMAP& meters, MeasureCache* pCache, int nResolution, int nStrength,
+                           int nSwing, LONG* plNext, int nOffset, int nWindow, LONG* plTime);
+
 BOOL QuantizeTime(const CMETERMAP& meters, int nResolution, int nStrength, int nSwing, LONG* plNext,
                   int nOffset, int nWindow, LONG* plTime)
+{
+    return QuantizeTimeIn(meters, NULL, nResolution, nStrength, nSwing, plNext, nOffset, nWindow, plTime);
+}
+
+static BOOL QuantizeTimeIn(const CMETERMAP& meters, MeasureCache* pCache, int nResolution, int nStrength,
+                           int nSwing, LONG* plNext, int nOffset, int nWindow, LONG* plTime)
 {
     LONG lStep = nResolution < 1 ? 1 : nResolution;
     LONG lPair = 2 * lStep;
     LONG lTime = *plTime;
     LONG lRel = lTime - nOffset;
     LONG lBase;
-    if (lRel >= 0) {
+    if (lRel >= 0 && pCache && pCache->lStart <= lRel && lRel < pCache->lEnd) {
+        lBase = pCache->lStart;
+    } else if (lRel >= 0) {
         int nMeasure, nBeat, nTick;
         meters.TICK2MBT(lRel, &nMeasure, &nBeat, &nTick);
         lBase = meters.MBT2TICK(nMeasure, 1, 0);
+        if (pCache) {
+            pCache->lStart = lBase;
+            pCache->lEnd = meters.MBT2TICK(nMeasure + 1, 1, 0);
+        }
     } else {
         LONG m = meters.MBT2TICK(2, 1, 0);
         lBase = m ? (lRel / m - 1) * m : 0;
@@ -179,6 +194,7 @@ BOOL CQuantizeCmd::Apply(CSelection* pWork)
 {
     if (m_nResolution < 1)
         m_nResolution = 1;      // a grid needs a step of a tick at least
+    m_measure = MeasureCache();
     return pWork->ForEachEvent(this) && pWork->ForEachClip(this) && SortTouchedClips(m_touched);
 }
 
@@ -194,11 +210,11 @@ int CQuantizeCmd::Visit(CSelection* pSel, CSTREAM* pClip, int nIndex)
     LONG t = e.GETTIME();
     LONG lEnd = t + (bNote ? e.GETDURATION() : 0);
     LONG lNext = 0;
-    QuantizeTime(meters, m_nResolution, m_nStrength, m_nSwing, &lNext, m_nOffset, m_nWindow, &t);
+    QuantizeTimeIn(meters, &m_measure, m_nResolution, m_nStrength, m_nSwing, &lNext, m_nOffset, m_nWindow, &t);
     if (m_bStartTimes)
         e.SETTIME(t > SEQ_MAXTIME ? SEQ_MAXTIME : t);
     if (m_bDurations && bNote && e.GETDURATION() != 0
-        && QuantizeTime(meters, m_nResolution, m_nStrength, m_nSwing, NULL, m_nOffset, m_nWindow, &lEnd)) {
+        && QuantizeTimeIn(meters, &m_measure, m_nResolution, m_nStrength, m_nSwing, NULL, m_nOffset, m_nWindow, &lEnd)) {
         LONG lFloor = lNext > 0 ? lNext : 0;
         if (lEnd < lFloor)
             lEnd = lFloor;

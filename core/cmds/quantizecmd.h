@@ -7,6 +7,12 @@
 
 class CMETERMAP;
 
+// the measure found last: the events of a clip come in time order, so most
+// lie in the same measure as the one before
+struct MeasureCache {
+    LONG lStart = 0, lEnd = -1;
+};
+
 class CQuantizeCmd : public CEditCmd, public IEventVisitor, public IClipVisitor {
 public:
     CQuantizeCmd();
@@ -22,6 +28,7 @@ public:
     BOOL m_bStartTimes, m_bDurations;
     int m_nSwing, m_nWindow, m_nOffset;
     std::vector<CSTREAM*> m_touched;
+    MeasureCache m_measure;     // of the working song, for one Apply
 };
 
 // One grid step on the meter map: TRUE with *plTime quantized when it lies
