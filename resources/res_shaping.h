@@ -23,3 +23,5 @@
 #define IDC_QUANT_SWING             118
 #define IDC_QUANT_WINDOW            119
 #define IDC_QUANT_OFFSET            120
+#define IDS_SEARCH_NOT_FOUND_AGAIN  65
+#define IDS_SEARCH_NOT_FOUND        19

@@ -6,6 +6,7 @@
 #include "tarvek.h"
 #include "orvaud.h"
 #include "core/clipboard/clipcmds.h"
+#include "core/cmds/searchcmd.h"
 #include "core/cmds/shapecmds.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
@@ -301,6 +302,13 @@ static void ChannelFilterCmd(HWND, int) { SettingsMidiIn(0, NULL); }
 static void TypeFilterCmd(HWND, int) { SettingsRecordFilter(0, NULL); }
 static void ClipboardCmd(HWND, int id) { RunEditCmd(NewClipboardCmd(id)); }
 static void ShapeCmd(HWND, int id) { RunEditCmd(NewShapeCmd(id)); }
+static void SearchMenuCmd(HWND, int id)
+{
+    if (id == IDM_GOTO_SEARCH)
+        SearchCmd(1, NULL, NULL);
+    else
+        SearchNextCmd(1, NULL, NULL);
+}
 
 static void MidiOutputCmd(HWND, int) { SettingsMidiOut(0, NULL); }
 static void RecordModeCmd(HWND, int) { SettingsRecordMode(); }
@@ -353,7 +361,8 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_HISTORY, IDM_EDIT_HISTORY, HistoryCmd },
     { IDM_EDIT_COPY, IDM_EDIT_PASTE, ClipboardCmd },
     { IDM_EDIT_DELETE, IDM_EDIT_DELETE, ClipboardCmd },
-    { IDM_EDIT_QUANTIZE, IDM_EDIT_QUANTIZE, ShapeCmd },
+    { IDM_EDIT_QUANTIZE, IDM_EDIT_INTERPOLATE, ShapeCmd },
+    { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT, SearchMenuCmd },
     { IDM_EDIT_LENGTH, IDM_EDIT_TRANSPOSE, ShapeCmd },
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_SCALEVELOCITY, ShapeCmd },
     // keys without a command of their own
@@ -406,7 +415,6 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_INFO, IDM_FILE_EXPORTWAVE },             // file information, audio data
     { IDM_RT_PLAY, IDM_RT_STEPRECORD },                 // transport, step record
     { IDM_RT_REJECTLOOPTAKE, IDM_RT_REJECTLOOPTAKE },
-    { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
     { IDM_EDIT_QUANTIZE, IDM_EDIT_FITIMPROV },          // edit commands
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_DELETE },
