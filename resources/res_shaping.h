@@ -25,3 +25,13 @@
 #define IDC_QUANT_OFFSET            120
 #define IDS_SEARCH_NOT_FOUND_AGAIN  65
 #define IDS_SEARCH_NOT_FOUND        19
+#define IDD_FITTOTIME               "FitToTime"
+#define IDC_FIT_NEWTHRU             32535
+#define IDC_FIT_OLDFROM             32533
+#define IDC_FIT_OLDTHRU             32534
+#define IDC_FIT_TEMPOMAP            901
+#define IDC_FIT_EVENTTIMES          902
+#define IDC_FIT_FORMAT              4880
+#define IDS_FIT_TWO_EVENTS          36
+#define IDS_FIT_SAME_TICK           38
+#define IDS_FIT_TEMPO_RANGE         39

@@ -1,6 +1,7 @@
 #include "core/cmds/shapecmds.h"
 #include <new>
 #include "resource.h"
+#include "core/cmds/fitcmds.h"
 #include "core/cmds/interpolatecmd.h"
 #include "core/cmds/lengthcmd.h"
 #include "core/cmds/quantizecmd.h"
@@ -14,6 +15,8 @@ CEditCmd* NewShapeCmd(int id)
     switch (id) {
     case IDM_EDIT_QUANTIZE:      return new (std::nothrow) CQuantizeCmd;
     case IDM_EDIT_INTERPOLATE:   return new (std::nothrow) CInterpolateCmd;
+    case IDM_EDIT_FITTOTIME:     return new (std::nothrow) CFitToTimeCmd;
+    case IDM_EDIT_FITIMPROV:     return new (std::nothrow) CFitImprovisationCmd;
     case IDM_EDIT_SLIDE:         return new (std::nothrow) CSlideCmd;
     case IDM_EDIT_TRANSPOSE:     return new (std::nothrow) CTransposeCmd;
     case IDM_EDIT_LENGTH:        return new (std::nothrow) CLengthCmd;

@@ -363,7 +363,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_DELETE, IDM_EDIT_DELETE, ClipboardCmd },
     { IDM_EDIT_QUANTIZE, IDM_EDIT_INTERPOLATE, ShapeCmd },
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT, SearchMenuCmd },
-    { IDM_EDIT_LENGTH, IDM_EDIT_TRANSPOSE, ShapeCmd },
+    { IDM_EDIT_LENGTH, IDM_EDIT_FITIMPROV, ShapeCmd },
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_SCALEVELOCITY, ShapeCmd },
     // keys without a command of their own
     { IDM_EDIT_PASTESPECIAL, IDM_EDIT_PASTESPECIAL, NoActionCmd },
