@@ -15,32 +15,35 @@ static LONG s_lLastFound = 0x7FFFFFFF;
 LONG GetLastFoundTime() { return s_lLastFound; }
 void ResetLastFoundTime() { s_lLastFound = 0x7FFFFFFF; }
 
+// The earliest passing event over the tracks' clips, each clip read from lFrom
+// on in its own time order only until it cannot beat the best found so far:
+// the same answer as a walk over all events merged by time, without merging them.
 BOOL FindNextFilteredEvent(LONG lFrom, LONG* plFound, LONG lLimit)
 {
     CLockPtrSet set;
     if (!FillTrackSetFromActiveView(TRUE, &set) || set.IsEmpty())
         return FALSE;
-    CINTTOTRACKPTRDICT tracks;
+    LONG lBest = lLimit;
+    BOOL bFound = FALSE;
     for (int i = 0; i < set.GetCount(); i++) {
         CTRACK* pTrack = (CTRACK*)set.GetAt(i);
-        if (pTrack)
-            tracks.ADD(pTrack->m_nNumber, pTrack);
-    }
-    CMULTISTREAM merged(&tracks);
-    for (int i = merged.REBUILD(lFrom); i < merged.GETCOUNT(); i++) {
-        CSTREAM* pClip;
-        int nIndex;
-        if (!merged.GETAT(i, &pClip, &nIndex))
-            break;
-        const CEVENT& e = pClip->GETAT(nIndex);
-        if (e.GETTIME() >= lLimit)
-            return FALSE;
-        if (EventPassesFilter(FILTER_SEARCH, &e)) {
-            *plFound = e.GETTIME();
-            return TRUE;
+        for (int c = 0; pTrack && c < pTrack->m_streams.GETCOUNT(); c++) {
+            CSTREAM* pClip = pTrack->m_streams[c];
+            for (int k = pClip->INDEXFORTIMEGE(lFrom); k < pClip->GETCOUNT(); k++) {
+                const CEVENT& e = pClip->GETAT(k);
+                if (e.GETTIME() >= lBest)
+                    break;
+                if (EventPassesFilter(FILTER_SEARCH, &e)) {
+                    lBest = e.GETTIME();
+                    bFound = TRUE;
+                    break;
+                }
+            }
         }
     }
-    return FALSE;
+    if (bFound)
+        *plFound = lBest;
+    return bFound;
 }
 
 BOOL GotoFilteredEvent(BOOL bNext)

@@ -67,23 +67,10 @@ static int SpecialKindWord(int nKind)
     return -1;
 }
 
-BOOL EventPassesFilterOn(const EventFilter* f, const CEVENT* e, const CMETERMAP* pMeters)
+// the tests of a channel message's own kind
+static BOOL KindPasses(const EventFilter* f, const CEVENT* e)
 {
-    if (!f || !e)
-        return TRUE;
-    if (e->m_bKind < 0x80 || e->m_bKind >= 0xF0) {
-        int i = SpecialKindWord(e->GETKIND());
-        return i < 0 || f->awInclude[i] != 0;
-    }
     const FilterRange* r = f->aRange;
-    if (!InRange(r[FRNG_CHANNEL], (WORD)e->GETCHANNEL()))
-        return FALSE;
-    if (pMeters) {
-        int nMeasure, nBeat, nTick;
-        pMeters->TICK2MBT(e->GETTIME(), &nMeasure, &nBeat, &nTick);
-        if (!InRange(r[FRNG_BEAT], (WORD)nBeat) || !InRange(r[FRNG_TICK], (WORD)nTick))
-            return FALSE;
-    }
     switch (e->GETKIND()) {
     case EVK_NOTE:
         return f->awInclude[FINC_NOTE] && KeyPasses(r[FRNG_NOTEKEY], e->m_bData1 & 0x7F)
@@ -103,7 +90,30 @@ BOOL EventPassesFilterOn(const EventFilter* f, const CEVENT* e, const CMETERMAP*
     case EVK_WHEEL:
         return f->awInclude[FINC_WHEEL] && InRange(r[FRNG_WHEEL], (WORD)((e->m_bData2 << 7) | e->m_bData1));
     }
-    return TRUE;    // note-off: channel, beat and tick were enough
+    return TRUE;    // note-off: channel, beat and tick are enough
+}
+
+BOOL EventPassesFilterOn(const EventFilter* f, const CEVENT* e, const CMETERMAP* pMeters)
+{
+    if (!f || !e)
+        return TRUE;
+    if (e->m_bKind < 0x80 || e->m_bKind >= 0xF0) {
+        int i = SpecialKindWord(e->GETKIND());
+        return i < 0 || f->awInclude[i] != 0;
+    }
+    const FilterRange* r = f->aRange;
+    if (!InRange(r[FRNG_CHANNEL], (WORD)e->GETCHANNEL()))
+        return FALSE;
+    // every test must pass: the kind's own come first, the measure walk last
+    if (!KindPasses(f, e))
+        return FALSE;
+    if (pMeters) {
+        int nMeasure, nBeat, nTick;
+        pMeters->TICK2MBT(e->GETTIME(), &nMeasure, &nBeat, &nTick);
+        if (!InRange(r[FRNG_BEAT], (WORD)nBeat) || !InRange(r[FRNG_TICK], (WORD)nTick))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL EventPassesFilter(int nSlot, const CEVENT* pEvent)
