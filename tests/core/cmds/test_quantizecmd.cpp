@@ -10,8 +10,19 @@
 #include "core/timeselection.h"
 #include "libs/tarvek_testutil.h"
 #include "support/modaldriver.h"
+#include "support/screenshot.h"
 
 namespace {
+
+HWND s_hwndShot;
+void CALLBACK ShotAndCancel(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    KillTimer(NULL, idTimer);
+    if (!IsWindow(s_hwndShot)) return;
+    RedrawWindow(s_hwndShot, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveScreenshot("quantize-dialog", s_hwndShot);
+    PostMessage(s_hwndShot, WM_COMMAND, IDCANCEL, 0);
+}
 
 TEST(QuantizeGrid, StepsAtTimebase120)
 {
@@ -137,6 +148,18 @@ TEST_F(QuantizeCmdTest, DialogTakesNoteValuesAndTicksAndRefusesTheRest)
         EXPECT_FALSE(cmd.Invoke(m_pSel.get()));
         EXPECT_EQ(sBefore, DumpSong(m_pSeq));
     }
+}
+
+TEST_F(QuantizeCmdTest, DialogAsShown)
+{
+    CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
+        s_hwndShot = hDlg;
+        SetTimer(NULL, 0, 400, ShotAndCancel);
+    } });
+    CQuantizeCmd cmd;
+    EXPECT_FALSE(cmd.Invoke(m_pSel.get()));
+    ASSERT_EQ(1u, driver.seen.size());
+    EXPECT_TRUE(driver.seen[0].Find(IDOK)->bEnabled);
 }
 
 } // namespace
