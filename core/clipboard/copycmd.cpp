@@ -4,6 +4,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/clipboard/clipsong.h"
+#include "core/cmds/sortclips.h"
 #include "shell/commands/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
@@ -99,6 +100,7 @@ BOOL CClipTakeCmd::TakeInto(CSelection* pSel)
     ClipboardSong.lLength = m_lThru - m_lFrom + 1;
     m_nKind = pSel->GetKind();
     m_pLastSource = m_pLastDest = NULL;
+    m_touched.clear();
     CSEQ* pSeq = pSel->GetSeq();
     CSEQ* pClip = ClipboardSong.pSeq;
     // the clip starts in the tempo and meter in force at From
@@ -124,7 +126,7 @@ BOOL CClipTakeCmd::TakeInto(CSelection* pSel)
         if (m_nKind == SELKIND_CLIPS)
             bOk = pSel->ForEachClip(this);
         else if (m_nKind == SELKIND_EVENTS)
-            bOk = pSel->ForEachEvent(this) && (!m_bCut || pSel->ForEachClip(this));
+            bOk = pSel->ForEachEvent(this) && (!m_bCut || (pSel->ForEachClip(this) && RemoveEmptiedClips()));
         else
             bOk = FALSE;
     }
@@ -188,9 +190,24 @@ int CClipTakeCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
         return VISIT_STOP;
     }
     m_bCopied = TRUE;
-    if (m_bCut)
-        return pClip->REMOVEAT(nIndex, 1) ? VISIT_REMOVED : VISIT_STOP;
-    return VISIT_NEXT;
+    if (!m_bCut)
+        return VISIT_NEXT;
+    if (m_touched.empty() || m_touched.back() != pClip)
+        m_touched.push_back(pClip);
+    return pClip->REMOVEAT(nIndex, 1) ? VISIT_REMOVED : VISIT_STOP;
+}
+
+// a clip emptied by the cut whose start lies before the range: the clip walk
+// no longer meets it (an empty clip ends at its start)
+BOOL CClipTakeCmd::RemoveEmptiedClips()
+{
+    for (CSTREAM* pClip : m_touched)
+        if (pClip->ISEMPTY()) {
+            DropStreamClone(pClip);
+            CSTREAM::DESTROY(pClip);
+        }
+    m_touched.clear();
+    return TRUE;
 }
 
 int CClipTakeCmd::Visit(CSelection*, CSTREAM* pClip)
@@ -199,6 +216,7 @@ int CClipTakeCmd::Visit(CSelection*, CSTREAM* pClip)
         // after the event walk: a clip left empty goes
         if (!pClip->ISEMPTY())
             return VISIT_NEXT;
+        ForgetTouched(m_touched, pClip);
         DropStreamClone(pClip);
         CSTREAM::DESTROY(pClip);
         return VISIT_REMOVED;

@@ -5,6 +5,7 @@
 #pragma once
 #include "core/editcmd.h"
 #include "core/selection.h"
+#include <vector>
 
 struct DlgField;
 
@@ -26,6 +27,7 @@ public:
 protected:
     // the steps Copy's Do and Cut's Apply share
     BOOL TakeInto(CSelection* pSel);
+    BOOL RemoveEmptiedClips();
 
 private:
     CTRACK* ClipTrackFor(CTRACK* pSource);
@@ -37,6 +39,8 @@ private:
     int m_nKind;
     CSTREAM* m_pLastSource;     // the clip of the last event taken, and where its events go
     CSTREAM* m_pLastDest;
+    // the clips Cut took events from: one left empty goes even when the range walk misses it
+    std::vector<CSTREAM*> m_touched;
 };
 
 class CCopyCmd : public CClipTakeCmd {

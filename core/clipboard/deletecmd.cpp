@@ -2,6 +2,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/shadow.h"
+#include "core/cmds/sortclips.h"
 #include "shell/dialogs/msgbox.h"
 
 enum { MAPWALK_TEMPO, MAPWALK_METER, MAPWALK_MARKER };
@@ -21,7 +22,7 @@ BOOL CDeleteCmd::Apply(CSelection* pWork)
     switch (m_nKind) {
     case SELKIND_TRACKS: bOk = pWork->ForEachTrack(this); break;
     case SELKIND_CLIPS:  bOk = pWork->ForEachClip(this); break;
-    case SELKIND_EVENTS: bOk = pWork->ForEachEvent(this) && pWork->ForEachClip(this); break;
+    case SELKIND_EVENTS: bOk = pWork->ForEachEvent(this) && pWork->ForEachClip(this) && RemoveEmptiedClips(); break;
     default:             bOk = FALSE; break;
     }
     if (bOk) {
@@ -51,10 +52,23 @@ int CDeleteCmd::Visit(CSelection*, CTRACK* pTrack)
     return VISIT_REMOVED;
 }
 
+// a clip emptied whose start lies before the range: the clip walk no longer meets it
+BOOL CDeleteCmd::RemoveEmptiedClips()
+{
+    for (CSTREAM* pClip : m_touched)
+        if (pClip->ISEMPTY()) {
+            DropStreamClone(pClip);
+            CSTREAM::DESTROY(pClip);
+        }
+    m_touched.clear();
+    return TRUE;
+}
+
 int CDeleteCmd::Visit(CSelection*, CSTREAM* pClip)
 {
     if (m_nKind == SELKIND_EVENTS && !pClip->ISEMPTY())
         return VISIT_NEXT;
+    ForgetTouched(m_touched, pClip);
     DropStreamClone(pClip);
     CSTREAM::DESTROY(pClip);
     return VISIT_REMOVED;
@@ -62,6 +76,8 @@ int CDeleteCmd::Visit(CSelection*, CSTREAM* pClip)
 
 int CDeleteCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 {
+    if (m_touched.empty() || m_touched.back() != pClip)
+        m_touched.push_back(pClip);
     return pClip->REMOVEAT(nIndex, 1) ? VISIT_REMOVED : VISIT_STOP;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/editcmd.h"
 #include "core/selection.h"
+#include <vector>
 
 class CDeleteCmd : public CEditCmd, public ITrackVisitor, public IClipVisitor, public IEventVisitor,
                    public ITempoVisitor, public IMeterKeyVisitor, public IMarkerVisitor {
@@ -19,6 +20,8 @@ public:
     int Visit(CSelection* pSel, int nIndex) override;   // the map of m_nMapWalk
 
 private:
+    BOOL RemoveEmptiedClips();
     int m_nKind;
     int m_nMapWalk;
+    std::vector<CSTREAM*> m_touched;    // the clips events were deleted from
 };

@@ -1,7 +1,13 @@
-// Clips whose events moved are put back in time order.
+// Clips an event walk touched: put back in time order, or let go of once destroyed.
 #pragma once
+#include <algorithm>
 #include <vector>
 #include "tarvek.h"
+
+inline void ForgetTouched(std::vector<CSTREAM*>& clips, CSTREAM* pClip)
+{
+    clips.erase(std::remove(clips.begin(), clips.end(), pClip), clips.end());
+}
 
 // a clip the range walk no longer meets (its events moved out of the range) is sorted too
 inline BOOL SortTouchedClips(std::vector<CSTREAM*>& clips)

@@ -161,6 +161,31 @@ TEST_F(ClipCmds, CutOfEventsRemovesOnlyTheClipsItEmpties)
     EXPECT_EQ(8u, NotesOf(m_pSeq, 1).size());
 }
 
+TEST_F(ClipCmds, CutAndDeleteRemoveAClipEmptiedThatStartsBeforeTheRange)
+{
+    // a clip from 2400 with its events at 3000 and 3100 only
+    CTRACK* p0 = NULL;
+    m_pSeq->m_tracks.LOOKUP(0, &p0);
+    for (int nCmd = 0; nCmd < 2; nCmd++) {
+        CSTREAM* pClip = CSTREAM::CREATE(p0);
+        pClip->SETSTARTTIME(2400, FALSE);
+        CEVENT e(EVK_NOTE, 50, 90);
+        e.SETTIME(3000);
+        pClip->APPEND(e);
+        e.SETTIME(3100);
+        pClip->APPEND(e);
+        int nClips = ClipCount(m_pSeq, 0);
+        std::unique_ptr<CEditCmd> pCmd;
+        if (nCmd == 0) pCmd = std::make_unique<CCutCmd>(); else pCmd = std::make_unique<CDeleteCmd>();
+        ASSERT_TRUE(pCmd->Do(TimeSel(2900, 3200, { 0 })));
+        EXPECT_EQ(nClips - 1, ClipCount(m_pSeq, 0)) << (nCmd ? "Delete" : "Cut");
+        ASSERT_TRUE(pCmd->Undo());
+        EXPECT_EQ(nClips, ClipCount(m_pSeq, 0));
+        ASSERT_TRUE(pCmd->Redo());
+        EXPECT_EQ(nClips - 1, ClipCount(m_pSeq, 0));
+    }
+}
+
 TEST_F(ClipCmds, CutAndDeleteFromZeroKeepTheFirstTempoAndMeter)
 {
     {
