@@ -17,8 +17,21 @@
 #include "core/timeselection.h"
 #include "libs/tarvek_testutil.h"
 #include "support/modaldriver.h"
+#include "support/screenshot.h"
+#include "core/cmds/fitcmds.h"
 
 namespace {
+
+HWND s_hwndShot;
+const char* s_pszShot;
+void CALLBACK ShotAndCancel(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    KillTimer(NULL, idTimer);
+    if (!IsWindow(s_hwndShot)) return;
+    RedrawWindow(s_hwndShot, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveScreenshot(s_pszShot, s_hwndShot);
+    PostMessage(s_hwndShot, WM_COMMAND, IDCANCEL, 0);
+}
 
 TEST(ShapeArithmetic, TransposeFoldsIntoTheKeyRangeByOctaves)
 {
@@ -256,6 +269,28 @@ TEST_F(ShapeCmds, DialogsGiveTheirValuesToTheCommand)
     CTransposeCmd cmd2;
     EXPECT_FALSE(cmd2.Invoke(Sel(0, 1000)));
     EXPECT_EQ(sBefore, DumpSong(m_pSeq));
+}
+
+TEST_F(ShapeCmds, DialogsAsShown)
+{
+    struct Case { const char* pszShot; const char* pszCaption; std::function<BOOL(CSelection*)> invoke; };
+    const Case aCases[] = {
+        { "slide-dialog", "Slide", [](CSelection* p) { CSlideCmd c; return c.Invoke(p); } },
+        { "transpose-dialog", "Transpose", [](CSelection* p) { CTransposeCmd c; return c.Invoke(p); } },
+        { "length-dialog", "Length", [](CSelection* p) { CLengthCmd c; return c.Invoke(p); } },
+        { "velocityscale-dialog", "Velocity Scale", [](CSelection* p) { CVelocityScaleCmd c; return c.Invoke(p); } },
+        { "fittotime-dialog", "Fit to Time", [](CSelection* p) { CFitToTimeCmd c; return c.Invoke(p); } },
+    };
+    for (const Case& c : aCases) {
+        s_pszShot = c.pszShot;
+        CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
+            s_hwndShot = hDlg;
+            SetTimer(NULL, 0, 400, ShotAndCancel);
+        } });
+        EXPECT_FALSE(c.invoke(Sel(0, 1000)));
+        ASSERT_EQ(1u, driver.seen.size());
+        EXPECT_EQ(c.pszCaption, driver.seen[0].sCaption);
+    }
 }
 
 } // namespace
