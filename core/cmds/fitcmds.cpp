@@ -119,7 +119,7 @@ int CFitImprovisationCmd::Visit(CSelection*, CSTREAM* pClip)
         lBase += m_lBeat;
     }
     // events kept before the reference may now lie after moved ones
-    pClip->TEMPORALSORT();
+    SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }
 
@@ -234,6 +234,6 @@ int CFitToTimeCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 
 int CFitToTimeCmd::Visit(CSelection*, CSTREAM* pClip)
 {
-    pClip->TEMPORALSORT();
+    SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }

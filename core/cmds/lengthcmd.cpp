@@ -73,6 +73,6 @@ int CLengthCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 
 int CLengthCmd::Visit(CSelection*, CSTREAM* pClip)
 {
-    pClip->TEMPORALSORT();
+    SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }

@@ -179,7 +179,7 @@ static BOOL QuantizeTimeIn(const CMETERMAP& meters, MeasureCache* pCache, int nR
     LONG lMove, lNext, lDist;
     if (dU > dL) { lMove = -dL; lNext = u; lDist = dL; }
     else         { lMove = dU; lNext = n; lDist = dU; }
-    LONG w = MULDIV32(u - l, nWindow, 100);
+    LONG w = nWindow == 100 ? u - l : MULDIV32(u - l, nWindow, 100);
     if (w < lDist)
         return FALSE;
     long long t = nStrength == 0 ? lTime : nStrength == 100 ? (long long)lTime + lMove
@@ -230,6 +230,6 @@ int CQuantizeCmd::Visit(CSelection* pSel, CSTREAM* pClip, int nIndex)
 
 int CQuantizeCmd::Visit(CSelection*, CSTREAM* pClip)
 {
-    pClip->TEMPORALSORT();
+    SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }

@@ -26,6 +26,6 @@ int CRetrogradeCmd::Visit(CSelection* pSel, CSTREAM* pClip, int nIndex)
 
 int CRetrogradeCmd::Visit(CSelection*, CSTREAM* pClip)
 {
-    pClip->TEMPORALSORT();
+    SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }

@@ -74,6 +74,6 @@ int CSlideCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 
 int CSlideCmd::Visit(CSelection*, CSTREAM* pClip)
 {
-    pClip->TEMPORALSORT();
+    SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }
