@@ -1,6 +1,6 @@
 #include "core/eventselection.h"
 #include <new>
-#include "shell/standin/filter_needs.h"
+#include "core/filter/eventfilter.h"
 #include "core/shadow.h"
 
 int EventKindBit(int nKind)

@@ -12,6 +12,7 @@
 #include "shell/viewbase/viewproto.h"
 #include "core/cmds/solo.h"
 #include "core/fileinfo/filestats.h"
+#include "core/clipboard/clipsong.h"
 
 static const char s_szRecentSection[] = "Recent Files List";
 

@@ -12,6 +12,7 @@
 #include "shell/viewbase/viewproto.h"
 #include "core/cmds/solo.h"
 #include "core/fileinfo/filestats.h"
+#include "core/clipboard/clipsong.h"
 
 // What was written to the file reaches the disk: it is opened once more and
 // its buffers flushed, so that a crash after the rename cannot leave a file

@@ -1,7 +1,7 @@
 #include "core/timeselection.h"
 #include <new>
 #include "tarvek.h"
-#include "shell/standin/filter_needs.h"
+#include "core/filter/eventfilter.h"
 #include "core/shadow.h"
 
 CTimeSelection::CTimeSelection(CSEQ* pSeq)

@@ -8,6 +8,8 @@
 #include "shell/standin/files_needs.h"
 #include "shell/viewbase/viewproto.h"
 #include "shell/hooks.h"
+#include "core/filter/eventfilter.h"
+#include "core/cmds/searchcmd.h"
 
 BOOL g_bQelAllowDll;
 
@@ -130,5 +132,12 @@ QelValue QelProgramRow(const QelBuiltin* pRow, int n, QelItem** pp, QelScope* pS
         return g_qvNil;
     }
     // the event filter and Search
+    static const struct { LPCSTR pszName; QelValue (*pfn)(int, QelItem**, QelContext*); } s_aRows[] = {
+        { "ResetFilter", QelResetFilter }, { "SetFilterKind", QelSetFilterKind },
+        { "SetFilterRange", QelSetFilterRange }, { "GotoSearch", SearchCmd }, { "GotoSearchNext", SearchNextCmd },
+    };
+    for (const auto& r : s_aRows)
+        if (strcmp(psz, r.pszName) == 0)
+            return r.pfn(n, pp, pScope);
     NotAvailable(pRow);
 }

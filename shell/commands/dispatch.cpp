@@ -5,6 +5,9 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "orvaud.h"
+#include "core/clipboard/clipcmds.h"
+#include "core/cmds/searchcmd.h"
+#include "core/cmds/shapecmds.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
 #include "core/song.h"
@@ -320,6 +323,16 @@ static void IniFilesCmd(HWND, int) { SettingsIniFiles(); }
 static void ChannelTableCmd(HWND, int) { SettingsChannelTable(0, NULL); }
 static void ChannelFilterCmd(HWND, int) { SettingsMidiIn(0, NULL); }
 static void TypeFilterCmd(HWND, int) { SettingsRecordFilter(0, NULL); }
+static void ClipboardCmd(HWND, int id) { RunEditCmd(NewClipboardCmd(id)); }
+static void ShapeCmd(HWND, int id) { RunEditCmd(NewShapeCmd(id)); }
+static void SearchMenuCmd(HWND, int id)
+{
+    if (id == IDM_GOTO_SEARCH)
+        SearchCmd(1, NULL, NULL);
+    else
+        SearchNextCmd(1, NULL, NULL);
+}
+
 static void MidiOutputCmd(HWND, int) { SettingsMidiOut(0, NULL); }
 static void RecordModeCmd(HWND, int) { SettingsRecordMode(); }
 static void TimeFormatCmd(HWND, int) { SettingsTimeFormat(); }
@@ -383,6 +396,12 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_UNDO, IDM_EDIT_UNDO, UndoCmd },
     { IDM_EDIT_REDO, IDM_EDIT_REDO, RedoCmd },
     { IDM_EDIT_HISTORY, IDM_EDIT_HISTORY, HistoryCmd },
+    { IDM_EDIT_COPY, IDM_EDIT_PASTE, ClipboardCmd },
+    { IDM_EDIT_DELETE, IDM_EDIT_DELETE, ClipboardCmd },
+    { IDM_EDIT_QUANTIZE, IDM_EDIT_INTERPOLATE, ShapeCmd },
+    { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT, SearchMenuCmd },
+    { IDM_EDIT_LENGTH, IDM_EDIT_FITIMPROV, ShapeCmd },
+    { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_SCALEVELOCITY, ShapeCmd },
     // keys without a command of their own
     { IDM_EDIT_PASTESPECIAL, IDM_EDIT_PASTESPECIAL, NoActionCmd },
     { IDM_EDIT_NEVER, IDM_EDIT_NEVER, RunScriptCmd },
@@ -442,11 +461,8 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 // TODO: each row goes into the table above as its service lands.
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_COMPACTAUDIO, IDM_FILE_EXPORTWAVE },     // audio data
-    { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT },           // search
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
-    { IDM_EDIT_COPY, IDM_EDIT_PASTE },                  // clipboard commands
-    { IDM_EDIT_QUANTIZE, IDM_EDIT_FITIMPROV },          // edit commands
-    { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_DELETE },
+    { IDM_EDIT_GROOVEQUANTIZE, IDM_EDIT_GROOVEQUANTIZE }, // groove quantize
     { IDM_VIEW_STAFF, IDM_VIEW_CONTROLLERS },           // the views
     { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS },
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },

@@ -14,6 +14,7 @@
 #include "core/cmds/solo.h"
 #include "shell/standin/cmds_needs.h"
 #include "qel/qel.h"
+#include "core/clipboard/clipsong.h"
 
 enum CmdRule {
     RULE_STOPPED, RULE_EXTRACT, RULE_PRINT, RULE_SEND, RULE_REJECTTAKE, RULE_PATCHCACHE,

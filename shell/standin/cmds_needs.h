@@ -3,8 +3,5 @@
 #pragma once
 #include <windows.h>
 #include "qel/qel.h"
-#include "shell/standin/files_needs.h"      // ChannelTrackTable, solo, current track
+#include "shell/standin/files_needs.h"      // solo, current track
 #include "shell/standin/views_needs.h"      // single-instance views
-
-// Paste can run: the internal clipboard song or a clipboard format holds something
-BOOL IsPasteEnabled();

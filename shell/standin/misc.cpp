@@ -1,4 +1,4 @@
-// Stand-ins until 3-D controls, the clipboard and
+// Stand-ins until 3-D controls and
 // the start-up class table exist.
 #include "shell/hooks.h"
 #include "shell/dialogs/controls.h"
@@ -7,8 +7,6 @@ HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType)
 {
     return (HBRUSH)DefWindowProc(hwnd, WM_CTLCOLORMSGBOX + nType, (WPARAM)hdc, (LPARAM)hwndCtl);
 }
-
-LRESULT ClipboardOnRender(HWND, UINT, WPARAM) { return 0; }
 
 BOOL EnsureSemiStaticClass(HINSTANCE hInst)
 {

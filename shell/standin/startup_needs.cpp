@@ -1,7 +1,6 @@
 // Stand-ins for the services that start-up calls before their subsystems exist.
 #include "shell/hooks.h"
 
-BOOL InitEventFilters(int nSlot, int) { return nSlot >= -1 && nSlot <= 2; }
 CAUDPROGRESSADVISE* GetProgressAdvise() { return nullptr; }
 void ProbeHyphenator() {}
 BOOL InitStaffViewClass() { return TRUE; }

@@ -115,9 +115,9 @@ public:
 };
 
 // Moves every selected event later, then puts each clip back in time order.
-class CSlideCmd : public CEditCmd, public IEventVisitor, public IClipVisitor {
+class CTestSlideCmd : public CEditCmd, public IEventVisitor, public IClipVisitor {
 public:
-    explicit CSlideCmd(LONG lDelta) : m_lDelta(lDelta) {}
+    explicit CTestSlideCmd(LONG lDelta) : m_lDelta(lDelta) {}
     int GetCommandId() override { return IDM_EDIT_SLIDE; }
     BOOL Apply(CSelection* pWork) override { return pWork->ForEachEvent(this) && pWork->ForEachClip(this); }
     int Visit(CSelection*, CSTREAM* pClip, int i) override

@@ -220,7 +220,7 @@ TEST_F(EditCmd, SelectionsFollowInsertsRemovalsAndResorts)
         { "insert before", [] { return new CInsertFirstCmd; }, { 2, 3 }, { 1, 4 }, { 4 } },
         { "remove selected", [] { return new CRemoveCmd; }, {}, {}, { 1 } },
         // clip 0,0 times 0 100 200 300: the selected 100 and 200 go to 350 and 450
-        { "slide past", [] { return new CSlideCmd(250); }, { 2, 3 }, { 2, 3 }, { 1 } },
+        { "slide past", [] { return new CTestSlideCmd(250); }, { 2, 3 }, { 2, 3 }, { 1 } },
     };
     std::vector<int> before00 = m_pSel->Indices(Clip(m_pSeq, 0, 0));
     std::vector<int> before01 = m_pSel->Indices(Clip(m_pSeq, 0, 1));

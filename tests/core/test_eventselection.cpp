@@ -10,12 +10,13 @@
 #include "core/audioselection.h"
 #include "core/editcmd.h"
 #include "core/eventselection.h"
-#include "shell/standin/filter_needs.h"
+#include "core/filter/eventfilter.h"
 #include "core/shadow.h"
 #include "core/timeselection.h"
 #include "core/song.h"
 #include "core/undo.h"
 #include "resource.h"
+#include "support/modaldriver.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ protected:
     void TearDown() override
     {
         ClearUndoHistory();
-        SetEventFilterHooks(NULL, NULL);
+        InitEventFilters(-1, 1);
         g_pSeq = nullptr;
         CSEQ::DESTROY(m_pSeq);
     }
@@ -150,7 +151,7 @@ TEST_F(EventSelection, SelectedEventsStayThroughDoUndoAndRedo)
         { "insert before", [] { return new CInsertFirstCmd; }, { 61, 62 }, { 60, 63 } },
         { "remove selected", [] { return new CRemoveCmd; }, {}, {} },
         // 100 and 200 go to 350 and 450: the sort exchanges them past the note at 300
-        { "slide past", [] { return new CSlideCmd(250); }, { 61, 62 }, { 60, 63 } },
+        { "slide past", [] { return new CTestSlideCmd(250); }, { 61, 62 }, { 60, 63 } },
     };
     for (const Kind& k : s_aKinds) {
         for (const Edit& e : s_aEdits) {
@@ -495,13 +496,16 @@ TEST_F(EventSelection, SelectByFilterDropsWhatFailsOnOkOnly)
     CEventSelection sel(m_pSeq, &m_pSeq->m_tracks, EVMASK_ALL, NULL);
     sel.SelectAll();
     CSTREAM* p00 = Clip(m_pSeq, 0, 0);
-    SetEventFilterHooks([](int, const CEVENT* e) -> BOOL { return e->GETKEY() != 61; },
-                        [](HWND, int) -> BOOL { return FALSE; });
-    sel.SelectByFilter();
+    SetEventFilterRange(FILTER_SELECTSOME, FRNG_NOTEKEY, 1, 61, 61);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+        sel.SelectByFilter();
+    }
     EXPECT_EQ((std::vector<int>{ 60, 61, 62, 63 }), SelectedKeys(&sel, p00));
-    SetEventFilterHooks([](int, const CEVENT* e) -> BOOL { return e->GETKEY() != 61; },
-                        [](HWND, int) -> BOOL { return TRUE; });
-    sel.SelectByFilter();
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        sel.SelectByFilter();
+    }
     EXPECT_EQ((std::vector<int>{ 60, 62, 63 }), SelectedKeys(&sel, p00));
     EXPECT_EQ((std::vector<int>{ 60, 62, 63 }), SelectedKeys(&sel, Clip(m_pSeq, 1, 1)));
 }

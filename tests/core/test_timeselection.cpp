@@ -7,12 +7,13 @@
 #include "coretest.h"
 #include "orvaud.h"
 #include "core/editcmd.h"
-#include "shell/standin/filter_needs.h"
+#include "core/filter/eventfilter.h"
 #include "core/shadow.h"
 #include "core/timeselection.h"
 #include "core/song.h"
 #include "core/undo.h"
 #include "resource.h"
+#include "support/modaldriver.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ struct EventEraser : IEventVisitor {
     }
 };
 
-BOOL RejectKey61(int, const CEVENT* pEvent) { return pEvent->GETKEY() != 61; }
+// slot 0 passes every event but key 61
+void RejectKey61() { SetEventFilterRange(FILTER_SELECTSOME, FRNG_NOTEKEY, 1, 61, 61); }
 
 class TimeSelection : public ::testing::Test {
 protected:
@@ -57,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        SetEventFilterHooks(NULL, NULL);
+        InitEventFilters(-1, 1);
         m_pSel.reset();
         CSEQ::DESTROY(m_pSeq);
     }
@@ -162,10 +164,13 @@ TEST_F(TimeSelection, AClipAcrossTheRangeLiesInItButItsEventsOutsideAreNotSelect
 
 TEST_F(TimeSelection, FilteredEventsAreNeitherVisitedNorReported)
 {
-    SetEventFilterHooks(RejectKey61, [](HWND, int) -> BOOL { return TRUE; });
+    RejectKey61();
     m_pSel->SelectTrack(0, TRUE);
     m_pSel->SelectByTime(0, 300);
-    m_pSel->SelectByFilter();
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        m_pSel->SelectByFilter();
+    }
     ASSERT_TRUE(m_pSel->IsFiltered());
     CSTREAM* pClip = Clip(m_pSeq, 0, 0);
     EXPECT_FALSE(m_pSel->IsEventSelected(pClip, 1, SELUNITS_TICKS, NULL, NULL));
@@ -176,7 +181,7 @@ TEST_F(TimeSelection, FilteredEventsAreNeitherVisitedNorReported)
     EXPECT_EQ((std::vector<int>{ 60, 61, 62, 63 }), VisitedKeys());
     // Cancel in the dialog turns it off too
     m_pSel->SetFiltered(TRUE);
-    SetEventFilterHooks(RejectKey61, [](HWND, int) -> BOOL { return FALSE; });
+    CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
     m_pSel->SelectByFilter();
     EXPECT_FALSE(m_pSel->IsFiltered());
 }

@@ -9,6 +9,7 @@
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/viewproto.h"
+#include "core/clipboard/clipsong.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/songfilename.h"
 #include "shell/frame/frame.h"
 #include "shell/helpers/settings.h"
+#include "core/clipboard/clipsong.h"
 
 namespace {
 

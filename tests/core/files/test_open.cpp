@@ -10,6 +10,7 @@
 #include "shell/viewbase/viewproto.h"
 #include "core/undo.h"
 #include "shell/commands/menus.h"
+#include "core/clipboard/clipsong.h"
 
 namespace {
 

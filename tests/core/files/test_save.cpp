@@ -14,6 +14,7 @@
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/viewproto.h"
 #include "libs/tarvek_testutil.h"
+#include "core/clipboard/clipsong.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // files and key bindings, forEachEvent over a selection with undo, the
 // settings commands, the file state and library procedures.
 #include <gtest/gtest.h>
+#include "core/filter/eventfilter.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string>
@@ -342,18 +343,23 @@ TEST_F(QelRunsTest, ForEachEventReadsAndWritesEachKindsFields)
     EXPECT_EQ(Find(EVK_TEXT).GETTIME(), 0);
 }
 
-TEST_F(QelRunsTest, RowsWhoseTargetsAreNotInTheProgramSaySo)
+TEST_F(QelRunsTest, TheFilterRowsReachTheEventFilter)
 {
     EXPECT_EQ(Run("(SetCurrentTrack 3)\n(GetCurrentTrack)"), "0 0 ") << "no Track view: 0";
+    CEVENT note(EVK_NOTE);
+    note.SETKEY(60);
+    note.SETVELOCITY(100);
+    EXPECT_EQ(Run("(ResetFilter 1 0)"), "NIL");
+    EXPECT_FALSE(EventPassesFilter(1, &note)) << "nothing included";
+    EXPECT_EQ(Run("(ResetFilter 1 1)"), "NIL");
+    EXPECT_TRUE(EventPassesFilter(1, &note));
+    EXPECT_EQ(Run("(SetFilterKind 1 144 0)"), "NIL");
+    EXPECT_FALSE(EventPassesFilter(1, &note)) << "notes left out";
+    InitEventFilters(1, 1);
     CModalDriver driver({ CModalDriver::Press(IDOK) });
     EXPECT_EQ(Run("(SetCurrentTrack 256)"), "#ERROR#");
-    EXPECT_EQ(Run("(ResetFilter 0 1)"), "#ERROR#");
     EXPECT_EQ(Run("(ResetFilter 0)"), "#ERROR#");
-    EXPECT_EQ(Run("(GotoSearch)"), "#ERROR#");
-    ASSERT_EQ(driver.seen.size(), 4u);
+    ASSERT_EQ(driver.seen.size(), 2u);
     EXPECT_NE(driver.seen[0].AllText().find("Value out of range"), std::string::npos);
-    EXPECT_NE(driver.seen[1].AllText().find("(ResetFilter) is not available in this version"), std::string::npos)
-        << driver.seen[1].AllText();
-    EXPECT_NE(driver.seen[2].AllText().find("Wrong number of arguments"), std::string::npos);
-    EXPECT_NE(driver.seen[3].AllText().find("(GotoSearch) is not available in this version"), std::string::npos);
+    EXPECT_NE(driver.seen[1].AllText().find("Wrong number of arguments"), std::string::npos);
 }

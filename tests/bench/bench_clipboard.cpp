@@ -1,0 +1,91 @@
+// Copy and Paste of 1,000,000 events (10 tracks of 10 clips) through a time
+// selection over the whole song, and the Undo of that Paste. A Win32 program
+// (the editing core is), run under Wine. Reports the median of the runs in
+// milliseconds (goals: Copy and Paste each under 200, the Undo under 100).
+#include <windows.h>
+#include <stdio.h>
+#include <vector>
+#include "tarvek.h"
+#include "winclock.h"
+#include "core/clipboard/clipsong.h"
+#include "core/clipboard/copycmd.h"
+#include "core/clipboard/pastecmd.h"
+#include "core/song.h"
+#include "core/timeselection.h"
+
+enum { NTRACKS = 10, NCLIPS_PER_TRACK = 10, NEVENTS_PER_CLIP = 10000, NRUNS = 5 };
+
+static int CountEvents(CSEQ* pSeq)
+{
+    int n = 0;
+    for (int t = 0; t < pSeq->m_tracks.GETCOUNT(); t++)
+        for (int c = 0; c < pSeq->m_tracks[t]->m_streams.GETCOUNT(); c++)
+            n += pSeq->m_tracks[t]->m_streams[c]->GETCOUNT();
+    return n;
+}
+
+int main()
+{
+    CSEQ* pSeq = CSEQ::CREATE();
+    g_pSeq = pSeq;
+    LONG lEnd = (LONG)NCLIPS_PER_TRACK * NEVENTS_PER_CLIP * 10;
+    for (int n = 0; n < NTRACKS; n++) {
+        CTRACK* t = CTRACK::CREATE(pSeq, n);
+        for (int c = 0; c < NCLIPS_PER_TRACK; c++) {
+            CSTREAM* p = CSTREAM::CREATE(t);
+            LONG lStart = (LONG)c * NEVENTS_PER_CLIP * 10;
+            p->SETSTARTTIME(lStart);
+            p->RESERVE(NEVENTS_PER_CLIP);
+            for (int i = 0; i < NEVENTS_PER_CLIP; i++) {
+                CEVENT e(EVK_NOTE);
+                e.SETTIME(lStart + i * 10);
+                e.SETKEY(36 + i % 60);
+                e.SETVELOCITY(64);
+                e.SETDURATION(5);
+                p->APPEND(e);
+            }
+        }
+    }
+    std::vector<double> aCopy, aPaste, aUndo;
+    for (int r = 0; r < NRUNS; r++) {
+        CTimeSelection sel(pSeq);
+        for (int n = 0; n < NTRACKS; n++) sel.SelectTrack(n, TRUE);
+        sel.SelectByTime(0, lEnd - 1);
+        CCopyCmd copy;
+        copy.m_bTempos = copy.m_bMeters = copy.m_bMarkers = FALSE;
+        double t0 = NowMs();
+        BOOL bCopied = copy.Do(&sel);
+        double t1 = NowMs();
+        if (!bCopied || CountEvents(ClipboardSong.pSeq) != NTRACKS * NCLIPS_PER_TRACK * NEVENTS_PER_CLIP) {
+            printf("Copy took %d events\n", ClipboardSong.pSeq ? CountEvents(ClipboardSong.pSeq) : 0);
+            return 1;
+        }
+        CPasteCmd paste;
+        paste.m_lStart = lEnd;
+        paste.m_bTempos = paste.m_bMeters = paste.m_bMarkers = FALSE;
+        double t2 = NowMs();
+        BOOL bPasted = paste.Do(&sel);
+        double t3 = NowMs();
+        if (!bPasted || CountEvents(pSeq) != 2 * NTRACKS * NCLIPS_PER_TRACK * NEVENTS_PER_CLIP) {
+            printf("Paste left %d events\n", CountEvents(pSeq));
+            return 1;
+        }
+        double t4 = NowMs();
+        paste.Undo();
+        double t5 = NowMs();
+        if (CountEvents(pSeq) != NTRACKS * NCLIPS_PER_TRACK * NEVENTS_PER_CLIP) {
+            printf("Undo left %d events\n", CountEvents(pSeq));
+            return 1;
+        }
+        aCopy.push_back(t1 - t0);
+        aPaste.push_back(t3 - t2);
+        aUndo.push_back(t5 - t4);
+    }
+    printf("copy of 1,000,000 events: %.1f ms (goal < 200)\n", Median(aCopy));
+    printf("paste of 1,000,000 events: %.1f ms (goal < 200)\n", Median(aPaste));
+    printf("undo of that paste: %.1f ms (goal < 100)\n", Median(aUndo));
+    ResetClipboardSong(&ClipboardSong);
+    g_pSeq = NULL;
+    CSEQ::DESTROY(pSeq);
+    return 0;
+}

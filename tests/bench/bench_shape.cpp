@@ -1,0 +1,112 @@
+// Quantize and Transpose of 1,000,000 selected events (10 tracks of 10 clips,
+// one time selection over all), each including its shadow copy, and a Search
+// over them that finds only the last event. A Win32 program, run under Wine.
+// Reports the median of the runs in milliseconds (goals: Quantize and
+// Transpose each under 100, Search under 20).
+#include <windows.h>
+#include <stdio.h>
+#include <vector>
+#include "tarvek.h"
+#include "winclock.h"
+#include "core/cmds/quantizecmd.h"
+#include "core/cmds/searchcmd.h"
+#include "core/filter/eventfilter.h"
+#include "shell/helpers/lockptr.h"
+#include "shell/viewbase/view.h"
+#include "shell/viewbase/viewproto.h"
+#include "core/cmds/transposecmd.h"
+#include "core/song.h"
+#include "core/timeselection.h"
+
+enum { NTRACKS = 10, NCLIPS_PER_TRACK = 10, NEVENTS_PER_CLIP = 10000, NRUNS = 5 };
+
+static CSEQ* s_pSeq;
+
+// the active view: it hands out every track
+static LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WMU_GETTRACKSET) {
+        for (int i = 0; i < s_pSeq->m_tracks.GETCOUNT(); i++) ((CLockPtrSet*)lParam)->Add(s_pSeq->m_tracks[i]);
+        return TRUE;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+int main()
+{
+    CSEQ* pSeq = CSEQ::CREATE();
+    g_pSeq = pSeq;
+    LONG lEnd = (LONG)NCLIPS_PER_TRACK * NEVENTS_PER_CLIP * 10;
+    for (int n = 0; n < NTRACKS; n++) {
+        CTRACK* t = CTRACK::CREATE(pSeq, n);
+        for (int c = 0; c < NCLIPS_PER_TRACK; c++) {
+            CSTREAM* p = CSTREAM::CREATE(t);
+            LONG lStart = (LONG)c * NEVENTS_PER_CLIP * 10;
+            p->SETSTARTTIME(lStart);
+            p->RESERVE(NEVENTS_PER_CLIP);
+            for (int i = 0; i < NEVENTS_PER_CLIP; i++) {
+                CEVENT e(EVK_NOTE);
+                e.SETTIME(lStart + i * 10 + (i % 3));
+                e.SETKEY(36 + i % 60);
+                e.SETVELOCITY(64);
+                e.SETDURATION(7);
+                p->APPEND(e);
+            }
+        }
+    }
+    CTimeSelection sel(pSeq);
+    for (int n = 0; n < NTRACKS; n++) sel.SelectTrack(n, TRUE);
+    sel.SelectByTime(0, lEnd);
+    std::vector<double> aQuantize, aTranspose;
+    for (int r = 0; r < NRUNS; r++) {
+        CQuantizeCmd q;
+        q.m_nResolution = 10;
+        double t0 = NowMs();
+        BOOL bQ = q.Do(&sel);
+        double t1 = NowMs();
+        CTransposeCmd tr;
+        tr.m_nAmount = 1;
+        double t2 = NowMs();
+        BOOL bT = tr.Do(&sel);
+        double t3 = NowMs();
+        if (!bQ || !bT) {
+            printf("a command failed\n");
+            return 1;
+        }
+        q.Undo();
+        aQuantize.push_back(t1 - t0);
+        aTranspose.push_back(t3 - t2);
+    }
+    // Search: only a key no other event has, on the last event of the song
+    s_pSeq = pSeq;
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = ViewProc;
+    wc.hInstance = GetModuleHandle(NULL);
+    wc.lpszClassName = "BenchView";
+    RegisterClass(&wc);
+    g_hwndActiveView = CreateWindow("BenchView", "", WS_POPUP, 0, 0, 1, 1, NULL, NULL, wc.hInstance, NULL);
+    CSTREAM* pLast = pSeq->m_tracks[NTRACKS - 1]->m_streams[NCLIPS_PER_TRACK - 1];
+    CEVENT e = pLast->GETAT(pLast->GETCOUNT() - 1);
+    e.SETKEY(127);
+    pLast->SETAT(pLast->GETCOUNT() - 1, e);
+    InitEventFilters(-1, 1);
+    SetEventFilterRange(FILTER_SEARCH, FRNG_NOTEKEY, 0, 127, 127);
+    std::vector<double> aSearch;
+    for (int r = 0; r < NRUNS; r++) {
+        LONG lFound = -1;
+        double t0 = NowMs();
+        BOOL bFound = FindNextFilteredEvent(0, &lFound, 0x7FFFFFFF);
+        double t1 = NowMs();
+        if (!bFound || lFound != e.GETTIME()) {
+            printf("Search found %ld\n", (long)lFound);
+            return 1;
+        }
+        aSearch.push_back(t1 - t0);
+    }
+    printf("search over 1,000,000 events: %.1f ms (goal < 20)\n", Median(aSearch));
+    printf("quantize of 1,000,000 events: %.1f ms (goal < 100)\n", Median(aQuantize));
+    printf("transpose of 1,000,000 events: %.1f ms (goal < 100)\n", Median(aTranspose));
+    g_pSeq = NULL;
+    CSEQ::DESTROY(pSeq);
+    return 0;
+}
