@@ -2,7 +2,7 @@
 // version and its device layer, exported by name. The engine loads the library
 // (SEQOPEN) and reaches the devices only through this table.
 #pragma once
-#include <windows.h>
+#include "orvtypes.h"
 
 // the interface version an extension library must answer from AUDEXTGETVERSION
 #define AUDEXT_VERSION      0x0100

@@ -168,6 +168,10 @@ struct SEQAUDIOHOOKS {
     CAUDEVENT* (*pfnLoad)(const BYTE* p, DWORD cb, BOOL* pbMissing);
     LPCSTR (*pfnGetFileName)(const CAUDEVENT* p);
     CAUDEVENT* (*pfnCreate)();                      // an empty one, for a new audio event
+    // every file an event's audio lies in (full paths, lower case); before pfnGetFileName
+    void (*pfnEnumFileNames)(const CAUDEVENT* p, void (*pfn)(void* pv, LPCSTR pszFile), void* pv);
+    // the event's tick now falls on this sample: its start follows, the tick offset kept
+    void (*pfnSyncStart)(CAUDEVENT* p, LONG lSampleOfTick);
 };
 void SEQSETAUDIOHOOKS(const SEQAUDIOHOOKS* pHooks);
 LONG SEQGETSAMPLERATE();                            // 44100 without a hook

@@ -36,10 +36,8 @@ int SEQOPEN(LPCSTR pszAudExtDll)
         FreeLibrary(h);
         return n == AUDINIT_NOMEMORY ? SEQOPEN_AUDIONOMEM : SEQOPEN_AUDIODEVICE;
     }
-    // sample positions of the song follow the audio transport's rate
-    SEQAUDIOHOOKS hooks = {};
-    hooks.pfnGetSampleRate = CAUDTRANSPORT::GETSAMPLERATE;
-    SEQSETAUDIOHOOKS(&hooks);
+    // audio events are the audio engine's; sample positions follow its rate
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
     CTHEOUTPORTS::SETAUDIOPORTCOUNT(CTHEOUTPORTS::AUDIOCHANNELS);
     s_hAudExt = h;
     return SEQOPEN_OK;
