@@ -26,8 +26,9 @@ void AUDFAILBLOCKWRITE(int n) { s_nFailWrite = n; }
 // every block alive, by file path, for the file system's in-use test
 static std::set<AUDBLOCK*>& LiveBlocks()
 {
-    static std::set<AUDBLOCK*> s;
-    return s;
+    // never destroyed: blocks may be released while statics go
+    static std::set<AUDBLOCK*>* s = new std::set<AUDBLOCK*>;
+    return *s;
 }
 
 static void Track(AUDBLOCK* p)

@@ -96,8 +96,7 @@ static bool IsBlockFile(const fs::path& p)
     AUDGETLASTERROR(&s, &d);
     bool bOk = AudReadFile(p.string(), &b);
     AudSetLastError(s, d);
-    if (!bOk || b.size() < 16) return false;
-    return b.size() >= 16 && !memcmp(b.data() + b.size() - 16, "orvi", 4) && !memcmp(b.data() + b.size() - 8, "ORVB", 4);
+    return bOk && b.size() >= 64 && !memcmp(b.data() + b.size() - 20, "orvi", 4) && !memcmp(b.data() + b.size() - 12, "ORVB", 4);
 }
 
 struct CAUDFILEENUM::IMPL {
@@ -176,7 +175,12 @@ BOOL CAUDFILESYS::GETDISKFREE(AUDLONGLONG* pllTotal, AUDLONGLONG* pllFree)
 // u8 n + n bytes of description, u32 pieces, each u8 kind (0 silence, 1 block),
 // i32 length, and for a block i32 offset, u8 n + the block's file name.
 
-static std::map<std::string, AUDBLOCK*> s_preload;     // a bundle's blocks by their saved name
+// a bundle's blocks by their saved name, until the next preload
+static struct PRELOAD {
+    std::map<std::string, AUDBLOCK*> m;
+    ~PRELOAD() { for (auto& e : m) AudBlockRelease(e.second); }
+} s_preloadHolder;
+static std::map<std::string, AUDBLOCK*>& s_preload = s_preloadHolder.m;
 
 static std::string BaseName(const std::string& s)
 {
@@ -375,6 +379,10 @@ static struct {
 static void CmpForget()
 {
     for (auto& e : s_cmp.compacted) AudDataRelease(e.second);
+    for (auto& e : s_cmp.done) {
+        AudDataRelease(e.second);
+        AudDataRelease(e.first);
+    }
     for (AUDBLOCK* b : s_cmp.blocks) AudBlockRelease(b);
     s_cmp.compacted.clear();
     s_cmp.done.clear();
@@ -471,7 +479,10 @@ BOOL CAUDDATACOMPACTOR::WRITE(CAUDEVENT* p)
             ++n->nRef;
             t->DESTROY();
         }
-        s_cmp.done[d] = n;
+        if (it == s_cmp.done.end()) {
+            ++d->nRef;      // held, so its address stays its own while compacting
+            s_cmp.done[d] = n;
+        }
         if (n) {
             ++n->nRef;
             s_cmp.compacted.push_back({ p, n });
@@ -533,11 +544,10 @@ BOOL CAUDDATACOMPACTOR::CLOSE()
     }
     {
         std::lock_guard<std::recursive_mutex> g(AudLock());
-        for (auto& e : s_cmp.compacted) {
-            ++e.second->nRef;
-            AudEventAdopt(e.first, e.second);
-        }
+        // each entry's reference goes to its event
+        for (auto& e : s_cmp.compacted) AudEventAdopt(e.first, e.second);
         if (!s_cmp.compacted.empty()) AudSetChanged();
+        s_cmp.compacted.clear();
     }
     CmpForget();
     s_cmp.nMode = CMP_NONE;

@@ -39,8 +39,8 @@ BOOL AUDISHARDWAREINSTALLED() { return g_aud.bOpen && g_aud.bHardware; }
 
 std::recursive_mutex& AudLock()
 {
-    static std::recursive_mutex s;
-    return s;
+    static std::recursive_mutex* s = new std::recursive_mutex;
+    return *s;
 }
 
 bool AudProgress(DWORD dwDone, DWORD dwTotal, LPCSTR pszTitle, BOOL bCancellable)
