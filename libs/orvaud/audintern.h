@@ -106,6 +106,8 @@ bool AudParseWave(const BYTE* pb, size_t cb, AUDWAVEIN* pOut);
 // a 16-bit PCM file image of interleaved samples, with extra chunks appended inside the form
 std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, LONG lRate,
                                const std::vector<BYTE>* pExtraChunks);
+// a bundle's blocks (name, samples) from a whole file image; false with the error set
+bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
 std::vector<int16_t> AudResample(const std::vector<int16_t>& s, LONG lFrom, LONG lTo);
 bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb);
 // writes through a temporary file renamed into place; false with the error set
