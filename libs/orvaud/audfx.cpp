@@ -98,7 +98,8 @@ struct AudFxRunner {
             const CAUDFX::PART& p = parts[i];
             AUDBLOCK* b = NULL;
             try {
-                b = AudBlockMake(std::vector<int16_t>(buf.begin() + offsets[i], buf.begin() + offsets[i + 1]));
+                if (parts.size() == 1) b = AudBlockMake(std::move(buf));
+                else b = AudBlockMake(std::vector<int16_t>(buf.begin() + offsets[i], buf.begin() + offsets[i + 1]));
             } catch (const std::bad_alloc&) {
                 AudSetLastError(AUDST_NOMEMORY, 0);
             }
@@ -213,18 +214,24 @@ BOOL CAUDFXFADE::Process(short* p, const PART* parts, const LONG* off, int n, LO
         if (s < m_nSeg) acc += m_pSeg[s].lLength;
     }
     for (int i = 0; i < n; i++) {
-        LONG x0 = parts[i].pEvent->m_lStart + parts[i].lFrom;
-        int s = 0;
-        for (LONG k = 0; k < off[i + 1] - off[i]; k++) {
+        LONG x0 = parts[i].pEvent->m_lStart + parts[i].lFrom, len = off[i + 1] - off[i];
+        int sg = 0;
+        for (LONG k = 0; k < len;) {
             double x = (double)x0 + k;
-            while (s < m_nSeg - 1 && x >= edge[s + 1]) s++;
-            const AUDFADEPARAMS& f = m_pSeg[s];
-            double w = edge[s + 1] - edge[s];
-            double t = w > 0 ? (x - edge[s]) / w : 0;
-            double g = (f.lStartLevel + (f.lEndLevel - f.lStartLevel) * t) / f.lFullScale;
-            short& v = p[off[i] + k];
-            v = AudSat(std::lrint(v * g));
-            if ((k & 0xFFFFF) == 0xFFFFF && !FxStep(off[i] + k)) return FALSE;
+            while (sg < m_nSeg - 1 && x >= edge[sg + 1]) sg++;
+            // the samples of this part in segment sg, the gain a straight line over them
+            LONG kEnd = sg < m_nSeg - 1 ? (LONG)std::min<double>(len, std::ceil(edge[sg + 1] - x0)) : len;
+            if (kEnd <= k) kEnd = k + 1;
+            const AUDFADEPARAMS& f = m_pSeg[sg];
+            double w = edge[sg + 1] - edge[sg];
+            double g0 = f.lStartLevel / (double)f.lFullScale, dg = (f.lEndLevel - f.lStartLevel) / (double)f.lFullScale;
+            double slope = w > 0 ? dg / w : 0, g = g0 + (w > 0 ? dg * (x - edge[sg]) / w : 0);
+            short* v = p + off[i];
+            for (; k < kEnd; k++, g += slope) {
+                double y = v[k] * g;
+                v[k] = (short)(y >= 32767 ? 32767 : y <= -32768 ? -32768 : std::lrint(y));
+            }
+            if (!FxStep(off[i] + k)) return FALSE;
         }
     }
     return TRUE;
@@ -246,14 +253,28 @@ CAUDFXEQ::CAUDFXEQ(const AUDEQPARAMS* pEq) : m_pEq(NULL), m_nEq(0)
 CAUDFXEQ::~CAUDFXEQ() { delete[] m_pEq; }
 
 namespace {
+// transposed direct form II
 struct BIQUAD {
     double b0, b1, b2, a1, a2;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    double Run(double x)
+    double s1 = 0, s2 = 0;
+    void Run(double* p, int n)
     {
-        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
-        return y;
+        double z1 = s1, z2 = s2;
+        for (int i = 0; i < n; i++) {
+            double x = p[i], y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            p[i] = y;
+        }
+        s1 = z1;
+        s2 = z2;
+    }
+    // g.H + c.(1 - H) is one biquad too: numerator (g - c).B + c.A
+    void Mix(double g, double c)
+    {
+        b0 = (g - c) * b0 + c;
+        b1 = (g - c) * b1 + c * a1;
+        b2 = (g - c) * b2 + c * a2;
     }
 };
 
@@ -286,6 +307,41 @@ BIQUAD Design(const AUDEQPARAMS& e, LONG lRate)
     return f;
 }
 
+// the filters in series over p, run skewed so that stage r works on sample
+// i - r: the stages' recursions are independent within one step
+void Cascade(BIQUAD* f, int nf, double* p, int n)
+{
+    for (int r0 = 0; r0 < nf; r0 += 4) {
+        int R = std::min(4, nf - r0);
+        if (R < 4 || n < 8) {
+            for (int r = r0; r < nf; r++) f[r].Run(p, n);
+            return;
+        }
+        BIQUAD* a = f + r0;
+        double z1[4], z2[4], in[4] = { 0, 0, 0, 0 };
+        for (int r = 0; r < 4; r++) { z1[r] = a[r].s1; z2[r] = a[r].s2; }
+        // step i: stage r takes sample i - r, from stage r - 1's last output
+        auto step = [&](int i, bool bEdge) {
+            double out[4];
+            for (int r = 0; r < 4; r++) {
+                int j = i - r;
+                if (bEdge && (j < 0 || j >= n)) { out[r] = 0; continue; }
+                double x = r == 0 ? p[j] : in[r];
+                double y = a[r].b0 * x + z1[r];
+                z1[r] = a[r].b1 * x - a[r].a1 * y + z2[r];
+                z2[r] = a[r].b2 * x - a[r].a2 * y;
+                out[r] = y;
+            }
+            for (int r = 1; r < 4; r++) in[r] = out[r - 1];
+            if (!bEdge || (i - 3 >= 0 && i - 3 < n)) p[i - 3] = out[3];
+        };
+        for (int i = 0; i < 3; i++) step(i, true);
+        for (int i = 3; i < n; i++) step(i, false);
+        for (int i = n; i < n + 3; i++) step(i, true);
+        for (int r = 0; r < 4; r++) { a[r].s1 = z1[r]; a[r].s2 = z2[r]; }
+    }
+}
+
 double Db(short s) { return std::pow(10.0, std::max(-96, std::min(36, (int)s)) / 20.0); }
 }
 
@@ -298,7 +354,6 @@ BOOL CAUDFXEQ::Process(short* p, const PART* parts, const LONG* off, int n, LONG
         return FALSE;
     }
     if (!m_nEq) return TRUE;
-    std::vector<double> x, pre;
     int64_t done = 0;
     for (int i = 0; i < n; i++) {
         LONG len = off[i + 1] - off[i];
@@ -308,20 +363,30 @@ BOOL CAUDFXEQ::Process(short* p, const PART* parts, const LONG* off, int n, LONG
             std::lock_guard<std::recursive_mutex> g(AudLock());
             AudDataRead(parts[i].pEvent->m_pData, parts[i].lFrom - nPre, nPre, pr.data());
         }
-        x.resize((size_t)(nPre + len));
-        for (LONG k = 0; k < nPre; k++) x[k] = pr[k];
-        for (LONG k = 0; k < len; k++) x[nPre + k] = p[off[i] + k];
+        std::vector<BIQUAD> f;
         for (int r = 0; r < m_nEq; r++) {
-            BIQUAD f = Design(m_pEq[r], m_lRate);
-            double g = Db((short)m_pEq[r].wGain), c = Db((short)m_pEq[r].wCut);
-            for (size_t k = 0; k < x.size(); k++) {
-                double h = f.Run(x[k]);
-                x[k] = g * h + c * (x[k] - h);
-            }
-            done += len;
-            if (!FxStep(done / m_nEq)) return FALSE;
+            f.push_back(Design(m_pEq[r], m_lRate));
+            f.back().Mix(Db((short)m_pEq[r].wGain), Db((short)m_pEq[r].wCut));
         }
-        for (LONG k = 0; k < len; k++) p[off[i] + k] = AudSat(std::lrint(x[nPre + k]));
+        enum { BLOCK = 2048 };
+        double x[BLOCK];
+        for (LONG k0 = 0; k0 < nPre; k0 += BLOCK) {
+            int m = (int)std::min<LONG>(BLOCK, nPre - k0);
+            for (int k = 0; k < m; k++) x[k] = pr[k0 + k];
+            Cascade(f.data(), (int)f.size(), x, m);
+        }
+        short* v = p + off[i];
+        for (LONG k0 = 0; k0 < len; k0 += BLOCK) {
+            int m = (int)std::min<LONG>(BLOCK, len - k0);
+            for (int k = 0; k < m; k++) x[k] = v[k0 + k];
+            Cascade(f.data(), (int)f.size(), x, m);
+            for (int k = 0; k < m; k++) {
+                double y = x[k];
+                v[k0 + k] = (short)(y >= 32767 ? 32767 : y <= -32768 ? -32768 : std::lrint(y));
+            }
+            if ((k0 & 0xFFFFF) == 0 && !FxStep(done + k0)) return FALSE;
+        }
+        done += len;
     }
     return TRUE;
 }

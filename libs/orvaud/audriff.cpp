@@ -78,6 +78,10 @@ bool AudParseWave(const BYTE* pb, size_t cb, AUDWAVEIN* pOut)
     for (int c = 0; c < nCh; c++) {
         int16_t* q = pOut->ch[c].data();
         const BYTE* p = pData + c * nBytes;
+        if (!bFloat && nBits == 16) {
+            for (size_t i = 0; i < nFrames; i++, p += nAlign) q[i] = (int16_t)(p[0] | p[1] << 8);
+            continue;
+        }
         for (size_t i = 0; i < nFrames; i++, p += nAlign) {
             int v;
             if (bFloat) {
@@ -138,10 +142,7 @@ std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, 
     Put32(v, (DWORD)cbData);
     size_t at = v.size();
     v.resize(at + cbData);
-    for (size_t i = 0; i < nFrames * nChannels; i++) {
-        v[at + 2 * i] = (BYTE)p[i];
-        v[at + 2 * i + 1] = (BYTE)((uint16_t)p[i] >> 8);
-    }
+    if (cbData) memcpy(v.data() + at, p, cbData);     // little-endian hosts only
     if (pExtra) v.insert(v.end(), pExtra->begin(), pExtra->end());
     DWORD cbForm = (DWORD)(v.size() - 8);
     memcpy(v.data() + 4, &cbForm, 4);   // little-endian hosts only
