@@ -2,6 +2,7 @@
 // the audio event's edits and its pictures.
 #include "audintern.h"
 #include <algorithm>
+#include <filesystem>
 #include <new>
 #include <set>
 #include <stdio.h>
@@ -37,12 +38,25 @@ static void Track(AUDBLOCK* p)
     LiveBlocks().insert(p);
 }
 
+// one spelling of a path: absolute, normal, and on Windows one separator and one case
+std::string AudPathKey(const std::string& strPath)
+{
+    std::error_code ec;
+    std::string s = std::filesystem::absolute(strPath, ec).lexically_normal().string();
+#ifdef _WIN32
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    s = AudLower(s);
+#endif
+    return s;
+}
+
 bool AudBlockFileInUse(const std::string& strPath)
 {
     std::lock_guard<std::recursive_mutex> g(AudLock());
-    std::string s = AudLower(strPath);
+    std::string s = AudPathKey(strPath);
     for (AUDBLOCK* p : LiveBlocks())
-        if (!p->strPath.empty() && AudLower(p->strPath) == s) return true;
+        if (!p->strPath.empty() && AudPathKey(p->strPath) == s) return true;
     return false;
 }
 
@@ -140,9 +154,9 @@ AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
 AUDBLOCK* AudBlockRef(LPCSTR pszPath, LONG nLen)
 {
     std::lock_guard<std::recursive_mutex> g(AudLock());
-    std::string s = AudLower(pszPath);
+    std::string s = AudPathKey(pszPath);
     for (AUDBLOCK* p : LiveBlocks())
-        if (!p->strPath.empty() && AudLower(p->strPath) == s && p->nLen >= nLen) return p;
+        if (!p->strPath.empty() && AudPathKey(p->strPath) == s && p->nLen >= nLen) return p;
     AUDBLOCK* p = new AUDBLOCK;
     p->strPath = pszPath;
     p->nLen = nLen;

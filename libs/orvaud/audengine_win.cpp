@@ -106,12 +106,16 @@ int AUDINIT(HINSTANCE hExtension, const AUDEXTDEVICES* pDevices)
         return nResult;
     }
     g_aud.bHardware = g_aud.nOutDevice >= 0 || g_aud.nInputs > 0;
+    AudHwInstall();
     g_aud.bOpen = TRUE;
     return AUDINIT_OK;
 }
 
 void AUDTERM()
 {
+    CAUDTRANSPORT::STOPRECORD();
+    CAUDTRANSPORT::STOP();
+    CAUDTRANSPORT::ENABLESCRUBBING(FALSE);
     ReleaseState();
     g_aud.lRate = g_aud.lConfigRate = AUD_DEFAULTRATE;
 }

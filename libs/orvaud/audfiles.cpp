@@ -145,7 +145,7 @@ BOOL CAUDFILESYS::DELETE(LPCSTR pszPath)
         return FALSE;
     }
     // a block some event, clone, clipboard copy or undo step still holds
-    if (AudBlockFileInUse(fs::absolute(pszPath, ec).string()) || AudBlockFileInUse(pszPath)) {
+    if (AudBlockFileInUse(pszPath)) {
         AudSetLastError(AUDST_INUSE, 0);
         return FALSE;
     }

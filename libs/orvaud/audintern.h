@@ -67,6 +67,7 @@ bool AudBlockLoad(AUDBLOCK* p);
 void AudBuildPyramid(AUDBLOCK* p);
 // whether a file of the wave folder is a block some audio in this process uses
 bool AudBlockFileInUse(const std::string& strPath);
+std::string AudPathKey(const std::string& strPath);
 
 struct AUDPIECE {
     AUDBLOCK* pBlock;               // NULL: silence
@@ -124,6 +125,18 @@ void AudMixTrack(const CAUDTRACK* t, int nBus, LONG lFrom, LONG n, int32_t* pL, 
 int AudTrackBus(const CAUDTRACK* t);
 void AudTrackGains(const CAUDTRACK* t, int* pnL, int* pnR);      // 16384 unity
 inline int16_t AudSat(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+
+// The wave output while the transport plays or scrubs (Win32, with a device):
+// it pulls frames through AudRender from a thread of its own.
+struct AUDHW {
+    bool (*pfnStart)();             // false: no device, the null device plays
+    void (*pfnStop)();
+    LONG (*pfnPlayed)();            // frames played since the start
+};
+extern const AUDHW* g_pAudHw;
+void AudHwInstall();                // AUDINIT
+// the next n stereo frames of the transport, its position moving on
+void AudRender(int16_t* pFrames, LONG n);
 
 // progress through the advise; false when the user stops
 bool AudProgress(DWORD dwDone, DWORD dwTotal, LPCSTR pszTitle, BOOL bCancellable);

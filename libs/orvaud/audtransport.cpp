@@ -8,6 +8,8 @@
 #include <new>
 #include <string.h>
 
+const AUDHW* g_pAudHw = NULL;
+
 namespace {
 
 enum { GRAIN_MS = 20 };
@@ -27,6 +29,9 @@ struct TRANSPORT {
     LONG lRecordStart = 0;
     // the null device: the clock at the last position update
     std::chrono::steady_clock::time_point tLast;
+    // the wave output: the position at its start
+    bool bHw = false;
+    LONG lHwStart = 0;
     // the capture device
     bool bCapture = false;
     LONG nCaptureDue = 0;
@@ -138,7 +143,7 @@ void Play(LONG n)
 void Advance()
 {
     TRANSPORT& t = T();
-    if (!t.bPlaying && !t.bScrub) return;
+    if ((!t.bPlaying && !t.bScrub) || t.bHw) return;
     if (t.bCapture) {
         LONG n = t.nCaptureDue;
         t.nCaptureDue = 0;
@@ -152,6 +157,22 @@ void Advance()
     if (n > 0) {
         t.tLast += std::chrono::microseconds((int64_t)n * 1000000 / CAUDTRANSPORT::GETSAMPLERATE());
         if (!t.bScrub) t.lPos = (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lPos + n);
+    }
+}
+
+// the wave output runs while the transport plays or scrubs
+void HwUpdate()
+{
+    TRANSPORT& t = T();
+    bool bWant = (t.bPlaying || t.bScrub) && !t.bCapture && g_pAudHw;
+    if (bWant && !t.bHw) {
+        t.lHwStart = t.lPos;
+        t.bHw = g_pAudHw->pfnStart();
+    } else if (!bWant && t.bHw) {
+        // the position is what was heard, not what was queued
+        t.lPos = t.lHwStart + g_pAudHw->pfnPlayed();
+        g_pAudHw->pfnStop();
+        t.bHw = false;
     }
 }
 
@@ -176,6 +197,15 @@ void FinishTakes()
     }
 }
 
+}
+
+void AudRender(int16_t* p, LONG n)
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    TRANSPORT& t = T();
+    if (t.bScrub) Scrub(n, p);
+    else Mix(t.lPos, n, p);
+    if (!t.bScrub) t.lPos = (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lPos + n);
 }
 
 void CAUDTRANSPORT::PUMPDATA()
@@ -203,6 +233,7 @@ void CAUDTRANSPORT::ENABLESCRUBBING(BOOL b)
     t.ready.clear();
     t.tail.clear();
     t.tLast = std::chrono::steady_clock::now();
+    HwUpdate();
 }
 
 void CAUDTRANSPORT::SCRUBTO(LONG lSample)
@@ -216,6 +247,7 @@ LONG CAUDTRANSPORT::GETPOSITION()
     std::lock_guard<std::recursive_mutex> g(AudLock());
     TRANSPORT& t = T();
     if (t.bScrub) return t.lScrubHead;
+    if (t.bHw) return (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lHwStart + g_pAudHw->pfnPlayed());
     if (!t.bCapture) Advance();
     return t.lPos;
 }
@@ -223,7 +255,15 @@ LONG CAUDTRANSPORT::GETPOSITION()
 void CAUDTRANSPORT::SETPOSITION(LONG lSample)
 {
     std::lock_guard<std::recursive_mutex> g(AudLock());
-    T().lPos = std::max<LONG>(0, lSample);
+    TRANSPORT& t = T();
+    if (t.bHw) {
+        // the queued frames are dropped: the output starts again from there
+        g_pAudHw->pfnStop();
+        t.bHw = false;
+        t.lPos = std::max<LONG>(0, lSample);
+        HwUpdate();
+    }
+    t.lPos = std::max<LONG>(0, lSample);
     T().tLast = std::chrono::steady_clock::now();
 }
 
@@ -238,6 +278,7 @@ BOOL CAUDTRANSPORT::START()
         t.bPlaying = true;
         t.tLast = std::chrono::steady_clock::now();
         t.nCaptureDue = 0;
+        HwUpdate();
     }
     return TRUE;
 }
@@ -250,6 +291,7 @@ void CAUDTRANSPORT::STOP()
     DrainInputs();
     if (t.bRecording) STOPRECORD();
     t.bPlaying = false;
+    HwUpdate();
 }
 
 BOOL CAUDTRANSPORT::STARTRECORD()

@@ -3,6 +3,8 @@
 #include <mmsystem.h>
 #include <string.h>
 #include "orvaudext.h"
+#include <new>
+#include <string.h>
 
 static void MakeFormat(WAVEFORMATEX* pwf, LONG lRate, int nChannels)
 {
@@ -72,6 +74,23 @@ static BOOL MmSupportsRate(int nDir, int i, LONG lRate)
     return mmr == MMSYSERR_NOERROR;
 }
 
+// An output's buffers: a ring of headers, each refilled once the device is done with it.
+enum { OUT_BUFFERS = 4, OUT_FRAMES = 1024 };
+struct OUTSTREAM {
+    HWAVEOUT hwo;
+    WAVEHDR hdr[OUT_BUFFERS];
+    short asFrames[OUT_BUFFERS][OUT_FRAMES * 2];
+    int nChannels;
+};
+static OUTSTREAM* s_apOut[8];
+
+static OUTSTREAM* FindOut(HANDLE h)
+{
+    for (OUTSTREAM* p : s_apOut)
+        if (p && p->hwo == (HWAVEOUT)h) return p;
+    return NULL;
+}
+
 static UINT MmOpen(int nDir, int i, LONG lRate, int nChannels, HANDLE* phDevice)
 {
     if (!phDevice) return MMSYSERR_INVALPARAM;
@@ -83,8 +102,18 @@ static UINT MmOpen(int nDir, int i, LONG lRate, int nChannels, HANDLE* phDevice)
     if (nDir == AUDDIR_OUT) {
         HWAVEOUT hwo = NULL;
         MMRESULT mmr = waveOutOpen(&hwo, (UINT)i, &wf, 0, 0, CALLBACK_NULL);
-        if (mmr == MMSYSERR_NOERROR) *phDevice = (HANDLE)hwo;
-        return mmr;
+        if (mmr != MMSYSERR_NOERROR) return mmr;
+        for (OUTSTREAM*& p : s_apOut)
+            if (!p) {
+                p = new (std::nothrow) OUTSTREAM();
+                if (!p) break;
+                p->hwo = hwo;
+                p->nChannels = nChannels;
+                *phDevice = (HANDLE)hwo;
+                return MMSYSERR_NOERROR;
+            }
+        waveOutClose(hwo);
+        return MMSYSERR_NOMEM;
     }
     HWAVEIN hwi = NULL;
     MMRESULT mmr = waveInOpen(&hwi, (UINT)i, &wf, 0, 0, CALLBACK_NULL);
@@ -92,11 +121,46 @@ static UINT MmOpen(int nDir, int i, LONG lRate, int nChannels, HANDLE* phDevice)
     return mmr;
 }
 
+static UINT MmWrite(HANDLE hDevice, const short* pFrames, int nFrames)
+{
+    OUTSTREAM* p = FindOut(hDevice);
+    if (!p || !pFrames || nFrames <= 0 || nFrames > OUT_FRAMES) return MMSYSERR_INVALPARAM;
+    for (WAVEHDR& h : p->hdr) {
+        if ((h.dwFlags & WHDR_PREPARED) && !(h.dwFlags & WHDR_DONE)) continue;
+        if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(p->hwo, &h, sizeof h);
+        short* q = p->asFrames[&h - p->hdr];
+        if (p->nChannels == 2) memcpy(q, pFrames, (size_t)nFrames * 4);
+        else for (int i = 0; i < nFrames; i++) q[i] = (short)((pFrames[2 * i] + pFrames[2 * i + 1]) / 2);
+        memset(&h, 0, sizeof h);
+        h.lpData = (LPSTR)q;
+        h.dwBufferLength = (DWORD)(nFrames * 2 * p->nChannels);
+        MMRESULT mmr = waveOutPrepareHeader(p->hwo, &h, sizeof h);
+        if (mmr == MMSYSERR_NOERROR) mmr = waveOutWrite(p->hwo, &h, sizeof h);
+        return mmr;
+    }
+    return WAVERR_STILLPLAYING;
+}
+
+static DWORD MmGetPlayed(HANDLE hDevice)
+{
+    MMTIME t;
+    t.wType = TIME_SAMPLES;
+    if (waveOutGetPosition((HWAVEOUT)hDevice, &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES) return 0;
+    return t.u.sample;
+}
+
 static UINT MmClose(int nDir, HANDLE hDevice)
 {
     if (!hDevice) return MMSYSERR_INVALHANDLE;
     if (nDir == AUDDIR_OUT) {
         waveOutReset((HWAVEOUT)hDevice);
+        for (OUTSTREAM*& p : s_apOut)
+            if (p && p->hwo == (HWAVEOUT)hDevice) {
+                for (WAVEHDR& h : p->hdr)
+                    if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(p->hwo, &h, sizeof h);
+                delete p;
+                p = NULL;
+            }
         return waveOutClose((HWAVEOUT)hDevice);
     }
     waveInReset((HWAVEIN)hDevice);
@@ -104,7 +168,8 @@ static UINT MmClose(int nDir, HANDLE hDevice)
 }
 
 static const AUDEXTDEVICES s_devices = {
-    sizeof(AUDEXTDEVICES), MmGetCount, MmGetName, MmGetChannels, MmSupportsRate, MmOpen, MmClose
+    sizeof(AUDEXTDEVICES), MmGetCount, MmGetName, MmGetChannels, MmSupportsRate, MmOpen, MmClose,
+    MmWrite, MmGetPlayed
 };
 
 extern "C" __declspec(dllexport) DWORD AUDEXTGETVERSION() { return AUDEXT_VERSION; }

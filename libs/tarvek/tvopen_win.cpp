@@ -13,7 +13,7 @@ static const AUDEXTDEVICES* GetExtDevices(HMODULE h)
     PFNAUDEXTGETDEVICES pfnDevices = (PFNAUDEXTGETDEVICES)(void*)GetProcAddress(h, AUDEXT_EXPORT_DEVICES);
     if (!pfnVersion || !pfnDevices || pfnVersion() != AUDEXT_VERSION) return NULL;
     const AUDEXTDEVICES* p = pfnDevices();
-    if (!p || p->cbSize < sizeof(AUDEXTDEVICES)) return NULL;
+    if (!p || p->cbSize < AUDEXT_MINSIZE) return NULL;
     return p;
 }
 

@@ -47,7 +47,7 @@ static UINT FakeClose(int, HANDLE h)
 }
 
 static const AUDEXTDEVICES s_devices = {
-    sizeof(AUDEXTDEVICES), FakeGetCount, FakeGetName, FakeGetChannels, FakeSupportsRate, FakeOpen, FakeClose
+    sizeof(AUDEXTDEVICES), FakeGetCount, FakeGetName, FakeGetChannels, FakeSupportsRate, FakeOpen, FakeClose, NULL, NULL
 };
 
 extern "C" __declspec(dllexport) DWORD AUDEXTGETVERSION() { return AUDEXT_VERSION; }
