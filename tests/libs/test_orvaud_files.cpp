@@ -123,6 +123,7 @@ TEST_F(AudFiles, BundlesCarryTheAudioToAnotherWaveFolder)
 {
     EngineHooks hooks;
     CAUDEVENT* p = MakeEvent(Ramp(3000, -1500, 1), 100);
+    AudEventSetTickOffset(p, -100);     // at tick 0, 100 samples later
     CAUDEVENT* q = MakeEvent(Ramp(77, 9, 9));
     ASSERT_TRUE(p->PASTE(q, 1000));
     Samples want = Data(p);

@@ -177,11 +177,12 @@ TEST_F(AudWave, AudioEventsGoThroughWorkFiles)
     EngineHooks hooks;
     CSEQ* s = CSEQ::CREATE();
     CSTREAM* c = CSTREAM::CREATE(CTRACK::CREATE(s, 3));
-    CAUDEVENT* p = MakeEvent(Ramp(2000, -1000, 1), 4410);
+    // tick 24 is sample 4410; the event starts 10 samples before it
+    CAUDEVENT* p = MakeEvent(Ramp(2000, -1000, 1), 4400);
     CAUDEVENT* q = MakeEvent(Ramp(300, 5, 2));
     ASSERT_TRUE(p->INSERTSILENCE(100, 50));
     ASSERT_TRUE(p->PASTE(q, 500));
-    AudEventSetTickOffset(p, 3);
+    AudEventSetTickOffset(p, 10);
     AudEventSetLevel(p, 20000);
     p->SETDESCRIPTION("Take 1");
     Samples want = Data(p);
@@ -198,8 +199,8 @@ TEST_F(AudWave, AudioEventsGoThroughWorkFiles)
     CAUDEVENT* r = pt->m_streams.GETAT(0)->GETAT(0).GETAUDEVENT();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(Data(r), want);
-    EXPECT_EQ(AudEventGetStart(r), 4410);
-    EXPECT_EQ(AudEventGetTickOffset(r), 3);
+    EXPECT_EQ(AudEventGetStart(r), 4400);
+    EXPECT_EQ(AudEventGetTickOffset(r), 10);
     EXPECT_EQ(AudEventGetLevel(r), 20000);
     EXPECT_STREQ(r->GETDESCRIPTION(), "Take 1");
     // the files it lies in, full and lower case, each once
@@ -271,6 +272,36 @@ TEST_F(AudWave, VelocityIsTheLevelWordOver256)
     h->pfnSyncStart(p, 1000);
     EXPECT_EQ(AudEventGetStart(p), 990);
     p->DESTROY();
+}
+
+}
+
+namespace {
+
+// an audio event put in a clip starts at its tick's sample less its tick offset
+TEST_F(AudWave, StartFollowsTheTickWhenPlacedInAClip)
+{
+    EngineHooks hooks;
+    CSEQ* s = CSEQ::CREATE();           // 120 bpm, 120 ppq: 240 ticks a second
+    CSTREAM* c = CSTREAM::CREATE(CTRACK::CREATE(s, 0));
+    struct Case { const char* name; LONG lTick, lOffset, lStart, lWant; };
+    const Case cases[] = {
+        { "a new event at a tick (start 0 from its import)", 240, 0, 0, 44100 },
+        { "a properties edit: the offset says where it starts", 480, 88200 - 90000, 1234, 90000 },
+        { "a drag that set all three already", 240, 44100 - 44000, 44000, 44000 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CAUDEVENT* p = MakeEvent(Ramp(10), k.lStart);
+        AudEventSetTickOffset(p, k.lOffset);
+        CEVENT e(p);
+        e.SETTIME(k.lTick);
+        ASSERT_TRUE(c->APPEND(e));
+        EXPECT_EQ(AudEventGetStart(c->GETAT(c->GETCOUNT() - 1).GETAUDEVENT()), k.lWant);
+        ASSERT_TRUE(c->SETAT(c->GETCOUNT() - 1, e));
+        EXPECT_EQ(AudEventGetStart(c->GETAT(c->GETCOUNT() - 1).GETAUDEVENT()), k.lWant);
+    }
+    CSEQ::DESTROY(s);
 }
 
 }
