@@ -208,9 +208,11 @@ TEST_F(AudFiles, BrokenBundlesAreRefused)
     ASSERT_TRUE(CAUDDATACOMPACTOR::ENDBUNDLE());
     std::vector<BYTE> good = ReadBytes(bun);
     // a junk chunk before the form and chunks after it are fine
-    std::vector<BYTE> junk = { 'J', 'U', 'N', 'K', 3, 0, 0, 0, 1, 2, 3, 0 };
-    junk.insert(junk.end(), good.begin(), good.end());
-    junk.insert(junk.end(), { 'x', 'x', 'x', 'x', 0, 0, 0, 0 });
+    const BYTE head[] = { 'J', 'U', 'N', 'K', 3, 0, 0, 0, 1, 2, 3, 0 }, tail[] = { 'x', 'x', 'x', 'x', 0, 0, 0, 0 };
+    std::vector<BYTE> junk(sizeof head + good.size() + sizeof tail);
+    memcpy(junk.data(), head, sizeof head);
+    memcpy(junk.data() + sizeof head, good.data(), good.size());
+    memcpy(junk.data() + sizeof head + good.size(), tail, sizeof tail);
     WriteBytes(bun, junk);
     EXPECT_TRUE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str()));
     // every cut of the file is refused
