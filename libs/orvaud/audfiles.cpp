@@ -355,6 +355,8 @@ const SEQAUDIOHOOKS* AUDGETSEQHOOKS()
         x.pfnCreate = HookCreate;
         x.pfnEnumFileNames = EnumFileNames;
         x.pfnSyncStart = HookSyncStart;
+        x.pfnPlayStart = AudSongPlayStart;
+        x.pfnPlayStop = AudSongPlayStop;
         return x;
     }();
     return &h;

@@ -138,6 +138,11 @@ void AudHwInstall();                // AUDINIT
 // the next n stereo frames of the transport, its position moving on
 void AudRender(int16_t* pFrames, LONG n);
 
+// the sequencer's song playback
+struct SEQAUDIOPLAY;
+void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample);
+void AudSongPlayStop();
+
 // progress through the advise; false when the user stops
 bool AudProgress(DWORD dwDone, DWORD dwTotal, LPCSTR pszTitle, BOOL bCancellable);
 

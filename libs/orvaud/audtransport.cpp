@@ -2,6 +2,7 @@
 // its meters, and the devices without hardware: the null device paced by the
 // clock, and the capture device a test drives frame by frame.
 #include "audintern.h"
+#include "tarvek.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -409,4 +410,67 @@ void AUDINJECTINPUT(int nInput, const short* pSamples, LONG nSamples)
     if (nInput < 0 || nInput >= g_aud.nInputs || nInput >= AUD_MAXINPUTS || !pSamples || nSamples <= 0) return;
     std::vector<int16_t>& v = T().inputs[nInput].pending;
     v.insert(v.end(), pSamples, pSamples + nSamples);
+}
+
+// ---------------------------------------------------------------------------
+// Song playback: the song's audio events (clones, so edits while it plays
+// cannot pull them away) on engine tracks, one per song track.
+namespace {
+struct SONGPLAY {
+    CINTTOAUDTRACKPTRDICT dict;
+    std::vector<CAUDTRACK*> tracks;
+    std::vector<CAUDEVENT*> events;
+    CINTTOAUDTRACKPTRDICT* pSaved = NULL;
+    ~SONGPLAY()
+    {
+        for (CAUDEVENT* e : events) e->DESTROY();
+        for (CAUDTRACK* t : tracks) delete t;
+    }
+};
+SONGPLAY* s_pSong = NULL;
+}
+
+void AudSongPlayStop()
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    if (!s_pSong) return;
+    CAUDTRANSPORT::STOP();
+    CAUDTRANSPORT::SETTRACKS(s_pSong->pSaved);
+    delete s_pSong;
+    s_pSong = NULL;
+}
+
+void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample)
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    AudSongPlayStop();
+    if (n <= 0 || CAUDTRANSPORT::ISPLAYING()) return;
+    SONGPLAY* s = new (std::nothrow) SONGPLAY;
+    if (!s) return;
+    try {
+        for (int i = 0; i < n; i++) {
+            CAUDTRACK* t = NULL;
+            if (!s->dict.LOOKUP(p[i].nTrack, &t)) {
+                t = new CAUDTRACK;
+                s->tracks.push_back(t);
+                t->SETOUTPUTCHANNEL(p[i].nOutChannel);
+                t->SETVOLUMEPAN(p[i].nVolume, p[i].nPan);
+                if (!s->dict.SETAT(p[i].nTrack, t)) throw std::bad_alloc();
+            }
+            CAUDEVENT* e = p[i].pAud->CREATECLONE();
+            if (!e) throw std::bad_alloc();
+            s->events.push_back(e);
+            AudEventSetLevel(e, (LONG)AudEventGetLevel(e) + p[i].nVelPlus * 256);
+            if (!t->ADD(e)) throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc&) {
+        delete s;
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        return;
+    }
+    s->pSaved = CAUDTRANSPORT::GETTRACKS();
+    s_pSong = s;
+    CAUDTRANSPORT::SETTRACKS(&s->dict);
+    CAUDTRANSPORT::SETPOSITION(lStartSample);
+    CAUDTRANSPORT::START();
 }

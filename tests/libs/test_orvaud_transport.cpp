@@ -211,3 +211,52 @@ TEST_F(AudTransport, TheNullDeviceKeepsTime)
 }
 
 }
+
+#include "tarvek.h"
+
+namespace {
+
+// the sequencer's transport starts and stops the song's audio tracks
+TEST_F(AudTransport, TheSongsAudioTracksPlayWithTheTransport)
+{
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    SEQUSEVIRTUALCLOCK(TRUE);
+    SEQSETCAPTURE(TRUE);
+    CSEQ* s = CSEQ::CREATE();           // 120 bpm, 120 ppq: 240 ticks a second
+    CTRACK* t = CTRACK::CREATE(s, 2);
+    t->SETPORT(CTHEOUTPORTS::CONVERTAUDIOCHANNELTOPORTNUMBER(0));      // the left output
+    t->SETVELPLUS(-32);                 // a level offset of -8192
+    CSTREAM* c = CSTREAM::CREATE(t);
+    CTRACK* muted = CTRACK::CREATE(s, 3);
+    muted->SETPORT(-1);
+    muted->SETISMUTE(TRUE);
+    CSTREAM* m = CSTREAM::CREATE(muted);
+    {
+        CEVENT e(MakeEvent({ 1000, 2000, -3000 }));
+        e.SETTIME(240);                 // sample 44100
+        ASSERT_TRUE(c->APPEND(e));
+        CEVENT f(MakeEvent({ 9999, 9999, 9999 }));
+        f.SETTIME(240);
+        ASSERT_TRUE(m->APPEND(f));
+    }
+    ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(s));
+    s->SETNOW(120);                     // sample 22050
+    ASSERT_TRUE(CTRANSPORT::START(NULL, NULL));
+    EXPECT_TRUE(CAUDTRANSPORT::ISPLAYING());
+    EXPECT_EQ(CAUDTRANSPORT::GETPOSITION(), 22050);
+    AUDADVANCECAPTURE(22050 + 4);
+    CAUDTRANSPORT::PUMPDATA();
+    Samples cap = Captured();
+    ASSERT_EQ(cap.size(), 2u * (22050 + 4));
+    EXPECT_EQ(Samples(cap.end() - 8, cap.end()), (Samples{ 500, 0, 1000, 0, -1500, 0, 0, 0 }));
+    CTRANSPORT::STOP(0);
+    EXPECT_FALSE(CAUDTRANSPORT::ISPLAYING());
+    EXPECT_EQ(CAUDTRANSPORT::GETTRACKS(), nullptr);
+    CTRANSPORT::SETPLAYSEQ(nullptr);
+    CSEQ::DESTROY(s);
+    SEQSETCAPTURE(FALSE);
+    SEQUSEVIRTUALCLOCK(FALSE);
+    SEQSETAUDIOHOOKS(NULL);
+}
+
+}
