@@ -8,7 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
-const int g_anAudPyrShift[AUD_PYRLEVELS] = { 8, 12, 16 };
+const int g_anAudPyrShift[AUD_PYRLEVELS] = { 4, 8, 12, 16 };
 
 static std::atomic<DWORD> s_dwNextId{ 0 };
 static std::atomic<long> s_nEvents{ 0 };

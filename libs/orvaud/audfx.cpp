@@ -318,27 +318,32 @@ void Cascade(BIQUAD* f, int nf, double* p, int n)
             return;
         }
         BIQUAD* a = f + r0;
-        double z1[4], z2[4], in[4] = { 0, 0, 0, 0 };
-        for (int r = 0; r < 4; r++) { z1[r] = a[r].s1; z2[r] = a[r].s2; }
-        // step i: stage r takes sample i - r, from stage r - 1's last output
-        auto step = [&](int i, bool bEdge) {
-            double out[4];
-            for (int r = 0; r < 4; r++) {
-                int j = i - r;
-                if (bEdge && (j < 0 || j >= n)) { out[r] = 0; continue; }
-                double x = r == 0 ? p[j] : in[r];
-                double y = a[r].b0 * x + z1[r];
-                z1[r] = a[r].b1 * x - a[r].a1 * y + z2[r];
-                z2[r] = a[r].b2 * x - a[r].a2 * y;
-                out[r] = y;
-            }
-            for (int r = 1; r < 4; r++) in[r] = out[r - 1];
-            if (!bEdge || (i - 3 >= 0 && i - 3 < n)) p[i - 3] = out[3];
-        };
-        for (int i = 0; i < 3; i++) step(i, true);
-        for (int i = 3; i < n; i++) step(i, false);
-        for (int i = n; i < n + 3; i++) step(i, true);
-        for (int r = 0; r < 4; r++) { a[r].s1 = z1[r]; a[r].s2 = z2[r]; }
+        // the edges (first and last three steps) one stage at a time
+        if (n < 16) {
+            for (int r = 0; r < 4; r++) a[r].Run(p, n);
+            continue;
+        }
+        for (int r = 0; r < 3; r++) a[r].Run(p, 3 - r);      // stage r is 3 - r samples ahead
+        const double b00 = a[0].b0, b01 = a[0].b1, b02 = a[0].b2, a01 = a[0].a1, a02 = a[0].a2;
+        const double b10 = a[1].b0, b11 = a[1].b1, b12 = a[1].b2, a11 = a[1].a1, a12 = a[1].a2;
+        const double b20 = a[2].b0, b21 = a[2].b1, b22 = a[2].b2, a21 = a[2].a1, a22 = a[2].a2;
+        const double b30 = a[3].b0, b31 = a[3].b1, b32 = a[3].b2, a31 = a[3].a1, a32 = a[3].a2;
+        double u1 = a[0].s1, u2 = a[0].s2, v1 = a[1].s1, v2 = a[1].s2;
+        double w1 = a[2].s1, w2 = a[2].s2, x1 = a[3].s1, x2 = a[3].s2;
+        // p[0..2] hold stage 0..2 outputs as far as they got: stage r has done 3 - r samples
+        for (int i = 3; i < n; i++) {
+            // stage 0 on sample i, 1 on i - 1, 2 on i - 2, 3 on i - 3
+            double x0 = p[i], xa = p[i - 1], xb = p[i - 2], xc = p[i - 3];
+            double y0 = b00 * x0 + u1; u1 = b01 * x0 - a01 * y0 + u2; u2 = b02 * x0 - a02 * y0;
+            double ya = b10 * xa + v1; v1 = b11 * xa - a11 * ya + v2; v2 = b12 * xa - a12 * ya;
+            double yb = b20 * xb + w1; w1 = b21 * xb - a21 * yb + w2; w2 = b22 * xb - a22 * yb;
+            double yc = b30 * xc + x1; x1 = b31 * xc - a31 * yc + x2; x2 = b32 * xc - a32 * yc;
+            p[i] = y0; p[i - 1] = ya; p[i - 2] = yb; p[i - 3] = yc;
+        }
+        a[0].s1 = u1; a[0].s2 = u2; a[1].s1 = v1; a[1].s2 = v2;
+        a[2].s1 = w1; a[2].s2 = w2; a[3].s1 = x1; a[3].s2 = x2;
+        // the tails: stage r still has r samples to do
+        for (int r = 1; r < 4; r++) a[r].Run(p + n - r, r);
     }
 }
 
@@ -367,6 +372,13 @@ BOOL CAUDFXEQ::Process(short* p, const PART* parts, const LONG* off, int n, LONG
         for (int r = 0; r < m_nEq; r++) {
             f.push_back(Design(m_pEq[r], m_lRate));
             f.back().Mix(Db((short)m_pEq[r].wGain), Db((short)m_pEq[r].wCut));
+        }
+        // whole groups of four run skewed: pass-through stages fill the last one
+        while (f.size() % 4) {
+            BIQUAD id;
+            id.b0 = 1;
+            id.b1 = id.b2 = id.a1 = id.a2 = 0;
+            f.push_back(id);
         }
         enum { BLOCK = 2048 };
         double x[BLOCK];

@@ -49,10 +49,10 @@ struct AUDBLOCK {
     bool bLoaded = false;           // the samples are in memory
     bool bMissing = false;          // the file could not be read
     std::vector<int16_t> s;
-    // (max, min) pairs per 256, 4096 and 65536 samples
-    std::vector<int16_t> pyr[3];
+    // (max, min) pairs per 16, 256, 4096 and 65536 samples
+    std::vector<int16_t> pyr[4];
 };
-enum { AUD_PYRLEVELS = 3 };
+enum { AUD_PYRLEVELS = 4 };
 extern const int g_anAudPyrShift[AUD_PYRLEVELS];
 
 // a new block over the samples (taken over); written to the wave folder when
