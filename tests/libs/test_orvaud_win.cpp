@@ -467,3 +467,59 @@ TEST_F(OrvAud, ConfigurationDialogChoosesOutputAndRate)
 }
 
 }  // namespace
+
+// The wave output through an extension that streams: the engine's thread keeps
+// its buffers full with the mixed tracks, and the position is what was played.
+#include "orvaud_testutil.h"
+
+namespace {
+
+class OrvAudOut : public audtest::WaveDirTest {};
+
+TEST_F(OrvAudOut, PlaysThroughTheExtensionsOutput)
+{
+    FakeExt fake(1, 0);
+    ASSERT_TRUE(fake.Loaded());
+    auto pfnWritten = (long (*)(short*, long))(void*)GetProcAddress(GetModuleHandleA("AUDXFAKE.DLL"), "AUDXFAKEWRITTEN");
+    ASSERT_NE(pfnWritten, nullptr);
+    ASSERT_EQ(SEQOPEN(TestDll("AUDXFAKE.DLL").c_str()), SEQOPEN_OK);
+    ASSERT_TRUE(AUDISHARDWAREINSTALLED());
+    ASSERT_TRUE(AUDSETWAVEFILEDIR((m_dir / "wave").string().c_str()));
+    CAUDTRANSPORT::SETSAMPLERATE(44100);
+    audtest::Samples s = audtest::Ramp(3000, -1500, 1);
+    CAUDEVENT* p = audtest::MakeEvent(s, 100);
+    CAUDTRACK t;
+    t.ADD(p);
+    t.SETOUTPUTCHANNEL(2);
+    CINTTOAUDTRACKPTRDICT d;
+    d.SETAT(0, &t);
+    CAUDTRANSPORT::SETTRACKS(&d);
+    CAUDTRANSPORT::SETPOSITION(0);
+    ASSERT_TRUE(CAUDTRANSPORT::START());
+    DWORD dwStart = GetTickCount();
+    while (pfnWritten(NULL, 0) < 4096 && GetTickCount() - dwStart < 5000) Sleep(5);
+    while (CAUDTRANSPORT::GETPOSITION() < 2000 && GetTickCount() - dwStart < 5000) Sleep(5);
+    LONG lPos = CAUDTRANSPORT::GETPOSITION();
+    CAUDTRANSPORT::STOP();
+    EXPECT_GE(lPos, 2000);
+    // the position is what was played, never beyond what was written
+    EXPECT_LE(lPos, pfnWritten(NULL, 0));
+    std::vector<short> frames(2 * 4096);
+    ASSERT_GE(pfnWritten(frames.data(), 4096), 4096);
+    for (int i = 0; i < 4096; i++) {
+        short want = i >= 100 && i < 3100 ? s[i - 100] : 0;
+        ASSERT_EQ(frames[2 * i], want) << i;
+        ASSERT_EQ(frames[2 * i + 1], want) << i;
+    }
+    // stopped: the output is closed (by its thread, soon) and the position stays
+    while (fake.OpenDevices() != 0 && GetTickCount() - dwStart < 7000) Sleep(5);
+    EXPECT_EQ(fake.OpenDevices(), 0);
+    LONG lStop = CAUDTRANSPORT::GETPOSITION();
+    Sleep(30);
+    EXPECT_EQ(CAUDTRANSPORT::GETPOSITION(), lStop);
+    CAUDTRANSPORT::SETTRACKS(NULL);
+    p->DESTROY();
+    SEQCLOSE();
+}
+
+}
