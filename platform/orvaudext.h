@@ -29,10 +29,14 @@ struct AUDEXTDEVICES {
     // when full) and answers the frames played since it was opened
     UINT (*pfnWrite)(HANDLE hDevice, const short* pFrames, int nFrames);
     DWORD (*pfnGetPlayed)(HANDLE hDevice);
+    // an input hands out what it recorded since the last call: at most nMax frames
+    // of its channels, interleaved; the count of frames
+    int (*pfnRead)(HANDLE hDevice, short* pFrames, int nMax);
 };
 // the size of a table without streaming
 #define AUDEXT_MINSIZE  (offsetof(AUDEXTDEVICES, pfnWrite))
 #define AUDEXT_HASSTREAMING(p)  ((p)->cbSize >= sizeof(AUDEXTDEVICES) && (p)->pfnWrite && (p)->pfnGetPlayed)
+#define AUDEXT_HASINPUT(p)      ((p)->cbSize >= sizeof(AUDEXTDEVICES) && (p)->pfnRead)
 
 typedef DWORD (*PFNAUDEXTGETVERSION)();
 typedef const AUDEXTDEVICES* (*PFNAUDEXTGETDEVICES)();

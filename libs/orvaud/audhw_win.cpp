@@ -80,7 +80,102 @@ void HwStop()
     s_pCur = NULL;
 }
 
-const AUDHW s_table = { HwStart, HwStop, HwPlayed };
+// ---------------------------------------------------------------------------
+// The inputs: every input device open while recording, read by a thread.
+struct INSESSION {
+    const AUDEXTDEVICES* pDev;
+    HANDLE ah[AUD_MAXINPUTS];
+    int anChannels[AUD_MAXINPUTS];
+    int anFirstInput[AUD_MAXINPUTS];
+    int nDevices;
+    volatile LONG bRun;
+};
+INSESSION* s_pIn = NULL;
+
+// everything the devices hold now, to the inputs; under the engine lock
+void ReadInputs(INSESSION* s)
+{
+    static short as[1024 * 2];
+    static int16_t am[1024];
+    for (int d = 0; d < s->nDevices; d++) {
+        if (!s->ah[d]) continue;
+        for (;;) {
+            int n = s->pDev->pfnRead(s->ah[d], as, 1024);
+            if (n <= 0) break;
+            for (int c = 0; c < s->anChannels[d]; c++) {
+                for (int i = 0; i < n; i++) am[i] = as[i * s->anChannels[d] + c];
+                AudInputSamples(s->anFirstInput[d] + c, am, n);
+            }
+            if (n < 1024) break;
+        }
+    }
+}
+
+DWORD WINAPI InputThread(LPVOID pv)
+{
+    INSESSION* s = (INSESSION*)pv;
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> g(AudLock());
+            if (!s->bRun) break;
+            ReadInputs(s);
+        }
+        Sleep(5);
+    }
+    for (int d = 0; d < s->nDevices; d++)
+        if (s->ah[d]) s->pDev->pfnClose(AUDDIR_IN, s->ah[d]);
+    delete s;
+    return 0;
+}
+
+bool HwInStart()
+{
+    const AUDEXTDEVICES* p = g_aud.pDev;
+    if (!g_aud.bOpen || !p || !AUDEXT_HASINPUT(p) || g_aud.nInputs <= 0) return false;
+    INSESSION* s = new (std::nothrow) INSESSION();
+    if (!s) return false;
+    s->pDev = p;
+    // the inputs are numbered device by device, channel by channel
+    for (int k = 0; k < g_aud.nInputs; k++) {
+        int d = g_aud.pInputs[k].nDevice;
+        if (d < 0 || d >= AUD_MAXINPUTS) continue;
+        if (d >= s->nDevices) s->nDevices = d + 1;
+        if (g_aud.pInputs[k].nChannel == 0) s->anFirstInput[d] = k;
+        s->anChannels[d] = g_aud.pInputs[k].nChannel + 1 > s->anChannels[d] ? g_aud.pInputs[k].nChannel + 1 : s->anChannels[d];
+    }
+    bool bAny = false;
+    for (int d = 0; d < s->nDevices; d++) {
+        UINT mmr = p->pfnOpen(AUDDIR_IN, d, g_aud.lRate, s->anChannels[d], &s->ah[d]);
+        if (mmr != MMSYSERR_NOERROR) {
+            s->ah[d] = NULL;
+            AudSetLastError(AUDST_DEVICE, (int)mmr);
+        } else {
+            bAny = true;
+        }
+    }
+    s->bRun = 1;
+    HANDLE h = bAny ? CreateThread(NULL, 0, InputThread, s, 0, NULL) : NULL;
+    if (!h) {
+        for (int d = 0; d < s->nDevices; d++)
+            if (s->ah[d]) p->pfnClose(AUDDIR_IN, s->ah[d]);
+        delete s;
+        return false;
+    }
+    CloseHandle(h);
+    s_pIn = s;
+    return true;
+}
+
+void HwInStop()
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    if (!s_pIn) return;
+    ReadInputs(s_pIn);
+    s_pIn->bRun = 0;
+    s_pIn = NULL;
+}
+
+const AUDHW s_table = { HwStart, HwStop, HwPlayed, HwInStart, HwInStop };
 
 }
 

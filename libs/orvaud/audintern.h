@@ -132,7 +132,11 @@ struct AUDHW {
     bool (*pfnStart)();             // false: no device, the null device plays
     void (*pfnStop)();
     LONG (*pfnPlayed)();            // frames played since the start
+    bool (*pfnInStart)();           // the wave inputs, while recording
+    void (*pfnInStop)();            // takes what they still hold
 };
+// samples of an input, from a device or a test
+void AudInputSamples(int nInput, const int16_t* p, LONG n);
 extern const AUDHW* g_pAudHw;
 void AudHwInstall();                // AUDINIT
 // the next n stereo frames of the transport, its position moving on

@@ -31,7 +31,7 @@ struct TRANSPORT {
     // the null device: the clock at the last position update
     std::chrono::steady_clock::time_point tLast;
     // the wave output: the position at its start
-    bool bHw = false;
+    bool bHw = false, bHwIn = false;
     LONG lHwStart = 0;
     // the capture device
     bool bCapture = false;
@@ -303,6 +303,7 @@ BOOL CAUDTRANSPORT::STARTRECORD()
     for (int i = 0; i < AUD_MAXINPUTS; i++) t.inputs[i].take.clear();
     t.bRecording = true;
     t.lRecordStart = t.lPos;
+    if (!t.bCapture && g_pAudHw && !t.bHwIn) t.bHwIn = g_pAudHw->pfnInStart();
     return TRUE;
 }
 
@@ -311,6 +312,10 @@ void CAUDTRANSPORT::STOPRECORD()
     std::lock_guard<std::recursive_mutex> g(AudLock());
     TRANSPORT& t = T();
     if (!t.bRecording) return;
+    if (t.bHwIn) {
+        g_pAudHw->pfnInStop();
+        t.bHwIn = false;
+    }
     DrainInputs();
     t.bRecording = false;
     FinishTakes();
@@ -404,7 +409,9 @@ LONG AUDGETCAPTURED(LONG lFrom, short* pFrames, LONG nFrames)
     return n;
 }
 
-void AUDINJECTINPUT(int nInput, const short* pSamples, LONG nSamples)
+void AUDINJECTINPUT(int nInput, const short* pSamples, LONG nSamples) { AudInputSamples(nInput, pSamples, nSamples); }
+
+void AudInputSamples(int nInput, const int16_t* pSamples, LONG nSamples)
 {
     std::lock_guard<std::recursive_mutex> g(AudLock());
     if (nInput < 0 || nInput >= g_aud.nInputs || nInput >= AUD_MAXINPUTS || !pSamples || nSamples <= 0) return;

@@ -91,6 +91,51 @@ static OUTSTREAM* FindOut(HANDLE h)
     return NULL;
 }
 
+// An input's buffers: all queued, read back in order once done, then queued again.
+enum { IN_BUFFERS = 8, IN_FRAMES = 1024 };
+struct INSTREAM {
+    HWAVEIN hwi;
+    WAVEHDR hdr[IN_BUFFERS];
+    short asFrames[IN_BUFFERS][IN_FRAMES * 2];
+    int nChannels;
+    int iNext;              // the buffer to read next
+    DWORD dwTaken;          // frames of it already handed out
+};
+static INSTREAM* s_apIn[8];
+
+static INSTREAM* FindIn(HANDLE h)
+{
+    for (INSTREAM* p : s_apIn)
+        if (p && p->hwi == (HWAVEIN)h) return p;
+    return NULL;
+}
+
+static int MmRead(HANDLE hDevice, short* pFrames, int nMax)
+{
+    INSTREAM* p = FindIn(hDevice);
+    if (!p || !pFrames || nMax <= 0) return 0;
+    int n = 0;
+    while (n < nMax) {
+        WAVEHDR& h = p->hdr[p->iNext];
+        if (!(h.dwFlags & WHDR_DONE)) break;
+        DWORD nHave = h.dwBytesRecorded / (DWORD)(2 * p->nChannels);
+        DWORD nTake = nHave - p->dwTaken;
+        if (nTake > (DWORD)(nMax - n)) nTake = (DWORD)(nMax - n);
+        memcpy(pFrames + (size_t)n * p->nChannels, (short*)h.lpData + (size_t)p->dwTaken * p->nChannels,
+               (size_t)nTake * 2 * p->nChannels);
+        n += (int)nTake;
+        p->dwTaken += nTake;
+        if (p->dwTaken < nHave) break;
+        // used up: queued again at the end
+        h.dwFlags &= ~WHDR_DONE;
+        h.dwBytesRecorded = 0;
+        waveInAddBuffer(p->hwi, &h, sizeof h);
+        p->iNext = (p->iNext + 1) % IN_BUFFERS;
+        p->dwTaken = 0;
+    }
+    return n;
+}
+
 static UINT MmOpen(int nDir, int i, LONG lRate, int nChannels, HANDLE* phDevice)
 {
     if (!phDevice) return MMSYSERR_INVALPARAM;
@@ -117,8 +162,26 @@ static UINT MmOpen(int nDir, int i, LONG lRate, int nChannels, HANDLE* phDevice)
     }
     HWAVEIN hwi = NULL;
     MMRESULT mmr = waveInOpen(&hwi, (UINT)i, &wf, 0, 0, CALLBACK_NULL);
-    if (mmr == MMSYSERR_NOERROR) *phDevice = (HANDLE)hwi;
-    return mmr;
+    if (mmr != MMSYSERR_NOERROR) return mmr;
+    for (INSTREAM*& p : s_apIn)
+        if (!p) {
+            p = new (std::nothrow) INSTREAM();
+            if (!p) break;
+            p->hwi = hwi;
+            p->nChannels = nChannels;
+            for (int k = 0; k < IN_BUFFERS; k++) {
+                WAVEHDR& h = p->hdr[k];
+                h.lpData = (LPSTR)p->asFrames[k];
+                h.dwBufferLength = (DWORD)(IN_FRAMES * 2 * nChannels);
+                waveInPrepareHeader(hwi, &h, sizeof h);
+                waveInAddBuffer(hwi, &h, sizeof h);
+            }
+            waveInStart(hwi);
+            *phDevice = (HANDLE)hwi;
+            return MMSYSERR_NOERROR;
+        }
+    waveInClose(hwi);
+    return MMSYSERR_NOMEM;
 }
 
 static UINT MmWrite(HANDLE hDevice, const short* pFrames, int nFrames)
@@ -164,12 +227,19 @@ static UINT MmClose(int nDir, HANDLE hDevice)
         return waveOutClose((HWAVEOUT)hDevice);
     }
     waveInReset((HWAVEIN)hDevice);
+    for (INSTREAM*& p : s_apIn)
+        if (p && p->hwi == (HWAVEIN)hDevice) {
+            for (WAVEHDR& h : p->hdr)
+                if (h.dwFlags & WHDR_PREPARED) waveInUnprepareHeader(p->hwi, &h, sizeof h);
+            delete p;
+            p = NULL;
+        }
     return waveInClose((HWAVEIN)hDevice);
 }
 
 static const AUDEXTDEVICES s_devices = {
     sizeof(AUDEXTDEVICES), MmGetCount, MmGetName, MmGetChannels, MmSupportsRate, MmOpen, MmClose,
-    MmWrite, MmGetPlayed
+    MmWrite, MmGetPlayed, MmRead
 };
 
 extern "C" __declspec(dllexport) DWORD AUDEXTGETVERSION() { return AUDEXT_VERSION; }

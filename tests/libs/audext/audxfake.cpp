@@ -77,9 +77,25 @@ static UINT FakeWrite(HANDLE h, const short* p, int n)
     return MMSYSERR_NOERROR;
 }
 
+// An input hands out what the test gave it (AUDXFAKEINPUT), stereo or mono.
+static short s_asInput[FAKE_KEEP * 2];
+static long s_nInput = 0, s_nInputRead = 0;
+
+static int FakeRead(HANDLE h, short* p, int nMax)
+{
+    if (!h || !p || nMax <= 0) return 0;
+    int nCh = FakeGetChannels(AUDDIR_IN, (int)(INT_PTR)h - 1);
+    long n = s_nInput - s_nInputRead;
+    if (n > nMax) n = nMax;
+    for (long i = 0; i < n; i++)
+        for (int c = 0; c < nCh; c++) p[i * nCh + c] = s_asInput[2 * (s_nInputRead + i) + c];
+    s_nInputRead += n;
+    return (int)n;
+}
+
 static const AUDEXTDEVICES s_devices = {
     sizeof(AUDEXTDEVICES), FakeGetCount, FakeGetName, FakeGetChannels, FakeSupportsRate, FakeOpen, FakeClose,
-    FakeWrite, FakeGetPlayed
+    FakeWrite, FakeGetPlayed, FakeRead
 };
 
 extern "C" __declspec(dllexport) DWORD AUDEXTGETVERSION() { return AUDEXT_VERSION; }
@@ -103,4 +119,14 @@ extern "C" __declspec(dllexport) long AUDXFAKEWRITTEN(short* pFrames, long nMax)
         pFrames[2 * i + 1] = s_asKept[2 * i + 1];
     }
     return s_nWritten;
+}
+// stereo frames the inputs hand out from now on
+extern "C" __declspec(dllexport) void AUDXFAKEINPUT(const short* pFrames, long n)
+{
+    s_nInput = s_nInputRead = 0;
+    for (long i = 0; i < n && i < (long)FAKE_KEEP; i++) {
+        s_asInput[2 * i] = pFrames[2 * i];
+        s_asInput[2 * i + 1] = pFrames[2 * i + 1];
+        s_nInput++;
+    }
 }
