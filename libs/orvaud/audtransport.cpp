@@ -219,6 +219,17 @@ void CAUDTRANSPORT::PUMPDATA()
 void CAUDTRANSPORT::SETTRACKS(CINTTOAUDTRACKPTRDICT* p)
 {
     std::lock_guard<std::recursive_mutex> g(AudLock());
+    // the samples are read here, on the caller's thread, not by the device thread
+    for (int i = 0; p && i < p->GETCOUNT(); i++) {
+        CAUDTRACK* pt = NULL;
+        p->GETAT(i, NULL, &pt);
+        for (int k = 0; pt && k < pt->GETLENGTH(); k++) {
+            const AUDDATA* d = pt->GETAT(k)->m_pData;
+            if (d)
+                for (const AUDPIECE& pc : d->pieces)
+                    if (pc.pBlock) AudBlockLoad(pc.pBlock);
+        }
+    }
     T().pTracks = p;
 }
 
