@@ -2,7 +2,8 @@
 // version and its device layer, exported by name. The engine loads the library
 // (SEQOPEN) and reaches the devices only through this table.
 #pragma once
-#include <windows.h>
+#include "orvtypes.h"
+#include <stddef.h>
 
 // the interface version an extension library must answer from AUDEXTGETVERSION
 #define AUDEXT_VERSION      0x0100
@@ -23,7 +24,19 @@ struct AUDEXTDEVICES {
     BOOL (*pfnSupportsRate)(int nDir, int i, LONG lRate);       // 16-bit PCM, the device's channels
     UINT (*pfnOpen)(int nDir, int i, LONG lRate, int nChannels, HANDLE* phDevice);
     UINT (*pfnClose)(int nDir, HANDLE hDevice);
+    // streaming, in tables that are long enough (cbSize): an output takes
+    // interleaved 16-bit frames while it has a free buffer (WAVERR_STILLPLAYING
+    // when full) and answers the frames played since it was opened
+    UINT (*pfnWrite)(HANDLE hDevice, const short* pFrames, int nFrames);
+    DWORD (*pfnGetPlayed)(HANDLE hDevice);
+    // an input hands out what it recorded since the last call: at most nMax frames
+    // of its channels, interleaved; the count of frames
+    int (*pfnRead)(HANDLE hDevice, short* pFrames, int nMax);
 };
+// the size of a table without streaming
+#define AUDEXT_MINSIZE  (offsetof(AUDEXTDEVICES, pfnWrite))
+#define AUDEXT_HASSTREAMING(p)  ((p)->cbSize >= sizeof(AUDEXTDEVICES) && (p)->pfnWrite && (p)->pfnGetPlayed)
+#define AUDEXT_HASINPUT(p)      ((p)->cbSize >= sizeof(AUDEXTDEVICES) && (p)->pfnRead)
 
 typedef DWORD (*PFNAUDEXTGETVERSION)();
 typedef const AUDEXTDEVICES* (*PFNAUDEXTGETDEVICES)();

@@ -155,6 +155,15 @@ struct CEVENT {
 };
 static_assert(sizeof(CEVENT) == 8, "an event is 8 bytes");
 
+// One audio event of a song that starts playing, with its track's settings.
+struct SEQAUDIOPLAY {
+    CAUDEVENT* pAud;
+    int nTrack;
+    int nOutChannel;            // the track's audio output (CTHEOUTPORTS::GETAUDIOOUTCHAN)
+    int nVolume, nPan;          // the track's, -1 none
+    int nVelPlus;               // the track's velocity offset
+};
+
 // The audio engine plugs its audio events in here (all may be NULL).
 struct SEQAUDIOHOOKS {
     CAUDEVENT* (*pfnClone)(const CAUDEVENT* p);
@@ -168,6 +177,13 @@ struct SEQAUDIOHOOKS {
     CAUDEVENT* (*pfnLoad)(const BYTE* p, DWORD cb, BOOL* pbMissing);
     LPCSTR (*pfnGetFileName)(const CAUDEVENT* p);
     CAUDEVENT* (*pfnCreate)();                      // an empty one, for a new audio event
+    // every file an event's audio lies in (full paths, lower case); before pfnGetFileName
+    void (*pfnEnumFileNames)(const CAUDEVENT* p, void (*pfn)(void* pv, LPCSTR pszFile), void* pv);
+    // the event's tick now falls on this sample: its start follows, the tick offset kept
+    void (*pfnSyncStart)(CAUDEVENT* p, LONG lSampleOfTick);
+    // the transport started the song at a sample, and stopped it
+    void (*pfnPlayStart)(const SEQAUDIOPLAY* p, int n, LONG lStartSample);
+    void (*pfnPlayStop)();
 };
 void SEQSETAUDIOHOOKS(const SEQAUDIOHOOKS* pHooks);
 LONG SEQGETSAMPLERATE();                            // 44100 without a hook

@@ -1,9 +1,15 @@
-// The audio engine's state, shared by its files.
+// The audio engine's state and data records, shared by its files.
 #pragma once
 #include "orvaud.h"
-#include "orvaudext.h"
+#include <atomic>
+#include <mutex>
+#include <stdint.h>
+#include <string>
+#include <vector>
 
 enum { AUD_DEFAULTRATE = 44100, AUD_MINRATE = 4000, AUD_MAXRATE = 192000 };
+enum { AUD_MAXINPUTS = 32 };
+constexpr double AUD_PI = 3.14159265358979323846;
 
 struct AUDINPUT {
     int nDevice;
@@ -29,13 +35,130 @@ extern AUDSTATE g_aud;
 
 void AudSetLastError(int nStatus, int nDetail);
 void AudSetChanged();
+// one lock over the audio data and the transport: the pump reads under it
+std::recursive_mutex& AudLock();
+
+// ---------------------------------------------------------------------------
+// Blocks: immutable runs of samples, each kept in one file of the wave folder.
+struct AUDBLOCK {
+    std::atomic<long> nRef{ 0 };
+    DWORD dwId = 0;                 // names the file: orv<8 hex>.wav
+    LONG nLen = 0;
+    LONG lRate = 0;
+    std::string strPath;            // full path; empty: memory only
+    bool bLoaded = false;           // the samples are in memory
+    bool bMissing = false;          // the file could not be read
+    std::vector<int16_t> s;
+    // (max, min) pairs per 16, 256, 4096 and 65536 samples
+    std::vector<int16_t> pyr[4];
+};
+enum { AUD_PYRLEVELS = 4 };
+extern const int g_anAudPyrShift[AUD_PYRLEVELS];
+
+// a new block over the samples (taken over); written to the wave folder when
+// there is one. NULL sets the error (no memory, disk full).
+AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s);
+// a block named by a work file or bundle, read when first used; never NULL
+AUDBLOCK* AudBlockRef(LPCSTR pszPath, LONG nLen);
+void AudBlockAddRef(AUDBLOCK* p);
+void AudBlockRelease(AUDBLOCK* p);
+// loads the samples; false when the file is gone or bad
+bool AudBlockLoad(AUDBLOCK* p);
+void AudBuildPyramid(AUDBLOCK* p);
+// whether a file of the wave folder is a block some audio in this process uses
+bool AudBlockFileInUse(const std::string& strPath);
+std::string AudPathKey(const std::string& strPath);
+
+struct AUDPIECE {
+    AUDBLOCK* pBlock;               // NULL: silence
+    LONG lOff;
+    LONG lLen;
+};
+
+// An event's samples: a piece list shared by clones, copied before a change.
+struct AUDDATA {
+    std::atomic<long> nRef{ 1 };
+    DWORD dwId = 0;
+    LONG nLen = 0;
+    std::vector<AUDPIECE> pieces;
+};
+AUDDATA* AudDataNew();
+void AudDataRelease(AUDDATA* p);
+DWORD AudNewId();
+// reads [from, from + n) of the data into p (silence and missing blocks as 0)
+void AudDataRead(const AUDDATA* d, LONG lFrom, LONG n, int16_t* p);
+// the event's own data to change: copied when shared; a new identity. NULL: no memory
+AUDDATA* AudEventOwnData(CAUDEVENT* p);
+// the event's data becomes one piece over a new block of these samples
+bool AudEventSetSamples(CAUDEVENT* p, std::vector<int16_t>&& s);
+// replaces [lFrom, lTo) of the data by the block's samples (same length)
+AUDDATA* AudDataReplaced(const AUDDATA* d, LONG lFrom, LONG lTo, AUDBLOCK* pBlock);
+void AudEventAdopt(CAUDEVENT* p, AUDDATA* d);   // drops its old data
+
+// ---------------------------------------------------------------------------
+// RIFF WAVE reading and writing
+struct AUDWAVEIN {
+    LONG lRate = 0;
+    int nChannels = 0;
+    std::vector<int16_t> ch[2];
+};
+// parses a whole file image; false with the error set
+bool AudParseWave(const BYTE* pb, size_t cb, AUDWAVEIN* pOut);
+// a 16-bit PCM file image of interleaved samples, with extra chunks appended inside the form
+std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, LONG lRate,
+                               const std::vector<BYTE>* pExtraChunks);
+// a bundle's blocks (name, samples) from a whole file image; false with the error set
+bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
+std::vector<int16_t> AudResample(const std::vector<int16_t>& s, LONG lFrom, LONG lTo);
+bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb);
+// writes through a temporary file renamed into place; false with the error set
+bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb);
+
+// ---------------------------------------------------------------------------
+// the wave folder, with a trailing separator
+std::string AudWaveDir();       // made when it is not there
+void AudSetWaveDirLazy(LPCSTR pszDir);
+std::string AudLower(std::string s);
+// mixing a track's events into stereo int32 accumulators over [lFrom, lFrom + n)
+void AudMixTrack(const CAUDTRACK* t, int nBus, LONG lFrom, LONG n, int32_t* pL, int32_t* pR,
+                 int nGainL, int nGainR);
+int AudTrackBus(const CAUDTRACK* t);
+void AudTrackGains(const CAUDTRACK* t, int* pnL, int* pnR);      // 16384 unity
+inline int16_t AudSat(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+
+// The wave output while the transport plays or scrubs (Win32, with a device):
+// it pulls frames through AudRender from a thread of its own.
+struct AUDHW {
+    bool (*pfnStart)();             // false: no device, the null device plays
+    void (*pfnStop)();
+    LONG (*pfnPlayed)();            // frames played since the start
+    bool (*pfnInStart)();           // the wave inputs, while recording
+    void (*pfnInStop)();            // takes what they still hold
+};
+// samples of an input, from a device or a test
+void AudInputSamples(int nInput, const int16_t* p, LONG n);
+extern const AUDHW* g_pAudHw;
+void AudHwInstall();                // AUDINIT
+// the next n stereo frames of the transport, its position moving on
+void AudRender(int16_t* pFrames, LONG n);
+
+// the sequencer's song playback
+struct SEQAUDIOPLAY;
+void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample);
+void AudSongPlayStop();
+
+// progress through the advise; false when the user stops
+bool AudProgress(DWORD dwDone, DWORD dwTotal, LPCSTR pszTitle, BOOL bCancellable);
 
 // the configuration kept in ORVSEQ.INI beside the program, section "Audio"
 void AudReadConfig(char* pszOutName, int cchOutName, LONG* plRate);
 void AudWriteConfig(LPCSTR pszOutName, LONG lRate);
+void AudReadWaveDir(char* pszDir, int cchDir);
 // the output device of that name, else the first; -1 without outputs
 int AudFindOutput(LPCSTR pszName);
 // the rate itself when the output takes it, else the nearest standard rate it takes
 LONG AudRateForOutput(int nOut, LONG lRate);
 extern const LONG g_alAudStdRates[];
 extern const int g_nAudStdRates;
+// whether audio events exist (a rate change would re-pitch them)
+bool AudEventsAlive();

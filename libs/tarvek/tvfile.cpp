@@ -100,6 +100,10 @@ static BOOL ReportAudio(const CSEQ* s, PFNAUDIOFILEREF pfn, void* pv, BOOL bNotL
                     if (bNotLoaded) bKnown = FALSE;
                     continue;
                 }
+                if (g_tvAudio.pfnEnumFileNames) {
+                    if (pfn) g_tvAudio.pfnEnumFileNames(pAud, pfn, pv);
+                    continue;
+                }
                 if (!g_tvAudio.pfnGetFileName) { bKnown = FALSE; continue; }
                 LPCSTR psz = g_tvAudio.pfnGetFileName(pAud);
                 if (psz && *psz && pfn) pfn(pv, psz);

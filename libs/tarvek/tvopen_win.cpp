@@ -13,7 +13,7 @@ static const AUDEXTDEVICES* GetExtDevices(HMODULE h)
     PFNAUDEXTGETDEVICES pfnDevices = (PFNAUDEXTGETDEVICES)(void*)GetProcAddress(h, AUDEXT_EXPORT_DEVICES);
     if (!pfnVersion || !pfnDevices || pfnVersion() != AUDEXT_VERSION) return NULL;
     const AUDEXTDEVICES* p = pfnDevices();
-    if (!p || p->cbSize < sizeof(AUDEXTDEVICES)) return NULL;
+    if (!p || p->cbSize < AUDEXT_MINSIZE) return NULL;
     return p;
 }
 
@@ -36,10 +36,8 @@ int SEQOPEN(LPCSTR pszAudExtDll)
         FreeLibrary(h);
         return n == AUDINIT_NOMEMORY ? SEQOPEN_AUDIONOMEM : SEQOPEN_AUDIODEVICE;
     }
-    // sample positions of the song follow the audio transport's rate
-    SEQAUDIOHOOKS hooks = {};
-    hooks.pfnGetSampleRate = CAUDTRANSPORT::GETSAMPLERATE;
-    SEQSETAUDIOHOOKS(&hooks);
+    // audio events are the audio engine's; sample positions follow its rate
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
     CTHEOUTPORTS::SETAUDIOPORTCOUNT(CTHEOUTPORTS::AUDIOCHANNELS);
     s_hAudExt = h;
     return SEQOPEN_OK;

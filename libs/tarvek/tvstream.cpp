@@ -113,12 +113,23 @@ void CSTREAM::ADOPTRAW(CEVENT* p, int n, int nAlloc)
     m_bEndValid = FALSE;
 }
 
+// an audio event placed in a clip: its start sample follows its tick, the tick offset kept
+static void SyncAudioStart(const CSTREAM* pStream, CEVENT* p)
+{
+    if (p->GETKIND() != EVK_AUDIO || !g_tvAudio.pfnSyncStart) return;
+    CSEQ* pSeq = pStream->GETSEQ();
+    CAUDEVENT* pAud = p->GETAUDEVENT();
+    if (!pSeq || !pSeq->m_pTempoMap || !pAud) return;
+    g_tvAudio.pfnSyncStart(pAud, pSeq->m_pTempoMap->TICK2SAMPLE(p->GETTIME(), SEQGETSAMPLERATE()));
+}
+
 BOOL CSTREAM::SETAT(int i, const CEVENT& e)
 {
     if (i < 0 || i >= m_nCount) return FALSE;
     CEVENT copy(e);
     if (copy.HASPAYLOAD() && !copy.GETPAYLOADHANDLE() && e.GETPAYLOADHANDLE()) return FALSE;
     m_pEvents[i] = std::move(copy);
+    SyncAudioStart(this, &m_pEvents[i]);
     m_bEndValid = FALSE;
     return TRUE;
 }
@@ -141,6 +152,7 @@ BOOL CSTREAM::INSERTAT(int i, const CEVENT& e, int nCopies)
     memmove((void*)&m_pEvents[i + nCopies], &m_pEvents[i], (size_t)(m_nCount - i) * sizeof(CEVENT));
     memcpy((void*)&m_pEvents[i], pNew, (size_t)nCopies * sizeof(CEVENT));
     free(pNew);
+    for (int k = 0; k < nCopies; k++) SyncAudioStart(this, &m_pEvents[i + k]);
     m_nCount += nCopies;
     m_bEndValid = FALSE;
     NotifyInserted(i, nCopies);

@@ -7,6 +7,7 @@
 // settings that IDLE keeps up to date.
 #include "tvmidiio.h"
 #include "tvtransport.h"
+#include "tvpayload.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -1638,6 +1639,27 @@ static BOOL WaitForSync(STATE& s, std::unique_lock<std::recursive_mutex>& lock, 
     }
 }
 
+// the song's audio tracks go to the audio engine from where the song starts
+static void StartAudio(CSEQ* pSeq, LONG lFrom)
+{
+    if (!g_tvAudio.pfnPlayStart) return;
+    std::vector<SEQAUDIOPLAY> v;
+    for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
+        const CTRACK* t = pSeq->m_tracks[i];
+        if (!t || t->m_nPort >= 0 || t->m_bMute || t->m_bArchived) continue;
+        for (int c = 0; c < t->m_streams.GETCOUNT(); c++) {
+            const CSTREAM* p = t->m_streams.GETAT(c);
+            for (int k = 0; k < p->GETCOUNT(); k++) {
+                CAUDEVENT* pAud = p->GETAT(k).GETAUDEVENT();
+                if (pAud)
+                    v.push_back(SEQAUDIOPLAY{ pAud, t->m_nNumber, CTHEOUTPORTS::GETAUDIOOUTCHAN(t->m_nPort),
+                                              t->m_nVolume, t->m_nPan, t->m_nVelPlus });
+            }
+        }
+    }
+    g_tvAudio.pfnPlayStart(v.data(), (int)v.size(), pSeq->m_pTempoMap->TICK2SAMPLE(lFrom, SEQGETSAMPLERATE()));
+}
+
 BOOL CTRANSPORT::START(ISEQSTARTPLAYADVISE* pAdvise, LONG* plStart)
 {
     HookPause();
@@ -1690,6 +1712,7 @@ BOOL CTRANSPORT::START(ISEQSTARTPLAYADVISE* pAdvise, LONG* plStart)
         return giveUp();
     }
     StartAt(s, pSeq, lFrom, dStart, pSeq->m_midiOutSync.wSearchback);
+    try { StartAudio(pSeq, lFrom); } catch (const std::bad_alloc&) {}
     EnsureRecClip(s);
     if (s.bVirtual) Service(s, ClockMs(s));
     if (plStart) *plStart = lFrom;
@@ -1715,6 +1738,7 @@ void CTRANSPORT::STOP(int nHow)
     s.bEnded = FALSE;
     s.bPaused = FALSE;
     StopThread(s, lock);
+    if ((bWasPlaying || bWasEnded) && g_tvAudio.pfnPlayStop) g_tvAudio.pfnPlayStop();
     dNow = ClockMs(s);                  // what is ended now goes out after the thread has stopped
     FlushNotes(s, lTick, dNow);
     SyncStop(s, lTick, dNow);

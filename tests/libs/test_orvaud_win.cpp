@@ -467,3 +467,111 @@ TEST_F(OrvAud, ConfigurationDialogChoosesOutputAndRate)
 }
 
 }  // namespace
+
+// The wave output through an extension that streams: the engine's thread keeps
+// its buffers full with the mixed tracks, and the position is what was played.
+#include "orvaud_testutil.h"
+
+namespace {
+
+class OrvAudOut : public audtest::WaveDirTest {};
+
+TEST_F(OrvAudOut, PlaysThroughTheExtensionsOutput)
+{
+    FakeExt fake(1, 0);
+    ASSERT_TRUE(fake.Loaded());
+    auto pfnWritten = (long (*)(short*, long))(void*)GetProcAddress(GetModuleHandleA("AUDXFAKE.DLL"), "AUDXFAKEWRITTEN");
+    ASSERT_NE(pfnWritten, nullptr);
+    ASSERT_EQ(SEQOPEN(TestDll("AUDXFAKE.DLL").c_str()), SEQOPEN_OK);
+    ASSERT_TRUE(AUDISHARDWAREINSTALLED());
+    ASSERT_TRUE(AUDSETWAVEFILEDIR((m_dir / "wave").string().c_str()));
+    CAUDTRANSPORT::SETSAMPLERATE(44100);
+    audtest::Samples s = audtest::Ramp(3000, -1500, 1);
+    CAUDEVENT* p = audtest::MakeEvent(s, 100);
+    CAUDTRACK t;
+    t.ADD(p);
+    t.SETOUTPUTCHANNEL(2);
+    CINTTOAUDTRACKPTRDICT d;
+    d.SETAT(0, &t);
+    CAUDTRANSPORT::SETTRACKS(&d);
+    CAUDTRANSPORT::SETPOSITION(0);
+    ASSERT_TRUE(CAUDTRANSPORT::START());
+    DWORD dwStart = GetTickCount();
+    while (pfnWritten(NULL, 0) < 4096 && GetTickCount() - dwStart < 5000) Sleep(5);
+    while (CAUDTRANSPORT::GETPOSITION() < 2000 && GetTickCount() - dwStart < 5000) Sleep(5);
+    LONG lPos = CAUDTRANSPORT::GETPOSITION();
+    CAUDTRANSPORT::STOP();
+    EXPECT_GE(lPos, 2000);
+    // the position is what was played, never beyond what was written
+    EXPECT_LE(lPos, pfnWritten(NULL, 0));
+    std::vector<short> frames(2 * 4096);
+    ASSERT_GE(pfnWritten(frames.data(), 4096), 4096);
+    for (int i = 0; i < 4096; i++) {
+        short want = i >= 100 && i < 3100 ? s[i - 100] : 0;
+        ASSERT_EQ(frames[2 * i], want) << i;
+        ASSERT_EQ(frames[2 * i + 1], want) << i;
+    }
+    // stopped: the output is closed (by its thread, soon) and the position stays
+    while (fake.OpenDevices() != 0 && GetTickCount() - dwStart < 7000) Sleep(5);
+    EXPECT_EQ(fake.OpenDevices(), 0);
+    LONG lStop = CAUDTRANSPORT::GETPOSITION();
+    Sleep(30);
+    EXPECT_EQ(CAUDTRANSPORT::GETPOSITION(), lStop);
+    CAUDTRANSPORT::SETTRACKS(NULL);
+    p->DESTROY();
+    SEQCLOSE();
+}
+
+}
+
+namespace {
+
+// recording through the extension's input: a take of the left channel, meters of both
+TEST_F(OrvAudOut, RecordsThroughTheExtensionsInput)
+{
+    FakeExt fake(0, 1);         // one stereo input: inputs 0 (L) and 1 (R)
+    ASSERT_TRUE(fake.Loaded());
+    HMODULE h = GetModuleHandleA("AUDXFAKE.DLL");
+    auto pfnInput = (void (*)(const short*, long))(void*)GetProcAddress(h, "AUDXFAKEINPUT");
+    ASSERT_NE(pfnInput, nullptr);
+    ASSERT_EQ(SEQOPEN(TestDll("AUDXFAKE.DLL").c_str()), SEQOPEN_OK);
+    ASSERT_TRUE(AUDSETWAVEFILEDIR((m_dir / "wave").string().c_str()));
+    ASSERT_EQ(CAUDCHANNELS::GETINPUTCOUNT(), 2);
+    ASSERT_TRUE(CAUDIORECORDMAPPER::SETDESTINATIONTRACKFORINPUT(0, 4));
+    ASSERT_TRUE(CAUDIORECORDMAPPER::SETDESTINATIONTRACKFORINPUT(1, -1));
+    ASSERT_TRUE(CAUDCHANNELS::ARMRECORD(0, TRUE));
+    CAUDTRANSPORT::SETPOSITION(300);
+    ASSERT_TRUE(CAUDTRANSPORT::STARTRECORD());
+    ASSERT_TRUE(CAUDTRANSPORT::START());
+    std::vector<short> frames(2 * 5000);
+    for (int i = 0; i < 5000; i++) {
+        frames[2 * i] = (short)(i - 2500);
+        frames[2 * i + 1] = (short)(i % 2 ? 16384 : -16384);
+    }
+    pfnInput(frames.data(), 5000);
+    // the input thread takes them within a few milliseconds
+    LONG levels[2] = { 0, 0 }, peak1 = 0;
+    DWORD dwStart = GetTickCount();
+    while (peak1 == 0 && GetTickCount() - dwStart < 5000) {
+        Sleep(5);
+        CAUDCHANNELS::GETINPUTMETERS(levels);
+        peak1 = levels[1];
+    }
+    EXPECT_EQ(peak1, 28);       // -6 dB on the right
+    CAUDTRANSPORT::STOP();
+    ASSERT_EQ(CAUDTRANSPORT::GETTAKECOUNT(), 1);
+    int nTrack = -1;
+    CAUDEVENT* p = CAUDTRANSPORT::TAKETAKE(0, &nTrack);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(nTrack, 4);
+    EXPECT_EQ(AudEventGetStart(p), 300);
+    audtest::Samples got = audtest::Data(p);
+    ASSERT_EQ(got.size(), 5000u);
+    for (int i = 0; i < 5000; i++) ASSERT_EQ(got[i], frames[2 * i]) << i;
+    p->DESTROY();
+    while (fake.OpenDevices() != 0 && GetTickCount() - dwStart < 7000) Sleep(5);
+    EXPECT_EQ(fake.OpenDevices(), 0);
+    SEQCLOSE();
+}
+
+}

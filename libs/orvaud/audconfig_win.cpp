@@ -1,6 +1,7 @@
 // The engine's configuration: the output device and the sample rate, kept in
 // ORVSEQ.INI beside the program, and the dialog that changes them.
 #include "audintern.h"
+#include "orvaudext.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -21,6 +22,21 @@ void AudReadConfig(char* pszOutName, int cchOutName, LONG* plRate)
     GetPrivateProfileStringA("Audio", "OutputDevice", "", pszOutName, cchOutName, szIni);
     LONG l = (LONG)GetPrivateProfileIntA("Audio", "SampleRate", AUD_DEFAULTRATE, szIni);
     *plRate = l >= AUD_MINRATE && l <= AUD_MAXRATE ? l : (LONG)AUD_DEFAULTRATE;
+}
+
+// the wave folder: "WaveDir", else AUDIO beside the program
+void AudReadWaveDir(char* pszDir, int cchDir)
+{
+    char szIni[MAX_PATH + 16];
+    ConfigPath(szIni, sizeof szIni);
+    GetPrivateProfileStringA("Audio", "WaveDir", "", pszDir, cchDir, szIni);
+    if (*pszDir) return;
+    char sz[MAX_PATH];
+    DWORD n = GetModuleFileNameA(NULL, sz, sizeof sz);
+    if (n == 0 || n >= sizeof sz) sz[0] = 0;
+    char* pSlash = strrchr(sz, '\\');
+    if (pSlash) pSlash[1] = 0; else sz[0] = 0;
+    snprintf(pszDir, cchDir, "%sAUDIO", sz);
 }
 
 void AudWriteConfig(LPCSTR pszOutName, LONG lRate)

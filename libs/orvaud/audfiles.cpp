@@ -1,0 +1,675 @@
+// The wave folder and its files, the audio events in work files (the sequencer
+// engine's hooks), compaction, bundles and their preload. Formats: AUDFORMAT.md.
+#include "audintern.h"
+#include "tarvek.h"
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <set>
+#include <stdio.h>
+#include <string.h>
+
+namespace fs = std::filesystem;
+
+static std::string s_strWaveDir;        // with a trailing separator; empty: not known yet
+static std::string s_strCurDir;
+
+#ifdef _WIN32
+static const char SEP = '\\';
+#else
+static const char SEP = '/';
+#endif
+
+std::string AudLower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return s;
+}
+
+static std::string WithSep(std::string s)
+{
+    if (!s.empty() && s.back() != '\\' && s.back() != '/') s += SEP;
+    return s;
+}
+
+BOOL AUDSETWAVEFILEDIR(LPCSTR pszDir)
+{
+    std::error_code ec;
+    if (!pszDir || !*pszDir) {
+        s_strWaveDir.clear();
+        return TRUE;
+    }
+    fs::create_directories(pszDir, ec);
+    if (!fs::is_directory(pszDir, ec)) {
+        AudSetLastError(AUDST_NOTFOUND, AUDDET_CANTOPEN);
+        return FALSE;
+    }
+    s_strWaveDir = WithSep(pszDir);
+    return TRUE;
+}
+
+void AudSetWaveDirLazy(LPCSTR pszDir) { s_strWaveDir = pszDir && *pszDir ? WithSep(pszDir) : std::string(); }
+
+std::string AudWaveDir()
+{
+    std::error_code ec;
+    if (!s_strWaveDir.empty() && !fs::is_directory(s_strWaveDir, ec)) fs::create_directories(s_strWaveDir, ec);
+    return s_strWaveDir;
+}
+
+BOOL CAUDFILESYS::GETWAVEFILEDIR(LPSTR pszDir, int cchDir)
+{
+    if (!pszDir || cchDir <= 0) return FALSE;
+    std::string s = s_strWaveDir;
+    if (s.size() > 1) s.pop_back();
+    if ((int)s.size() >= cchDir || s.empty()) {
+        *pszDir = 0;
+        AudSetLastError(AUDST_NOTFOUND, 0);
+        return FALSE;
+    }
+    memcpy(pszDir, s.c_str(), s.size() + 1);
+    return TRUE;
+}
+
+BOOL CAUDFILESYS::SETCURRENTDIR(LPCSTR pszDir)
+{
+    std::error_code ec;
+    if (!pszDir || !fs::is_directory(pszDir, ec)) {
+        AudSetLastError(AUDST_NOTFOUND, 0);
+        return FALSE;
+    }
+    s_strCurDir = WithSep(pszDir);
+    return TRUE;
+}
+
+// one of our block files: the name pattern and the "orvi" mark inside
+static bool IsBlockFile(const fs::path& p)
+{
+    std::string n = AudLower(p.filename().string());
+    if (n.size() != 15 || n.compare(0, 3, "orv") || n.compare(11, 4, ".wav")) return false;
+    for (int i = 3; i < 11; i++)
+        if (!isxdigit((unsigned char)n[i])) return false;
+    std::vector<BYTE> b;
+    int s, d;
+    AUDGETLASTERROR(&s, &d);
+    bool bOk = AudReadFile(p.string(), &b);
+    AudSetLastError(s, d);
+    return bOk && b.size() >= 64 && !memcmp(b.data() + b.size() - 20, "orvi", 4) && !memcmp(b.data() + b.size() - 12, "ORVB", 4);
+}
+
+struct CAUDFILEENUM::IMPL {
+    std::vector<std::string> names;
+    size_t i = 0;
+    std::string strLast;
+};
+
+CAUDFILEENUM::CAUDFILEENUM() : m_p(new IMPL) {}
+CAUDFILEENUM::~CAUDFILEENUM() { delete m_p; }
+
+LPCSTR CAUDFILEENUM::FIRST()
+{
+    m_p->names.clear();
+    m_p->i = 0;
+    std::error_code ec;
+    std::string strDir = s_strCurDir.empty() ? s_strWaveDir : s_strCurDir;
+    if (strDir.empty()) return NULL;
+    for (fs::directory_iterator it(strDir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && IsBlockFile(it->path())) m_p->names.push_back(it->path().filename().string());
+    std::sort(m_p->names.begin(), m_p->names.end());
+    return NEXT();
+}
+
+LPCSTR CAUDFILEENUM::NEXT()
+{
+    if (m_p->i >= m_p->names.size()) return NULL;
+    m_p->strLast = m_p->names[m_p->i++];
+    return m_p->strLast.c_str();
+}
+
+BOOL CAUDFILEENUM::DELETE()
+{
+    if (m_p->strLast.empty()) return FALSE;
+    std::string strDir = s_strCurDir.empty() ? s_strWaveDir : s_strCurDir;
+    return CAUDFILESYS::DELETE((strDir + m_p->strLast).c_str());
+}
+
+CAUDFILEENUM* CAUDFILESYS::ENUMFILES() { return new (std::nothrow) CAUDFILEENUM; }
+
+BOOL CAUDFILESYS::DELETE(LPCSTR pszPath)
+{
+    std::error_code ec;
+    if (!pszPath || !IsBlockFile(pszPath)) {
+        AudSetLastError(AUDST_BADARG, 0);
+        return FALSE;
+    }
+    // a block some event, clone, clipboard copy or undo step still holds
+    if (AudBlockFileInUse(pszPath)) {
+        AudSetLastError(AUDST_INUSE, 0);
+        return FALSE;
+    }
+    if (!fs::remove(pszPath, ec)) {
+        AudSetLastError(AUDST_NOTFOUND, 0);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CAUDFILESYS::GETDISKFREE(AUDLONGLONG* pllTotal, AUDLONGLONG* pllFree)
+{
+    std::error_code ec;
+    std::string strDir = s_strWaveDir.empty() ? std::string(".") : s_strWaveDir;
+    fs::space_info si = fs::space(strDir, ec);
+    if (ec) {
+        AudSetLastError(AUDST_NOTFOUND, 0);
+        return FALSE;
+    }
+    if (pllTotal) *pllTotal = (AUDLONGLONG)si.capacity;
+    if (pllFree) *pllFree = (AUDLONGLONG)si.available;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// An audio event in a work file: "AE01", i32 start, i32 tick offset, u16 level,
+// u8 n + n bytes of description, u32 pieces, each u8 kind (0 silence, 1 block),
+// i32 length, and for a block i32 offset, u8 n + the block's file name.
+
+// a bundle's blocks by their saved name, until the next preload
+static struct PRELOAD {
+    std::map<std::string, AUDBLOCK*> m;
+    ~PRELOAD() { for (auto& e : m) AudBlockRelease(e.second); }
+} s_preloadHolder;
+static std::map<std::string, AUDBLOCK*>& s_preload = s_preloadHolder.m;
+
+static std::string BaseName(const std::string& s)
+{
+    size_t i = s.find_last_of("\\/");
+    return i == std::string::npos ? s : s.substr(i + 1);
+}
+
+// a block's name in work files and bundles
+static std::string BlockName(const AUDBLOCK* b)
+{
+    if (!b->strPath.empty()) return BaseName(b->strPath);
+    char sz[32];
+    snprintf(sz, sizeof sz, "orv%08lx.wav", (unsigned long)b->dwId);
+    return sz;
+}
+
+static DWORD SaveEvent(const CAUDEVENT* p, BYTE* pb, DWORD cb)
+{
+    std::vector<BYTE> v;
+    auto put32 = [&](DWORD d) { for (int i = 0; i < 4; i++) v.push_back((BYTE)(d >> (8 * i))); };
+    v.insert(v.end(), { 'A', 'E', '0', '1' });
+    put32((DWORD)p->m_lStart);
+    put32((DWORD)p->m_lTickOffset);
+    v.push_back((BYTE)p->m_wLevel);
+    v.push_back((BYTE)(p->m_wLevel >> 8));
+    size_t nDesc = strlen(p->m_szDesc);
+    v.push_back((BYTE)nDesc);
+    v.insert(v.end(), p->m_szDesc, p->m_szDesc + nDesc);
+    const AUDDATA* d = p->m_pData;
+    put32(d ? (DWORD)d->pieces.size() : 0);
+    if (d)
+        for (const AUDPIECE& pc : d->pieces) {
+            bool bBlock = pc.pBlock != NULL;
+            v.push_back(bBlock ? 1 : 0);
+            put32((DWORD)pc.lLen);
+            if (bBlock) {
+                put32((DWORD)pc.lOff);
+                std::string n = BlockName(pc.pBlock);
+                v.push_back((BYTE)n.size());
+                v.insert(v.end(), n.begin(), n.end());
+            }
+        }
+    if (pb) {
+        if (cb != v.size()) return 0;
+        memcpy(pb, v.data(), v.size());
+    }
+    return (DWORD)v.size();
+}
+
+static CAUDEVENT* LoadEvent(const BYTE* pb, DWORD cb, BOOL* pbMissing)
+{
+    if (pbMissing) *pbMissing = FALSE;
+    DWORD pos = 0;
+    bool bOk = true;
+    auto take = [&](DWORD n) -> const BYTE* {
+        if (!bOk || n > cb - pos) { bOk = false; return NULL; }
+        const BYTE* q = pb + pos;
+        pos += n;
+        return q;
+    };
+    auto get32 = [&]() -> DWORD { const BYTE* q = take(4); return q ? (DWORD)(q[0] | q[1] << 8 | q[2] << 16 | (DWORD)q[3] << 24) : 0; };
+    const BYTE* pMagic = take(4);
+    if (!pMagic || memcmp(pMagic, "AE01", 4)) return NULL;
+    CAUDEVENT* p = CAUDEVENT::CREATE();
+    if (!p) return NULL;
+    p->m_lStart = (LONG)get32();
+    p->m_lTickOffset = (LONG)get32();
+    const BYTE* q = take(2);
+    if (q) p->m_wLevel = (WORD)(q[0] | q[1] << 8);
+    if (p->m_wLevel > 32767) p->m_wLevel = 32767;
+    q = take(1);
+    DWORD nDesc = q ? *q : 0;
+    const BYTE* pDesc = take(nDesc);
+    if (pDesc) {
+        memcpy(p->m_szDesc, pDesc, nDesc);
+        p->m_szDesc[nDesc] = 0;
+    }
+    DWORD nPieces = get32();
+    bool bMissing = false;
+    std::vector<AUDPIECE> v;
+    int64_t nTotal = 0;
+    std::string strDir = AudWaveDir();
+    for (DWORD i = 0; bOk && i < nPieces; i++) {
+        q = take(1);
+        LONG lLen = (LONG)get32();
+        if (!bOk || lLen <= 0 || (nTotal += lLen) > 0x7FFFFFFF) { bOk = false; break; }
+        if (*q == 0) {
+            v.push_back(AUDPIECE{ NULL, 0, lLen });
+            continue;
+        }
+        LONG lOff = (LONG)get32();
+        q = take(1);
+        DWORD n = q ? *q : 0;
+        const BYTE* pName = take(n);
+        if (!bOk || lOff < 0 || !n) { bOk = false; break; }
+        std::string strName((const char*)pName, n);
+        if (strName.find_first_of("\\/:") != std::string::npos || strName == "." || strName == "..") { bOk = false; break; }
+        auto it = s_preload.find(AudLower(strName));
+        AUDBLOCK* b;
+        if (it != s_preload.end()) {
+            b = it->second;
+        } else {
+            std::error_code ec;
+            std::string strPath = strDir + strName;
+            if (strDir.empty() || !fs::is_regular_file(strPath, ec)) bMissing = true;
+            b = AudBlockRef(strPath.c_str(), 0);
+        }
+        AudBlockAddRef(b);
+        if ((int64_t)lOff + lLen > b->nLen) {
+            if (b->bLoaded) { bOk = false; break; }
+            b->nLen = lOff + lLen;      // the file's length is checked when it is read
+        }
+        v.push_back(AUDPIECE{ b, lOff, lLen });
+        if ((int64_t)lOff + lLen > b->nLen) {
+            if (b->bLoaded) { bOk = false; break; }
+            b->nLen = lOff + lLen;      // the file's length is checked when it is read
+        }
+    }
+    AUDDATA* d = bOk ? AudDataNew() : NULL;
+    if (!d) {
+        for (const AUDPIECE& pc : v) AudBlockRelease(pc.pBlock);
+        p->DESTROY();
+        return NULL;
+    }
+    d->pieces = std::move(v);
+    d->nLen = (LONG)nTotal;
+    AudEventAdopt(p, d);
+    if (pbMissing) *pbMissing = bMissing;
+    return p;
+}
+
+static void EnumFileNames(const CAUDEVENT* p, PFNAUDIOFILEREF pfn, void* pv)
+{
+    if (!p || !p->m_pData || !pfn) return;
+    std::set<std::string> seen;
+    for (const AUDPIECE& pc : p->m_pData->pieces)
+        if (pc.pBlock && !pc.pBlock->strPath.empty()) {
+            std::error_code ec;
+            std::string s = fs::absolute(pc.pBlock->strPath, ec).string();
+#ifdef _WIN32
+            s = AudLower(s);    // as the disk clean-up compares them
+#endif
+            if (seen.insert(s).second) pfn(pv, s.c_str());
+        }
+}
+
+static CAUDEVENT* HookClone(const CAUDEVENT* p) { return p ? p->CREATECLONE() : NULL; }
+static void HookDestroy(CAUDEVENT* p) { if (p) p->DESTROY(); }
+static LONG HookDuration(const CAUDEVENT* p) { return p ? p->GETDURATION() : 0; }
+// velocity 0..127 is the level word / 256
+static int HookGetLevel(const CAUDEVENT* p) { return p ? std::min(127, (p->m_wLevel + 128) / 256) : 0; }
+static void HookSetLevel(CAUDEVENT* p, int n)
+{
+    if (p) AudEventSetLevel(p, (LONG)std::max(0, std::min(127, n)) * 256);
+}
+static CAUDEVENT* HookCreate() { return CAUDEVENT::CREATE(); }
+static void HookSyncStart(CAUDEVENT* p, LONG lSampleOfTick) { if (p) p->m_lStart = lSampleOfTick - p->m_lTickOffset; }
+
+const SEQAUDIOHOOKS* AUDGETSEQHOOKS()
+{
+    static SEQAUDIOHOOKS h = [] {
+        SEQAUDIOHOOKS x = {};
+        x.pfnClone = HookClone;
+        x.pfnDestroy = HookDestroy;
+        x.pfnGetDuration = HookDuration;
+        x.pfnGetLevel = HookGetLevel;
+        x.pfnSetLevel = HookSetLevel;
+        x.pfnGetSampleRate = CAUDTRANSPORT::GETSAMPLERATE;
+        x.pfnSave = SaveEvent;
+        x.pfnLoad = LoadEvent;
+        x.pfnGetFileName = NULL;
+        x.pfnCreate = HookCreate;
+        x.pfnEnumFileNames = EnumFileNames;
+        x.pfnSyncStart = HookSyncStart;
+        x.pfnPlayStart = AudSongPlayStart;
+        x.pfnPlayStop = AudSongPlayStop;
+        return x;
+    }();
+    return &h;
+}
+
+// ---------------------------------------------------------------------------
+// The compactor. A compaction renders each event's samples to one new block and
+// re-points the events only when all were written; a bundle collects the blocks
+// its events use into one RIFF form (AUDFORMAT.md).
+
+enum { CMP_NONE, CMP_FILE, CMP_BUNDLE };
+static struct {
+    int nMode = CMP_NONE;
+    std::string strPath, strOld;
+    std::vector<std::pair<CAUDEVENT*, AUDDATA*>> compacted;    // event, its new data
+    std::map<AUDDATA*, AUDDATA*> done;                          // old data -> new
+    std::vector<AUDBLOCK*> blocks;                              // a bundle's, in order
+    std::set<AUDBLOCK*> seen;
+    bool bClosed = false;
+} s_cmp;
+
+static void CmpForget()
+{
+    for (auto& e : s_cmp.compacted) AudDataRelease(e.second);
+    for (auto& e : s_cmp.done) {
+        AudDataRelease(e.second);
+        AudDataRelease(e.first);
+    }
+    for (AUDBLOCK* b : s_cmp.blocks) AudBlockRelease(b);
+    s_cmp.compacted.clear();
+    s_cmp.done.clear();
+    s_cmp.blocks.clear();
+    s_cmp.seen.clear();
+}
+
+void CAUDDATACOMPACTOR::ABORT()
+{
+    std::error_code ec;
+    if (s_cmp.nMode == CMP_BUNDLE) {
+        fs::remove(s_cmp.strPath, ec);
+        if (!s_cmp.strOld.empty()) fs::rename(s_cmp.strOld, s_cmp.strPath, ec);
+    }
+    CmpForget();
+    s_cmp.nMode = CMP_NONE;
+    s_cmp.bClosed = false;
+    s_cmp.strPath.clear();
+    s_cmp.strOld.clear();
+}
+
+BOOL CAUDDATACOMPACTOR::CREATEFILE(int nReserved)
+{
+    (void)nReserved;
+    if (s_cmp.nMode != CMP_NONE) ABORT();
+    s_cmp.nMode = CMP_FILE;
+    return TRUE;
+}
+
+BOOL CAUDDATACOMPACTOR::CREATEBUNDLE(LPCSTR pszPath)
+{
+    if (s_cmp.nMode != CMP_NONE) ABORT();
+    if (!pszPath || !*pszPath) {
+        AudSetLastError(AUDST_BADARG, 0);
+        return FALSE;
+    }
+    std::error_code ec;
+    s_cmp.strPath = pszPath;
+    s_cmp.strOld.clear();
+    // the old file stays aside until the new one is complete
+    if (fs::exists(pszPath, ec)) {
+        s_cmp.strOld = s_cmp.strPath + ".old";
+        fs::remove(s_cmp.strOld, ec);
+        fs::rename(s_cmp.strPath, s_cmp.strOld, ec);
+        if (ec) {
+            AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+            s_cmp.strOld.clear();
+            return FALSE;
+        }
+    }
+    s_cmp.nMode = CMP_BUNDLE;
+    return TRUE;
+}
+
+BOOL CAUDDATACOMPACTOR::WRITE(CAUDEVENT* p)
+{
+    if (s_cmp.nMode == CMP_NONE || s_cmp.bClosed || !p) {
+        AudSetLastError(AUDST_BADARG, 0);
+        return FALSE;
+    }
+    try {
+        std::lock_guard<std::recursive_mutex> g(AudLock());
+        AUDDATA* d = p->m_pData;
+        if (!d) return TRUE;
+        if (s_cmp.nMode == CMP_BUNDLE) {
+            for (const AUDPIECE& pc : d->pieces)
+                if (pc.pBlock && s_cmp.seen.insert(pc.pBlock).second) {
+                    if (!AudBlockLoad(pc.pBlock)) {
+                        AudSetLastError(AUDST_NOTFOUND, 0);
+                        return FALSE;
+                    }
+                    AudBlockAddRef(pc.pBlock);
+                    s_cmp.blocks.push_back(pc.pBlock);
+                }
+            return TRUE;
+        }
+        auto it = s_cmp.done.find(d);
+        AUDDATA* n;
+        if (it != s_cmp.done.end()) {
+            n = it->second;
+        } else if (d->pieces.size() == 1 && d->pieces[0].pBlock && d->pieces[0].lOff == 0 &&
+                   d->pieces[0].lLen == d->pieces[0].pBlock->nLen) {
+            n = NULL;       // already one whole block: nothing to gain
+        } else {
+            std::vector<int16_t> s((size_t)d->nLen);
+            AudDataRead(d, 0, d->nLen, s.data());
+            CAUDEVENT* t = CAUDEVENT::CREATE();
+            if (!t) return FALSE;
+            if (!AudEventSetSamples(t, std::move(s))) {
+                t->DESTROY();
+                return FALSE;
+            }
+            n = t->m_pData;
+            ++n->nRef;
+            t->DESTROY();
+        }
+        if (it == s_cmp.done.end()) {
+            ++d->nRef;      // held, so its address stays its own while compacting
+            s_cmp.done[d] = n;
+        }
+        if (n) {
+            ++n->nRef;
+            s_cmp.compacted.push_back({ p, n });
+        }
+        return TRUE;
+    } catch (const std::bad_alloc&) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        return FALSE;
+    }
+}
+
+static bool WriteBundleForm()
+{
+    std::vector<BYTE> extra = { 'o', 'r', 'v', 'b' };
+    auto put32 = [&](DWORD d) { for (int i = 0; i < 4; i++) extra.push_back((BYTE)(d >> (8 * i))); };
+    std::vector<int16_t> all;
+    std::vector<BYTE> index;
+    uint64_t nTotal = 0;
+    for (AUDBLOCK* b : s_cmp.blocks) nTotal += (uint64_t)b->nLen;
+    if (nTotal * 2 > 0xFFFFFF00ull) {
+        AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+        return false;
+    }
+    all.reserve((size_t)nTotal);
+    put32(0);
+    put32(1);       // version
+    put32((DWORD)s_cmp.blocks.size());
+    for (AUDBLOCK* b : s_cmp.blocks) {
+        std::string n = BlockName(b);
+        put32((DWORD)all.size());
+        put32((DWORD)b->nLen);
+        extra.push_back((BYTE)n.size());
+        extra.insert(extra.end(), n.begin(), n.end());
+        all.insert(all.end(), b->s.begin(), b->s.begin() + b->nLen);
+    }
+    if ((extra.size() - 8) & 1) extra.push_back(0);
+    DWORD cb = (DWORD)(extra.size() - 8);
+    memcpy(extra.data() + 4, &cb, 4);
+    std::vector<BYTE> img = AudWaveImage(all.data(), all.size(), 1, CAUDTRANSPORT::GETSAMPLERATE(), &extra);
+    return AudWriteFile(s_cmp.strPath, img.data(), img.size());
+}
+
+BOOL CAUDDATACOMPACTOR::CLOSE()
+{
+    if (s_cmp.nMode == CMP_NONE || s_cmp.bClosed) {
+        AudSetLastError(AUDST_BADARG, 0);
+        return FALSE;
+    }
+    if (s_cmp.nMode == CMP_BUNDLE) {
+        bool bOk;
+        try { bOk = WriteBundleForm(); } catch (const std::bad_alloc&) { AudSetLastError(AUDST_NOMEMORY, 0); bOk = false; }
+        CmpForget();
+        if (!bOk) {
+            ABORT();
+            return FALSE;
+        }
+        s_cmp.bClosed = true;
+        return TRUE;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> g(AudLock());
+        // each entry's reference goes to its event
+        for (auto& e : s_cmp.compacted) AudEventAdopt(e.first, e.second);
+        if (!s_cmp.compacted.empty()) AudSetChanged();
+        s_cmp.compacted.clear();
+    }
+    CmpForget();
+    s_cmp.nMode = CMP_NONE;
+    return TRUE;
+}
+
+BOOL CAUDDATACOMPACTOR::ENDBUNDLE()
+{
+    if (s_cmp.nMode != CMP_BUNDLE || !s_cmp.bClosed) {
+        if (s_cmp.nMode == CMP_BUNDLE) ABORT();
+        AudSetLastError(AUDST_BADARG, 0);
+        return FALSE;
+    }
+    std::error_code ec;
+    if (!s_cmp.strOld.empty()) fs::remove(s_cmp.strOld, ec);
+    s_cmp.strOld.clear();
+    s_cmp.nMode = CMP_NONE;
+    s_cmp.bClosed = false;
+    return TRUE;
+}
+
+static void DropPreload()
+{
+    for (auto& e : s_preload) AudBlockRelease(e.second);
+    s_preload.clear();
+}
+
+bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
+
+BOOL CAUDARCHIVE::PRELOADBUNDLE(LPCSTR pszPath)
+{
+    std::vector<BYTE> b;
+    std::vector<std::pair<std::string, std::vector<int16_t>>> blocks;
+    if (!pszPath || !AudReadFile(pszPath, &b) || !AudParseBundle(b.data(), b.size(), &blocks)) return FALSE;
+    b.clear();
+    std::map<std::string, AUDBLOCK*> m;
+    for (auto& e : blocks) {
+        AUDBLOCK* p = AudBlockMake(std::move(e.second));
+        if (!p) {
+            for (auto& x : m) AudBlockRelease(x.second);
+            return FALSE;
+        }
+        AudBlockAddRef(p);
+        AUDBLOCK*& slot = m[AudLower(e.first)];
+        if (slot) AudBlockRelease(slot);
+        slot = p;
+    }
+    DropPreload();
+    s_preload = std::move(m);
+    return TRUE;
+}
+
+// the form's blocks: its "data" samples split by the "orvb" index
+bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut)
+{
+    auto u32 = [](const BYTE* p) { return (DWORD)(p[0] | p[1] << 8 | p[2] << 16 | (DWORD)p[3] << 24); };
+    // the first top-level RIFF form of type WAVE
+    size_t pos = 0, formEnd = 0;
+    bool bFound = false;
+    while (pos + 8 <= cb) {
+        DWORD n = u32(pb + pos + 4);
+        if (n > cb - pos - 8) break;
+        if (!memcmp(pb + pos, "RIFF", 4) && n >= 4 && !memcmp(pb + pos + 8, "WAVE", 4)) {
+            formEnd = pos + 8 + n;
+            bFound = true;
+            break;
+        }
+        pos += 8 + (size_t)n + (n & 1);
+    }
+    if (!bFound) {
+        AudSetLastError(AUDST_BADFILE, AUDDET_NOTRIFF);
+        return false;
+    }
+    AUDWAVEIN w;
+    if (!AudParseWave(pb + pos, formEnd - pos, &w)) return false;
+    if (w.nChannels != 1) {
+        AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
+        return false;
+    }
+    // find "orvb" inside the form
+    size_t q = pos + 12;
+    const BYTE* pIdx = NULL;
+    DWORD cbIdx = 0;
+    while (q + 8 <= formEnd) {
+        DWORD n = u32(pb + q + 4);
+        if (n > formEnd - q - 8) break;
+        if (!memcmp(pb + q, "orvb", 4)) {
+            pIdx = pb + q + 8;
+            cbIdx = n;
+            break;
+        }
+        q += 8 + (size_t)n + (n & 1);
+    }
+    if (!pIdx) {
+        // a plain wave file carries no blocks
+        AudSetLastError(AUDST_BADFILE, AUDDET_NODATA);
+        return false;
+    }
+    if (cbIdx < 8 || u32(pIdx) != 1) {
+        AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
+        return false;
+    }
+    DWORD nBlocks = u32(pIdx + 4);
+    size_t at = 8;
+    for (DWORD i = 0; i < nBlocks; i++) {
+        if (at + 9 > cbIdx) { AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED); return false; }
+        DWORD off = u32(pIdx + at), len = u32(pIdx + at + 4);
+        size_t nName = pIdx[at + 8];
+        at += 9;
+        if (at + nName > cbIdx || !nName || (uint64_t)off + len > w.ch[0].size() || len > 0x7FFFFFFF) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+            return false;
+        }
+        std::string strName((const char*)pIdx + at, nName);
+        at += nName;
+        if (strName.find_first_of("\\/:") != std::string::npos) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
+            return false;
+        }
+        pOut->emplace_back(strName, std::vector<int16_t>(w.ch[0].begin() + off, w.ch[0].begin() + off + len));
+    }
+    return true;
+}
