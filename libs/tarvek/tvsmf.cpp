@@ -536,16 +536,29 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
 // of clip cursors and a queue of pending note-offs; format 0 merges the tracks the
 // same way. Only the conductor's few messages are listed first.
 
-struct MIDIMSG { LONG t; DWORD at; DWORD cb; };
+// a message: up to four bytes held in it, longer ones in the pool
+struct MIDIMSG {
+    LONG t;
+    DWORD at;
+    DWORD cb;
+    BYTE ab[4];
+};
 
 struct MIDISAVE {
     std::vector<BYTE> pool;
     std::vector<MIDIMSG> list;
     void Msg(LONG t, const BYTE* p, DWORD cb)
     {
-        list.push_back(MIDIMSG{t, (DWORD)pool.size(), cb});
-        pool.insert(pool.end(), p, p + cb);
+        MIDIMSG m{t, 0, cb, {0, 0, 0, 0}};
+        if (cb <= sizeof m.ab) {
+            for (DWORD k = 0; k < cb; k++) m.ab[k] = p[k];
+        } else {
+            m.at = (DWORD)pool.size();
+            pool.insert(pool.end(), p, p + cb);
+        }
+        list.push_back(m);
     }
+    const BYTE* Bytes(const MIDIMSG& m) const { return m.cb <= sizeof m.ab ? m.ab : &pool[m.at]; }
     void Clear() { pool.clear(); list.clear(); }
 };
 
@@ -857,28 +870,41 @@ static void WriteMerged(const CSEQ* s, CMIDIOUT& out)
     auto key = [&src](int n) {
         return ((unsigned long long)((long long)src[n].T() + 0x80000000LL) << 32) | (unsigned)n;
     };
-    std::priority_queue<unsigned long long, std::vector<unsigned long long>, std::greater<unsigned long long>> heap;
+    // a binary min-heap of the keys; the source written goes back in by one sift
+    std::vector<unsigned long long> heap;
+    heap.reserve(nTracks + 1);
+    auto siftDown = [&heap](size_t i) {
+        const size_t c = heap.size();
+        unsigned long long k = heap[i];
+        for (;;) {
+            size_t l = 2 * i + 1;
+            if (l >= c) break;
+            size_t m = l + 1 < c && heap[l + 1] < heap[l] ? l + 1 : l;
+            if (heap[m] >= k) break;
+            heap[i] = heap[m];
+            i = m;
+        }
+        heap[i] = k;
+    };
     for (int n = 0; n <= nTracks; n++) {
         MIDISOURCE& x = src[n];
         if (x.ms.list.empty()) { x.i = (size_t)-1; if (!x.Next()) continue; }
-        heap.push(key(n));
+        heap.push_back(key(n));
     }
-    if (heap.empty()) return;
-    int n = (int)(heap.top() & 0xFFFFFFFF);
-    heap.pop();
-    for (;;) {
+    for (size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
+    while (!heap.empty()) {
+        int n = (int)(heap[0] & 0xFFFFFFFF);
         MIDISOURCE& x = src[n];
         const MIDIMSG& m = x.ms.list[x.i];
-        out.Msg(m.t, &x.ms.pool[m.at], m.cb);
+        out.Msg(m.t, x.ms.Bytes(m), m.cb);
         if (x.Next()) {
-            unsigned long long k = key(n);
-            if (heap.empty() || k < heap.top()) continue;
-            heap.push(k);
-        } else if (heap.empty()) {
-            break;
+            heap[0] = key(n);               // its next message, in its place
+        } else {
+            heap[0] = heap.back();
+            heap.pop_back();
+            if (heap.empty()) break;
         }
-        n = (int)(heap.top() & 0xFFFFFFFF);
-        heap.pop();
+        siftDown(0);
     }
 }
 
@@ -913,7 +939,7 @@ int TvSaveMidi(const CSEQ* s, CTvWriter* pw, int nMidiFormat)
                 MIDISAVE ms;
                 ConductorMessages(s, ms);
                 out.Begin();
-                for (const auto& m : ms.list) out.Msg(m.t, &ms.pool[m.at], m.cb);
+                for (const auto& m : ms.list) out.Msg(m.t, ms.Bytes(m), m.cb);
                 out.End(s->m_lLengthMark);
             }
             for (int i = 0; i < nTracks; i++) {
