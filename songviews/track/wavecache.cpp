@@ -3,14 +3,41 @@
 #include <string.h>
 #include <algorithm>
 #include "songviews/track/trackview.h"
+#include "tarvek.h"
+#include "orvaud.h"
 
 enum { IDT_WAVEPICTURES = 1 };
 
-static WAVEPICTUREHOOK s_pfnWaveSource;
+namespace {
+
+// The audio engine's own pictures of an audio event.
+class CAudioPictureSource : public IWavePictureSource {
+public:
+    const CAUDEVENT* m_p = nullptr;
+    DWORD GetId() override { return AudEventGetId(m_p); }
+    LONG GetRefCount() override { return m_p->GETREFCOUNT(); }
+    LONG GetDuration() override { return m_p->GETDURATION(); }
+    BOOL GetWavePicture(LONG lFrom, LONG lTo, short* pPicture, int nWidth, BOOL* pbPending) override
+    {
+        return m_p->GETWAVEPICTURE(lFrom, lTo, pPicture, nWidth, pbPending);
+    }
+};
+
+// the source is asked for and used within one paint of one event
+IWavePictureSource* AudioPictureSource(const CEVENT& e)
+{
+    static CAudioPictureSource s_source;
+    s_source.m_p = e.GETKIND() == EVK_AUDIO ? e.GETAUDEVENT() : nullptr;
+    return s_source.m_p ? &s_source : nullptr;
+}
+
+} // namespace
+
+static WAVEPICTUREHOOK s_pfnWaveSource = AudioPictureSource;
 
 void SetWavePictureHook(WAVEPICTUREHOOK pfn)
 {
-    s_pfnWaveSource = pfn;
+    s_pfnWaveSource = pfn ? pfn : AudioPictureSource;
 }
 
 WAVEPICTUREHOOK GetWavePictureHook()

@@ -51,7 +51,8 @@ public:
     WORD m_bTimerRunning = 0;
 };
 
-// The audio engine's picture source of an audio event; none until it plugs one in.
+// The picture source of an audio event: the audio engine's, unless a hook takes
+// its place (NULL puts the engine's back).
 typedef IWavePictureSource* (*WAVEPICTUREHOOK)(const CEVENT& e);
 void SetWavePictureHook(WAVEPICTUREHOOK pfn);
 WAVEPICTUREHOOK GetWavePictureHook();

@@ -4,6 +4,7 @@
 // wait for them.
 #include "trackviewtest.h"
 #include "songviews/track/wavecache.h"
+#include "orvaud.h"
 #include "tarvek.h"
 #include "core/selection.h"
 #include "core/song.h"
@@ -182,6 +183,32 @@ TEST_F(WaveCache, AudioEventsShowTheirPictureOrABarWhilePlaying)
     SetWavePictureHook(nullptr);
     s_pHookEvent = nullptr;
     View()->m_waveCache.OnTimer(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Without a hook the cache asks the audio engine for its own pictures.
+TEST(WavePictureSource, AudioEventsGiveTheEnginesPictures)
+{
+    SetWavePictureHook(nullptr);
+    CEVENT note(EVK_NOTE);
+    EXPECT_EQ(GetWavePictureHook()(note), nullptr);
+    CAUDEVENT* pAud = CAUDEVENT::CREATE();
+    ASSERT_TRUE(pAud);
+    ASSERT_TRUE(pAud->INSERTSILENCE(0, 4800));
+    CEVENT e(pAud);
+    IWavePictureSource* p = GetWavePictureHook()(e);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetDuration(), 4800);
+    EXPECT_NE(p->GetId(), 0u);
+    short asPicture[2 * 8];
+    for (short& s : asPicture) s = 99;
+    BOOL bPending = TRUE;
+    ASSERT_TRUE(p->GetWavePicture(0, 4800, asPicture, 8, &bPending));
+    EXPECT_FALSE(bPending);
+    for (short s : asPicture) EXPECT_EQ(s, 0) << "silence";
 }
 
 } // namespace
