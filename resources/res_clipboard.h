@@ -5,7 +5,7 @@
 #define IDD_CUT                     "CUT"
 #define IDD_PASTE                   "PASTE"
 #define IDS_CLIPBOARD_BAD_SCRAP     1278
-#define IDS_CLIPBOARD_LARGE_AUDIO   1279
+#define IDS_CLIPBOARD_LARGE_AUDIO   1299
 #define IDC_CLIP_EVENTS             32529
 #define IDC_CLIP_TEMPOS             32531
 #define IDC_CLIP_METERS             32532

@@ -13,8 +13,8 @@
 #define IDS_TRACKNAME_PROMPT        22
 #define IDS_BANK_PROMPT             80
 #define IDS_PITCH_WHEEL             1172
-#define IDS_PORT_AUDIO              1488
-#define IDS_PORT_MIDI               1489
+#define IDS_PORT_AUDIO              1488    // "<Audio> ", in trackview.rc
+#define IDS_PORT_MIDI               1489    // "<MIDI> ", in trackview.rc
 #define IDS_CLIPNAME_PROMPT         1496
 #define IDS_SPLIT_CLIPS             1497
 #define IDS_COMBINE_CLIPS           1498

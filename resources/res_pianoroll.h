@@ -1,8 +1,8 @@
 // Ids of the Piano roll.
 #pragma once
 
-#define IDS_DRAG_MOVE               1031    // "Drag Move"
-#define IDS_DRAG_COPY               1032    // "Drag Copy"
+#define IDS_DRAG_MOVE               1031    // "Drag Move", in trackview.rc
+#define IDS_DRAG_COPY               1032    // "Drag Copy", in trackview.rc
 #define IDS_DRAW_VELOCITIES         1021    // "Draw Velocities"
 
 // the Note Properties dialog "NoteParams"
