@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""Fails when two string-table entries of the program's resources get one id:
+the resource compiler keeps one of them silently, and the other text is lost."""
+import glob, os, re, sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+values = {}
+for h in glob.glob(os.path.join(here, '*.h')):
+    for m in re.finditer(r'^#define\s+(\w+)\s+(-?\d+)\b', open(h, encoding='latin-1').read(), re.M):
+        values[m.group(1)] = int(m.group(2))
+
+seen = {}
+bad = []
+for rc in sorted(glob.glob(os.path.join(here, '*.rc'))):
+    text = open(rc, encoding='latin-1').read()
+    for table in re.finditer(r'^STRINGTABLE\b.*?\n\s*BEGIN\n(.*?)^\s*END', text, re.M | re.S):
+        for line in table.group(1).splitlines():
+            m = re.match(r'\s*(\w+)\s*,?\s*"', line)
+            if not m:
+                continue
+            key = m.group(1)
+            n = int(key) if key.isdigit() else values.get(key)
+            if n is None:
+                continue
+            where = '%s: %s' % (os.path.basename(rc), key)
+            if n in seen:
+                bad.append('string %d: %s and %s' % (n, seen[n], where))
+            else:
+                seen[n] = where
+for b in bad:
+    print(b)
+sys.exit(1 if bad else 0)
