@@ -7,6 +7,7 @@
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/viewproto.h"
 #include "shell/standin/views_needs.h"
+#include "songviews/eventlist/eventlist.h"
 
 // The MDI client's children in z-order, taken before any is told anything:
 // a view may close while it handles the message.

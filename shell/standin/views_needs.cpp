@@ -43,6 +43,5 @@ HWND ShowAudioMeters()
     return hwnd;
 }
 
-BOOL OpenEventListView(BOOL) { return FALSE; }
 BOOL OpenPianoRollView(BOOL) { return FALSE; }
 

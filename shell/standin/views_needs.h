@@ -23,6 +23,5 @@ BOOL OpenSysxView();
 BOOL OpenPlayListView();
 HWND ShowAudioMeters();
 
-// an Event list or Piano roll; bCurrentTrack opens it for the current track
-BOOL OpenEventListView(BOOL bCurrentTrack);
+// a Piano roll; bCurrentTrack opens it for the current track
 BOOL OpenPianoRollView(BOOL bCurrentTrack);
