@@ -35,8 +35,8 @@ bench:
 	cmake --build $(BUILD)/bench -j $(JOBS) --target bench_tarvek
 	$(BUILD)/bench/tests/bench/bench_tarvek
 	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target bench_undo bench_select bench_transport_win bench_trackview
-	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe && wine $(BUILD)/tests/bench_select.exe && wine $(BUILD)/tests/bench_transport_win.exe && wine $(BUILD)/tests/bench_trackview.exe'
+	cmake --build $(BUILD) -j $(JOBS) --target bench_undo bench_select bench_transport_win bench_trackview bench_eventlist
+	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe && wine $(BUILD)/tests/bench_select.exe && wine $(BUILD)/tests/bench_transport_win.exe && wine $(BUILD)/tests/bench_trackview.exe && wine $(BUILD)/tests/bench_eventlist.exe'
 
 # Every libFuzzer target for FUZZ_SECONDS, side by side, each on a copy of its
 # saved corpus (the saved corpora also replay in the native tests).

@@ -40,6 +40,7 @@ static int s_nDragMode;             // 0 none, 1 value drag, 2 selection drag
 static int s_nLastY = -1;
 static BOOL s_bDragSelect;
 static int s_nAuditionRow = -1;     // the row a Ctrl-click sounds until the button rises
+static RECT s_rcDrag;               // the dragged cell, in screen coordinates
 
 static int PageRows(HWND hwnd)
 {
@@ -78,9 +79,9 @@ static void Rebuild(CEventListView* pView, HWND hwnd)
 {
     pView->m_list.REBUILD(0);
     if (pView->m_nTopRow > pView->Count())
-        pView->m_nTopRow = (short)pView->Count();
+        pView->m_nTopRow = pView->Count();
     if (pView->m_nCursorRow > pView->Count())
-        pView->m_nCursorRow = (short)pView->Count();
+        pView->m_nCursorRow = pView->Count();
     InvalidateRect(hwnd, NULL, TRUE);
 }
 
@@ -194,13 +195,13 @@ static void StoreTimeEdit(CEventListView* pView, CSTREAM* pClip, int nIndex, CEV
     pView->m_list.REBUILD(lTime);
     int nRow = nAt >= 0 ? pView->m_list.INDEXFOREVENT(pClip, nAt) : -1;
     if (nRow >= 0)
-        pView->m_nCursorRow = (short)nRow;
+        pView->m_nCursorRow = nRow;
     if (pView->m_nCursorRow == nOldRow) {
         RepaintRow(pView, hwnd, nOldRow);
     } else {
         int nPage = PageRows(hwnd);
         if (pView->m_nCursorRow < pView->m_nTopRow)
-            pView->m_nTopRow = (short)(pView->m_nCursorRow <= nPage ? 0 : pView->m_nCursorRow - nPage + 1);
+            pView->m_nTopRow = (pView->m_nCursorRow <= nPage ? 0 : pView->m_nCursorRow - nPage + 1);
         else if (pView->m_nCursorRow >= pView->m_nTopRow + nPage)
             pView->m_nTopRow = pView->m_nCursorRow;
         InvalidateRect(hwnd, NULL, TRUE);
@@ -412,7 +413,7 @@ void EventListDeleteEvent(CEventListView* pView, HWND hwnd)
     DeleteEventUndoable(pClip, nIndex, hwnd);
     pView->m_list.REBUILD(g_pSeq->m_lNow);
     if (pView->m_nCursorRow > pView->Count())
-        pView->m_nCursorRow = (short)pView->Count();
+        pView->m_nCursorRow = pView->Count();
     RepaintFromRow(pView, hwnd, pView->m_nCursorRow);
     UpdateWindow(hwnd);
 }
@@ -455,7 +456,7 @@ static void EventListMoveCursor(CEventListView* pView, int nKey, HWND hwnd)
 {
     int nPage = PageRows(hwnd);
     if (pView->m_nCursorRow < pView->m_nTopRow || pView->m_nCursorRow >= pView->m_nTopRow + nPage) {
-        pView->m_nTopRow = (short)(pView->m_nCursorRow < nPage / 2 ? 0 : pView->m_nCursorRow - nPage / 2);
+        pView->m_nTopRow = (pView->m_nCursorRow < nPage / 2 ? 0 : pView->m_nCursorRow - nPage / 2);
         InvalidateRect(hwnd, NULL, TRUE);
         return;
     }
@@ -632,7 +633,8 @@ static void EventListOnLButtonDown(CEventListView* pView, HWND hwnd, int x, int 
         EventListEditCell(pView, 0, VK_RETURN, hwnd);
         return;
     }
-    if (!EventListHitTest(pView, x, y, nullptr, hwnd)) {
+    RECT rcCell;
+    if (!EventListHitTest(pView, x, y, &rcCell, hwnd)) {
         MessageBeep(0);
         return;
     }
@@ -646,7 +648,10 @@ static void EventListOnLButtonDown(CEventListView* pView, HWND hwnd, int x, int 
     }
     s_nDragMode = 1;
     s_nLastY = -1;
+    MapWindowPoints(hwnd, NULL, (POINT*)&rcCell, 2);
+    s_rcDrag = rcCell;
     SetCapture(hwnd);
+    ClipCursor(&s_rcDrag);
 }
 
 static void EventListOnMouseMove(CEventListView* pView, HWND hwnd, int y, UINT uFlags)
@@ -664,6 +669,10 @@ static void EventListOnMouseMove(CEventListView* pView, HWND hwnd, int y, UINT u
         int ch = y < s_nLastY ? (bRight ? ']' : '+') : (bRight ? '[' : '-');
         EventListEditCell(pView, 0, ch, hwnd);
         s_nLastY = y < s_nLastY ? y + 1 : y - 1;
+        // the pointer goes back towards where it was, so that the drag never runs out of cell
+        POINT pt = { 0, s_nLastY };
+        ClientToScreen(hwnd, &pt);
+        SetCursorPos(s_rcDrag.right - 1, pt.y);
     } else if (s_nDragMode == 2) {
         RECT rc;
         GetClientRect(hwnd, &rc);
@@ -694,6 +703,8 @@ static void EventListOnButtonUp(CEventListView* pView, HWND hwnd)
     if (GetCapture() != hwnd)
         return;
     ReleaseCapture();
+    if (s_nDragMode == 1)
+        ClipCursor(NULL);
     if (s_nAuditionRow >= 0) {
         EventListAudition(pView, FALSE, hwnd, s_nAuditionRow);
         s_nAuditionRow = -1;
@@ -729,11 +740,11 @@ static void FollowNow(CEventListView* pView, HWND hwnd)
     int nPage = PageRows(hwnd);
     if (i >= pView->m_nTopRow && i < pView->m_nTopRow + nPage) {
         if (!IsIconic(hwnd)) EventListDrawCursor(pView, hwnd);
-        pView->m_nCursorRow = (short)i;
+        pView->m_nCursorRow = i;
         if (!IsIconic(hwnd)) EventListDrawCursor(pView, hwnd);
     } else {
-        pView->m_nCursorRow = (short)i;
-        pView->m_nTopRow = (short)i;
+        pView->m_nCursorRow = i;
+        pView->m_nTopRow = i;
         if (!IsIconic(hwnd))
             InvalidateRect(hwnd, NULL, TRUE);
     }
@@ -1048,7 +1059,7 @@ static LRESULT EventListProc(CEventListView* pView, HWND hwnd, UINT msg, WPARAM 
         EventListOnHScroll(pView, hwnd, LOWORD(wParam));
         return 0;
     case WM_VSCROLL:
-        EventListOnVScroll(pView, hwnd, LOWORD(wParam), (short)HIWORD(wParam));
+        EventListOnVScroll(pView, hwnd, LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_MOUSEMOVE:
         EventListOnMouseMove(pView, hwnd, (short)HIWORD(lParam), (UINT)wParam);

@@ -258,7 +258,7 @@ CEventListView::CEventListView(CLockPtrSet* pTracks, HWND hwnd)
     }
     LONG lNow = g_pSeq ? g_pSeq->m_lNow : 0;
     m_list.REBUILD(lNow);
-    m_nTopRow = m_nCursorRow = (short)m_list.INDEXFORTIMEGE(lNow);
+    m_nTopRow = m_nCursorRow = m_list.INDEXFORTIMEGE(lNow);
     m_pNoteNames = FirstNoteNames();
     int nTrack = -1;
     if (m_dict.GETCOUNT() == 1)
@@ -538,8 +538,8 @@ void EventListScroll(CEventListView* pView, BOOL bMoveCursor, int nThumb, int nC
         nCursor = nCount;
     if (nCursor < 0)
         nCursor = 0;
-    pView->m_nTopRow = (short)nTop;
-    pView->m_nCursorRow = (short)nCursor;
+    pView->m_nTopRow = nTop;
+    pView->m_nCursorRow = nCursor;
     EventListUpdateScrollBar(pView, hwnd);
     InvalidateRows(hwnd);
     if (bMoveCursor)
@@ -551,6 +551,14 @@ void EventListOnVScroll(CEventListView* pView, HWND hwnd, int nCode, int nPos)
     if (g_bPlaying) {
         MessageBeep(0);
         return;
+    }
+    if (nCode == SB_THUMBPOSITION) {
+        // the message's position is 16 bits; the bar's own is not
+        SCROLLINFO si = {};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_TRACKPOS;
+        if (GetScrollInfo(hwnd, SB_VERT, &si) && (si.nTrackPos & 0xFFFF) == (nPos & 0xFFFF))
+            nPos = si.nTrackPos;
     }
     EventListScroll(pView, FALSE, nPos, nCode, hwnd);
 }
@@ -600,7 +608,7 @@ BOOL EventListHitTest(CEventListView* pView, int x, int y, RECT* prcCell, HWND h
         c++;
     if (nRow != pView->m_nCursorRow || c != pView->m_nCursorCol) {
         EventListDrawCursor(pView, hwnd);
-        pView->m_nCursorRow = (short)nRow;
+        pView->m_nCursorRow = nRow;
         pView->m_nCursorCol = (short)c;
         EventListDrawCursor(pView, hwnd);
         if (!g_bPlaying)

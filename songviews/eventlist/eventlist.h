@@ -37,8 +37,8 @@ public:
     CINTTOTRACKPTRDICT m_dict;
     CMULTISTREAM m_list;
     CEventSelection m_sel;
-    short m_nTopRow;
-    short m_nCursorRow;     // 0..count; count is the end row
+    int m_nTopRow;          // native size: a list may pass 32767 rows
+    int m_nCursorRow;       // 0..count; count is the end row
     short m_nCursorCol;
     short m_nFirstCol;
     CNAMELIST* m_pNoteNames;

@@ -490,3 +490,90 @@ TEST_F(EventList, ALoadedSongShowsItsEventsInColumns)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EventList, ACtrlClickSoundsUntilTheButtonRisesWithoutWaitingInside)
+{
+    AddTrack(0, 4);
+    ASSERT_TRUE(Open({ 0 }));
+    int x = 50 * g_cxChar, y = 2 * g_cyLine + 2;
+    // the press returns at once; the capture brings the release back
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(x, y));
+    EXPECT_EQ(GetCapture(), m_hwnd);
+    EXPECT_EQ(View()->m_nCursorRow, 1);
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+    // a value drag: up a few pixels steps the velocity
+    CTRACK* p;
+    g_pSeq->m_tracks.LOOKUP(0, &p);
+    int nVel = p->m_streams.GETAT(0)->GETAT(1).GETVELOCITY();
+    int xVel = 61 * g_cxChar;
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(xVel, y));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(xVel, y + 5));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(xVel, y + 2));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(xVel, y));
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(xVel, y));
+    EXPECT_EQ(p->m_streams.GETAT(0)->GETAT(1).GETVELOCITY(), nVel + 2);
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+    RECT rcClip;
+    GetClipCursor(&rcClip);
+    EXPECT_GT(rcClip.right - rcClip.left, 73 * g_cxChar) << "the pointer is free again";
+    // Shift-click from the cursor selects the range; to the end row it beeps and keeps it
+    View()->m_nCursorRow = 0;
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(xVel, 3 * g_cyLine + 2));
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, 0);
+    CSTREAM* pClip = p->m_streams.GETAT(0);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(View()->m_sel.IsEventSelected(pClip, i, 0, nullptr, nullptr), i <= 2) << i;
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(xVel, 5 * g_cyLine + 2));
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(View()->m_sel.IsEventSelected(pClip, 2, 0, nullptr, nullptr));
+    // Ctrl+Enter toggles the cursor's event
+    View()->m_nCursorRow = 3;
+    Char('\n');
+    EXPECT_TRUE(View()->m_sel.IsEventSelected(pClip, 3, 0, nullptr, nullptr));
+    EXPECT_EQ((CSelection*)SendMessage(m_hwnd, WMU_GETSELECTION, 0, 0), (CSelection*)&View()->m_sel);
+}
+
+TEST_F(EventList, InsertBankPatchAtNowZeroChangesTheTrackAndElsewhereInsertsAnEvent)
+{
+    CTRACK* pTrack = AddTrack(0, 3);
+    pTrack->SETBANK(-1);
+    pTrack->SETPATCH(0);
+    auto choosePatch = [](int nPatch) {
+        return [nPatch](HWND hDlg, const SeenDialog&) {
+            SendDlgItemMessage(hDlg, IDC_PATCH_LIST, LB_SETCURSEL, nPatch, 0);
+            PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+        };
+    };
+    g_pSeq->SETNOW(0);
+    {
+        CModalDriver driver({ choosePatch(24) });
+        InsertPatchChange();
+    }
+    EXPECT_EQ(pTrack->m_nPatch, 24);
+    EXPECT_EQ(pTrack->m_streams.GETAT(0)->GETCOUNT(), 3);
+    ASSERT_TRUE(UndoLast());
+    g_pSeq->m_tracks.LOOKUP(0, &pTrack);
+    EXPECT_EQ(pTrack->m_nPatch, 0);
+    // Now past the clip's events: into the nearest clip, at the first event at or after Now
+    g_pSeq->SETNOW(130);
+    {
+        CModalDriver driver({ choosePatch(40) });
+        InsertPatchChange();
+    }
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    ASSERT_EQ(pClip->GETCOUNT(), 4);
+    EXPECT_EQ(pClip->GETAT(2).GETKIND(), EVK_PATCH);
+    EXPECT_EQ(pClip->GETAT(2).GETPATCH(), 40);
+    EXPECT_EQ(pClip->GETAT(2).GETTIME(), 130);
+    // Cancel changes nothing
+    {
+        CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+        InsertPatchChange();
+    }
+    EXPECT_EQ(pClip->GETCOUNT(), 4);
+}
+
+} // namespace
