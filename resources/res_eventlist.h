@@ -12,7 +12,6 @@
 #define IDS_EV_NOTAPPLICABLE    7673    // "n/a"
 #define IDS_EV_NOBANK           7674    // "---"
 #define IDS_EV_PRINTTITLE       1319    // "\"%s\"  Page %d"
-#define IDS_PATCH_NOBANK        1332    // "-none-"
 #define IDS_UNDO_INSERTPATCH    1527    // "Insert Bank/Patch"
 
 // "EVENTKIND": radio buttons 900..913

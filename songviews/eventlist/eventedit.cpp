@@ -252,8 +252,14 @@ BOOL EventListEditCell(CEventListView* pView, int chFirst, int nKey, HWND hwnd)
             return FALSE;
         if (e.GETKIND() == EVK_PATCH || nOld == EVK_PATCH)
             bFromCursor = TRUE;
-        if (e.GETKIND() == EVK_AUDIO)
+        if (e.GETKIND() == EVK_AUDIO) {
+            // no wave to choose without the audio editor: the event stays an empty audio event
+            if (!g_bPlaying) {
+                g_pSeq->SETCLOCKSOURCE(3);
+                SetClockButton(3);
+            }
             CountChange();
+        }
         break;
     }
     case EVCOL_VALUE1:

@@ -28,12 +28,13 @@ BOOL PickTrackDialog(int* pnTrack)
     return TRUE;
 }
 
+// "no bank", the same word as the bank list's first entry and the Event list's cell
 static char s_szNoBank[16];
 
 static LPCSTR NoBankText()
 {
-    if (!s_szNoBank[0] && !LoadString(GetModuleHandle(NULL), IDS_PATCH_NOBANK, s_szNoBank, sizeof s_szNoBank))
-        lstrcpy(s_szNoBank, "-none-");
+    if (!s_szNoBank[0] && !LoadString(GetModuleHandle(NULL), IDS_EV_NOBANK, s_szNoBank, sizeof s_szNoBank))
+        lstrcpy(s_szNoBank, "---");
     return s_szNoBank;
 }
 
@@ -41,8 +42,7 @@ void FillBankList(HWND hwndCombo, int nPort, int nChannel, int nBank)
 {
     SendMessage(hwndCombo, CB_RESETCONTENT, 0, 0);
     char sz[96];
-    if (!LoadString(GetModuleHandle(NULL), IDS_EV_NOBANK, sz, sizeof sz))
-        lstrcpy(sz, "---");
+    lstrcpy(sz, NoBankText());
     int i = (int)SendMessage(hwndCombo, CB_ADDSTRING, 0, (LPARAM)sz);
     SendMessage(hwndCombo, CB_SETITEMDATA, i, (LPARAM)-1);
     if (nBank == -1)
@@ -82,8 +82,6 @@ static int BankFromBox(HWND hDlg)
 {
     char sz[96];
     GetDlgItemText(hDlg, IDC_PATCH_BANK, sz, sizeof sz);
-    if (!lstrcmp(sz, NoBankText()))
-        return 0;           // "-none-" stands for bank 0 that the instrument does not list
     return BankFromText(sz);
 }
 
@@ -117,10 +115,10 @@ static void ShowBank(HWND hDlg, int nBank)
     FillBankList(hwndBank, s_nPort, s_nChannel, nBank);
     int i = (int)SendMessage(hwndBank, CB_GETCURSEL, 0, 0);
     char sz[96];
+    // a bank the instrument does not list shows as its number, bank 0 too, so that
+    // OK reads back what was there
     if (i >= 0)
         SendMessage(hwndBank, CB_GETLBTEXT, i, (LPARAM)sz);
-    else if (nBank == 0)
-        lstrcpy(sz, NoBankText());
     else
         wsprintf(sz, "%u", (unsigned)nBank);
     SetWindowText(hwndBank, sz);

@@ -18,6 +18,7 @@
 #include "core/eventedit.h"
 #include "shell/frame/frame.h"
 #include "shell/helpers/fonts.h"
+#include "shell/helpers/lockptr.h"
 #include "shell/viewbase/viewproto.h"
 #include "views/print/print.h"
 
@@ -328,11 +329,11 @@ TEST_F(EventList, ThePatchDialogKeepsWhatItIsNotToldToChange)
         ASSERT_TRUE(PatchChangeDialog(m_frame->hwnd(), 0, &e));
         EXPECT_EQ(driver.seen[0].sCaption, "Bank/Patch Change");
         EXPECT_EQ(driver.seen[0].nHelpContext, (UINT)HELP_PATCHCHANGE);
-        EXPECT_FALSE(sBank.empty());
+        EXPECT_EQ(sBank.substr(0, 1), "0") << sBank;
     }
     EXPECT_EQ(e.GETBANK(), 0) << "opening and pressing OK changes nothing";
     EXPECT_EQ(e.GETPATCH(), 17);
-    // letters typed as a bank turn into "-none-"
+    // letters typed as a bank turn into the one word for no bank
     {
         std::string sBank;
         CModalDriver driver({ [&](HWND hDlg, const SeenDialog&) {
@@ -345,7 +346,7 @@ TEST_F(EventList, ThePatchDialogKeepsWhatItIsNotToldToChange)
             PostMessage(hDlg, WM_COMMAND, IDCANCEL, 0);
         } });
         EXPECT_FALSE(PatchChangeDialog(m_frame->hwnd(), 0, &e));
-        EXPECT_EQ(sBank, "-none-");
+        EXPECT_EQ(sBank, "---");
     }
     // no track: no dialog
     CModalDriver none({ CModalDriver::Press(IDCANCEL) });
@@ -574,6 +575,35 @@ TEST_F(EventList, InsertBankPatchAtNowZeroChangesTheTrackAndElsewhereInsertsAnEv
         InsertPatchChange();
     }
     EXPECT_EQ(pClip->GETCOUNT(), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventList, TheCursorFollowsNowOnAndOffThePage)
+{
+    AddTrack(0, 60);
+    ASSERT_TRUE(Open({ 0 }, 10));
+    g_pSeq->SETNOW(5 * 120);
+    NotifyViews(NULL, HINT_IDLE, 0);           // the idle hint brings the new Now
+    CTestFrame::Pump();
+    EXPECT_EQ(View()->m_nCursorRow, 5);
+    EXPECT_EQ(View()->m_nTopRow, 0) << "on the page: only the cursor moves";
+    g_pSeq->SETNOW(40 * 120 - 1);
+    NotifyViews(NULL, HINT_IDLE, 0);
+    CTestFrame::Pump();
+    EXPECT_EQ(View()->m_nCursorRow, 40);
+    EXPECT_EQ(View()->m_nTopRow, 40);
+    // Track sets handed to new views: the cursor's track, or every track
+    CLockPtrSet one, all;
+    SendMessage(m_hwnd, WMU_GETTRACKSET, 0, (LPARAM)&one);
+    SendMessage(m_hwnd, WMU_GETTRACKSET, 1, (LPARAM)&all);
+    EXPECT_EQ(one.GetCount(), 1);
+    EXPECT_EQ(all.GetCount(), 1);
+    EXPECT_EQ(SendMessage(m_hwnd, WMU_GETVIEWCOMMAND, 0, 0), 552);
+    EXPECT_TRUE(SendMessage(m_hwnd, WMU_ISVIEWKIND, 1, 0));
+    EXPECT_FALSE(SendMessage(m_hwnd, WMU_ISVIEWKIND, 2, 0));
 }
 
 } // namespace
