@@ -16,10 +16,12 @@
 #include "core/song.h"
 #include "core/undo.h"
 #include "core/eventedit.h"
+#include "shell/dialogs/controls.h"
 #include "shell/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/viewproto.h"
+#include "songviews/track/trackview.h"
 #include "views/print/print.h"
 
 namespace {
@@ -604,6 +606,36 @@ TEST_F(EventList, TheCursorFollowsNowOnAndOffThePage)
     EXPECT_EQ(SendMessage(m_hwnd, WMU_GETVIEWCOMMAND, 0, 0), 552);
     EXPECT_TRUE(SendMessage(m_hwnd, WMU_ISVIEWKIND, 1, 0));
     EXPECT_FALSE(SendMessage(m_hwnd, WMU_ISVIEWKIND, 2, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventList, ViewEventListOpensOverTheTrackViewsTracks)
+{
+    static BOOL s_bClasses;
+    if (!s_bClasses) {
+        RegisterChkBitClass(GetModuleHandle(NULL));
+        ASSERT_TRUE(RegisterTrackViewClasses(GetModuleHandle(NULL)));
+        s_bClasses = TRUE;
+    }
+    AddTrack(0, 6);
+    ASSERT_TRUE(OpenTrackView());
+    SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)g_hwndTrackView, 0);
+    g_hwndActiveView = g_hwndTrackView;
+    CTestFrame::Pump();
+    ASSERT_TRUE(OpenEventListView(FALSE));
+    HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
+    CEventListView* pView = EventListFromHwnd(hwnd);
+    ASSERT_TRUE(pView);
+    m_hwnd = hwnd;
+    EXPECT_EQ(pView->Count(), 6);
+    char sz[128];
+    GetWindowText(hwnd, sz, sizeof sz);
+    EXPECT_NE(strstr(sz, "Event"), nullptr) << sz;
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)g_hwndTrackView, 0);
+    CTestFrame::Pump();
 }
 
 } // namespace
