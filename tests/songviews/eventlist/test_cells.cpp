@@ -171,3 +171,41 @@ TEST(EventKinds, EachKindHasItsRowAndUnknownKindsShareTheAftertouchRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Cells, APatchRowNamesTheKeysOfTheRowsAfterItInTheSamePass)
+{
+    CTRACK* pTrack = AddTrack(0, 0);
+    pTrack->SETPORT(3);
+    pTrack->SETCHAN(9);
+    CINSTRUMENT* pInst = new CINSTRUMENT("Test Kit");
+    CREALNAMELIST* pDrums = new CREALNAMELIST("Test Drums", nullptr, NAMELIST_NOTE);
+    pDrums->SETNAME(36, "Kick");
+    ASSERT_TRUE(pInst->SETNOTENAMELIST(-1, 25, pDrums));
+    CINSTRUMENT* pOld = CTHEINSTRMAP::GET(3, 9);
+    ASSERT_TRUE(CTHEINSTRMAP::SET(3, 9, pInst));
+    CEVENT patch(EVK_PATCH | 9, -1, 25);
+    CEVENT note(EVK_NOTE | 9, 36, 100);
+    char sz[EVL_CELLTEXT], szDefault[EVL_CELLTEXT];
+    BOOL bRight, bClip;
+    CNAMELIST* pNames = DefaultNoteNames();
+    FormatEventCell(EVCOL_VALUE1, sizeof szDefault, &bRight, &bClip, szDefault, &pNames, note, pTrack);
+    EXPECT_STRNE(szDefault, "Kick");
+    FormatEventCell(EVCOL_VALUE2, sizeof sz, &bRight, &bClip, sz, &pNames, patch, pTrack);
+    EXPECT_EQ(pNames, (CNAMELIST*)pDrums);
+    FormatEventCell(EVCOL_VALUE1, sizeof sz, &bRight, &bClip, sz, &pNames, note, pTrack);
+    EXPECT_STREQ(sz, "Kick");
+    // a patch whose instrument names no notes of its own goes back to a list that names them
+    CEVENT other(EVK_PATCH | 9, -1, 0);
+    FormatEventCell(EVCOL_VALUE2, sizeof sz, &bRight, &bClip, sz, &pNames, other, pTrack);
+    ASSERT_TRUE(pNames);
+    FormatEventCell(EVCOL_VALUE1, sizeof sz, &bRight, &bClip, sz, &pNames, note, pTrack);
+    EXPECT_STRNE(sz, "Kick");
+    EXPECT_NE(sz[0], 0);
+    CTHEINSTRMAP::SET(3, 9, pOld);
+    delete pInst;
+    delete pDrums;
+}
+
+} // namespace
