@@ -12,6 +12,7 @@
 #include "support/screenshot.h"
 #include "resource.h"
 #include "res_eventlist.h"
+#include "res_print.h"
 #include "tarvek.h"
 #include "core/song.h"
 #include "core/undo.h"
@@ -636,6 +637,63 @@ TEST_F(EventList, ViewEventListOpensOverTheTrackViewsTracks)
     EXPECT_NE(strstr(sz, "Event"), nullptr) << sz;
     SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)g_hwndTrackView, 0);
     CTestFrame::Pump();
+}
+
+} // namespace
+
+namespace {
+
+int s_nPreviewTicks;
+BOOL s_bPreviewSeen;
+
+void CALLBACK PreviewTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND hwnd = GetPreviewWindow();
+    if (!hwnd) return;
+    if (++s_nPreviewTicks == 3) {
+        s_bPreviewSeen = TRUE;
+        UpdateWindow(GetDlgItem(hwnd, IDC_PREVIEW_PAGE));
+        SaveScreenshot("eventlist-preview");
+    }
+    if (s_nPreviewTicks >= 3)
+        PostMessage(hwnd, WM_COMMAND, IDC_PREVIEW_CLOSE, 0);
+}
+
+TEST_F(EventList, PreviewsItsPagesAndClosesBackToTheList)
+{
+    if (QueueDir().empty())
+        GTEST_SKIP() << "no print queue: run through ctest, which starts one";
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc;
+    if (!GetClassInfo(hInst, "PRINT.1", &wc)) {
+        WNDCLASS c = {};
+        c.style = CS_HREDRAW | CS_VREDRAW;
+        c.lpfnWndProc = PreviewFrameWndProc;
+        c.hInstance = hInst;
+        c.hCursor = LoadCursor(NULL, IDC_ARROW);
+        c.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+        c.lpszClassName = "PRINT.1";
+        RegisterClass(&c);
+        c.lpfnWndProc = PreviewPageWndProc;
+        c.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+        c.lpszClassName = "PRINT.2";
+        RegisterClass(&c);
+    }
+    g_pSeq->SETINFO(SEQINFO_TITLE, "Preview Song");
+    CTRACK* p = AddTrack(0, 40);
+    CEVENT text(EVK_TEXT, "Chorus");
+    text.SETTIME(130);
+    p->m_streams.GETAT(0)->INSERTAT(2, text);
+    ASSERT_TRUE(Open({ 0 }));
+    s_nPreviewTicks = 0;
+    s_bPreviewSeen = FALSE;
+    UINT_PTR id = SetTimer(NULL, 0, 200, PreviewTick);
+    EXPECT_TRUE(SendMessage(m_hwnd, WMU_PRINT, 2, 0));
+    KillTimer(NULL, id);
+    EXPECT_TRUE(s_bPreviewSeen);
+    EXPECT_EQ(GetPreviewWindow(), (HWND)NULL);
+    EXPECT_TRUE(IsWindow(m_hwnd));
+    EXPECT_FALSE(SendMessage(m_hwnd, WMU_PRINT, 3, 0));
 }
 
 } // namespace
