@@ -172,6 +172,13 @@ TEST_F(EventList, CellEditsByKeysAreUndoneAndRedone)
         EXPECT_EQ(c.pfn(pClip->GETAT(0)), nAfter) << c.pszCase << ": redone";
     }
     EXPECT_GT(g_nChanges, 0);
+    // "5" opens the velocity's editor with "5" typed; Tab commits and moves one column right
+    View()->m_nCursorRow = 2;
+    View()->m_nCursorCol = EVCOL_VALUE2;
+    TypeLater({ { WM_KEYDOWN, VK_TAB } });
+    Char('5');
+    EXPECT_EQ(pClip->GETAT(2).GETVELOCITY(), 5);
+    EXPECT_EQ(View()->m_nCursorCol, EVCOL_VALUE3);
     // a typed letter in the Kind column beeps and opens nothing; the track column does not edit
     View()->m_nCursorCol = EVCOL_KIND;
     CEVENT before = pClip->GETAT(0);
@@ -205,6 +212,30 @@ TEST_F(EventList, BadValuesInCellsAreRefusedAndChangeNothing)
         Char(c.pszTyped[0]);
         EXPECT_EQ(memcmp(&before, &pClip->GETAT(1), sizeof before), 0) << c.pszCase;
         EXPECT_FALSE(CanUndoNow()) << c.pszCase;
+    }
+    // a patch's bank goes to 16833 and no further; its patch to 127
+    CEVENT patch(EVK_PATCH, -1, 3);
+    ASSERT_TRUE(pClip->INSERTAT(0, patch));
+    NotifyViews(NULL, HINT_TRACKEVENTS, 0);
+    CTestFrame::Pump();
+    static const struct { int nCol; const char* pszTyped; int nBank, nPatch; } s_aPatch[] = {
+        { EVCOL_VALUE1, "16834", -1, 3 },
+        { EVCOL_VALUE1, "16833", 16833, 3 },
+        { EVCOL_VALUE2, "128", 16833, 3 },
+        { EVCOL_VALUE2, "127", 16833, 127 },
+    };
+    for (const auto& c : s_aPatch) {
+        View()->m_nCursorRow = 0;
+        View()->m_nCursorCol = (short)c.nCol;
+        std::vector<std::pair<UINT, WPARAM>> keys;
+        for (const char* p = c.pszTyped + 1; *p; p++) keys.push_back({ WM_CHAR, (WPARAM)*p });
+        keys.push_back({ WM_KEYDOWN, VK_RETURN });
+        keys.push_back({ WM_KEYDOWN, VK_ESCAPE });
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        TypeLater(keys);
+        Char(c.pszTyped[0]);
+        EXPECT_EQ(pClip->GETAT(0).GETBANK(), c.nBank) << c.pszTyped;
+        EXPECT_EQ(pClip->GETAT(0).GETPATCH(), c.nPatch) << c.pszTyped;
     }
 }
 
