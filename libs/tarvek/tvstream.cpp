@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <new>
 #include <algorithm>
+#include <vector>
 
 // Sinks are kept in arrays whose removed slots are nulled while a notification
 // runs, so a sink may unadvise itself or another inside its callback.
@@ -468,23 +469,43 @@ int CMULTISTREAM::REBUILD(LONG t)
         m_pEntries = (ENTRY*)p;
         m_nAlloc = (int)nTotal;
     }
-    // clips in track and clip order, then a stable sort by time: equal times keep that order
+    // clips in track and clip order, then a stable merge by time: equal times keep that order
+    std::vector<int> runs;          // where each clip's entries begin
+    BOOL bRunsSorted = TRUE;
     for (int i = 0; i < m_pTracks->GETCOUNT(); i++) {
         CTRACK* pTrack = (*m_pTracks)[i];
         if (!pTrack) continue;
         for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
             CSTREAM* p = pTrack->m_streams.GETAT(c);
             if (!p) continue;
+            runs.push_back(m_nCount);
+            const CEVENT* pe = p->GETDATA();
             for (int k = 0; k < p->GETCOUNT() && m_nCount < nTotal; k++) {
                 ENTRY& e = m_pEntries[m_nCount++];
-                e.lTime = p->GETAT(k).GETTIME();
+                e.lTime = pe[k].GETTIME();
                 e.nIndex = k;
                 e.pStream = p;
+                if (k && e.lTime < m_pEntries[m_nCount - 2].lTime) bRunsSorted = FALSE;
             }
         }
     }
-    std::stable_sort(m_pEntries, m_pEntries + m_nCount,
-                     [](const ENTRY& a, const ENTRY& b) { return a.lTime < b.lTime; });
+    auto byTime = [](const ENTRY& a, const ENTRY& b) { return a.lTime < b.lTime; };
+    if (!bRunsSorted) {
+        std::stable_sort(m_pEntries, m_pEntries + m_nCount, byTime);
+    } else {
+        // each clip is sorted already: merge neighbouring runs until one is left
+        runs.push_back(m_nCount);
+        while (runs.size() > 2) {
+            std::vector<int> next;
+            size_t r = 0;
+            for (; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(m_pEntries + runs[r], m_pEntries + runs[r + 1], m_pEntries + runs[r + 2], byTime);
+                next.push_back(runs[r]);
+            }
+            for (; r < runs.size(); r++) next.push_back(runs[r]);
+            runs.swap(next);
+        }
+    }
     return INDEXFORTIMEGE(t);
 }
 

@@ -41,6 +41,7 @@
 #include "qel/qel.h"
 #include "shell/controlbar/controlbar.h"
 #include "songviews/pianoroll/pianorollopen.h"
+#include "songviews/eventlist/eventlist.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -300,6 +301,7 @@ static void SingleViewCmd(HWND, int id)
 
 // a view that could not be opened (no tracks to show, or no view code yet) beeps
 static void EventListCmd(HWND, int) { if (!OpenEventListView(FALSE)) MessageBeep(0); }
+static void InsertPatchCmd(HWND, int) { InsertPatchChange(); }
 static void PianoRollCmd(HWND, int) { if (!OpenPianoRollView(FALSE)) MessageBeep(0); }
 static void AudioMetersCmd(HWND, int) { if (!ShowAudioMeters()) MessageBeep(0); }
 static void PatchCacheCmd(HWND, int) { UpdatePatchCache(); }
@@ -406,6 +408,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_PASTESPECIAL, IDM_EDIT_PASTESPECIAL, NoActionCmd },
     { IDM_EDIT_NEVER, IDM_EDIT_NEVER, RunScriptCmd },
     { IDM_VIEW_EVENTLIST, IDM_VIEW_EVENTLIST, EventListCmd },
+    { IDM_INSERT_PATCHCHANGE, IDM_INSERT_PATCHCHANGE, InsertPatchCmd },
     { IDM_VIEW_PIANOROLL, IDM_VIEW_PIANOROLL, PianoRollCmd },
     { IDM_VIEW_TEMPO, IDM_VIEW_SYSX, SingleViewCmd },
     { IDM_VIEW_BIGTIME, IDM_VIEW_BIGTIME, SingleViewCmd },
@@ -466,7 +469,7 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_VIEW_STAFF, IDM_VIEW_CONTROLLERS },           // the views
     { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS },
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
-    { IDM_INSERT_PATCHCHANGE, IDM_INSERT_METERKEYCHANGE }, // insert commands
+    { IDM_INSERT_PATCHCHANGE + 1, IDM_INSERT_METERKEYCHANGE }, // insert commands
     { IDM_INSERT_TEMPOSERIES, IDM_INSERT_TEMPOSERIES },
 };
 

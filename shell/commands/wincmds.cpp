@@ -8,6 +8,7 @@
 #include "shell/viewbase/viewproto.h"
 #include "shell/standin/views_needs.h"
 #include "songviews/pianoroll/pianorollopen.h"
+#include "songviews/eventlist/eventlist.h"
 
 // The MDI client's children in z-order, taken before any is told anything:
 // a view may close while it handles the message.

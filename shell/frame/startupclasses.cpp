@@ -9,6 +9,7 @@
 #include "shell/viewbase/view.h"
 #include "views/print/print.h"
 #include "songviews/track/trackview.h"
+#include "songviews/eventlist/eventlist.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ const ClassRow s_aMeterRows[] = {
     { "METER.1", 0, 0, "MetrView", CUR_ARROW, BR_FACE, VIEW },
 };
 const ClassRow s_aEventListRows[] = {
-    { "EV.1", CS_DBLCLKS, 0, "EvtView", CUR_ARROW, BR_NONE, VIEW },
+    { "EV.1", CS_DBLCLKS, 0, "EvtView", CUR_ARROW, BR_NONE, EventListWndProc },
 };
 const ClassRow s_aAudioRows[] = {
     { "AV.1", CS_DBLCLKS, 0, "AudView", CUR_ARROW, BR_NONE, VIEW },

@@ -43,5 +43,4 @@ HWND ShowAudioMeters()
     return hwnd;
 }
 
-BOOL OpenEventListView(BOOL) { return FALSE; }
 

@@ -23,5 +23,3 @@ BOOL OpenSysxView();
 BOOL OpenPlayListView();
 HWND ShowAudioMeters();
 
-// an Event list; bCurrentTrack opens it for the current track
-BOOL OpenEventListView(BOOL bCurrentTrack);

@@ -499,4 +499,39 @@ TEST(TarvekMultiStream, MergesClipsOfTracks)
     CSEQ::DESTROY(s);
 }
 
+// Any number of clips, empty ones and an unsorted one among them, merge like a stable
+// sort of the clips' events taken in track and clip order.
+TEST(TarvekMultiStream, MergesManyClipsLikeAStableSort)
+{
+    static const std::vector<std::vector<LONG>> s_aCases[] = {
+        { { 1, 4, 9 }, {}, { 0, 4, 4, 12 }, { 4 }, { 2, 3, 20 } },
+        { { 5 }, { 5 }, { 5 } },
+        { { 7, 3, 3 }, { 1, 3 }, {} },                  // the first clip is out of order
+    };
+    for (const auto& clips : s_aCases) {
+        CSEQ* s = CSEQ::CREATE();
+        CINTTOTRACKPTRDICT d(1, 1);
+        struct Ref { LONG t; CSTREAM* p; int k; };
+        std::vector<Ref> ref;
+        for (size_t c = 0; c < clips.size(); c++) {
+            CTRACK* t = CTRACK::CREATE(s, (int)c);
+            d.ADD((int)c, t);
+            CSTREAM* p = CSTREAM::CREATE(t);
+            for (LONG tm : clips[c]) p->APPEND(MakeEvent(0x90, tm));
+            for (int k = 0; k < p->GETCOUNT(); k++) ref.push_back({ p->GETAT(k).GETTIME(), p, k });
+        }
+        std::stable_sort(ref.begin(), ref.end(), [](const Ref& a, const Ref& b) { return a.t < b.t; });
+        CMULTISTREAM m(&d);
+        m.REBUILD(0);
+        ASSERT_EQ(m.GETCOUNT(), (int)ref.size());
+        for (size_t i = 0; i < ref.size(); i++) {
+            CSTREAM* p; int k;
+            ASSERT_TRUE(m.GETAT((int)i, &p, &k));
+            EXPECT_EQ(p, ref[i].p) << i;
+            EXPECT_EQ(k, ref[i].k) << i;
+        }
+        CSEQ::DESTROY(s);
+    }
+}
+
 } // namespace

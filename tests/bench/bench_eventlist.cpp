@@ -1,0 +1,160 @@
+// The Event list's speed over one track of 1,000,000 events: opening it, a
+// page-down step and a jump to the end, each with its repaint. A Win32
+// program run under Wine by `make bench`; reports the median and the worst of
+// the runs in milliseconds (goal: each under 16).
+#include <windows.h>
+#include <stdio.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "tarvek.h"
+#include "winclock.h"
+#include "core/song.h"
+#include "shell/dialogs/colors.h"
+#include "shell/dialogs/controls.h"
+#include "shell/frame/frame.h"
+#include "shell/helpers/fonts.h"
+#include "shell/helpers/inifile.h"
+#include "shell/helpers/lockptr.h"
+#include "shell/viewbase/viewproto.h"
+#include "songviews/eventlist/eventlist.h"
+
+namespace {
+
+enum { NEVENTS = 1000000, NRUNS = 30 };
+
+void Pump()
+{
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE); i++) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+void Report(const char* pszWhat, std::vector<double> v)
+{
+    printf("%-44s median %6.2f ms, worst %6.2f ms (%d runs)\n", pszWhat, Median(v),
+           *std::max_element(v.begin(), v.end()), (int)v.size());
+}
+
+HWND OpenList(CTRACK* pTrack)
+{
+    CLockPtrSet set;
+    set.Add(pTrack);
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = "EV.1";
+    mcs.szTitle = "";
+    mcs.hOwner = GetModuleHandle(NULL);
+    mcs.x = mcs.y = 0;
+    mcs.cx = 800;
+    mcs.cy = 900;
+    mcs.style = WS_VSCROLL | WS_HSCROLL;
+    mcs.lParam = (LPARAM)&set;
+    HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+} // namespace
+
+int main()
+{
+    char szDir[MAX_PATH];
+    GetTempPath(sizeof szDir, szDir);
+    DeleteFile((std::string(szDir) + "BENCHEV.INI").c_str());
+    SetIniFile(szDir, "BENCHEV.INI");
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc = {};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = EventListWndProc;
+    wc.hInstance = hInst;
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+    wc.lpszClassName = "EV.1";
+    if (!CreateFonts() || !RegisterFrameClass(hInst) || !EnsureSemiStaticClass(hInst) || !RegisterClass(&wc)) {
+        printf("set-up failed\n");
+        return 1;
+    }
+    LoadColorAssignments();
+    InitColors();
+    g_pSeq = CSEQ::CREATE();
+    CTRACK* pTrack = CTRACK::CREATE(g_pSeq, 0);
+    CSTREAM* p = CSTREAM::CREATE(pTrack);
+    p->RESERVE(NEVENTS);
+    for (int i = 0; i < NEVENTS; i++) {
+        CEVENT e(EVK_NOTE);
+        e.SETTIME(i * 10);
+        e.SETKEY(36 + i % 60);
+        e.SETVELOCITY(64);
+        e.SETDURATION(5);
+        p->APPEND(e);
+    }
+    HWND hwndFrame = CreateFrameWindow(hInst, 0, 0, 1280, 1024, SW_SHOWNORMAL);
+    if (!hwndFrame) {
+        printf("no frame\n");
+        return 1;
+    }
+    ShowWindow(hwndFrame, SW_SHOWNORMAL);
+    Pump();
+    std::vector<double> aOpen, aPage, aEnd;
+    for (int r = 0; r < NRUNS; r++) {
+        g_pSeq->SETNOW(0);
+        double t = NowMs();
+        HWND hwnd = OpenList(pTrack);
+        GdiFlush();
+        aOpen.push_back(NowMs() - t);
+        Pump();
+        for (int k = 0; k < 3; k++) {
+            t = NowMs();
+            SendMessage(hwnd, WM_KEYDOWN, VK_NEXT, 0);
+            UpdateWindow(hwnd);
+            GdiFlush();
+            aPage.push_back(NowMs() - t);
+        }
+        t = NowMs();
+        SendMessage(hwnd, WM_KEYDOWN, VK_END, 0);
+        UpdateWindow(hwnd);
+        GdiFlush();
+        aEnd.push_back(NowMs() - t);
+        CEventListView* pView = EventListFromHwnd(hwnd);
+        if (r == 0)
+            printf("Event list: %d events, end row %d, top row %d\n", pView->Count(), pView->m_nCursorRow,
+                   pView->m_nTopRow);
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+        Pump();
+    }
+    Report("opening the list (1,000,000 events)", aOpen);
+    std::vector<double> aNew, aAgain, aEmpty;
+    CINTTOTRACKPTRDICT dict;
+    dict.ADD(0, pTrack);
+    for (int r = 0; r < NRUNS; r++) {
+        double t = NowMs();
+        {
+            CMULTISTREAM list(&dict);
+            list.REBUILD(0);
+            aNew.push_back(NowMs() - t);
+        }
+        CLockPtrSet none;
+        CTRACK* pEmpty = CTRACK::CREATE(g_pSeq, 1);
+        t = NowMs();
+        HWND hwnd = OpenList(pEmpty);
+        aEmpty.push_back(NowMs() - t);
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+        CTRACK::DESTROY(pEmpty);
+        Pump();
+    }
+    CMULTISTREAM list(&dict);
+    list.REBUILD(0);
+    for (int r = 0; r < NRUNS; r++) {
+        double t = NowMs();
+        list.REBUILD(0);
+        aAgain.push_back(NowMs() - t);
+    }
+    Report("  the merged list alone, new", aNew);
+    Report("  the merged list alone, rebuilt", aAgain);
+    Report("  the window over an empty track", aEmpty);
+    Report("a page-down step", aPage);
+    Report("a jump to the end", aEnd);
+    DestroyWindow(hwndFrame);
+    return 0;
+}
