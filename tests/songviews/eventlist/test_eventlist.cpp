@@ -9,6 +9,7 @@
 #include <string>
 #include <winspool.h>
 #include "support/modaldriver.h"
+#include "support/printqueue.h"
 #include "support/screenshot.h"
 #include "resource.h"
 #include "res_eventlist.h"
@@ -392,50 +393,6 @@ TEST_F(EventList, ThePatchDialogKeepsWhatItIsNotToldToChange)
 }
 
 // ---- printing through the run's queue
-
-std::string QueueDir()
-{
-    const char* psz = getenv("MOLV_PRINT_DIR");
-    return psz ? psz : "";
-}
-
-std::string WinPath(const std::string& sUnix)
-{
-    std::string s = "Z:" + sUnix;
-    for (char& c : s) if (c == '/') c = '\\';
-    return s;
-}
-
-std::vector<std::string> JobFiles()
-{
-    std::vector<std::string> v;
-    WIN32_FIND_DATA fd;
-    HANDLE h = FindFirstFile(WinPath(QueueDir() + "/out/job-*.prn").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return v;
-    do v.push_back(fd.cFileName); while (FindNextFile(h, &fd));
-    FindClose(h);
-    return v;
-}
-
-std::string WaitForNewJob(const std::vector<std::string>& before)
-{
-    for (int i = 0; i < 300; i++) {
-        for (auto& s : JobFiles())
-            if (std::find(before.begin(), before.end(), s) == before.end())
-                return WinPath(QueueDir() + "/out/" + s);
-        MSG msg;
-        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) { TranslateMessage(&msg); DispatchMessage(&msg); }
-        Sleep(50);
-    }
-    return "";
-}
-
-int CountOf(const std::string& s, const std::string& sPart)
-{
-    int n = 0;
-    for (size_t i = s.find(sPart); i != std::string::npos; i = s.find(sPart, i + 1)) n++;
-    return n;
-}
 
 TEST_F(EventList, PrintsAllItsEventsOverPagesThroughTheQueue)
 {

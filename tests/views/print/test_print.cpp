@@ -1,6 +1,7 @@
 // Printing through a real print queue (a private cupsd that the test command
 // starts, see scripts/printq.sh) and the print preview on a real frame.
 #include <gtest/gtest.h>
+#include "support/printqueue.h"
 #include <windows.h>
 #include <commdlg.h>
 #include <winspool.h>
@@ -148,90 +149,6 @@ TEST(PrintParts, StatusTextsAndTheirBound)
 }
 
 // ---- the printer queue and the printed files
-
-std::string QueueDir()
-{
-    const char* psz = getenv("MOLV_PRINT_DIR");
-    return psz ? psz : "";
-}
-
-std::string WinPath(const std::string& sUnix)
-{
-    std::string s = "Z:" + sUnix;
-    for (char& c : s) if (c == '/') c = '\\';
-    return s;
-}
-
-std::vector<std::string> JobFiles()
-{
-    std::vector<std::string> v;
-    WIN32_FIND_DATA fd;
-    HANDLE h = FindFirstFile(WinPath(QueueDir() + "/out/job-*.prn").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return v;
-    do v.push_back(fd.cFileName); while (FindNextFile(h, &fd));
-    FindClose(h);
-    return v;
-}
-
-std::string ReadFile(const std::string& sPath)
-{
-    std::ifstream f(sPath, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-// waits (bounded) for the job the queue gets after the files in before
-std::string WaitForNewJob(const std::vector<std::string>& before)
-{
-    for (int i = 0; i < 300; i++) {
-        for (auto& s : JobFiles())
-            if (std::find(before.begin(), before.end(), s) == before.end())
-                return WinPath(QueueDir() + "/out/" + s);
-        MSG msg;
-        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) { TranslateMessage(&msg); DispatchMessage(&msg); }
-        Sleep(50);
-    }
-    return "";
-}
-
-// Ghostscript's bounding box of each printed page, in points from the bottom left
-struct Box { double l, b, r, t; };
-std::vector<Box> PageBoxes(const std::string& sWinJob)
-{
-    std::vector<Box> boxes;
-    std::string sUnixJob = sWinJob.substr(2);
-    for (char& c : sUnixJob) if (c == '\\') c = '/';
-    std::string sOut = QueueDir() + "/out/bbox.txt";
-    DeleteFile(WinPath(sOut).c_str());
-    std::string sCmd = "/bin/sh -c \"gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + sUnixJob + "' > '"
-                       + sOut + ".tmp' 2>&1; mv '" + sOut + ".tmp' '" + sOut + "'\"";
-    STARTUPINFO si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    std::vector<char> cmd(sCmd.begin(), sCmd.end());
-    cmd.push_back(0);
-    if (!CreateProcess(NULL, cmd.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-        return boxes;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (int i = 0; i < 400 && GetFileAttributes(WinPath(sOut).c_str()) == INVALID_FILE_ATTRIBUTES; i++) Sleep(50);
-    std::istringstream in(ReadFile(WinPath(sOut)));
-    std::string sLine;
-    while (std::getline(in, sLine)) {
-        Box b;
-        if (sscanf(sLine.c_str(), "%%%%HiResBoundingBox: %lf %lf %lf %lf", &b.l, &b.b, &b.r, &b.t) == 4)
-            boxes.push_back(b);
-    }
-    return boxes;
-}
-
-int CountOf(const std::string& s, const std::string& sPart)
-{
-    int n = 0;
-    for (size_t i = s.find(sPart); i != std::string::npos; i = s.find(sPart, i + 1)) n++;
-    return n;
-}
 
 // the print dialog's answer: copies, collation and a page range (0 = all), then OK
 CModalDriver::Action AnswerPrintDialog(int nCopies, BOOL bCollate, int nFrom = 0, int nTo = 0)
