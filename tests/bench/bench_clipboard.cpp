@@ -7,6 +7,7 @@
 #include <vector>
 #include "tarvek.h"
 #include "winclock.h"
+#include "benchsong.h"
 #include "core/clipboard/clipsong.h"
 #include "core/clipboard/copycmd.h"
 #include "core/clipboard/pastecmd.h"
@@ -26,26 +27,9 @@ static int CountEvents(CSEQ* pSeq)
 
 int main()
 {
-    CSEQ* pSeq = CSEQ::CREATE();
+    CSEQ* pSeq = MakeBenchSong(NTRACKS, NCLIPS_PER_TRACK, NEVENTS_PER_CLIP);
     g_pSeq = pSeq;
     LONG lEnd = (LONG)NCLIPS_PER_TRACK * NEVENTS_PER_CLIP * 10;
-    for (int n = 0; n < NTRACKS; n++) {
-        CTRACK* t = CTRACK::CREATE(pSeq, n);
-        for (int c = 0; c < NCLIPS_PER_TRACK; c++) {
-            CSTREAM* p = CSTREAM::CREATE(t);
-            LONG lStart = (LONG)c * NEVENTS_PER_CLIP * 10;
-            p->SETSTARTTIME(lStart);
-            p->RESERVE(NEVENTS_PER_CLIP);
-            for (int i = 0; i < NEVENTS_PER_CLIP; i++) {
-                CEVENT e(EVK_NOTE);
-                e.SETTIME(lStart + i * 10);
-                e.SETKEY(36 + i % 60);
-                e.SETVELOCITY(64);
-                e.SETDURATION(5);
-                p->APPEND(e);
-            }
-        }
-    }
     std::vector<double> aCopy, aPaste, aUndo;
     for (int r = 0; r < NRUNS; r++) {
         CTimeSelection sel(pSeq);

@@ -8,6 +8,7 @@
 #include <vector>
 #include "tarvek.h"
 #include "winclock.h"
+#include "benchsong.h"
 #include "core/cmds/quantizecmd.h"
 #include "core/cmds/searchcmd.h"
 #include "core/filter/eventfilter.h"
@@ -34,26 +35,9 @@ static LRESULT CALLBACK ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 int main()
 {
-    CSEQ* pSeq = CSEQ::CREATE();
+    CSEQ* pSeq = MakeBenchSong(NTRACKS, NCLIPS_PER_TRACK, NEVENTS_PER_CLIP, 3, 7);
     g_pSeq = pSeq;
     LONG lEnd = (LONG)NCLIPS_PER_TRACK * NEVENTS_PER_CLIP * 10;
-    for (int n = 0; n < NTRACKS; n++) {
-        CTRACK* t = CTRACK::CREATE(pSeq, n);
-        for (int c = 0; c < NCLIPS_PER_TRACK; c++) {
-            CSTREAM* p = CSTREAM::CREATE(t);
-            LONG lStart = (LONG)c * NEVENTS_PER_CLIP * 10;
-            p->SETSTARTTIME(lStart);
-            p->RESERVE(NEVENTS_PER_CLIP);
-            for (int i = 0; i < NEVENTS_PER_CLIP; i++) {
-                CEVENT e(EVK_NOTE);
-                e.SETTIME(lStart + i * 10 + (i % 3));
-                e.SETKEY(36 + i % 60);
-                e.SETVELOCITY(64);
-                e.SETDURATION(7);
-                p->APPEND(e);
-            }
-        }
-    }
     CTimeSelection sel(pSeq);
     for (int n = 0; n < NTRACKS; n++) sel.SelectTrack(n, TRUE);
     sel.SelectByTime(0, lEnd);

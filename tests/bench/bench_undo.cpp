@@ -11,6 +11,7 @@
 #include <vector>
 #include "tarvek.h"
 #include "winclock.h"
+#include "benchsong.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
 #include "core/shadow.h"
@@ -90,27 +91,11 @@ SIZE_T CommittedBytes()
 
 int main()
 {
-    CSEQ* pSeq = CSEQ::CREATE();
+    std::vector<CSTREAM*> clips;
+    CSEQ* pSeq = MakeBenchSong(NTRACKS, NCLIPS_PER_TRACK, NEVENTS_PER_CLIP, 0, 5, &clips);
     g_pSeq = pSeq;
     CClipsSelection sel(pSeq);
-    for (int n = 0; n < NTRACKS; n++) {
-        CTRACK* t = CTRACK::CREATE(pSeq, n);
-        for (int c = 0; c < NCLIPS_PER_TRACK; c++) {
-            CSTREAM* p = CSTREAM::CREATE(t);
-            LONG lStart = (LONG)c * NEVENTS_PER_CLIP * 10;
-            p->SETSTARTTIME(lStart);
-            p->RESERVE(NEVENTS_PER_CLIP);
-            for (int i = 0; i < NEVENTS_PER_CLIP; i++) {
-                CEVENT e(EVK_NOTE);
-                e.SETTIME(lStart + i * 10);
-                e.SETKEY(36 + i % 60);
-                e.SETVELOCITY(64);
-                e.SETDURATION(5);
-                p->APPEND(e);
-            }
-            sel.m_clips.push_back(p);
-        }
-    }
+    sel.m_clips = clips;
     long long cbEvents = 0;
     for (CSTREAM* p : sel.m_clips) cbEvents += (long long)p->GETCOUNT() * sizeof(CEVENT);
 
