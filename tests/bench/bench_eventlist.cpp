@@ -23,21 +23,6 @@ namespace {
 
 enum { NEVENTS = 1000000, NRUNS = 30 };
 
-void Pump()
-{
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE); i++) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
-void Report(const char* pszWhat, std::vector<double> v)
-{
-    printf("%-44s median %6.2f ms, worst %6.2f ms (%d runs)\n", pszWhat, Median(v),
-           *std::max_element(v.begin(), v.end()), (int)v.size());
-}
-
 HWND OpenList(CTRACK* pTrack)
 {
     CLockPtrSet set;
@@ -95,7 +80,7 @@ int main()
         return 1;
     }
     ShowWindow(hwndFrame, SW_SHOWNORMAL);
-    Pump();
+    PumpMessages();
     std::vector<double> aOpen, aPage, aEnd;
     for (int r = 0; r < NRUNS; r++) {
         g_pSeq->SETNOW(0);
@@ -103,7 +88,7 @@ int main()
         HWND hwnd = OpenList(pTrack);
         GdiFlush();
         aOpen.push_back(NowMs() - t);
-        Pump();
+        PumpMessages();
         for (int k = 0; k < 3; k++) {
             t = NowMs();
             SendMessage(hwnd, WM_KEYDOWN, VK_NEXT, 0);
@@ -121,9 +106,9 @@ int main()
             printf("Event list: %d events, end row %d, top row %d\n", pView->Count(), pView->m_nCursorRow,
                    pView->m_nTopRow);
         SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
-        Pump();
+        PumpMessages();
     }
-    Report("opening the list (1,000,000 events)", aOpen);
+    ReportRuns("opening the list (1,000,000 events)", aOpen);
     std::vector<double> aNew, aAgain, aEmpty;
     CINTTOTRACKPTRDICT dict;
     dict.ADD(0, pTrack);
@@ -141,7 +126,7 @@ int main()
         aEmpty.push_back(NowMs() - t);
         SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
         CTRACK::DESTROY(pEmpty);
-        Pump();
+        PumpMessages();
     }
     CMULTISTREAM list(&dict);
     list.REBUILD(0);
@@ -150,11 +135,11 @@ int main()
         list.REBUILD(0);
         aAgain.push_back(NowMs() - t);
     }
-    Report("  the merged list alone, new", aNew);
-    Report("  the merged list alone, rebuilt", aAgain);
-    Report("  the window over an empty track", aEmpty);
-    Report("a page-down step", aPage);
-    Report("a jump to the end", aEnd);
+    ReportRuns("  the merged list alone, new", aNew);
+    ReportRuns("  the merged list alone, rebuilt", aAgain);
+    ReportRuns("  the window over an empty track", aEmpty);
+    ReportRuns("a page-down step", aPage);
+    ReportRuns("a jump to the end", aEnd);
     DestroyWindow(hwndFrame);
     return 0;
 }

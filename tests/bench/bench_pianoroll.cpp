@@ -18,12 +18,6 @@ namespace {
 
 enum { NCLIPS = 10, NNOTES_PER_CLIP = 100000, NRUNS = 21 };
 
-void Pump()
-{
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE); i++) DispatchMessage(&msg);
-}
-
 } // namespace
 
 int main()
@@ -63,7 +57,7 @@ int main()
                              0, 0, 1280, 960, NULL, NULL, hInst, &mcs);
     CPianoRollView* v = PianoRollFromHwnd(hwnd);
     if (!v) return 2;
-    Pump();
+    PumpMessages();
     UpdateWindow(hwnd);
     HWND hp = v->m_hwndNotes;
     std::vector<double> paint, scroll, drag;

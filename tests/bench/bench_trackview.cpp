@@ -21,21 +21,6 @@ namespace {
 
 enum { NTRACKS = 256, NEVENTS = 1000000, NRUNS = 60 };
 
-void Pump()
-{
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE); i++) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
-void Report(const char* pszWhat, std::vector<double> v)
-{
-    printf("%-44s median %6.2f ms, worst %6.2f ms (%d runs)\n", pszWhat, Median(v),
-           *std::max_element(v.begin(), v.end()), (int)v.size());
-}
-
 } // namespace
 
 int main()
@@ -79,7 +64,7 @@ int main()
     }
     ShowWindow(hwndFrame, SW_SHOWNORMAL);
     SendMessage(g_hwndMDIClient, WM_MDIMAXIMIZE, (WPARAM)g_hwndTrackView, 0);
-    Pump();
+    PumpMessages();
     CTrackView* pView = g_pTrackView;
     printf("Track view: %d of %d tracks shown, %d events\n",
            TrackViewPageRows(pView, GetClientHeight(pView->m_hwndSheet)), NTRACKS, NEVENTS);
@@ -103,12 +88,12 @@ int main()
         UpdateWindow(pView->m_hwndClips);
         GdiFlush();
         aScroll.push_back(NowMs() - t0);
-        Pump();
+        PumpMessages();
     }
-    Report("full repaint of the Track view", aPaint);
-    Report("one scroll step (a row)", aScroll);
-    Report("  the track sheet alone", aSheet);
-    Report("  the clips pane alone", aClips);
+    ReportRuns("full repaint of the Track view", aPaint);
+    ReportRuns("one scroll step (a row)", aScroll);
+    ReportRuns("  the track sheet alone", aSheet);
+    ReportRuns("  the clips pane alone", aClips);
     std::vector<double> aBars;
     for (int r = 0; r < NRUNS; r++) {
         double t = NowMs();
@@ -117,7 +102,7 @@ int main()
         GdiFlush();
         aBars.push_back(NowMs() - t);
     }
-    Report("  the two system scroll bars", aBars);
+    ReportRuns("  the two system scroll bars", aBars);
     // the clips pane: clips with their event miniatures at three zooms, a time step, the Now line
     pView->m_bDrawClipContents = 1;
     for (int nZoom : { 1, 4, 20 }) {
@@ -131,7 +116,7 @@ int main()
         }
         char sz[64];
         wsprintf(sz, "clips pane repaint, contents, zoom %d", nZoom);
-        Report(sz, v);
+        ReportRuns(sz, v);
     }
     pView->m_nZoomX = 4;
     std::vector<double> aHScroll, aNow;
@@ -141,9 +126,9 @@ int main()
         UpdateWindow(pView->m_hwndClips);
         GdiFlush();
         aHScroll.push_back(NowMs() - t);
-        Pump();
+        PumpMessages();
     }
-    Report("clips pane: one horizontal scroll step", aHScroll);
+    ReportRuns("clips pane: one horizontal scroll step", aHScroll);
     for (int r = 0; r < NRUNS; r++) {
         LONG lNow = pView->m_lTimeOrigin + (r % 40 + 1) * g_pSeq->m_nTimebase / 4;
         double t = NowMs();
@@ -151,7 +136,7 @@ int main()
         GdiFlush();
         aNow.push_back(NowMs() - t);
     }
-    Report("clips pane: the Now line's move", aNow);
+    ReportRuns("clips pane: the Now line's move", aNow);
     DestroyWindow(hwndFrame);
     return 0;
 }
