@@ -37,6 +37,7 @@
 #include "views/print/print.h"
 #include "qel/qel.h"
 #include "shell/controlbar/controlbar.h"
+#include "songviews/controllers/controllers.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -297,6 +298,7 @@ static void SingleViewCmd(HWND, int id)
 // a view that could not be opened (no tracks to show, or no view code yet) beeps
 static void EventListCmd(HWND, int) { if (!OpenEventListView(FALSE)) MessageBeep(0); }
 static void PianoRollCmd(HWND, int) { if (!OpenPianoRollView(FALSE)) MessageBeep(0); }
+static void ControllersCmd(HWND, int) { if (!OpenControllersView()) MessageBeep(0); }
 static void AudioMetersCmd(HWND, int) { if (!ShowAudioMeters()) MessageBeep(0); }
 static void PatchCacheCmd(HWND, int) { UpdatePatchCache(); }
 static void UnsoloCmd(HWND, int) { UnsoloTracks(); }
@@ -387,6 +389,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_NEVER, IDM_EDIT_NEVER, RunScriptCmd },
     { IDM_VIEW_EVENTLIST, IDM_VIEW_EVENTLIST, EventListCmd },
     { IDM_VIEW_PIANOROLL, IDM_VIEW_PIANOROLL, PianoRollCmd },
+    { IDM_VIEW_CONTROLLERS, IDM_VIEW_CONTROLLERS, ControllersCmd },
     { IDM_VIEW_TEMPO, IDM_VIEW_SYSX, SingleViewCmd },
     { IDM_VIEW_BIGTIME, IDM_VIEW_BIGTIME, SingleViewCmd },
     { IDM_VIEW_AUDIOMETERS, IDM_VIEW_AUDIOMETERS, AudioMetersCmd },
@@ -446,7 +449,7 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_EDIT_COPY, IDM_EDIT_PASTE },                  // clipboard commands
     { IDM_EDIT_QUANTIZE, IDM_EDIT_FITIMPROV },          // edit commands
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_DELETE },
-    { IDM_VIEW_STAFF, IDM_VIEW_CONTROLLERS },           // the views
+    { IDM_VIEW_STAFF, IDM_VIEW_STAFF },                 // the views
     { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS },
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
     { IDM_INSERT_PATCHCHANGE, IDM_INSERT_METERKEYCHANGE }, // insert commands

@@ -9,6 +9,7 @@
 #include "shell/viewbase/view.h"
 #include "views/print/print.h"
 #include "songviews/track/trackview.h"
+#include "songviews/controllers/controllers.h"
 
 namespace {
 
@@ -80,10 +81,10 @@ const ClassRow s_aMarkersRows[] = {
     { "MV.1", 0, 0, "MarkView", CUR_ARROW, BR_FACE, VIEW },
 };
 const ClassRow s_aControllersRows[] = {
-    { "CV.1", 0, 0, "ContView", CUR_ARROW, BR_FACE, VIEW },
-    { "CV.2", 0, 0, NULL, NULL, BR_NONE, PANE },
-    { "CV.3", CS_HREDRAW, 0, NULL, CUR_ARROW, BR_FACE, PANE },
-    { "CV.4", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
+    { "CV.1", 0, 0, "ContView", CUR_ARROW, BR_FACE, ControllersWndProc },
+    { "CV.2", 0, 0, NULL, NULL, BR_NONE, CtrlGraphWndProc },
+    { "CV.3", CS_HREDRAW, 0, NULL, CUR_ARROW, BR_FACE, CtrlRulerWndProc },
+    { "CV.4", 0, 0, NULL, CUR_ARROW, BR_NONE, CtrlScaleWndProc },
 };
 const ClassRow s_aBigTimeRows[] = {
     { "BIGDIG.1", CS_BYTEALIGNWINDOW | CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_NONE, VIEW },
