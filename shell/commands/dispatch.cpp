@@ -38,6 +38,7 @@
 #include "qel/qel.h"
 #include "shell/controlbar/controlbar.h"
 #include "songviews/controllers/controllers.h"
+#include "songviews/lyrics/lyricsview.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -299,6 +300,7 @@ static void SingleViewCmd(HWND, int id)
 static void EventListCmd(HWND, int) { if (!OpenEventListView(FALSE)) MessageBeep(0); }
 static void PianoRollCmd(HWND, int) { if (!OpenPianoRollView(FALSE)) MessageBeep(0); }
 static void ControllersCmd(HWND, int) { if (!OpenControllersView()) MessageBeep(0); }
+static void LyricsCmd(HWND, int) { if (!OpenLyricsView()) MessageBeep(0); }
 static void AudioMetersCmd(HWND, int) { if (!ShowAudioMeters()) MessageBeep(0); }
 static void PatchCacheCmd(HWND, int) { UpdatePatchCache(); }
 static void UnsoloCmd(HWND, int) { UnsoloTracks(); }
@@ -390,6 +392,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_VIEW_EVENTLIST, IDM_VIEW_EVENTLIST, EventListCmd },
     { IDM_VIEW_PIANOROLL, IDM_VIEW_PIANOROLL, PianoRollCmd },
     { IDM_VIEW_CONTROLLERS, IDM_VIEW_CONTROLLERS, ControllersCmd },
+    { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS, LyricsCmd },
     { IDM_VIEW_TEMPO, IDM_VIEW_SYSX, SingleViewCmd },
     { IDM_VIEW_BIGTIME, IDM_VIEW_BIGTIME, SingleViewCmd },
     { IDM_VIEW_AUDIOMETERS, IDM_VIEW_AUDIOMETERS, AudioMetersCmd },
@@ -450,7 +453,6 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_EDIT_QUANTIZE, IDM_EDIT_FITIMPROV },          // edit commands
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_DELETE },
     { IDM_VIEW_STAFF, IDM_VIEW_STAFF },                 // the views
-    { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS },
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
     { IDM_INSERT_PATCHCHANGE, IDM_INSERT_METERKEYCHANGE }, // insert commands
     { IDM_INSERT_TEMPOSERIES, IDM_INSERT_TEMPOSERIES },

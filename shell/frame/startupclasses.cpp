@@ -10,6 +10,7 @@
 #include "views/print/print.h"
 #include "songviews/track/trackview.h"
 #include "songviews/controllers/controllers.h"
+#include "songviews/lyrics/lyricsview.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ const ClassRow s_aFadersRows[] = {
     { "FV.1", 0, 0, "FadeView", CUR_ARROW, BR_FACE, VIEW },
 };
 const ClassRow s_aLyricsRows[] = {
-    { "LV.1", 0, 0, "LyrcView", CUR_ARROW, BR_FACE, VIEW },
+    { "LV.1", 0, 0, "LyrcView", CUR_ARROW, BR_FACE, LyricsWndProc },
 };
 // the print preview is a full-window child of the frame, not an MDI view
 const ClassRow s_aPrintRows[] = {

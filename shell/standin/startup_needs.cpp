@@ -3,7 +3,6 @@
 
 BOOL InitEventFilters(int nSlot, int) { return nSlot >= -1 && nSlot <= 2; }
 CAUDPROGRESSADVISE* GetProgressAdvise() { return nullptr; }
-void ProbeHyphenator() {}
 BOOL InitStaffViewClass() { return TRUE; }
 BOOL InitTempoView(HWND) { return TRUE; }
 BOOL InitEventListView(HWND) { return TRUE; }

@@ -5,6 +5,22 @@
 #include "core/snapshot.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/tempcursor.h"
+#include <string>
+#include <utility>
+#include <vector>
+
+// every lyric of the track as (time, text), clip by clip
+static std::vector<std::pair<LONG, std::string>> TrackLyrics(const CTRACK* pTrack)
+{
+    std::vector<std::pair<LONG, std::string>> a;
+    for (int i = 0; i < pTrack->m_streams.GETCOUNT(); i++) {
+        const CSTREAM* p = pTrack->m_streams.GETAT(i);
+        for (int k = 0; k < p->GETCOUNT(); k++)
+            if (p->GETAT(k).GETKIND() == EVK_LYRIC)
+                a.push_back({ p->GETAT(k).GETTIME(), p->GETAT(k).GETTEXT() });
+    }
+    return a;
+}
 
 BOOL LyricsEventsToText(CTRACK* pTrack, LyricSyllableTable* pTable, LPSTR pszBuf)
 {
@@ -32,6 +48,11 @@ BOOL LyricsTextToEvents(CTRACK* pTrack, LPCSTR pszText, HWND hwndSender)
         delete pCmd;
         ErrorMsgId(IDS_OUT_OF_MEMORY);
         return FALSE;
+    }
+    // the same lyrics again: nothing to file, no view to tell
+    if (TrackLyrics(pCopy) == TrackLyrics(pTrack)) {
+        delete pCmd;
+        return TRUE;
     }
     if (!CommitSnapshotCmd(pCmd)) {
         delete pCmd;

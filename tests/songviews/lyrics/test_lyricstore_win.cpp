@@ -74,6 +74,9 @@ TEST_F(LyricStore, StoreIsOneUndoStep)
     EXPECT_EQ(Text(), "old - - -");
     ASSERT_TRUE(RedoNext());
     EXPECT_EQ(Text(), "Hap-py birth-day");
+    // the same text again files nothing
+    ASSERT_TRUE(LyricsTextToEvents(m_pTrack, "Hap-py   birth-day", NULL));
+    EXPECT_EQ(GetUndoCount(), 1);
 }
 
 TEST_F(LyricStore, AFailureMidwayRollsBackAndSaysSo)
