@@ -213,6 +213,32 @@ TEST(LyricsHyphenPath, OnlyAFullPathIsLoaded)
     WriteIniString(NULL, "HyphenDir", NULL, NULL);
 }
 
+TEST_F(LyricsView, HyphenateWithTheRealLibrary)
+{
+    WriteIniString(NULL, "HyphenDir", MOLV_HYPH_DLL, NULL);
+    ProbeHyphenator();
+    ASSERT_TRUE(g_bHyphenatorAvailable);
+    m_pClip->REMOVEALL();
+    for (int i = 0; i < 8; i++) {
+        CEVENT e(EVK_NOTE, 60, 90);
+        e.SETTIME(i * 120);
+        m_pClip->APPEND(e);
+    }
+    Open();
+    g_bHyphenatorAvailable = FALSE;
+    ASSERT_TRUE(GetDlgItem(m_hwnd, LV_ID_HYPHENATE));
+    SetWindowText(m_p->m_hwndEdit, "syllable, birthday");
+    SendMessage(m_p->m_hwndEdit, EM_SETMODIFY, TRUE, 0);
+    SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(LV_ID_HYPHENATE, BN_CLICKED), 0);
+    EXPECT_EQ(Field(), "syl-la-ble, birth-day - - -");   // three notes left over
+    EXPECT_EQ(Stored(), "syl-la-ble, birth-day - - -");
+    // the typed text and the hyphenation are two steps; undo takes the hyphens away
+    EXPECT_EQ(GetUndoCount(), 2);
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(Field(), "syllable, birthday - - - - - -");
+}
+
 TEST_F(LyricsView, Screenshot)
 {
     Lyric(480, "Hap-");
