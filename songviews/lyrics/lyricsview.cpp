@@ -529,7 +529,7 @@ LRESULT CALLBACK LyricsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (!IsIconic(hwnd)) SaveViewPlacement(hwnd, s_szClass);
         return 0;
     case WMU_PRINT:
-        return 0;
+        return LyricsOnPrint(pView, (int)wParam);
     case WMU_COMMITEDITS:
         CommitPending(pView);
         return 0;

@@ -43,3 +43,14 @@ BOOL LyricsHyphenPathIsUsable(LPCSTR pszPath);
 BOOL LoadHyphenator(HMODULE* phLib, PFNHYPHENATEWORD* ppfn, BOOL bOpen);
 void CloseHyphenator(HMODULE hLib);
 void HyphenateLyrics(CLyricsView* pView);
+
+// printing
+#include <string>
+struct PRINTINFO;
+// the field's text as printed: each '-' goes with the blanks after it
+std::string LyricsPrintText(const char* psz);
+int LyricsPrintPage(CLyricsView* pView, int nAction, int nPage, HDC hdc, PRINTINFO* ppi);
+LRESULT LyricsOnPrint(CLyricsView* pView, int nAction);
+extern WORD g_nLyricsPagesLaidOut;
+extern WORD g_nLyricsLastPage;
+extern HWND g_hwndLyricsPrinting;

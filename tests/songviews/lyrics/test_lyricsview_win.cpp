@@ -13,6 +13,7 @@
 #include "shell/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "songviews/lyrics/lyricsview.h"
+#include "views/print/print.h"
 
 namespace {
 
@@ -237,6 +238,49 @@ TEST_F(LyricsView, HyphenateWithTheRealLibrary)
     ASSERT_TRUE(UndoLast());
     CTestFrame::Pump();
     EXPECT_EQ(Field(), "syllable, birthday - - - - - -");
+}
+
+TEST(LyricsPrint, HyphensGoWithTheBlanksAfterThem)
+{
+    struct { const char* pszIn; const char* pszOut; } cases[] = {
+        { "Hap-py", "Happy" }, { "Lo--ve", "Love" }, { "word - next", "word next" },
+        { "- - -", "" }, { "a-\r\nb", "a\r\nb" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(LyricsPrintText(c.pszIn), c.pszOut) << c.pszIn;
+}
+
+TEST_F(LyricsView, PagesAreLaidOutAndDrawn)
+{
+    Open();
+    std::string s;
+    for (int i = 0; i < 60; i++) s += "Hap-py birth-day to you\r\n";
+    SetWindowText(m_p->m_hwndEdit, s.c_str());
+    EXPECT_EQ(SendMessage(m_hwnd, WMU_PRINT, 0, 0), 1);
+    HDC hdcScreen = GetDC(NULL);
+    HDC hdc = CreateCompatibleDC(hdcScreen);
+    HBITMAP hbm = CreateCompatibleBitmap(hdcScreen, 600, 800);
+    HGDIOBJ hOld = SelectObject(hdc, hbm);
+    PatBlt(hdc, 0, 0, 600, 800, WHITENESS);
+    PRINTINFO pi = { hdc, 600, 800, 96, 96, 0, 0 };
+    ASSERT_EQ(LyricsPrintPage(m_p, PP_BEGIN, 0, hdc, &pi), 1);
+    int n = 0;
+    while (n < 50 && LyricsPrintPage(m_p, PP_PREPAREPAGE, n + 1, hdc, &pi)) n++;
+    EXPECT_GT(n, 1);                    // sixty lines take more than one page
+    EXPECT_LT(n, 50);
+    EXPECT_EQ(g_nLyricsLastPage, n);
+    EXPECT_EQ(LyricsPrintPage(m_p, PP_PREPAREPAGE, n + 1, hdc, &pi), 0);
+    ASSERT_EQ(LyricsPrintPage(m_p, PP_RENDERPAGE, n, hdc, &pi), 1);
+    int nInk = 0;
+    for (int y = 0; y < 800; y += 2)
+        for (int x = 0; x < 600; x += 2)
+            nInk += GetPixel(hdc, x, y) != RGB(255, 255, 255);
+    EXPECT_GT(nInk, 20);
+    LyricsPrintPage(m_p, PP_END, 0, hdc, &pi);
+    SelectObject(hdc, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdc);
+    ReleaseDC(NULL, hdcScreen);
 }
 
 TEST_F(LyricsView, Screenshot)
