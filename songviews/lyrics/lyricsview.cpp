@@ -17,6 +17,7 @@
 #include "shell/commands/menus.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/dialogs/msgbox.h"
+#include "shell/dialogs/progress.h"
 
 WORD g_nLyricsUpdateDelay = 1000;
 BOOL g_bHyphenatorAvailable;
@@ -274,6 +275,9 @@ void HyphenateLyrics(CLyricsView* pView)
         if (dwEnd > (DWORD)cch) dwEnd = (DWORD)cch;
         size_t nOut = 0;
         BOOL bOverflow = FALSE;
+        char szTitle[64];
+        LoadText(IDS_LYRICS_HYPHENATE, szTitle, sizeof szTitle, "Hyphenate");
+        int nWords = 0;
         for (DWORD i = dwStart; i < dwEnd && !bOverflow;) {
             char szWord[128] = {};
             int n = 0;
@@ -286,6 +290,8 @@ void HyphenateLyrics(CLyricsView* pView)
                 if (nOut + cw + 1 >= LYRIC_TEXTMAX) { bOverflow = TRUE; break; }
                 memcpy(pszOut + nOut, szWord, cw);
                 nOut += cw;
+                if (++nWords % 32 == 0)
+                    ProgressPct(g_hwndFrame, (LONG)(i - dwStart), (LONG)(dwEnd - dwStart), szTitle, FALSE);
             }
             if (i < dwEnd && IsWordSeparator(pszText[i]) && n < 64) {
                 if (nOut + 2 >= LYRIC_TEXTMAX) { bOverflow = TRUE; break; }
@@ -293,6 +299,8 @@ void HyphenateLyrics(CLyricsView* pView)
             }
         }
         pszOut[nOut] = 0;
+        if (nWords >= 32)
+            ProgressPct(g_hwndFrame, 0, 0, szTitle, FALSE);
         if (bOverflow)
             ErrorMsgId(IDS_LYRICS_NOSPACE);
         else {
