@@ -357,6 +357,29 @@ TEST_F(Controllers, ToolKeysAndButtonsChangeTheTool)
     EXPECT_EQ(m_p->m_lLeft, 0);
 }
 
+TEST(ControllersLayout, PlacesFromTheClientSize)
+{
+    CtrlLayoutRect a[11];
+    ASSERT_EQ(ControllersLayoutRects(600, 400, 8, 16, 17, 17, a), 11);
+    struct { int id, x, y, cx, cy; } want[] = {
+        { CV_ID_HSCROLL, 0, 383, 549, 17 }, { CV_ID_VSCROLL, 583, 0, 17, 383 },
+        { CV_ID_SELECT, 0, 0, 32, 24 }, { CV_ID_PENCIL, 32, 0, 32, 24 }, { CV_ID_LINE, 0, 24, 32, 24 },
+        { CV_ID_ERASER, 32, 24, 32, 24 }, { CV_ID_ZOOMOUT, 549, 383, 17, 17 }, { CV_ID_ZOOMIN, 566, 383, 17, 17 },
+        { CV_ID_RULER, 64, 0, 519, 48 }, { CV_ID_SCALE, 0, 48, 64, 335 }, { CV_ID_GRAPH, 64, 48, 519, 335 },
+    };
+    for (int i = 0; i < 11; i++) {
+        EXPECT_EQ(a[i].id, want[i].id);
+        EXPECT_EQ(a[i].x, want[i].x) << i; EXPECT_EQ(a[i].y, want[i].y) << i;
+        EXPECT_EQ(a[i].cx, want[i].cx) << i; EXPECT_EQ(a[i].cy, want[i].cy) << i;
+    }
+    // too small: no negative sizes
+    ControllersLayoutRects(20, 20, 8, 16, 17, 17, a);
+    for (auto& r : a) {
+        EXPECT_GE(r.cx, 0) << r.id;
+        EXPECT_GE(r.cy, 0) << r.id;
+    }
+}
+
 // ---- the drawing tools
 
 TEST_F(Controllers, PencilLeavesOnlyWhatItDrewAndUndoes)
