@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when two string-table entries of the program's resources get one id:
-the resource compiler keeps one of them silently, and the other text is lost."""
+"""Fails when two string-table entries of the program's resources get one id,
+or two resource files name a picture, cursor or dialog alike: the resource
+compiler keeps one of them silently, and the other is lost."""
 import glob, os, re, sys
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -27,6 +28,15 @@ for rc in sorted(glob.glob(os.path.join(here, '*.rc'))):
                 bad.append('string %d: %s and %s' % (n, seen[n], where))
             else:
                 seen[n] = where
+# named resources of one type: the same name twice is one picture lost
+names = {}
+for rc in sorted(glob.glob(os.path.join(here, '*.rc'))):
+    for m in re.finditer(r'^(\w+)\s+(BITMAP|CURSOR|ICON|DIALOG|DIALOGEX|MENU|ACCELERATORS)\b', open(rc, encoding='latin-1').read(), re.M):
+        key = (m.group(1), m.group(2))
+        where = os.path.basename(rc)
+        if key in names and names[key] != where:
+            bad.append('%s %s: %s and %s' % (m.group(2), m.group(1), names[key], where))
+        names.setdefault(key, where)
 for b in bad:
     print(b)
 sys.exit(1 if bad else 0)

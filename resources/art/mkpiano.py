@@ -15,38 +15,6 @@ def picture(rows):
     px = [[COLORS[ch] for ch in (r + '.' * w)[:w]] for r in rows]
     return px, w, len(rows)
 
-PENCIL = [
-    "................",
-    "..........XX....",
-    ".........XrrX...",
-    "........XyyrX...",
-    ".......XyyyX....",
-    "......XyyyX.....",
-    ".....XyyyX......",
-    "....XyyyX.......",
-    "...XyyyX........",
-    "...XoyX.........",
-    "..XooX..........",
-    "..XXX...........",
-    "..X.............",
-    "................",
-]
-ERASER = [
-    "................",
-    "................",
-    ".........XXXXX..",
-    "........XrrrrX..",
-    ".......XrrrrXX..",
-    "......XrrrrXoX..",
-    ".....XXXXXXooX..",
-    "....XoooooXoX...",
-    "...XoooooXoX....",
-    "...XoooooXX.....",
-    "...XXXXXXX......",
-    "................",
-    "..XXXXXXXXXXXX..",
-    "................",
-]
 SCRUB = [
     "........X.......",
     "........X.......",
@@ -63,17 +31,9 @@ SCRUB = [
     "........X.......",
     "........X.......",
 ]
-# SELECT, SMLMAG, BIGMAG, DRAGMOVE and DRAGCOPY are the Track view's (mktrackart.py)
-BITMAPS = (('pencilb.bmp', PENCIL), ('eraser.bmp', ERASER), ('scrub.bmp', SCRUB))
-
-def eraser_cursor():
-    """An eraser block tilted left; the hot spot is its lower left corner."""
-    def inside(x, y):
-        u, v = x + y, y - x
-        return 4 <= u - 20 <= 24 and -2 <= v - 8 <= 10 and 0 <= x and y < 31
-    def marks(x, y):
-        return x + y == 38
-    return outlined(inside, marks), (4, 26)
+# SELECT, SMLMAG, BIGMAG, DRAGMOVE and DRAGCOPY are the Track view's (mktrackart.py),
+# PENCIL and ERASER the Controllers view's (mkctrlart.py)
+BITMAPS = (('scrub.bmp', SCRUB),)
 
 def scrub_cursor():
     """A vertical line with a small speaker; the hot spot is on the line."""
@@ -83,7 +43,7 @@ def scrub_cursor():
         return 18 <= x <= 26 and 4 <= y <= 12 and (x <= 21 or abs(y - 8) <= x - 18)
     return outlined(inside), (15, 15)
 
-CURSORS = (('eraser.cur', eraser_cursor), ('scrub.cur', scrub_cursor))
+CURSORS = (('scrub.cur', scrub_cursor),)
 
 def main():
     for name, rows in BITMAPS:

@@ -42,6 +42,8 @@
 #include "shell/controlbar/controlbar.h"
 #include "songviews/pianoroll/pianorollopen.h"
 #include "songviews/eventlist/eventlist.h"
+#include "songviews/controllers/controllers.h"
+#include "songviews/lyrics/lyricsview.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -303,6 +305,8 @@ static void SingleViewCmd(HWND, int id)
 static void EventListCmd(HWND, int) { if (!OpenEventListView(FALSE)) MessageBeep(0); }
 static void InsertPatchCmd(HWND, int) { InsertPatchChange(); }
 static void PianoRollCmd(HWND, int) { if (!OpenPianoRollView(FALSE)) MessageBeep(0); }
+static void ControllersCmd(HWND, int) { if (!OpenControllersView()) MessageBeep(0); }
+static void LyricsCmd(HWND, int) { if (!OpenLyricsView()) MessageBeep(0); }
 static void AudioMetersCmd(HWND, int) { if (!ShowAudioMeters()) MessageBeep(0); }
 static void PatchCacheCmd(HWND, int) { UpdatePatchCache(); }
 static void UnsoloCmd(HWND, int) { UnsoloTracks(); }
@@ -410,6 +414,8 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_VIEW_EVENTLIST, IDM_VIEW_EVENTLIST, EventListCmd },
     { IDM_INSERT_PATCHCHANGE, IDM_INSERT_PATCHCHANGE, InsertPatchCmd },
     { IDM_VIEW_PIANOROLL, IDM_VIEW_PIANOROLL, PianoRollCmd },
+    { IDM_VIEW_CONTROLLERS, IDM_VIEW_CONTROLLERS, ControllersCmd },
+    { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS, LyricsCmd },
     { IDM_VIEW_TEMPO, IDM_VIEW_SYSX, SingleViewCmd },
     { IDM_VIEW_BIGTIME, IDM_VIEW_BIGTIME, SingleViewCmd },
     { IDM_VIEW_AUDIOMETERS, IDM_VIEW_AUDIOMETERS, AudioMetersCmd },
@@ -466,8 +472,7 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_COMPACTAUDIO, IDM_FILE_EXPORTWAVE },     // audio data
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
     { IDM_EDIT_GROOVEQUANTIZE, IDM_EDIT_GROOVEQUANTIZE }, // groove quantize
-    { IDM_VIEW_STAFF, IDM_VIEW_CONTROLLERS },           // the views
-    { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS },
+    { IDM_VIEW_STAFF, IDM_VIEW_STAFF },                 // the views
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
     { IDM_INSERT_PATCHCHANGE + 1, IDM_INSERT_METERKEYCHANGE }, // insert commands
     { IDM_INSERT_TEMPOSERIES, IDM_INSERT_TEMPOSERIES },

@@ -10,6 +10,8 @@
 #include "views/print/print.h"
 #include "songviews/track/trackview.h"
 #include "songviews/eventlist/eventlist.h"
+#include "songviews/controllers/controllers.h"
+#include "songviews/lyrics/lyricsview.h"
 
 namespace {
 
@@ -81,10 +83,10 @@ const ClassRow s_aMarkersRows[] = {
     { "MV.1", 0, 0, "MarkView", CUR_ARROW, BR_FACE, VIEW },
 };
 const ClassRow s_aControllersRows[] = {
-    { "CV.1", 0, 0, "ContView", CUR_ARROW, BR_FACE, VIEW },
-    { "CV.2", 0, 0, NULL, NULL, BR_NONE, PANE },
-    { "CV.3", CS_HREDRAW, 0, NULL, CUR_ARROW, BR_FACE, PANE },
-    { "CV.4", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
+    { "CV.1", 0, 0, "ContView", CUR_ARROW, BR_FACE, ControllersWndProc },
+    { "CV.2", 0, 0, NULL, NULL, BR_NONE, CtrlGraphWndProc },
+    { "CV.3", CS_HREDRAW, 0, NULL, CUR_ARROW, BR_FACE, CtrlRulerWndProc },
+    { "CV.4", 0, 0, NULL, CUR_ARROW, BR_NONE, CtrlScaleWndProc },
 };
 const ClassRow s_aBigTimeRows[] = {
     { "BIGDIG.1", CS_BYTEALIGNWINDOW | CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_NONE, VIEW },
@@ -96,7 +98,7 @@ const ClassRow s_aFadersRows[] = {
     { "FV.1", 0, 0, "FadeView", CUR_ARROW, BR_FACE, VIEW },
 };
 const ClassRow s_aLyricsRows[] = {
-    { "LV.1", 0, 0, "LyrcView", CUR_ARROW, BR_FACE, VIEW },
+    { "LV.1", 0, 0, "LyrcView", CUR_ARROW, BR_FACE, LyricsWndProc },
 };
 // the print preview is a full-window child of the frame, not an MDI view
 const ClassRow s_aPrintRows[] = {

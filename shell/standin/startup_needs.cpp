@@ -2,7 +2,6 @@
 #include "shell/hooks.h"
 
 CAUDPROGRESSADVISE* GetProgressAdvise() { return nullptr; }
-void ProbeHyphenator() {}
 BOOL InitStaffViewClass() { return TRUE; }
 BOOL InitTempoView(HWND) { return TRUE; }
 BOOL InitEventListView(HWND) { return TRUE; }
