@@ -13,15 +13,11 @@ static DlgField s_aDefineFields[1] = { { IDC_GROOVE_FORMAT, FK_CHECK, 1, 0, 0 } 
 static GroovePattern* s_pDefining;
 static BOOL s_bDeleted;
 
+// the combo's text; a new selection reaches it after CBN_SELCHANGE, so changes are handled posted
 static std::string Text(HWND hDlg, int id)
 {
     char sz[130];
-    HWND hwnd = GetDlgItem(hDlg, id);
-    int i = (int)SendMessage(hwnd, CB_GETCURSEL, 0, 0);
-    if (i != CB_ERR && SendMessage(hwnd, CB_GETLBTEXTLEN, i, 0) < (LRESULT)sizeof sz)
-        SendMessage(hwnd, CB_GETLBTEXT, i, (LPARAM)sz);
-    else
-        GetWindowText(hwnd, sz, sizeof sz);
+    GetDlgItemText(hDlg, id, sz, sizeof sz);
     return sz;
 }
 

@@ -38,14 +38,7 @@ GrooveChoice& GrooveChosen()
     return s_choice;
 }
 
-static void EnsureLibrary()
-{
-    static bool s_bDone;
-    if (!s_bDone) {
-        GrooveInitLibrary();
-        s_bDone = true;
-    }
-}
+static void EnsureLibrary() { GrooveInitLibrary(); }
 
 static std::string ClipboardItem()
 {
@@ -175,13 +168,20 @@ static void ShowSettings(HWND hDlg, const GroovePattern* p)
 static std::string ComboText(HWND hDlg, int id)
 {
     char sz[130];
+    GetDlgItemText(hDlg, id, sz, sizeof sz);
+    return sz;
+}
+
+// during CBN_SELCHANGE the combo's text is still the old one
+static void TakeSelectionText(HWND hDlg, int id)
+{
+    char sz[130];
     HWND hwnd = GetDlgItem(hDlg, id);
     int i = (int)SendMessage(hwnd, CB_GETCURSEL, 0, 0);
-    if (i != CB_ERR && SendMessage(hwnd, CB_GETLBTEXTLEN, i, 0) < (LRESULT)sizeof sz)
+    if (i != CB_ERR && SendMessage(hwnd, CB_GETLBTEXTLEN, i, 0) < (LRESULT)sizeof sz) {
         SendMessage(hwnd, CB_GETLBTEXT, i, (LPARAM)sz);
-    else
-        GetWindowText(hwnd, sz, sizeof sz);
-    return sz;
+        SetWindowText(hwnd, sz);
+    }
 }
 
 // the file and pattern of the lists; for the clipboard both names are empty
@@ -353,16 +353,15 @@ static LRESULT CALLBACK GrooveQuantizeDlgProc(HWND hDlg, UINT msg, WPARAM wParam
             return 0;
         }
         if (id == IDC_GROOVE_FILE && (nCode == CBN_SELCHANGE || nCode == CBN_EDITCHANGE)) {
-            if (nCode == CBN_SELCHANGE) {
-                // the combo's text follows the selection only after this notification
-                std::string s = ComboText(hDlg, IDC_GROOVE_FILE);
-                SetDlgItemText(hDlg, IDC_GROOVE_FILE, s.c_str());
-            }
+            if (nCode == CBN_SELCHANGE)
+                TakeSelectionText(hDlg, IDC_GROOVE_FILE);
             RefillPatterns(hDlg);
             ShowChosenSettings(hDlg);
             return 0;
         }
         if (id == IDC_GROOVE_PATTERN && (nCode == CBN_SELCHANGE || nCode == CBN_EDITCHANGE)) {
+            if (nCode == CBN_SELCHANGE)
+                TakeSelectionText(hDlg, IDC_GROOVE_PATTERN);
             ShowChosenSettings(hDlg);
             return 0;
         }

@@ -38,6 +38,10 @@ static void ReportError(int n)
 
 void GrooveInitLibrary()
 {
+    static bool s_bDone;
+    if (s_bDone)
+        return;
+    s_bDone = true;
     GrooveHooks* h = GrooveGetHooks();
     h->pfnOverwriteNewer = AskOverwriteNewer;
     h->pfnCannotModify = TellCannotModify;

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include "core/groove/groovefile.h"
 
-// the hooks' boxes and the directory (INI key "GrooveFileDir", else the program's own)
+// once: the hooks' boxes and the directory (INI key "GrooveFileDir", else the program's own)
 void GrooveInitLibrary();
 // the count of items; with bClipboard "< Clipboard >" first when a clip can be pasted
 int GrooveFillFileList(BOOL bClipboard, HWND hwndCombo);
