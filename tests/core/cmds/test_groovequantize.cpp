@@ -308,4 +308,36 @@ TEST_F(GrooveCmdTest, DialogsRunALibraryPatternAndDefineANewOne)
     fs::remove_all(dir);
 }
 
+TEST_F(GrooveCmdTest, ALibraryThatCannotBeReplacedIsToldAndKept)
+{
+    GrooveInitLibrary();
+    fs::path dir = fs::temp_directory_path() / "groovero";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    GrooveSetDirectory(dir.string().c_str());
+    std::string sPath = GrooveMakePath("locked");
+    GrooveSetName(m_pPattern, "a");
+    ASSERT_TRUE(GrooveSavePattern(sPath.c_str(), m_pPattern, true));
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(GrooveReadFile(sPath.c_str(), &before));
+    // another program holds it open for reading only: it can be read but not replaced
+    HANDLE h = CreateFile(sPath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        GrooveSetName(m_pPattern, "b");
+        EXPECT_FALSE(GrooveSavePattern(sPath.c_str(), m_pPattern, true));
+        ASSERT_EQ(1u, driver.seen.size());
+        EXPECT_NE(std::string::npos, driver.seen[0].AllText().find("(might be read-only)")) << driver.seen[0].AllText();
+    }
+    CloseHandle(h);
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(GrooveReadFile(sPath.c_str(), &after));
+    EXPECT_EQ(before, after);
+    int nFiles = 0;
+    for (auto& e : fs::directory_iterator(dir)) { (void)e; nFiles++; }
+    EXPECT_EQ(1, nFiles) << "no temporary file is left beside the library";
+    fs::remove_all(dir);
+}
+
 }  // namespace
