@@ -80,9 +80,12 @@ static GroovePattern* ObtainPattern(int nResolution, int nTimebase)
             return NULL;
         }
     } else {
+        GrooveTakeReported();
         p = GrooveLoadPattern(GrooveMakePath(c.sFile.c_str()).c_str(), c.sPattern.c_str(), nTimebase);
         if (!p) {
-            ErrorMsgId(IDS_GROOVE_NOT_FOUND);
+            // a file that could not be read has been reported already
+            if (GrooveTakeReported() == GRVERR_NONE)
+                ErrorMsgId(IDS_GROOVE_NOT_FOUND);
             return NULL;
         }
     }
@@ -301,9 +304,11 @@ static void GrooveQuantizeDefine(HWND hDlg)
             return;
         }
     } else {
+        GrooveTakeReported();
         p = GrooveLoadPattern(GrooveMakePath(c.sFile.c_str()).c_str(), c.sPattern.c_str(), s_nTimebase);
         if (!p) {
-            ErrorMsgId(IDS_GROOVE_NOT_FOUND);
+            if (GrooveTakeReported() == GRVERR_NONE)
+                ErrorMsgId(IDS_GROOVE_NOT_FOUND);
             return;
         }
     }

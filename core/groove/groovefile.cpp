@@ -35,11 +35,16 @@ int GrooveTakeError() { int n = s_nError; s_nError = GRVERR_NONE; return n; }
 bool GrooveUpgradePending() { return s_bUpgrade; }
 void GrooveSetUpgradePending(bool b) { s_bUpgrade = b; }
 
+static int s_nReported;
+int GrooveTakeReported() { int n = s_nReported; s_nReported = GRVERR_NONE; return n; }
+
 void GrooveReportError()
 {
     int n = GrooveTakeError();
-    if (n != GRVERR_NONE)
+    if (n != GRVERR_NONE) {
+        s_nReported = n;
         s_hooks.pfnReportError(n);
+    }
 }
 
 GroovePattern* GrooveCreatePattern(const char* pszComment, const char* pszName, int nCount, int nTimebase,

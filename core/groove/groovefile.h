@@ -85,6 +85,7 @@ GrooveHooks* GrooveGetHooks();
 
 bool GrooveReadFile(const char* pszPath, std::vector<uint8_t>* pBytes);    // false when it cannot be opened
 void GrooveReportError();       // reports and clears the pending error
+int GrooveTakeReported();       // the error reported last (cleared), GRVERR_NONE when none
 
 GroovePattern* GrooveLoadPattern(const char* pszPath, const char* pszName, int nTimebase);
 bool GrooveSavePattern(const char* pszPath, GroovePattern* p, bool bCurrent);

@@ -305,6 +305,17 @@ TEST_F(GrooveCmdTest, DialogsRunALibraryPatternAndDefineANewOne)
         EXPECT_NE(std::string::npos, driver.seen.at(1).AllText().find("not found")) << driver.seen.at(1).AllText();
         EXPECT_EQ(sBefore, DumpSong(m_pSeq));
     }
+    {
+        // a library that is not there: the one message says it cannot be read
+        CModalDriver driver({
+            [](HWND hDlg, const SeenDialog&) { SetDlgItemText(hDlg, IDC_GROOVE_FILE, "nofile"); PostMessage(hDlg, WM_COMMAND, IDOK, 0); },
+            CModalDriver::Press(IDOK),
+        });
+        CGrooveQuantizeCmd cmd;
+        EXPECT_FALSE(cmd.Invoke(m_pSel.get()));
+        ASSERT_EQ(2u, driver.seen.size());
+        EXPECT_NE(std::string::npos, driver.seen.at(1).AllText().find("Cannot read file")) << driver.seen.at(1).AllText();
+    }
     fs::remove_all(dir);
 }
 
