@@ -53,6 +53,7 @@
 #include "res_filter.h"
 #include "res_clipboard.h"
 #include "res_shaping.h"
+#include "res_groove.h"
 #include "res_about.h"
 #include "res_print.h"
 #include "res_controlbar.h"

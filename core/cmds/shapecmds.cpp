@@ -2,6 +2,7 @@
 #include <new>
 #include "resource.h"
 #include "core/cmds/fitcmds.h"
+#include "core/cmds/groovequantizecmd.h"
 #include "core/cmds/interpolatecmd.h"
 #include "core/cmds/lengthcmd.h"
 #include "core/cmds/quantizecmd.h"
@@ -22,6 +23,7 @@ CEditCmd* NewShapeCmd(int id)
     case IDM_EDIT_LENGTH:        return new (std::nothrow) CLengthCmd;
     case IDM_EDIT_RETROGRADE:    return new (std::nothrow) CRetrogradeCmd;
     case IDM_EDIT_SCALEVELOCITY: return new (std::nothrow) CVelocityScaleCmd;
+    case IDM_EDIT_GROOVEQUANTIZE: return new (std::nothrow) CGrooveQuantizeCmd;
     }
     return NULL;
 }

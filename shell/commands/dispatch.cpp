@@ -408,6 +408,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_GOTO_SEARCH, IDM_GOTO_SEARCHNEXT, SearchMenuCmd },
     { IDM_EDIT_LENGTH, IDM_EDIT_FITIMPROV, ShapeCmd },
     { IDM_EDIT_SCALEVELOCITY, IDM_EDIT_SCALEVELOCITY, ShapeCmd },
+    { IDM_EDIT_GROOVEQUANTIZE, IDM_EDIT_GROOVEQUANTIZE, ShapeCmd },
     // keys without a command of their own
     { IDM_EDIT_PASTESPECIAL, IDM_EDIT_PASTESPECIAL, NoActionCmd },
     { IDM_EDIT_NEVER, IDM_EDIT_NEVER, RunScriptCmd },
@@ -471,7 +472,6 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_COMPACTAUDIO, IDM_FILE_EXPORTWAVE },     // audio data
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
-    { IDM_EDIT_GROOVEQUANTIZE, IDM_EDIT_GROOVEQUANTIZE }, // groove quantize
     { IDM_VIEW_STAFF, IDM_VIEW_STAFF },                 // the views
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
     { IDM_INSERT_PATCHCHANGE + 1, IDM_INSERT_METERKEYCHANGE }, // insert commands
