@@ -9,6 +9,7 @@
 #include "shell/viewbase/viewproto.h"
 #include "shell/hooks.h"
 #include "core/filter/eventfilter.h"
+#include "songviews/track/trackview.h"
 #include "core/cmds/searchcmd.h"
 
 BOOL g_bQelAllowDll;
@@ -116,11 +117,8 @@ QelValue QelProgramRow(const QelBuiltin* pRow, int n, QelItem** pp, QelScope* pS
         return QelFnForEachEvent(n, pp, pScope);
     if (strcmp(psz, "DLL") == 0)
         return FnDll(n, pp, pScope);
-    if (strcmp(psz, "SetCurrentTrack") == 0) {
-        QelEvalInt(pp[1], pScope, 0, 255);
-        // the track is made current only in an open Track view
-        return IntValue(0);
-    }
+    if (strcmp(psz, "SetCurrentTrack") == 0)
+        return IntValue(SetCurrentTrackIfOpen(QelEvalInt(pp[1], pScope, 0, 255)));
     if (strcmp(psz, "GetCurrentTrack") == 0)
         return IntValue(GetTrackViewCurrentTrack());
     if (strcmp(psz, "ClearFileChanged") == 0) {

@@ -355,9 +355,13 @@ int SetTrackViewCurrentTrack(CTrackView* pView, int nTrack)
     return nOld;
 }
 
+// non-zero when there is a Track view (the old current track may well be 0)
 int SetCurrentTrackIfOpen(int nTrack)
 {
-    return g_pTrackView ? SetTrackViewCurrentTrack(g_pTrackView, nTrack) : 0;
+    if (!g_pTrackView)
+        return 0;
+    SetTrackViewCurrentTrack(g_pTrackView, nTrack);
+    return 1;
 }
 
 int GetTrackViewCurrentTrack()

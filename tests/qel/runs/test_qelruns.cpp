@@ -3,6 +3,8 @@
 // settings commands, the file state and library procedures.
 #include <gtest/gtest.h>
 #include "core/filter/eventfilter.h"
+#include "songviews/track/trackview.h"
+#include "shell/frame/frame.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string>
@@ -346,6 +348,12 @@ TEST_F(QelRunsTest, ForEachEventReadsAndWritesEachKindsFields)
 TEST_F(QelRunsTest, TheFilterRowsReachTheEventFilter)
 {
     EXPECT_EQ(Run("(SetCurrentTrack 3)\n(GetCurrentTrack)"), "0 0 ") << "no Track view: 0";
+    // with the Track view open the track becomes its current one
+    RegisterTrackViewClasses(GetModuleHandle(NULL));
+    ASSERT_TRUE(OpenTrackView());
+    EXPECT_EQ(Run("(SetCurrentTrack 1)\n(GetCurrentTrack)"), "1 1 ");
+    EXPECT_EQ(GetTrackViewCurrentTrack(), 1);
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)g_hwndTrackView, 0);
     CEVENT note(EVK_NOTE);
     note.SETKEY(60);
     note.SETVELOCITY(100);
