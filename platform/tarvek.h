@@ -184,6 +184,9 @@ struct SEQAUDIOHOOKS {
     // the transport started the song at a sample, and stopped it
     void (*pfnPlayStart)(const SEQAUDIOPLAY* p, int n, LONG lStartSample);
     void (*pfnPlayStop)();
+    // while the song's audio plays: TRUE and the sample heard now (the clock of
+    // a song whose clock source is audio)
+    BOOL (*pfnAudioClock)(LONG* plSample);
 };
 void SEQSETAUDIOHOOKS(const SEQAUDIOHOOKS* pHooks);
 LONG SEQGETSAMPLERATE();                            // 44100 without a hook

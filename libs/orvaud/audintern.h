@@ -146,6 +146,7 @@ void AudRender(int16_t* pFrames, LONG n);
 struct SEQAUDIOPLAY;
 void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample);
 void AudSongPlayStop();
+BOOL AudSongClock(LONG* plSample);
 
 // progress through the advise; false when the user stops
 bool AudProgress(DWORD dwDone, DWORD dwTotal, LPCSTR pszTitle, BOOL bCancellable);
@@ -162,3 +163,5 @@ extern const LONG g_alAudStdRates[];
 extern const int g_nAudStdRates;
 // whether audio events exist (a rate change would re-pitch them)
 bool AudEventsAlive();
+#define AUD_RATEINUSE_MSG "The sample rate cannot be changed while audio events exist: " \
+    "they would play at the wrong pitch."

@@ -458,6 +458,15 @@ void AudSongPlayStop()
     s_pSong = NULL;
 }
 
+// the song's audio as a clock: what was heard so far, while it plays
+BOOL AudSongClock(LONG* plSample)
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    if (!s_pSong || !T().bPlaying || T().bScrub) return FALSE;
+    if (plSample) *plSample = CAUDTRANSPORT::GETPOSITION();
+    return TRUE;
+}
+
 void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample)
 {
     std::lock_guard<std::recursive_mutex> g(AudLock());

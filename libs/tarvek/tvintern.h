@@ -14,3 +14,6 @@ enum {
 // from a frame count in SMPTE format nFmt, and back.
 LONG TvMarkerLabelFromFrame(int nFmt, LONG lFrame);
 LONG TvMarkerFrameFromLabel(int nFmt, LONG lLabel);
+
+// every audio event of the song starts again at the sample its tick now falls on
+void TvSyncAudioStarts(CSEQ* pSeq);
