@@ -123,6 +123,11 @@ static void SyncAudioStart(const CSTREAM* pStream, CEVENT* p)
     g_tvAudio.pfnSyncStart(pAud, pSeq->m_pTempoMap->TICK2SAMPLE(p->GETTIME(), SEQGETSAMPLERATE()));
 }
 
+static thread_local int t_nAudioSyncHolds = 0;
+TvAudioSyncHold::TvAudioSyncHold() { t_nAudioSyncHolds++; }
+TvAudioSyncHold::~TvAudioSyncHold() { t_nAudioSyncHolds--; }
+bool TvAudioSyncHeld() { return t_nAudioSyncHolds > 0; }
+
 void TvSyncAudioStarts(CSEQ* pSeq)
 {
     if (!pSeq || !pSeq->m_pTempoMap || !g_tvAudio.pfnSyncStart) return;
