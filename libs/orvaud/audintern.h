@@ -144,9 +144,11 @@ void AudRender(int16_t* pFrames, LONG n);
 
 // the sequencer's song playback
 struct SEQAUDIOPLAY;
-void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample);
+void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample, BOOL (*pfnMidiSeconds)(double*));
 void AudSongPlayStop();
 BOOL AudSongClock(LONG* plSample);
+// the device threads' and the pump's check of the song's audio against the MIDI clock
+void AudFollowMidiClock();
 
 // progress through the advise; false when the user stops
 bool AudProgress(DWORD dwDone, DWORD dwTotal, LPCSTR pszTitle, BOOL bCancellable);

@@ -1686,7 +1686,7 @@ static void StartAudio(CSEQ* pSeq, LONG lFrom)
             }
         }
     }
-    g_tvAudio.pfnPlayStart(v.data(), (int)v.size(), pSeq->m_pTempoMap->TICK2SAMPLE(lFrom, SEQGETSAMPLERATE()));
+    g_tvAudio.pfnPlayStart(v.data(), (int)v.size(), pSeq->m_pTempoMap->TICK2SAMPLE(lFrom, SEQGETSAMPLERATE()), SEQGETPLAYSECONDS);
 }
 
 // clock source 3: the schedule runs on the audio heard from where it started
@@ -2046,6 +2046,21 @@ double SEQGETCLOCKMS()
 {
     std::lock_guard<std::recursive_mutex> lock(S().mtx);
     return ClockMs(S());
+}
+
+BOOL SEQGETPLAYSECONDS(double* pdSec)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (!s.bPlaying || s.bPaused || s.bExtLocate || s.bAudioClock || s.segs.empty()) return FALSE;
+    double dMs = ClockMs(s);
+    size_t i = s.segs.size() - 1;
+    while (i > 0 && s.segs[i].dClockMs > dMs) i--;
+    const SEGMENT& g = s.segs[i];
+    if (g.nPass != 0 || std::fabs(g.dRate - 1.0) > 0.01) return FALSE;
+    double dSec = std::min(g.dSec + std::max(0.0, dMs - g.dClockMs) / 1000.0 * g.dRate, g.dMaxSec);
+    if (pdSec) *pdSec = std::max(0.0, dSec);
+    return TRUE;
 }
 
 void SEQSETCAPTURE(BOOL bOn)

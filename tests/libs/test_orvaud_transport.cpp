@@ -348,3 +348,59 @@ TEST_F(AudTransport, MidiFollowsTheAudioClock)
 }
 
 }
+
+namespace {
+
+// On the MIDI clock (clock source internal) the song's audio follows the
+// sequencer: a small drift is taken back one sample in a thousand past 10 ms, a
+// large one by a seek past 200 ms. Uncorrected, 0.05 % is 30 ms in a minute.
+TEST_F(AudTransport, AudioFollowsTheMidiClock)
+{
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    SEQUSEVIRTUALCLOCK(TRUE);
+    struct Case { const char* name; double dDeviceRate, dBoundMs; };
+    const Case cases[] = {
+        { "an exact device", 1.0, 1 },
+        { "a device 0.05 % fast", 1.0005, 11 },
+        { "a device 0.05 % slow", 0.9995, 11 },
+        { "a device 0.5 % fast: seeks", 1.005, 201 },
+        { "a device 0.5 % slow: seeks", 0.995, 201 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        AUDSETCAPTURE(TRUE, 0);
+        CSEQ* s = CSEQ::CREATE();       // 120 bpm, 120 ppq
+        s->m_metronome.wPlayback = s->m_metronome.wRecording = 0;
+        CTRACK* t = CTRACK::CREATE(s, 2);
+        t->SETPORT(CTHEOUTPORTS::CONVERTAUDIOCHANNELTOPORTNUMBER(0));
+        {
+            CEVENT e(MakeEvent({ 1, 2, 3 }));
+            e.SETTIME(240 * 120);       // far on, so the song does not end within the minute
+            ASSERT_TRUE(CSTREAM::CREATE(t)->APPEND(e));
+        }
+        ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(s));
+        s->SETNOW(120);
+        ASSERT_TRUE(CTRANSPORT::START(NULL, NULL));
+        double dWorstMs = 0;
+        int64_t nFrames = 0;
+        for (int ms = 1; ms <= 60000; ms++) {
+            int64_t nTo = std::llround(ms * 44.1 * k.dDeviceRate);
+            AUDADVANCECAPTURE((LONG)(nTo - nFrames));
+            nFrames = nTo;
+            CAUDTRANSPORT::PUMPDATA();
+            SEQADVANCECLOCK(1);
+            double dSec = 0;
+            ASSERT_TRUE(SEQGETPLAYSECONDS(&dSec));
+            dWorstMs = std::max(dWorstMs, std::fabs(CAUDTRANSPORT::GETPOSITION() / 44100.0 - dSec) * 1000);
+        }
+        EXPECT_LE(dWorstMs, k.dBoundMs);
+        CTRANSPORT::STOP(0);
+        EXPECT_FALSE(SEQGETPLAYSECONDS(NULL));
+        CTRANSPORT::SETPLAYSEQ(nullptr);
+        CSEQ::DESTROY(s);
+    }
+    SEQUSEVIRTUALCLOCK(FALSE);
+    SEQSETAUDIOHOOKS(NULL);
+}
+
+}
