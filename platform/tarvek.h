@@ -181,9 +181,13 @@ struct SEQAUDIOHOOKS {
     void (*pfnEnumFileNames)(const CAUDEVENT* p, void (*pfn)(void* pv, LPCSTR pszFile), void* pv);
     // the event's tick now falls on this sample: its start follows, the tick offset kept
     void (*pfnSyncStart)(CAUDEVENT* p, LONG lSampleOfTick);
-    // the transport started the song at a sample, and stopped it
-    void (*pfnPlayStart)(const SEQAUDIOPLAY* p, int n, LONG lStartSample);
+    // the transport started the song at a sample (pfnMidiSeconds: the song time
+    // its MIDI clock has reached, as SEQGETPLAYSECONDS), and stopped it
+    void (*pfnPlayStart)(const SEQAUDIOPLAY* p, int n, LONG lStartSample, BOOL (*pfnMidiSeconds)(double* pdSec));
     void (*pfnPlayStop)();
+    // while the song's audio plays: TRUE and the sample heard now (the clock of
+    // a song whose clock source is audio)
+    BOOL (*pfnAudioClock)(LONG* plSample);
 };
 void SEQSETAUDIOHOOKS(const SEQAUDIOHOOKS* pHooks);
 LONG SEQGETSAMPLERATE();                            // 44100 without a hook
@@ -1172,6 +1176,10 @@ struct SEQCAPTURED {
 void SEQUSEVIRTUALCLOCK(BOOL bVirtual);             // only while stopped
 void SEQADVANCECLOCK(double dMs);
 double SEQGETCLOCKMS();
+// the song time playback has reached on the transport's own clock, in seconds
+// from the song's start; FALSE when stopped, paused, in a loop's later pass, at
+// another tempo ratio, or with the audio as the clock
+BOOL SEQGETPLAYSECONDS(double* pdSec);
 void SEQSETCAPTURE(BOOL bOn);                       // clears the captured events too
 int SEQGETCAPTURECOUNT();
 BOOL SEQGETCAPTURED(int i, SEQCAPTURED* p);

@@ -88,18 +88,29 @@ static void ConfigOnInit(HWND hwndDlg)
     SetDlgItemTextA(hwndDlg, AUDEXT_IDC_INPUTS, szInputs);
 }
 
-static void ConfigOnOK(HWND hwndDlg)
+// FALSE (the dialog stays open) for a rate change while audio events exist:
+// their samples would play at the wrong pitch and their times move
+static BOOL ConfigOnOK(HWND hwndDlg)
 {
     int nOut = (int)SendDlgItemMessageA(hwndDlg, AUDEXT_IDC_OUTPUT, CB_GETCURSEL, 0, 0);
     int nRate = (int)SendDlgItemMessageA(hwndDlg, AUDEXT_IDC_RATE, CB_GETCURSEL, 0, 0);
     LONG lRate = nRate >= 0 ? (LONG)SendDlgItemMessageA(hwndDlg, AUDEXT_IDC_RATE, CB_GETITEMDATA, nRate, 0)
                             : g_aud.lConfigRate;
+    if (lRate != g_aud.lRate && AudEventsAlive()) {
+        char szTitle[128];
+        if (!GetWindowTextA(hwndDlg, szTitle, sizeof szTitle)) szTitle[0] = 0;
+        MessageBoxA(hwndDlg, AUD_RATEINUSE_MSG, szTitle, MB_OK | MB_ICONEXCLAMATION);
+        FillRates(hwndDlg, nOut, g_aud.lRate);
+        SetFocus(GetDlgItem(hwndDlg, AUDEXT_IDC_RATE));
+        return FALSE;
+    }
     char szName[128] = "";
     if (nOut >= 0 && !g_aud.pDev->pfnGetName(AUDDIR_OUT, nOut, szName, sizeof szName)) szName[0] = 0;
     if (nOut >= 0) g_aud.nOutDevice = nOut;
     // the chosen rate applies from now on, not only at the next start
     g_aud.lConfigRate = g_aud.lRate = lRate;
     AudWriteConfig(szName, lRate);
+    return TRUE;
 }
 
 static INT_PTR CALLBACK AudConfigDlgProc(HWND hwndDlg, UINT msg, WPARAM wParam, LPARAM)
@@ -117,8 +128,7 @@ static INT_PTR CALLBACK AudConfigDlgProc(HWND hwndDlg, UINT msg, WPARAM wParam, 
             }
             return TRUE;
         case IDOK:
-            ConfigOnOK(hwndDlg);
-            EndDialog(hwndDlg, TRUE);
+            if (ConfigOnOK(hwndDlg)) EndDialog(hwndDlg, TRUE);
             return TRUE;
         case IDCANCEL:
             EndDialog(hwndDlg, FALSE);

@@ -25,6 +25,7 @@ DWORD WINAPI PumpThread(LPVOID pv)
 {
     SESSION* s = (SESSION*)pv;
     for (;;) {
+        AudFollowMidiClock();
         {
             std::lock_guard<std::recursive_mutex> g(AudLock());
             if (!s->bRun) break;

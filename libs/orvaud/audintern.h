@@ -144,8 +144,11 @@ void AudRender(int16_t* pFrames, LONG n);
 
 // the sequencer's song playback
 struct SEQAUDIOPLAY;
-void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample);
+void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample, BOOL (*pfnMidiSeconds)(double*));
 void AudSongPlayStop();
+BOOL AudSongClock(LONG* plSample);
+// the device threads' and the pump's check of the song's audio against the MIDI clock
+void AudFollowMidiClock();
 
 // progress through the advise; false when the user stops
 bool AudProgress(DWORD dwDone, DWORD dwTotal, LPCSTR pszTitle, BOOL bCancellable);
@@ -162,3 +165,5 @@ extern const LONG g_alAudStdRates[];
 extern const int g_nAudStdRates;
 // whether audio events exist (a rate change would re-pitch them)
 bool AudEventsAlive();
+#define AUD_RATEINUSE_MSG "The sample rate cannot be changed while audio events exist: " \
+    "they would play at the wrong pitch."

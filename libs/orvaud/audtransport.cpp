@@ -33,6 +33,10 @@ struct TRANSPORT {
     // the wave output: the position at its start
     bool bHw = false, bHwIn = false;
     LONG lHwStart = 0;
+    LONG lHwFix = 0;                // the samples dropped (+) or repeated (-) since
+    // following the MIDI clock: one sample in FIX_FRAMES dropped (+1) or repeated (-1)
+    int nFix = 0;
+    LONG nFixFrames = 0;
     // the capture device
     bool bCapture = false;
     LONG nCaptureDue = 0;
@@ -52,6 +56,25 @@ TRANSPORT& T()
 {
     static TRANSPORT t;
     return t;
+}
+
+// drift against the MIDI clock: corrected slowly past 10 ms, by a seek past 200 ms
+const double DRIFT_SLOW_MS = 10, DRIFT_SEEK_MS = 200;
+const LONG FIX_FRAMES = 1000;
+
+// the timeline moves on by n frames played, with the drift correction's share
+void Played(LONG n)
+{
+    TRANSPORT& t = T();
+    int64_t l = (int64_t)t.lPos + n;
+    if (t.nFix) {
+        t.nFixFrames += n;
+        LONG k = t.nFixFrames / FIX_FRAMES;
+        t.nFixFrames %= FIX_FRAMES;
+        l += (int64_t)k * t.nFix;
+        if (t.bHw) t.lHwFix += k * t.nFix;
+    }
+    t.lPos = (LONG)std::max<int64_t>(0, std::min<int64_t>(0x7FFFFFFF, l));
 }
 
 // mixes n frames of the tracks from lFrom into stereo int16
@@ -138,7 +161,7 @@ void Play(LONG n)
         if (t.bScrub) Scrub(n, t.captured.data() + at);
         else Mix(t.lPos, n, t.captured.data() + at);
     }
-    if (!t.bScrub) t.lPos = (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lPos + n);
+    if (!t.bScrub) Played(n);
 }
 
 void Advance()
@@ -157,7 +180,7 @@ void Advance()
     LONG n = (LONG)(us * CAUDTRANSPORT::GETSAMPLERATE() / 1000000);
     if (n > 0) {
         t.tLast += std::chrono::microseconds((int64_t)n * 1000000 / CAUDTRANSPORT::GETSAMPLERATE());
-        if (!t.bScrub) t.lPos = (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lPos + n);
+        if (!t.bScrub) Played(n);
     }
 }
 
@@ -168,10 +191,11 @@ void HwUpdate()
     bool bWant = (t.bPlaying || t.bScrub) && !t.bCapture && g_pAudHw;
     if (bWant && !t.bHw) {
         t.lHwStart = t.lPos;
+        t.lHwFix = 0;
         t.bHw = g_pAudHw->pfnStart();
     } else if (!bWant && t.bHw) {
         // the position is what was heard, not what was queued
-        t.lPos = t.lHwStart + g_pAudHw->pfnPlayed();
+        t.lPos = t.lHwStart + g_pAudHw->pfnPlayed() + t.lHwFix;
         g_pAudHw->pfnStop();
         t.bHw = false;
     }
@@ -206,11 +230,45 @@ void AudRender(int16_t* p, LONG n)
     TRANSPORT& t = T();
     if (t.bScrub) Scrub(n, p);
     else Mix(t.lPos, n, p);
-    if (!t.bScrub) t.lPos = (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lPos + n);
+    if (!t.bScrub) Played(n);
+}
+
+static std::atomic<bool> s_bSongPlaying{ false };
+static std::atomic<BOOL (*)(double*)> s_pfnMidiSeconds{ nullptr };     // the sequencer's clock
+
+// the song's audio on the device's clock follows the MIDI clock (dSec: the song
+// time the sequencer has reached)
+static void FollowMidi(double dSec)
+{
+    TRANSPORT& t = T();
+    if (!t.bPlaying || t.bScrub) return;
+    LONG lRate = CAUDTRANSPORT::GETSAMPLERATE();
+    double dWant = dSec * lRate;
+    double dDriftMs = (CAUDTRANSPORT::GETPOSITION() - dWant) * 1000.0 / lRate;
+    if (std::fabs(dDriftMs) > DRIFT_SEEK_MS) {
+        t.nFix = 0;
+        CAUDTRANSPORT::SETPOSITION((LONG)std::min(2147483647.0, std::floor(dWant + 0.5)));
+    } else if (std::fabs(dDriftMs) > DRIFT_SLOW_MS) {
+        if (!t.nFix) t.nFixFrames = 0;
+        t.nFix = dDriftMs > 0 ? -1 : 1;     // ahead: repeat samples; behind: drop them
+    } else {
+        t.nFix = 0;
+    }
+}
+
+void AudFollowMidiClock()
+{
+    double dSec = 0;
+    // the sequencer's lock before the engine's, never inside it
+    BOOL (*pfn)(double*) = s_pfnMidiSeconds;
+    if (!s_bSongPlaying || !pfn || !pfn(&dSec)) return;
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    if (s_bSongPlaying) FollowMidi(dSec);
 }
 
 void CAUDTRANSPORT::PUMPDATA()
 {
+    AudFollowMidiClock();
     std::lock_guard<std::recursive_mutex> g(AudLock());
     Advance();
     DrainInputs();
@@ -259,7 +317,7 @@ LONG CAUDTRANSPORT::GETPOSITION()
     std::lock_guard<std::recursive_mutex> g(AudLock());
     TRANSPORT& t = T();
     if (t.bScrub) return t.lScrubHead;
-    if (t.bHw) return (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lHwStart + g_pAudHw->pfnPlayed());
+    if (t.bHw) return (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lHwStart + g_pAudHw->pfnPlayed() + t.lHwFix);
     if (!t.bCapture) Advance();
     return t.lPos;
 }
@@ -451,6 +509,8 @@ SONGPLAY* s_pSong = NULL;
 void AudSongPlayStop()
 {
     std::lock_guard<std::recursive_mutex> g(AudLock());
+    s_bSongPlaying = false;
+    T().nFix = 0;
     if (!s_pSong) return;
     CAUDTRANSPORT::STOP();
     CAUDTRANSPORT::SETTRACKS(s_pSong->pSaved);
@@ -458,7 +518,16 @@ void AudSongPlayStop()
     s_pSong = NULL;
 }
 
-void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample)
+// the song's audio as a clock: what was heard so far, while it plays
+BOOL AudSongClock(LONG* plSample)
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    if (!s_pSong || !T().bPlaying || T().bScrub) return FALSE;
+    if (plSample) *plSample = CAUDTRANSPORT::GETPOSITION();
+    return TRUE;
+}
+
+void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample, BOOL (*pfnMidiSeconds)(double*))
 {
     std::lock_guard<std::recursive_mutex> g(AudLock());
     AudSongPlayStop();
@@ -491,4 +560,7 @@ void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample)
     CAUDTRANSPORT::SETTRACKS(&s->dict);
     CAUDTRANSPORT::SETPOSITION(lStartSample);
     CAUDTRANSPORT::START();
+    T().nFix = 0;
+    s_pfnMidiSeconds = pfnMidiSeconds;
+    s_bSongPlaying = true;
 }

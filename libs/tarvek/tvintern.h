@@ -14,3 +14,15 @@ enum {
 // from a frame count in SMPTE format nFmt, and back.
 LONG TvMarkerLabelFromFrame(int nFmt, LONG lFrame);
 LONG TvMarkerFrameFromLabel(int nFmt, LONG lLabel);
+
+// every audio event of the song starts again at the sample its tick now falls on
+void TvSyncAudioStarts(CSEQ* pSeq);
+// while one is held (on this thread) tempo-map changes leave that to the holder,
+// so a load adding change after change does not scan the song each time
+struct TvAudioSyncHold {
+    TvAudioSyncHold();
+    ~TvAudioSyncHold();
+    TvAudioSyncHold(const TvAudioSyncHold&) = delete;
+    TvAudioSyncHold& operator=(const TvAudioSyncHold&) = delete;
+};
+bool TvAudioSyncHeld();

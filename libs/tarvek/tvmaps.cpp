@@ -238,6 +238,7 @@ void CTEMPOMAP::CLEAR(const CTEMPO& t0)
     m_pTempos[0] = t;
     m_pdStart[0] = 0;
     m_nCount = 1;
+    if (m_pSeq && m_pSeq->m_pTempoMap == this && !TvAudioSyncHeld()) TvSyncAudioStarts(m_pSeq);
 }
 
 void CTEMPOMAP::RECALC(int iFrom)
@@ -248,6 +249,8 @@ void CTEMPOMAP::RECALC(int iFrom)
         const CTEMPO& p = m_pTempos[i - 1];
         m_pdStart[i] = m_pdStart[i - 1] + (m_pTempos[i].m_lTime - p.m_lTime) * 6000.0 / (p.m_wTempo * ppq);
     }
+    // the song's audio events stay at their ticks
+    if (m_pSeq && m_pSeq->m_pTempoMap == this && !TvAudioSyncHeld()) TvSyncAudioStarts(m_pSeq);
 }
 
 BOOL CTEMPOMAP::CUTTO(CTEMPOMAP* pDest, LONG lFrom, LONG lThru, BOOL bCloseGap, int* pnCut)

@@ -189,6 +189,7 @@ void CSEQ::SWAPPROPSWITH(CSEQ* t)
 void CSEQ::SHARETEMPOMAP(CTEMPOMAP* pMap)
 {
     m_pTempoMap = pMap ? pMap : m_pOwnTempoMap;
+    TvSyncAudioStarts(this);
 }
 
 BOOL CSEQ::UNSHARETEMPOMAP()

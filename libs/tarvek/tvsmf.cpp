@@ -436,6 +436,7 @@ static int LoadMidiTrack(CTvReader& r, MIDILOAD& m)
 static BOOL ApplyMaps(MIDILOAD& m)
 {
     CSEQ* s = m.pSeq;
+    TvAudioSyncHold hold;
     std::stable_sort(m.aMaps.begin(), m.aMaps.end(),
                      [](const MIDIMAPEVENT& a, const MIDIMAPEVENT& b) { return a.t < b.t; });
     CMETERMAP& mm = s->m_meterMap;

@@ -124,6 +124,28 @@ static void SyncAudioStart(const CSTREAM* pStream, CEVENT* p)
     g_tvAudio.pfnSyncStart(pAud, pSeq->m_pTempoMap->TICK2SAMPLE(p->GETTIME(), SEQGETSAMPLERATE()));
 }
 
+static thread_local int t_nAudioSyncHolds = 0;
+TvAudioSyncHold::TvAudioSyncHold() { t_nAudioSyncHolds++; }
+TvAudioSyncHold::~TvAudioSyncHold() { t_nAudioSyncHolds--; }
+bool TvAudioSyncHeld() { return t_nAudioSyncHolds > 0; }
+
+void TvSyncAudioStarts(CSEQ* pSeq)
+{
+    if (!pSeq || !pSeq->m_pTempoMap || !g_tvAudio.pfnSyncStart) return;
+    LONG lRate = SEQGETSAMPLERATE();
+    for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
+        const CTRACK* t = pSeq->m_tracks[i];
+        for (int c = 0; t && c < t->m_streams.GETCOUNT(); c++) {
+            const CSTREAM* p = t->m_streams.GETAT(c);
+            for (int k = 0; p && k < p->GETCOUNT(); k++) {
+                const CEVENT& e = p->GETAT(k);
+                CAUDEVENT* pAud = e.GETKIND() == EVK_AUDIO ? e.GETAUDEVENT() : NULL;
+                if (pAud) g_tvAudio.pfnSyncStart(pAud, pSeq->m_pTempoMap->TICK2SAMPLE(e.GETTIME(), lRate));
+            }
+        }
+    }
+}
+
 BOOL CSTREAM::SETAT(int i, const CEVENT& e)
 {
     if (i < 0 || i >= m_nCount) return FALSE;

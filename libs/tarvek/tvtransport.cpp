@@ -89,6 +89,13 @@ struct STATE {
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     double dCpuSeconds = 0;
 
+    // the song's audio as the clock (clock source 3): from dAudioMs0 on, the
+    // clock runs with the samples heard from lAudio0; without an answer it runs
+    // on from the last one at the system's pace
+    BOOL bAudioClock = FALSE;
+    LONG lAudio0 = 0, lAudioRate = 44100;
+    double dAudioMs0 = 0, dAudioLastMs = 0, dAudioLastRaw = 0;
+
     // playback, guarded by mtx
     std::vector<ITEM> items;
     std::vector<BYTE> abSysx;
@@ -190,11 +197,31 @@ STATE& S()
 
 std::atomic<int> s_nLocalOnPort{-1};
 
-double ClockMs(STATE& s)
+double RawMs(STATE& s)
 {
     if (s.bVirtual) return s.dVirtualMs;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s.t0).count();
 }
+
+// the transport's clock: the system's (or the virtual one), or the audio heard
+double ClockMs(STATE& s)
+{
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    double dRaw = RawMs(s);
+    if (!s.bAudioClock) return dRaw;
+    LONG l = 0;
+    if (g_tvAudio.pfnAudioClock && g_tvAudio.pfnAudioClock(&l)) {
+        double d = s.dAudioMs0 + (double)(l - s.lAudio0) * 1000.0 / s.lAudioRate;
+        s.dAudioLastMs = std::max(s.dAudioLastMs, d);      // never backwards
+        s.dAudioLastRaw = dRaw;
+        return s.dAudioLastMs;
+    }
+    return s.dAudioLastMs + std::max(0.0, dRaw - s.dAudioLastRaw);
+}
+
+// with the audio as the clock the timing thread looks again this often, so a
+// device running fast or slow is followed within that much of its drift
+const double AUDIO_CLOCK_POLL_MS = 5;
 
 void Post(STATE& s, HWND hwnd, UINT msg, UINT_PTR w, LONG_PTR l)
 {
@@ -360,8 +387,10 @@ void ThreadMain()
         double dNow = ClockMs(s);
         double dNext = Service(s, dNow + dAhead);
         if (!s.bThreadRun) break;
+        double dWait = dNext >= 1e299 ? -1.0 : dNext - dNow;
+        if (s.bAudioClock && s.bPlaying && (dWait < 0 || dWait > AUDIO_CLOCK_POLL_MS)) dWait = AUDIO_CLOCK_POLL_MS;
         lock.unlock();
-        TvWakeWait(s.hWake, dNext >= 1e299 ? -1.0 : dNext - dNow);
+        TvWakeWait(s.hWake, dWait);
         lock.lock();
     }
     s.dCpuSeconds += TvThreadCpuSeconds();
@@ -1657,7 +1686,21 @@ static void StartAudio(CSEQ* pSeq, LONG lFrom)
             }
         }
     }
-    g_tvAudio.pfnPlayStart(v.data(), (int)v.size(), pSeq->m_pTempoMap->TICK2SAMPLE(lFrom, SEQGETSAMPLERATE()));
+    g_tvAudio.pfnPlayStart(v.data(), (int)v.size(), pSeq->m_pTempoMap->TICK2SAMPLE(lFrom, SEQGETSAMPLERATE()), SEQGETPLAYSECONDS);
+}
+
+// clock source 3: the schedule runs on the audio heard from where it started
+// (the song's clock while its audio plays; without audio the system's)
+static void FollowAudio(STATE& s, CSEQ* pSeq)
+{
+    s.bAudioClock = FALSE;
+    LONG l = 0;
+    if (pSeq->m_nClockSource != 3 || s.segs.empty() || !g_tvAudio.pfnAudioClock || !g_tvAudio.pfnAudioClock(&l)) return;
+    s.lAudioRate = std::max<LONG>(1, SEQGETSAMPLERATE());
+    s.lAudio0 = l;
+    s.dAudioMs0 = s.dAudioLastMs = s.segs.back().dClockMs;
+    s.dAudioLastRaw = RawMs(s);
+    s.bAudioClock = TRUE;
 }
 
 BOOL CTRANSPORT::START(ISEQSTARTPLAYADVISE* pAdvise, LONG* plStart)
@@ -1713,6 +1756,7 @@ BOOL CTRANSPORT::START(ISEQSTARTPLAYADVISE* pAdvise, LONG* plStart)
     }
     StartAt(s, pSeq, lFrom, dStart, pSeq->m_midiOutSync.wSearchback);
     try { StartAudio(pSeq, lFrom); } catch (const std::bad_alloc&) {}
+    FollowAudio(s, pSeq);
     EnsureRecClip(s);
     if (s.bVirtual) Service(s, ClockMs(s));
     if (plStart) *plStart = lFrom;
@@ -1750,6 +1794,7 @@ void CTRANSPORT::STOP(int nHow)
     s.items.clear();
     s.abSysx.clear();
     s.carried.clear();
+    s.bAudioClock = FALSE;
     Unwatch(s);
     if (pSeq && (bWasPlaying || bWasEnded)) pSeq->SETNOW(lTick);
 }
@@ -1982,6 +2027,12 @@ void SEQADVANCECLOCK(double dMs)
     std::lock_guard<std::recursive_mutex> lock(s.mtx);
     if (!s.bVirtual) return;
     double dTarget = s.dVirtualMs + (dMs > 0 ? dMs : 0);
+    if (s.bAudioClock) {
+        // the audio says where the song is: what it has reached goes out
+        s.dVirtualMs = dTarget;
+        Service(s, ClockMs(s));
+        return;
+    }
     for (;;) {
         double dNext = Service(s, s.dVirtualMs);
         if (dNext > dTarget) break;
@@ -1995,6 +2046,21 @@ double SEQGETCLOCKMS()
 {
     std::lock_guard<std::recursive_mutex> lock(S().mtx);
     return ClockMs(S());
+}
+
+BOOL SEQGETPLAYSECONDS(double* pdSec)
+{
+    STATE& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mtx);
+    if (!s.bPlaying || s.bPaused || s.bExtLocate || s.bAudioClock || s.segs.empty()) return FALSE;
+    double dMs = ClockMs(s);
+    size_t i = s.segs.size() - 1;
+    while (i > 0 && s.segs[i].dClockMs > dMs) i--;
+    const SEGMENT& g = s.segs[i];
+    if (g.nPass != 0 || std::fabs(g.dRate - 1.0) > 0.01) return FALSE;
+    double dSec = std::min(g.dSec + std::max(0.0, dMs - g.dClockMs) / 1000.0 * g.dRate, g.dMaxSec);
+    if (pdSec) *pdSec = std::max(0.0, dSec);
+    return TRUE;
 }
 
 void SEQSETCAPTURE(BOOL bOn)

@@ -314,6 +314,7 @@ static BOOL LoadInfo(CTvReader& r, CSEQ* s)
 
 static BOOL LoadTempo(CTvReader& r, CSEQ* s)
 {
+    TvAudioSyncHold hold;           // the load's last RECALC syncs once
     CTEMPOMAP* tm = s->m_pTempoMap;
     int nFmt = r.U16();
     if (nFmt > SMPTE_30) return FALSE;

@@ -2,7 +2,9 @@
 // mute, the scrub head, recording from injected input with its meters, and the
 // null device keeping time.
 #include "orvaud_testutil.h"
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace audtest;
@@ -255,6 +257,148 @@ TEST_F(AudTransport, TheSongsAudioTracksPlayWithTheTransport)
     CTRANSPORT::SETPLAYSEQ(nullptr);
     CSEQ::DESTROY(s);
     SEQSETCAPTURE(FALSE);
+    SEQUSEVIRTUALCLOCK(FALSE);
+    SEQSETAUDIOHOOKS(NULL);
+}
+
+}
+
+namespace {
+
+// Clock source audio: the MIDI schedule follows the samples heard, so an output
+// running fast or slow keeps every note on the audio's time over a minute (the
+// system clock alone would be 300 ms off at 0.5 %). Without audio the song
+// plays on the system clock.
+TEST_F(AudTransport, MidiFollowsTheAudioClock)
+{
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    SEQUSEVIRTUALCLOCK(TRUE);
+    SEQSETCAPTURE(TRUE);
+    const double kBoundMs = 10;         // the most the MIDI may stray from the audio
+    struct Case { const char* name; double dDeviceRate; bool bAudio; };
+    const Case cases[] = {
+        { "an exact device", 1.0, true },
+        { "a device 0.5 % fast", 1.005, true },
+        { "a device 0.5 % slow", 0.995, true },
+        { "no audio events", 1.005, false },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        AUDSETCAPTURE(TRUE, 0);
+        SEQCLEARCAPTURE();
+        CSEQ* s = CSEQ::CREATE();       // 120 bpm, 120 ppq: 240 ticks a second
+        s->SETCLOCKSOURCE(3);
+        s->m_metronome.wPlayback = s->m_metronome.wRecording = 0;
+        CTRACK* midi = CTRACK::CREATE(s, 1);
+        midi->SETPORT(0);
+        CSTREAM* n = CSTREAM::CREATE(midi);
+        for (LONG t = 0; t < 240 * 60; t += 120) {
+            CEVENT e(EVK_NOTE);
+            e.SETTIME(t); e.SETKEY(60); e.SETVELOCITY(100); e.SETDURATION(60);
+            ASSERT_TRUE(n->APPEND(e));
+        }
+        {
+            CEVENT e(EVK_NOTE);         // far on, so the song does not end within the minute
+            e.SETTIME(240 * 120); e.SETKEY(60); e.SETVELOCITY(100); e.SETDURATION(60);
+            ASSERT_TRUE(n->APPEND(e));
+        }
+        if (k.bAudio) {
+            CTRACK* t = CTRACK::CREATE(s, 2);
+            t->SETPORT(CTHEOUTPORTS::CONVERTAUDIOCHANNELTOPORTNUMBER(0));
+            CEVENT e(MakeEvent({ 1, 2, 3 }));
+            e.SETTIME(0);
+            ASSERT_TRUE(CSTREAM::CREATE(t)->APPEND(e));
+        }
+        ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(s));
+        s->SETNOW(120);                 // sample 22050
+        ASSERT_TRUE(CTRANSPORT::START(NULL, NULL));
+        double dWorstMs = 0;
+        int nNotes = 0, iSeen = 0;
+        int64_t nFrames = 0;
+        for (int ms = 1; ms <= 60000; ms++) {
+            if (k.bAudio) {
+                int64_t nTo = std::llround(ms * 44.1 * k.dDeviceRate);
+                AUDADVANCECAPTURE((LONG)(nTo - nFrames));
+                nFrames = nTo;
+                CAUDTRANSPORT::PUMPDATA();
+            }
+            SEQADVANCECLOCK(1);
+            // where the listener is: the audio heard, or the clock without audio
+            double dHeardSec = k.bAudio ? CAUDTRANSPORT::GETPOSITION() / 44100.0 : 0.5 + ms / 1000.0;
+            for (; iSeen < SEQGETCAPTURECOUNT(); iSeen++) {
+                SEQCAPTURED c;
+                ASSERT_TRUE(SEQGETCAPTURED(iSeen, &c));
+                if ((c.dwMsg & 0xF0) != 0x90 || !(c.dwMsg >> 16)) continue;
+                nNotes++;
+                dWorstMs = std::max(dWorstMs, std::fabs(dHeardSec - s->m_pTempoMap->TICK2SECONDS(c.lTick)) * 1000);
+            }
+        }
+        EXPECT_EQ(nNotes, 119);         // every half second from the start at 0.5 s
+        EXPECT_LE(dWorstMs, kBoundMs);
+        CTRANSPORT::STOP(0);
+        // Now stops where the audio was heard
+        LONG lHeard = k.bAudio ? s->m_pTempoMap->SAMPLE2TICK(CAUDTRANSPORT::GETPOSITION(), 44100) : 120 + 240 * 60;
+        EXPECT_NEAR(s->m_lNow, lHeard, 1);
+        CTRANSPORT::SETPLAYSEQ(nullptr);
+        CSEQ::DESTROY(s);
+    }
+    SEQSETCAPTURE(FALSE);
+    SEQUSEVIRTUALCLOCK(FALSE);
+    SEQSETAUDIOHOOKS(NULL);
+}
+
+}
+
+namespace {
+
+// On the MIDI clock (clock source internal) the song's audio follows the
+// sequencer: a small drift is taken back one sample in a thousand past 10 ms, a
+// large one by a seek past 200 ms. Uncorrected, 0.05 % is 30 ms in a minute.
+TEST_F(AudTransport, AudioFollowsTheMidiClock)
+{
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    SEQUSEVIRTUALCLOCK(TRUE);
+    struct Case { const char* name; double dDeviceRate, dBoundMs; };
+    const Case cases[] = {
+        { "an exact device", 1.0, 1 },
+        { "a device 0.05 % fast", 1.0005, 11 },
+        { "a device 0.05 % slow", 0.9995, 11 },
+        { "a device 0.5 % fast: seeks", 1.005, 201 },
+        { "a device 0.5 % slow: seeks", 0.995, 201 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        AUDSETCAPTURE(TRUE, 0);
+        CSEQ* s = CSEQ::CREATE();       // 120 bpm, 120 ppq
+        s->m_metronome.wPlayback = s->m_metronome.wRecording = 0;
+        CTRACK* t = CTRACK::CREATE(s, 2);
+        t->SETPORT(CTHEOUTPORTS::CONVERTAUDIOCHANNELTOPORTNUMBER(0));
+        {
+            CEVENT e(MakeEvent({ 1, 2, 3 }));
+            e.SETTIME(240 * 120);       // far on, so the song does not end within the minute
+            ASSERT_TRUE(CSTREAM::CREATE(t)->APPEND(e));
+        }
+        ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(s));
+        s->SETNOW(120);
+        ASSERT_TRUE(CTRANSPORT::START(NULL, NULL));
+        double dWorstMs = 0;
+        int64_t nFrames = 0;
+        for (int ms = 1; ms <= 60000; ms++) {
+            int64_t nTo = std::llround(ms * 44.1 * k.dDeviceRate);
+            AUDADVANCECAPTURE((LONG)(nTo - nFrames));
+            nFrames = nTo;
+            CAUDTRANSPORT::PUMPDATA();
+            SEQADVANCECLOCK(1);
+            double dSec = 0;
+            ASSERT_TRUE(SEQGETPLAYSECONDS(&dSec));
+            dWorstMs = std::max(dWorstMs, std::fabs(CAUDTRANSPORT::GETPOSITION() / 44100.0 - dSec) * 1000);
+        }
+        EXPECT_LE(dWorstMs, k.dBoundMs);
+        CTRANSPORT::STOP(0);
+        EXPECT_FALSE(SEQGETPLAYSECONDS(NULL));
+        CTRANSPORT::SETPLAYSEQ(nullptr);
+        CSEQ::DESTROY(s);
+    }
     SEQUSEVIRTUALCLOCK(FALSE);
     SEQSETAUDIOHOOKS(NULL);
 }

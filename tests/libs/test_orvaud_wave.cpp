@@ -2,6 +2,7 @@
 // broken files refused with the event untouched, export of mixed tracks, and
 // audio events through work files.
 #include "orvaud_testutil.h"
+#include <functional>
 #include "tarvek_testutil.h"
 #include <cmath>
 #include <set>
@@ -301,6 +302,52 @@ TEST_F(AudWave, StartFollowsTheTickWhenPlacedInAClip)
         ASSERT_TRUE(c->SETAT(c->GETCOUNT() - 1, e));
         EXPECT_EQ(AudEventGetStart(c->GETAT(c->GETCOUNT() - 1).GETAUDEVENT()), k.lWant);
     }
+    CSEQ::DESTROY(s);
+}
+
+// every tempo-map edit, undo swap and share keeps each audio event at its tick
+TEST_F(AudWave, StartsFollowEveryTempoMapChange)
+{
+    EngineHooks hooks;
+    CSEQ* s = CSEQ::CREATE();           // 120 bpm, 120 ppq
+    CSTREAM* a = CSTREAM::CREATE(CTRACK::CREATE(s, 0));
+    CSTREAM* b = CSTREAM::CREATE(CTRACK::CREATE(s, 5));
+    {
+        CEVENT e(MakeEvent(Ramp(10)));
+        e.SETTIME(240);
+        ASSERT_TRUE(a->APPEND(e));
+        CAUDEVENT* p = MakeEvent(Ramp(10));
+        AudEventSetTickOffset(p, -100);     // starts 100 samples after its tick
+        CEVENT f(p);
+        f.SETTIME(480);
+        ASSERT_TRUE(b->APPEND(f));
+    }
+    CSEQ* other = CSEQ::CREATE();
+    other->m_pTempoMap->SETAT(0, CTEMPO{ 0, 6000 });
+    CTEMPOMAP saved;
+    CTEMPOMAP* m = s->m_pTempoMap;
+    struct Case { const char* name; std::function<void()> edit; LONG lFirst, lSecond; };
+    const Case cases[] = {
+        { "as placed", [] {}, 44100, 88300 },
+        { "the first tempo halved", [&] { m->SETAT(0, CTEMPO{ 0, 6000 }); }, 88200, 176500 },
+        { "back", [&] { m->SETAT(0, CTEMPO{ 0, 12000 }); }, 44100, 88300 },
+        // 240 ticks at 120 bpm, 120 more at 240 bpm: 1.25 s
+        { "a change added between them", [&] { m->ADD(CTEMPO{ 360, 24000 }); }, 44100, 77275 },
+        { "that change moved", [&] { m->SETAT(1, CTEMPO{ 120, 24000 }); }, 33075, 55225 },
+        { "that change removed", [&] { m->REMOVEAT(1); }, 44100, 88300 },
+        { "undone by a swap", [&] { saved.SETAT(0, CTEMPO{ 0, 6000 }); m->SWAPWITH(&saved); }, 88200, 176500 },
+        { "cleared", [&] { m->CLEAR(CTEMPO{ 0, 12000 }); }, 44100, 88300 },
+        { "sharing a slower map", [&] { s->SHARETEMPOMAP(other->m_pTempoMap); }, 88200, 176500 },
+        { "back to its own", [&] { s->SHARETEMPOMAP(NULL); }, 44100, 88300 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.edit();
+        EXPECT_EQ(AudEventGetStart(a->GETAT(0).GETAUDEVENT()), k.lFirst);
+        EXPECT_EQ(AudEventGetStart(b->GETAT(0).GETAUDEVENT()), k.lSecond);
+        EXPECT_EQ(AudEventGetTickOffset(b->GETAT(0).GETAUDEVENT()), -100);
+    }
+    CSEQ::DESTROY(other);
     CSEQ::DESTROY(s);
 }
 

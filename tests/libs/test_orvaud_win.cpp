@@ -575,3 +575,105 @@ TEST_F(OrvAudOut, RecordsThroughTheExtensionsInput)
 }
 
 }
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// a top-level dialog of this process with that caption, other than hwndNot
+HWND FindOwnDialog(const char* pszCaption, HWND hwndNot)
+{
+    for (HWND h = NULL; (h = FindWindowExA(NULL, h, "#32770", pszCaption)) != NULL;) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid == GetCurrentProcessId() && h != hwndNot && IsWindowVisible(h)) return h;
+    }
+    return NULL;
+}
+
+HWND WaitForDialog(const char* pszCaption, HWND hwndNot)
+{
+    for (int i = 0; i < 1000; i++) {            // at most 10 s
+        if (HWND h = FindOwnDialog(pszCaption, hwndNot)) return h;
+        Sleep(10);
+    }
+    return NULL;
+}
+
+BOOL CALLBACK AppendText(HWND h, LPARAM l)
+{
+    char sz[512];
+    if (GetWindowTextA(h, sz, sizeof sz) > 0) *(std::string*)l += std::string(sz) + "\n";
+    return TRUE;
+}
+
+// picks a rate in the dialog and presses OK; answers the message box shown, if
+// any, and then cancels the dialog still open
+struct ConfigDriver {
+    explicit ConfigDriver(LONG l) : lPick(l) {}
+    LONG lPick;
+    std::string sMessage;
+    LONG lShownAfter = 0;
+    bool bDialog = false;
+    void Run()
+    {
+        HWND hDlg = WaitForDialog("Audio Options", NULL);
+        if (!hDlg) return;
+        bDialog = true;
+        HWND hRate = GetDlgItem(hDlg, AUDEXT_IDC_RATE);
+        int n = (int)SendMessageA(hRate, CB_GETCOUNT, 0, 0);
+        for (int i = 0; i < n; i++)
+            if ((LONG)SendMessageA(hRate, CB_GETITEMDATA, i, 0) == lPick) SendMessageA(hRate, CB_SETCURSEL, i, 0);
+        PostMessageA(hDlg, WM_COMMAND, IDOK, 0);
+        for (int i = 0; i < 500 && IsWindow(hDlg); i++) {     // at most 5 s
+            if (HWND hBox = FindOwnDialog("Audio Options", hDlg)) {
+                EnumChildWindows(hBox, AppendText, (LPARAM)&sMessage);
+                PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+                for (int k = 0; k < 500 && IsWindow(hBox); k++) Sleep(10);
+                int iSel = (int)SendMessageA(hRate, CB_GETCURSEL, 0, 0);
+                lShownAfter = (LONG)SendMessageA(hRate, CB_GETITEMDATA, iSel, 0);
+                PostMessageA(hDlg, WM_COMMAND, IDCANCEL, 0);
+                break;
+            }
+            Sleep(10);
+        }
+    }
+};
+
+// while audio events exist their rate stays: the dialog says why and stays open
+TEST_F(OrvAud, ConfigurationKeepsTheRateWhileAudioEventsExist)
+{
+    FakeExt fake(2, 0);
+    ASSERT_EQ(SEQOPEN(TestDll("AUDXFAKE.DLL").c_str()), SEQOPEN_OK);
+    ASSERT_EQ(CAUDTRANSPORT::GETSAMPLERATE(), 44100);
+    CAUDEVENT* p = CAUDEVENT::CREATE();
+    ASSERT_NE(p, nullptr);
+    {
+        ConfigDriver d(22050);
+        std::thread t([&] { d.Run(); });
+        BOOL b = AUDUSERCONFIGURE(NULL);
+        t.join();
+        ASSERT_TRUE(d.bDialog);
+        EXPECT_FALSE(b) << "the dialog was cancelled after the refusal";
+        EXPECT_NE(d.sMessage.find("The sample rate cannot be changed while audio events exist"), std::string::npos)
+            << d.sMessage;
+        EXPECT_EQ(d.lShownAfter, 44100) << "the dialog shows the rate in use again";
+        EXPECT_EQ(CAUDTRANSPORT::GETSAMPLERATE(), 44100);
+        EXPECT_EQ(GetPrivateProfileIntA("Audio", "SampleRate", 0, TestDll("ORVSEQ.INI").c_str()), 0u);
+    }
+    p->DESTROY();
+    {
+        ConfigDriver d(22050);
+        std::thread t([&] { d.Run(); });
+        BOOL b = AUDUSERCONFIGURE(NULL);
+        t.join();
+        ASSERT_TRUE(d.bDialog);
+        EXPECT_TRUE(b);
+        EXPECT_EQ(d.sMessage, "") << "no audio events: nothing to refuse";
+        EXPECT_EQ(CAUDTRANSPORT::GETSAMPLERATE(), 22050);
+    }
+    SEQCLOSE();
+}
+
+}

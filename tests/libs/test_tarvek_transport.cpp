@@ -1628,3 +1628,45 @@ TEST_F(SyncTest, FollowsAnExternalClockFromAnotherThread)
 }
 
 } // namespace
+
+#include "orvaud.h"
+
+namespace {
+
+// With the audio as the clock the timing thread reads the audio engine's
+// position while the caller's thread pumps it, as the program's paints do.
+TEST_F(TransportTest, TheTimingThreadFollowsTheAudioClock)
+{
+    SEQUSEVIRTUALCLOCK(FALSE);
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    AUDSETCAPTURE(FALSE, 0);                    // the null device, paced by the system clock
+    m_pSeq->SETCLOCKSOURCE(3);
+    CTRACK* midi = Track(1, 0);
+    for (int i = 0; i < 10; i++) Note(midi, i * 24, 60 + i, 100, 12);      // every 25 ms
+    CTRACK* audio = CTRACK::CREATE(m_pSeq, 2);
+    audio->SETPORT(CTHEOUTPORTS::CONVERTAUDIOCHANNELTOPORTNUMBER(0));
+    CSTREAM* pAudio = CSTREAM::CREATE(audio);
+    {
+        CAUDEVENT* p = CAUDEVENT::CREATE();
+        ASSERT_TRUE(p && p->INSERTSILENCE(0, 44100));
+        CEVENT e(p);
+        e.SETTIME(0);
+        ASSERT_TRUE(pAudio->APPEND(e));
+    }
+    ASSERT_TRUE(CTRANSPORT::START(NULL, NULL));
+    EXPECT_TRUE(CAUDTRANSPORT::ISPLAYING());
+    auto t0 = std::chrono::steady_clock::now();
+    while (Captured({0x90}).size() < 10 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+        CAUDTRANSPORT::PUMPDATA();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::vector<Sent> v = Captured({0x90});
+    ASSERT_EQ(v.size(), 10u);
+    for (size_t i = 0; i < v.size(); i++) EXPECT_EQ(v[i].lTick, (LONG)i * 24);
+    CTRANSPORT::STOP(0);
+    EXPECT_FALSE(CAUDTRANSPORT::ISPLAYING());
+    pAudio->REMOVEALL();                        // while the engine can still free it
+    SEQSETAUDIOHOOKS(NULL);
+}
+
+}
