@@ -89,3 +89,26 @@ std::string SaveScreenshot(const std::string& name, HWND hwnd)
     ReleaseDC(NULL, hdcScreen);
     return path;
 }
+
+namespace {
+HWND s_hwndShot;
+std::string s_sShot;
+void (*s_pfnAfterShot)(HWND);
+
+void CALLBACK ShotLater(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    KillTimer(NULL, idTimer);
+    if (!IsWindow(s_hwndShot)) return;
+    RedrawWindow(s_hwndShot, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveScreenshot(s_sShot, s_hwndShot);
+    s_pfnAfterShot(s_hwndShot);
+}
+} // namespace
+
+void ShotThen(const char* pszName, HWND hDlg, void (*pfnAfter)(HWND))
+{
+    s_hwndShot = hDlg;
+    s_sShot = pszName;
+    s_pfnAfterShot = pfnAfter;
+    SetTimer(NULL, 0, 400, ShotLater);
+}

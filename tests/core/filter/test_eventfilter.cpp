@@ -12,27 +12,6 @@
 
 namespace {
 
-// A screenshot of the dialog a little later, as the display shows it, and then
-// the rest of the test's action on it.
-HWND s_hwndShot;
-const char* s_pszShot;
-void (*s_pfnAfterShot)(HWND);
-void CALLBACK ShotLater(HWND, UINT, UINT_PTR idTimer, DWORD)
-{
-    KillTimer(NULL, idTimer);
-    if (!IsWindow(s_hwndShot)) return;
-    RedrawWindow(s_hwndShot, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    SaveScreenshot(s_pszShot, s_hwndShot);
-    s_pfnAfterShot(s_hwndShot);
-}
-void ShotThen(const char* pszName, HWND hDlg, void (*pfnAfter)(HWND))
-{
-    s_hwndShot = hDlg;
-    s_pszShot = pszName;
-    s_pfnAfterShot = pfnAfter;
-    SetTimer(NULL, 0, 400, ShotLater);
-}
-
 CEVENT Ev(int nKind, LONG t, int d1 = 0, int d2 = 0, int nDur = 0) { return MakeEvent(nKind, t, d1, d2, nDur); }
 CEVENT Patch(LONG t, int nBank, int nPatch)
 {
