@@ -33,6 +33,9 @@ extern int g_nRestoreShow;          // its show state, 0 = none
 // Opens a view with the placement stored under pszPlacement; pmcs comes with
 // the view's defaults and takes the stored place. The new window, or 0.
 HWND CreateViewWindow(LPCSTR pszPlacement, MDICREATESTRUCT* pmcs);
+// Opens a view of class (and placement) pszClass over the first track of the
+// active view's track set, maximised when the active view is; FALSE without a track.
+BOOL OpenViewOverActiveTrack(LPCSTR pszClass);
 // Writes hwnd's placement when RememberWindows is on, so that exactly one view
 // comes back active; FALSE when it is off.
 BOOL SaveViewPlacement(HWND hwnd, LPCSTR pszPlacement);

@@ -9,6 +9,7 @@
 #include "shell/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/msgbox.h"
+#include "shell/helpers/lockptr.h"
 #include "shell/helpers/settings.h"
 #include "shell/standin/views_needs.h"
 
@@ -239,4 +240,21 @@ void ToggleRememberLayout()
         WriteIniString(s_szPlacements, NULL, NULL, NULL);
         WriteIniString(s_szOpenViews, NULL, NULL, NULL);
     }
+}
+
+BOOL OpenViewOverActiveTrack(LPCSTR pszClass)
+{
+    CLockPtrSet set;
+    if (!FillTrackSetFromActiveView(FALSE, &set) || set.IsEmpty())
+        return FALSE;
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = pszClass;
+    mcs.szTitle = "";
+    mcs.hOwner = GetModuleHandle(NULL);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    BOOL bMax = FALSE;
+    SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, (LPARAM)&bMax);
+    mcs.style = bMax ? WS_MAXIMIZE : 0;
+    mcs.lParam = (LPARAM)set.GetAt(0);
+    return CreateViewWindow(pszClass, &mcs) != NULL;
 }

@@ -289,19 +289,7 @@ void ShowControllerStatus(CControllersView* pView, int nValue, LONG lTime)
 
 BOOL OpenControllersView()
 {
-    CLockPtrSet set;
-    if (!FillTrackSetFromActiveView(FALSE, &set) || set.IsEmpty())
-        return FALSE;
-    MDICREATESTRUCT mcs = {};
-    mcs.szClass = s_szClass;
-    mcs.szTitle = "";
-    mcs.hOwner = GetModuleHandle(NULL);
-    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
-    BOOL bMax = FALSE;
-    SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, (LPARAM)&bMax);
-    mcs.style = bMax ? WS_MAXIMIZE : 0;
-    mcs.lParam = (LPARAM)set.GetAt(0);
-    return CreateViewWindow(s_szClass, &mcs) != NULL;
+    return OpenViewOverActiveTrack(s_szClass);
 }
 
 BOOL CloseControllersView(HWND hwnd)
