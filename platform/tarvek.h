@@ -823,7 +823,11 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Several clips merged by time: entry i is (clip, index in clip).
+// Several clips merged by time: entry i is (clip, index in clip). Equal times
+// keep track order, then clip order. Time-sorted clips are merged on demand,
+// without a table of the entries: a cursor remembers the last place asked for,
+// so neighbouring entries come at the cost of one step each. Only while a clip
+// is out of time order is a table of every entry built. Not for two threads.
 
 class CMULTISTREAM {
 public:
@@ -841,9 +845,22 @@ public:
     CINTTOTRACKPTRDICT* m_pTracks;
 private:
     struct ENTRY { LONG lTime; int nIndex; CSTREAM* pStream; };
-    ENTRY* m_pEntries;
-    int m_nCount;
+    struct SOURCE { CSTREAM* pStream; int nCount; };
+    int Live(int j) const;                  // source j's entries still in its clip
+    int CountBefore(LONG t, BOOL bAtToo) const;
+    BOOL Seek(int i) const;
+    int Pick() const;
+    int PickBack() const;
+    BOOL BuildTable();
+    ENTRY* m_pEntries;          // the table, while m_bTable
     int m_nAlloc;
+    int m_nCount;
+    BOOL m_bTable;
+    SOURCE* m_pSources;         // the clips in track and clip order
+    int m_nSources;
+    int m_nSourceAlloc;
+    mutable int* m_pnHeads;     // the cursor: per source, the index of its next entry
+    mutable int m_nCursor;      // the entry the cursor stands at, -1 nowhere
 };
 
 // ===========================================================================

@@ -462,108 +462,247 @@ void CSTREAM::NotifyExchanged(int a, int b)
 // CMULTISTREAM
 
 CMULTISTREAM::CMULTISTREAM(CINTTOTRACKPTRDICT* pTracks)
-    : m_pTracks(pTracks), m_pEntries(NULL), m_nCount(0), m_nAlloc(0)
+    : m_pTracks(pTracks), m_pEntries(NULL), m_nAlloc(0), m_nCount(0), m_bTable(FALSE),
+      m_pSources(NULL), m_nSources(0), m_nSourceAlloc(0), m_pnHeads(NULL), m_nCursor(-1)
 {
 }
 
 CMULTISTREAM::~CMULTISTREAM()
 {
     free(m_pEntries);
+    free(m_pSources);
+    free(m_pnHeads);
+}
+
+// first index of pe[0..n) with a time >= t (bAtToo FALSE) or > t (TRUE)
+static int TimeBound(const CEVENT* pe, int n, LONG t, BOOL bAtToo)
+{
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        LONG m = pe[mid].GETTIME();
+        if (m < t || (bAtToo && m == t)) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+}
+
+static BOOL IsTimeSorted(const CEVENT* pe, int n)
+{
+    for (int k = 1; k < n; k++)
+        if (pe[k].GETTIME() < pe[k - 1].GETTIME()) return FALSE;
+    return TRUE;
+}
+
+int CMULTISTREAM::Live(int j) const
+{
+    // a clip edited since the merge may hold fewer events than it did
+    int n = m_pSources[j].pStream->GETCOUNT();
+    return n < m_pSources[j].nCount ? n : m_pSources[j].nCount;
 }
 
 int CMULTISTREAM::REBUILD(LONG t)
 {
     m_nCount = 0;
+    m_nSources = 0;
+    m_nCursor = -1;
+    m_bTable = FALSE;
     if (!m_pTracks) return 0;
     long long nTotal = 0;
-    for (int i = 0; i < m_pTracks->GETCOUNT(); i++) {
-        CTRACK* pTrack = (*m_pTracks)[i];
-        if (!pTrack) continue;
-        for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
-            CSTREAM* p = pTrack->m_streams.GETAT(c);
-            if (p) nTotal += p->GETCOUNT();
-        }
-    }
-    if (nTotal > TV_MAXSTREAMEVENTS) nTotal = TV_MAXSTREAMEVENTS;
-    if (nTotal > m_nAlloc) {
-        void* p = realloc(m_pEntries, (size_t)nTotal * sizeof(ENTRY));
-        if (!p) return 0;
-        m_pEntries = (ENTRY*)p;
-        m_nAlloc = (int)nTotal;
-    }
-    // clips in track and clip order, then a stable merge by time: equal times keep that order
-    std::vector<int> runs;          // where each clip's entries begin
-    BOOL bRunsSorted = TRUE;
+    BOOL bSorted = TRUE;
     for (int i = 0; i < m_pTracks->GETCOUNT(); i++) {
         CTRACK* pTrack = (*m_pTracks)[i];
         if (!pTrack) continue;
         for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
             CSTREAM* p = pTrack->m_streams.GETAT(c);
             if (!p) continue;
-            runs.push_back(m_nCount);
-            const CEVENT* pe = p->GETDATA();
-            for (int k = 0; k < p->GETCOUNT() && m_nCount < nTotal; k++) {
-                ENTRY& e = m_pEntries[m_nCount++];
-                e.lTime = pe[k].GETTIME();
-                e.nIndex = k;
-                e.pStream = p;
-                if (k && e.lTime < m_pEntries[m_nCount - 2].lTime) bRunsSorted = FALSE;
+            if (m_nSources == m_nSourceAlloc) {
+                int nNew = m_nSourceAlloc ? m_nSourceAlloc * 2 : 16;
+                void* pSources = realloc(m_pSources, (size_t)nNew * sizeof(SOURCE));
+                void* pHeads = pSources ? realloc(m_pnHeads, (size_t)nNew * sizeof(int)) : NULL;
+                if (pSources) m_pSources = (SOURCE*)pSources;
+                if (pHeads) m_pnHeads = (int*)pHeads;
+                if (!pSources || !pHeads) { m_nSources = 0; return 0; }
+                m_nSourceAlloc = nNew;
             }
+            m_pSources[m_nSources].pStream = p;
+            m_pSources[m_nSources].nCount = p->GETCOUNT();
+            m_nSources++;
+            nTotal += p->GETCOUNT();
+            if (bSorted) bSorted = IsTimeSorted(p->GETDATA(), p->GETCOUNT());
         }
     }
-    auto byTime = [](const ENTRY& a, const ENTRY& b) { return a.lTime < b.lTime; };
-    if (!bRunsSorted) {
-        std::stable_sort(m_pEntries, m_pEntries + m_nCount, byTime);
+    if (!bSorted || nTotal > TV_MAXSTREAMEVENTS) {
+        if (!BuildTable()) { m_nSources = 0; return 0; }
     } else {
-        // each clip is sorted already: merge neighbouring runs until one is left
-        runs.push_back(m_nCount);
-        while (runs.size() > 2) {
-            std::vector<int> next;
-            size_t r = 0;
-            for (; r + 2 < runs.size(); r += 2) {
-                std::inplace_merge(m_pEntries + runs[r], m_pEntries + runs[r + 1], m_pEntries + runs[r + 2], byTime);
-                next.push_back(runs[r]);
-            }
-            for (; r < runs.size(); r++) next.push_back(runs[r]);
-            runs.swap(next);
-        }
+        m_nCount = (int)nTotal;
     }
     return INDEXFORTIMEGE(t);
+}
+
+// every entry in one table, a stable sort by time of the clips taken in order;
+// past the most a clip may hold, the later clips' events are left out
+BOOL CMULTISTREAM::BuildTable()
+{
+    long long nTotal = 0;
+    for (int j = 0; j < m_nSources; j++) nTotal += m_pSources[j].nCount;
+    if (nTotal > TV_MAXSTREAMEVENTS) nTotal = TV_MAXSTREAMEVENTS;
+    if (nTotal > m_nAlloc) {
+        void* p = realloc(m_pEntries, (size_t)nTotal * sizeof(ENTRY));
+        if (!p) return FALSE;
+        m_pEntries = (ENTRY*)p;
+        m_nAlloc = (int)nTotal;
+    }
+    m_nCount = 0;
+    for (int j = 0; j < m_nSources; j++) {
+        const CEVENT* pe = m_pSources[j].pStream->GETDATA();
+        for (int k = 0; k < m_pSources[j].nCount && m_nCount < nTotal; k++) {
+            ENTRY& e = m_pEntries[m_nCount++];
+            e.lTime = pe[k].GETTIME();
+            e.nIndex = k;
+            e.pStream = m_pSources[j].pStream;
+        }
+    }
+    std::stable_sort(m_pEntries, m_pEntries + m_nCount,
+                     [](const ENTRY& a, const ENTRY& b) { return a.lTime < b.lTime; });
+    m_bTable = TRUE;
+    return TRUE;
+}
+
+// entries before the first with a time >= t (bAtToo: > t)
+int CMULTISTREAM::CountBefore(LONG t, BOOL bAtToo) const
+{
+    if (m_bTable) {
+        int lo = 0, hi = m_nCount;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            LONG m = m_pEntries[mid].lTime;
+            if (m < t || (bAtToo && m == t)) lo = mid + 1; else hi = mid;
+        }
+        return lo;
+    }
+    long long n = 0;
+    for (int j = 0; j < m_nSources; j++) n += TimeBound(m_pSources[j].pStream->GETDATA(), Live(j), t, bAtToo);
+    return n < m_nCount ? (int)n : m_nCount;
+}
+
+// the source whose next entry is the cursor's: the earliest, the first source on a tie
+int CMULTISTREAM::Pick() const
+{
+    int nBest = -1;
+    LONG lBest = 0;
+    for (int j = 0; j < m_nSources; j++) {
+        if (m_pnHeads[j] >= Live(j)) continue;
+        LONG t = m_pSources[j].pStream->GETDATA()[m_pnHeads[j]].GETTIME();
+        if (nBest < 0 || t < lBest) { nBest = j; lBest = t; }
+    }
+    return nBest;
+}
+
+// the source of the entry before the cursor's: the latest, the last source on a tie
+int CMULTISTREAM::PickBack() const
+{
+    int nBest = -1;
+    LONG lBest = 0;
+    for (int j = 0; j < m_nSources; j++) {
+        if (m_pnHeads[j] <= 0 || m_pnHeads[j] > Live(j)) continue;
+        LONG t = m_pSources[j].pStream->GETDATA()[m_pnHeads[j] - 1].GETTIME();
+        if (nBest < 0 || t >= lBest) { nBest = j; lBest = t; }
+    }
+    return nBest;
+}
+
+// puts the cursor on entry i: a few steps from where it is, else a search
+BOOL CMULTISTREAM::Seek(int i) const
+{
+    enum { MAXSTEPS = 512 };
+    if (m_nCursor >= 0 && i >= m_nCursor - MAXSTEPS && i <= m_nCursor + MAXSTEPS) {
+        for (; m_nCursor < i; m_nCursor++) {
+            int j = Pick();
+            if (j < 0) { m_nCursor = -1; return FALSE; }
+            m_pnHeads[j]++;
+        }
+        for (; m_nCursor > i; m_nCursor--) {
+            int j = PickBack();
+            if (j < 0) { m_nCursor = -1; return FALSE; }
+            m_pnHeads[j]--;
+        }
+        return TRUE;
+    }
+    // the smallest time with more than i entries at or before it...
+    LONG lo = 0, hi = SEQ_MAXTIME;
+    while (lo < hi) {
+        LONG mid = lo + (hi - lo) / 2;
+        if (CountBefore(mid, TRUE) > i) hi = mid; else lo = mid + 1;
+    }
+    int nOffset = i - CountBefore(lo, FALSE);
+    if (CountBefore(lo, TRUE) <= i || nOffset < 0) { m_nCursor = -1; return FALSE; }
+    // ...then the entries at that time in source order
+    for (int j = 0; j < m_nSources; j++) {
+        const CEVENT* pe = m_pSources[j].pStream->GETDATA();
+        int nFirst = TimeBound(pe, Live(j), lo, FALSE);
+        int nAt = TimeBound(pe, Live(j), lo, TRUE) - nFirst;
+        if (nOffset < 0) {
+            m_pnHeads[j] = nFirst;
+        } else if (nOffset < nAt) {
+            m_pnHeads[j] = nFirst + nOffset;
+            nOffset = -1;
+        } else {
+            m_pnHeads[j] = nFirst + nAt;
+            nOffset -= nAt;
+        }
+    }
+    m_nCursor = i;
+    return TRUE;
 }
 
 BOOL CMULTISTREAM::GETAT(int i, CSTREAM** ppStream, int* pnIndex) const
 {
     if (i < 0 || i >= m_nCount) return FALSE;
-    if (ppStream) *ppStream = m_pEntries[i].pStream;
-    if (pnIndex) *pnIndex = m_pEntries[i].nIndex;
+    CSTREAM* p;
+    int k;
+    if (m_bTable) {
+        p = m_pEntries[i].pStream;
+        k = m_pEntries[i].nIndex;
+    } else if (m_nSources == 1) {
+        if (i >= Live(0)) return FALSE;
+        p = m_pSources[0].pStream;
+        k = i;
+    } else {
+        int j = Seek(i) ? Pick() : -1;
+        if (j < 0) return FALSE;
+        p = m_pSources[j].pStream;
+        k = m_pnHeads[j];
+    }
+    if (ppStream) *ppStream = p;
+    if (pnIndex) *pnIndex = k;
     return TRUE;
 }
 
 int CMULTISTREAM::INDEXFORTIMEGE(LONG t) const
 {
-    int lo = 0, hi = m_nCount;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (m_pEntries[mid].lTime < t) lo = mid + 1; else hi = mid;
-    }
-    return lo;
+    return CountBefore(t, FALSE);
 }
 
 int CMULTISTREAM::INDEXFORTIMEGT(LONG t) const
 {
-    int lo = 0, hi = m_nCount;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (m_pEntries[mid].lTime <= t) lo = mid + 1; else hi = mid;
-    }
-    return lo;
+    return CountBefore(t, TRUE);
 }
 
 int CMULTISTREAM::INDEXFOREVENT(const CSTREAM* pStream, int nIndex) const
 {
     if (!pStream || nIndex < 0 || nIndex >= pStream->GETCOUNT()) return -1;
     LONG t = pStream->GETAT(nIndex).GETTIME();
-    for (int i = INDEXFORTIMEGE(t); i < m_nCount && m_pEntries[i].lTime == t; i++)
-        if (m_pEntries[i].pStream == pStream && m_pEntries[i].nIndex == nIndex) return i;
-    return -1;
+    if (m_bTable) {
+        for (int i = INDEXFORTIMEGE(t); i < m_nCount && m_pEntries[i].lTime == t; i++)
+            if (m_pEntries[i].pStream == pStream && m_pEntries[i].nIndex == nIndex) return i;
+        return -1;
+    }
+    int r = 0;
+    while (r < m_nSources && m_pSources[r].pStream != pStream) r++;
+    if (r == m_nSources || nIndex >= Live(r)) return -1;
+    // before it: the earlier sources' entries up to its time, the later ones' before it
+    long long n = nIndex;
+    for (int j = 0; j < m_nSources; j++)
+        if (j != r) n += TimeBound(m_pSources[j].pStream->GETDATA(), Live(j), t, j < r);
+    return n < m_nCount ? (int)n : -1;
 }

@@ -10,6 +10,7 @@
 #include "shell/dialogs/values.h"
 #include "shell/frame/frame.h"
 #include "shell/helpers/fonts.h"
+#include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
 #include "shell/standin/files_needs.h"
@@ -148,6 +149,8 @@ BOOL ControlBarOnCreate(HWND hwnd, LPCREATESTRUCT)
                                     i == CBC_TEMPOSPIN ? (LPVOID)hwnd : NULL);
         if (!hwndCtl)
             return FALSE;
+        if (!lstrcmp(c.pszClass, "SCROLLBAR"))
+            SetPlainLook(hwndCtl);
         if (i == CBC_NOW) {
             SendMessage(hwndCtl, WM_SETFONT, (WPARAM)GetStockObject(SYSTEM_FONT), TRUE);
             continue;

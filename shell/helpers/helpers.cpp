@@ -1,4 +1,5 @@
 #include "shell/helpers/helpers.h"
+#include <uxtheme.h>
 #include <string.h>
 #include <utility>
 
@@ -179,4 +180,11 @@ void ClientToScreenXY(HWND hwnd, int* px, int* py)
     ClientToScreen(hwnd, &pt);
     *px = pt.x;
     *py = pt.y;
+}
+
+HWND SetPlainLook(HWND hwnd)
+{
+    if (hwnd)
+        SetWindowTheme(hwnd, L" ", L" ");
+    return hwnd;
 }

@@ -29,3 +29,7 @@ RECT ClientRectOf(HWND hwnd);
 RECT WindowRectOf(HWND hwnd);          // in screen coordinates
 BOOL PointInRect(const RECT& rc, POINT pt);
 void ClientToScreenXY(HWND hwnd, int* px, int* py);
+
+// Has a control drawn the plain way, without the visual style: a themed
+// scroll bar takes several times longer to paint under Wine. Answers hwnd.
+HWND SetPlainLook(HWND hwnd);

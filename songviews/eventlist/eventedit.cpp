@@ -44,9 +44,7 @@ static RECT s_rcDrag;               // the dragged cell, in screen coordinates
 
 static int PageRows(HWND hwnd)
 {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    return rc.bottom / g_cyLine - 1;
+    return EventListGridRect(hwnd).bottom / g_cyLine - 1;
 }
 
 static void CountChange()
@@ -57,8 +55,7 @@ static void CountChange()
 
 static void RepaintFromRow(CEventListView* pView, HWND hwnd, int nRow)
 {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+    RECT rc = EventListGridRect(hwnd);
     if (nRow > pView->m_nTopRow)
         rc.top = (nRow - pView->m_nTopRow + 1) * g_cyLine;
     InvalidateRect(hwnd, &rc, TRUE);
@@ -66,8 +63,7 @@ static void RepaintFromRow(CEventListView* pView, HWND hwnd, int nRow)
 
 static void RepaintRow(CEventListView* pView, HWND hwnd, int nRow)
 {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+    RECT rc = EventListGridRect(hwnd);
     rc.top = (nRow - pView->m_nTopRow + 1) * g_cyLine;
     rc.bottom = rc.top + g_cyLine;
     // a row's key names depend on the patch rows above it: paint from the top
@@ -93,8 +89,7 @@ static BOOL EventListInPlaceEdit(CEventListView* pView, BOOL bWide, int nType, v
 {
     BOOL bChanged;
     if (nKey == VK_RETURN) {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
+        RECT rc = EventListGridRect(hwnd);
         int c = pView->m_nCursorCol;
         int x = (COLX(c) - COLX(pView->m_nFirstCol)) * g_cxChar;
         int y = (pView->m_nCursorRow - pView->m_nTopRow + 1) * g_cyLine;
@@ -467,8 +462,7 @@ static void EventListMoveCursor(CEventListView* pView, int nKey, HWND hwnd)
         return;
     }
     int nRow = pView->m_nCursorRow, c = pView->m_nCursorCol;
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+    RECT rc = EventListGridRect(hwnd);
     switch (nKey) {
     case VK_LEFT:
         if (c > 1) {
@@ -544,8 +538,7 @@ static void EventListOnKeyDown(CEventListView* pView, HWND hwnd, UINT vk, LPARAM
     int nCount = pView->Count();
     if (bShift && pView->m_nCursorRow != nOld && nOld < nCount && pView->m_nCursorRow < nCount) {
         AddRangeToSelection(pView, nOld, pView->m_nCursorRow);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
+        RECT rc = EventListGridRect(hwnd);
         rc.right = COLX(1) * g_cxChar;
         InvalidateRect(hwnd, &rc, FALSE);
         UpdateFromThruDisplay();
@@ -680,8 +673,7 @@ static void EventListOnMouseMove(CEventListView* pView, HWND hwnd, int y, UINT u
         ClientToScreen(hwnd, &pt);
         SetCursorPos(s_rcDrag.right - 1, pt.y);
     } else if (s_nDragMode == 2) {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
+        RECT rc = EventListGridRect(hwnd);
         BOOL bScrolled = FALSE;
         if (y >= rc.bottom) {
             EventListScroll(pView, FALSE, 0, SB_LINEDOWN, hwnd);
@@ -760,8 +752,7 @@ static void EventListOnSongChanged(CEventListView* pView, HWND hwnd, int nHint, 
 {
     switch (nHint) {
     case HINT_TEMPO: {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
+        RECT rc = EventListGridRect(hwnd);
         rc.top = g_cyLine;
         InvalidateRect(hwnd, &rc, TRUE);
         break;
@@ -1151,7 +1142,7 @@ BOOL OpenEventListView(BOOL bFlag)
         mcs.y = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
         mcs.cy = rc.bottom - GetSystemMetrics(SM_CYICON) * 5 / 2 - mcs.y;
     }
-    mcs.style = (bMax ? WS_MAXIMIZE : 0) | WS_VSCROLL | WS_HSCROLL;
+    mcs.style = bMax ? WS_MAXIMIZE : 0;
     mcs.lParam = (LPARAM)&set;
     return CreateViewWindow(s_szPlacement, &mcs) != NULL;
 }

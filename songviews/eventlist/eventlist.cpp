@@ -248,9 +248,15 @@ int FormatEventCell(int nColumn, int cchBuf, BOOL* pbRight, BOOL* pbClip, LPSTR 
 
 CEventListView::CEventListView(CLockPtrSet* pTracks, HWND hwnd)
     : m_dict(), m_list(&m_dict), m_sel(g_pSeq, &m_dict, EVMASK_ALL, nullptr),
-      m_nTopRow(0), m_nCursorRow(0), m_nCursorCol(1), m_nFirstCol(0), m_pNoteNames(nullptr)
+      m_nTopRow(0), m_nCursorRow(0), m_nCursorCol(1), m_nFirstCol(0), m_pNoteNames(nullptr),
+      m_hwndVBar(nullptr), m_hwndHBar(nullptr)
 {
     RegisterView(this, hwnd);
+    SetWindowLong(hwnd, GWL_STYLE, GetWindowLong(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
+    m_hwndVBar = SetPlainLook(CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, 0, 0, 0, 0, hwnd,
+                                           (HMENU)EVID_VBAR, GetModuleHandle(NULL), NULL));
+    m_hwndHBar = SetPlainLook(CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, 0, 0, 0, hwnd,
+                                           (HMENU)EVID_HBAR, GetModuleHandle(NULL), NULL));
     for (int i = 0; pTracks && i < pTracks->GetCount(); i++) {
         CTRACK* pTrack = (CTRACK*)pTracks->GetAt(i);
         if (pTrack)
@@ -264,7 +270,7 @@ CEventListView::CEventListView(CLockPtrSet* pTracks, HWND hwnd)
     if (m_dict.GETCOUNT() == 1)
         m_dict.GETAT(0, &nTrack, nullptr);
     SetViewCaption(hwnd, GetMenuItemText(IDM_VIEW_EVENTLIST), nTrack);
-    SetScrollRange(hwnd, SB_HORZ, 0, 0, TRUE);
+    EventListSetBar(this, hwnd, SB_HORZ, 0, 0);
 }
 
 CEventListView::~CEventListView()
@@ -296,11 +302,61 @@ CEventListView* EventListFromHwnd(HWND hwnd)
 // ---------------------------------------------------------------------------
 // Painting
 
-static int PageRows(HWND hwnd)
+// The bars are controls of our own, drawn without the visual style (which
+// makes opening and scrolling several times slower under Wine); like a
+// window's own bars, one with nothing to scroll is hidden.
+
+RECT EventListGridRect(HWND hwnd)
 {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    return rc.bottom / g_cyLine - 1;
+    HWND hwndV = GetDlgItem(hwnd, EVID_VBAR), hwndH = GetDlgItem(hwnd, EVID_HBAR);
+    if (hwndV && IsWindowVisible(hwndV))
+        rc.right = rc.right > GetSystemMetrics(SM_CXVSCROLL) ? rc.right - GetSystemMetrics(SM_CXVSCROLL) : 0;
+    if (hwndH && IsWindowVisible(hwndH))
+        rc.bottom = rc.bottom > GetSystemMetrics(SM_CYHSCROLL) ? rc.bottom - GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return rc;
+}
+
+void EventListLayoutBars(CEventListView* pView, HWND hwnd)
+{
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    RECT rcGrid = EventListGridRect(hwnd);
+    if (pView->m_hwndVBar)
+        MoveWindow(pView->m_hwndVBar, rcGrid.right, 0, rc.right - rcGrid.right, rcGrid.bottom, TRUE);
+    if (pView->m_hwndHBar)
+        MoveWindow(pView->m_hwndHBar, 0, rcGrid.bottom, rcGrid.right, rc.bottom - rcGrid.bottom, TRUE);
+    if (rcGrid.right < rc.right && rcGrid.bottom < rc.bottom) {
+        RECT rcBox = { rcGrid.right, rcGrid.bottom, rc.right, rc.bottom };
+        InvalidateRect(hwnd, &rcBox, TRUE);
+    }
+}
+
+void EventListSetBar(CEventListView* pView, HWND hwnd, int nBar, int nMax, int nPos)
+{
+    HWND hwndBar = nBar == SB_VERT ? pView->m_hwndVBar : pView->m_hwndHBar;
+    if (!hwndBar)
+        return;
+    BOOL bShow = nMax > 0;
+    if (bShow) {
+        SCROLLINFO si = {};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_RANGE | SIF_POS;
+        si.nMax = nMax;
+        si.nPos = nPos;
+        SetScrollInfo(hwndBar, SB_CTL, &si, IsWindowVisible(hwndBar));
+    }
+    if (!bShow != !IsWindowVisible(hwndBar)) {
+        ShowWindow(hwndBar, bShow ? SW_SHOWNA : SW_HIDE);
+        EventListLayoutBars(pView, hwnd);
+        InvalidateRect(hwnd, NULL, TRUE);
+    }
+}
+
+static int PageRows(HWND hwnd)
+{
+    return EventListGridRect(hwnd).bottom / g_cyLine - 1;
 }
 
 void EventListDrawCursor(CEventListView* pView, HWND hwnd, HDC hdcIn)
@@ -308,8 +364,7 @@ void EventListDrawCursor(CEventListView* pView, HWND hwnd, HDC hdcIn)
     if (pView->m_nCursorRow < pView->m_nTopRow)
         return;
     HDC hdc = hdcIn ? hdcIn : GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+    RECT rc = EventListGridRect(hwnd);
     int nSave = SaveDC(hdc);
     IntersectClipRect(hdc, 0, g_cyLine, rc.right, rc.bottom);
     int c = pView->m_nCursorCol;
@@ -364,6 +419,13 @@ void EventListPaint(CEventListView* pView, HWND hwnd)
         EndPaint(hwnd, &ps);
         return;
     }
+    RECT rcClient, rcGrid = EventListGridRect(hwnd);
+    GetClientRect(hwnd, &rcClient);
+    if (rcGrid.right < rcClient.right && rcGrid.bottom < rcClient.bottom) {
+        RECT rcBox = { rcGrid.right, rcGrid.bottom, rcClient.right, rcClient.bottom };
+        FillRect(hdc, &rcBox, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    IntersectClipRect(hdc, 0, 0, rcGrid.right, rcGrid.bottom);
     int nFirst = ps.rcPaint.top / g_cyLine - 1;
     int nLast = ps.rcPaint.bottom / g_cyLine;
     HFONT hfontOld = (HFONT)SelectObject(hdc, g_hfontBold);
@@ -417,14 +479,15 @@ void EventListPaint(CEventListView* pView, HWND hwnd)
 
 void EventListUpdateScrollBar(CEventListView* pView, HWND hwnd)
 {
-    int nMin = 0, nMax = 0;
-    GetScrollRange(hwnd, SB_VERT, &nMin, &nMax);
-    if (GetScrollPos(hwnd, SB_VERT) != pView->m_nTopRow) {
-        SetScrollRange(hwnd, SB_VERT, 0, pView->Count(), FALSE);
-        SetScrollPos(hwnd, SB_VERT, pView->m_nTopRow, TRUE);
-    } else if (nMax != pView->Count()) {
-        SetScrollRange(hwnd, SB_VERT, 0, pView->Count(), TRUE);
-    }
+    if (!pView->m_hwndVBar)
+        return;
+    SCROLLINFO si = {};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_POS;
+    GetScrollInfo(pView->m_hwndVBar, SB_CTL, &si);
+    BOOL bShown = IsWindowVisible(pView->m_hwndVBar);
+    if (si.nPos != pView->m_nTopRow || si.nMax != pView->Count() || !bShown != !pView->Count())
+        EventListSetBar(pView, hwnd, SB_VERT, pView->Count(), pView->m_nTopRow);
 }
 
 void EventListDrawMarker(CEventListView* pView, int i, BOOL bSelected, HWND hwnd)
@@ -459,8 +522,7 @@ static void SetNowToCursor(CEventListView* pView)
 
 static void InvalidateRows(HWND hwnd, int yFrom = 0)
 {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+    RECT rc = EventListGridRect(hwnd);
     rc.top = yFrom > g_cyLine ? yFrom : g_cyLine;
     InvalidateRect(hwnd, &rc, TRUE);
 }
@@ -473,8 +535,7 @@ void EventListScroll(CEventListView* pView, BOOL bMoveCursor, int nThumb, int nC
         nPage = 1;
     int nLastTop = nCount > nPage - 1 ? nCount - nPage + 1 : 0;
     int nTop = pView->m_nTopRow, nCursor = pView->m_nCursorRow;
-    RECT rc;
-    GetClientRect(hwnd, &rc);
+    RECT rc = EventListGridRect(hwnd);
     RECT rcRows = { 0, g_cyLine, rc.right, rc.bottom };
     switch (nCode) {
     case SB_LINEUP:
@@ -557,7 +618,8 @@ void EventListOnVScroll(CEventListView* pView, HWND hwnd, int nCode, int nPos)
         SCROLLINFO si = {};
         si.cbSize = sizeof si;
         si.fMask = SIF_TRACKPOS;
-        if (GetScrollInfo(hwnd, SB_VERT, &si) && (si.nTrackPos & 0xFFFF) == (nPos & 0xFFFF))
+        if (pView->m_hwndVBar && GetScrollInfo(pView->m_hwndVBar, SB_CTL, &si)
+            && (si.nTrackPos & 0xFFFF) == (nPos & 0xFFFF))
             nPos = si.nTrackPos;
     }
     EventListScroll(pView, FALSE, nPos, nCode, hwnd);
@@ -577,21 +639,24 @@ BOOL EventListOnHScroll(CEventListView* pView, HWND hwnd, int nCode)
         return FALSE;
     pView->m_nFirstCol = (short)n;
     InvalidateRect(hwnd, NULL, TRUE);
-    SetScrollPos(hwnd, SB_HORZ, n, TRUE);
+    if (pView->m_hwndHBar)
+        SetScrollPos(pView->m_hwndHBar, SB_CTL, n, TRUE);
     return TRUE;
 }
 
 void EventListOnSize(CEventListView* pView, HWND hwnd, int cx)
 {
+    EventListLayoutBars(pView, hwnd);
+    if (pView->m_hwndVBar && IsWindowVisible(pView->m_hwndVBar))
+        cx -= GetSystemMetrics(SM_CXVSCROLL);
     if (cx / g_cxChar > COLX(8) + COLW(8)) {
         if (pView->m_nFirstCol != 0) {
             pView->m_nFirstCol = 0;
             InvalidateRect(hwnd, NULL, TRUE);
         }
-        SetScrollRange(hwnd, SB_HORZ, 0, 0, TRUE);
+        EventListSetBar(pView, hwnd, SB_HORZ, 0, 0);
     } else {
-        SetScrollRange(hwnd, SB_HORZ, 0, 8, FALSE);
-        SetScrollPos(hwnd, SB_HORZ, pView->m_nFirstCol, TRUE);
+        EventListSetBar(pView, hwnd, SB_HORZ, 8, pView->m_nFirstCol);
     }
 }
 

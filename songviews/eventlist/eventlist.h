@@ -11,6 +11,7 @@ class CLockPtrSet;
 struct PRINTINFO;
 
 enum { EVL_KINDS = 14, EVL_COLUMNS = 9, EVL_CELLTEXT = 64, EVL_TEXTMAX = 128 };
+enum { EVID_VBAR = 1, EVID_HBAR = 2 };      // the scroll bars' child ids
 enum {
     EVCOL_MARKER = 0, EVCOL_TRACK = 1, EVCOL_SMPTE = 2, EVCOL_MBT = 3, EVCOL_CHANNEL = 4,
     EVCOL_KIND = 5, EVCOL_VALUE1 = 6, EVCOL_VALUE2 = 7, EVCOL_VALUE3 = 8
@@ -42,6 +43,8 @@ public:
     short m_nCursorCol;
     short m_nFirstCol;
     CNAMELIST* m_pNoteNames;
+    HWND m_hwndVBar;        // the scroll bars: plain controls inside the client area
+    HWND m_hwndHBar;
 
     int Count() const { return m_list.GETCOUNT(); }
     // the event of a merged index with its clip and track; FALSE past the last
@@ -83,6 +86,11 @@ int BankFromText(LPCSTR psz);
 BOOL PatchChangeDialog(HWND hwndOwner, int nTrack, CEVENT* pEvent);
 void InsertPatchChange();
 
+// the client area less the scroll bars that show
+RECT EventListGridRect(HWND hwnd);
+void EventListLayoutBars(CEventListView* pView, HWND hwnd);
+// a bar's range 0..nMax and position; a bar with nMax 0 is hidden
+void EventListSetBar(CEventListView* pView, HWND hwnd, int nBar, int nMax, int nPos);
 void EventListDrawCursor(CEventListView* pView, HWND hwnd, HDC hdc = NULL);
 void EventListPaint(CEventListView* pView, HWND hwnd);
 void EventListOnVScroll(CEventListView* pView, HWND hwnd, int nCode, int nPos);

@@ -137,9 +137,9 @@ CPianoRollView::CPianoRollView(HWND hwnd, CTRACK* pTrack)
     m_nNewVelocity = 100;
     m_pTool = new (std::nothrow) CNotePencilTool;
     SetViewCaption(hwnd, GetMenuItemText(IDM_VIEW_PIANOROLL), pTrack->m_nNumber);
-    m_hwndKeyScroll = MakeChild(hwnd, "SCROLLBAR", NULL, SBS_VERT, PRID_KEYSCROLL);
-    m_hwndVelScroll = MakeChild(hwnd, "SCROLLBAR", NULL, SBS_VERT, PRID_VELSCROLL);
-    m_hwndTimeScroll = MakeChild(hwnd, "SCROLLBAR", NULL, SBS_HORZ, PRID_TIMESCROLL);
+    m_hwndKeyScroll = SetPlainLook(MakeChild(hwnd, "SCROLLBAR", NULL, SBS_VERT, PRID_KEYSCROLL));
+    m_hwndVelScroll = SetPlainLook(MakeChild(hwnd, "SCROLLBAR", NULL, SBS_VERT, PRID_VELSCROLL));
+    m_hwndTimeScroll = SetPlainLook(MakeChild(hwnd, "SCROLLBAR", NULL, SBS_HORZ, PRID_TIMESCROLL));
     m_hwndRuler = MakeChild(hwnd, PIANORULER_CLASS, NULL, 0, PRID_RULER);
     m_hwndKeyboard = MakeChild(hwnd, KEYBOARD_CLASS, NULL, WS_BORDER, PRID_KEYBOARD);
     m_hwndNotes = MakeChild(hwnd, NOTEPANE_CLASS, NULL, WS_BORDER, PRID_NOTES);

@@ -380,22 +380,65 @@ BOOL FormatTrackCell(CTrackView* pView, int nColumnId, int nTrack, LPSTR psz, in
 // ---------------------------------------------------------------------------
 // Painting
 
-// the memory DC that a paint keeps for its icons, null outside a paint
-static HDC s_hdcIcons;
+// The memory DCs a paint keeps for its icons, one a picture, so that each
+// picture is selected once a paint: selecting one costs far more than drawing it.
+namespace {
+struct IconDc {
+    HBITMAP hbm;
+    HDC hdc;
+    HGDIOBJ hOld;
+};
+IconDc s_aIconDcs[4];
+int s_nIconDcs = -1;            // -1 outside a paint
+} // namespace
+
+static void BeginIconDcs()
+{
+    s_nIconDcs = 0;
+}
+
+static void EndIconDcs()
+{
+    for (int i = 0; i < s_nIconDcs; i++) {
+        SelectObject(s_aIconDcs[i].hdc, s_aIconDcs[i].hOld);
+        DeleteDC(s_aIconDcs[i].hdc);
+    }
+    s_nIconDcs = -1;
+}
+
+// a DC with hbm selected: the paint's own, or a new one the caller deletes (*pbOwn)
+static HDC IconDcFor(HDC hdc, HBITMAP hbm, BOOL* pbOwn)
+{
+    *pbOwn = FALSE;
+    for (int i = 0; i < s_nIconDcs; i++)
+        if (s_aIconDcs[i].hbm == hbm)
+            return s_aIconDcs[i].hdc;
+    HDC hdcMem = CreateCompatibleDC(hdc);
+    if (!hdcMem)
+        return NULL;
+    HGDIOBJ hOld = SelectObject(hdcMem, hbm);
+    if (s_nIconDcs >= 0 && s_nIconDcs < (int)(sizeof s_aIconDcs / sizeof s_aIconDcs[0])) {
+        s_aIconDcs[s_nIconDcs++] = { hbm, hdcMem, hOld };
+    } else {
+        *pbOwn = TRUE;          // deleting the DC lets go of the picture
+    }
+    return hdcMem;
+}
 
 static void DrawBitmapAt(HDC hdc, HBITMAP hbm, const BITMAP& bm, int x, int y, int cxMax)
 {
     if (!hbm)
         return;
-    HDC hdcMem = s_hdcIcons ? s_hdcIcons : CreateCompatibleDC(hdc);
-    HGDIOBJ hOld = SelectObject(hdcMem, hbm);
+    BOOL bOwn;
+    HDC hdcMem = IconDcFor(hdc, hbm, &bOwn);
+    if (!hdcMem)
+        return;
     int cx = min((int)bm.bmWidth, max(0, cxMax));
     if (cx == bm.bmWidth)
         BitBlt(hdc, x, y, cx, bm.bmHeight, hdcMem, 0, 0, SRCCOPY);
     else
         StretchBlt(hdc, x, y, cx, bm.bmHeight, hdcMem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-    SelectObject(hdcMem, hOld);
-    if (hdcMem != s_hdcIcons)
+    if (bOwn)
         DeleteDC(hdcMem);
 }
 
@@ -558,11 +601,9 @@ static void PaintRows(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const R
 
 static void PaintSheet(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const RECT& rcClient)
 {
-    s_hdcIcons = CreateCompatibleDC(hdc);
+    BeginIconDcs();
     PaintRows(pView, hdc, ps, rcClient);
-    if (s_hdcIcons)
-        DeleteDC(s_hdcIcons);
-    s_hdcIcons = NULL;
+    EndIconDcs();
 }
 
 static void PaintRows(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const RECT& rcClient)

@@ -114,10 +114,10 @@ CTrackView::CTrackView(HWND hwnd) : m_sel(g_pSeq)
                                (HMENU)TVID_SHEET, hInst, NULL);
     m_hwndSizeBar = CreateWindow("TV.3", "", dwChild | WS_BORDER, 0, 0, 0, 0, hwnd,
                                  (HMENU)TVID_SIZEBAR, hInst, NULL);
-    m_hwndHScroll = CreateWindow("SCROLLBAR", "", dwChild | SBS_HORZ, 0, 0, 0, 0, hwnd,
-                                 (HMENU)TVID_HSCROLL, hInst, NULL);
-    m_hwndVScroll = CreateWindow("SCROLLBAR", "", dwChild | SBS_VERT, 0, 0, 0, 0, hwnd,
-                                 (HMENU)TVID_VSCROLL, hInst, NULL);
+    m_hwndHScroll = SetPlainLook(CreateWindow("SCROLLBAR", "", dwChild | SBS_HORZ, 0, 0, 0, 0, hwnd,
+                                              (HMENU)TVID_HSCROLL, hInst, NULL));
+    m_hwndVScroll = SetPlainLook(CreateWindow("SCROLLBAR", "", dwChild | SBS_VERT, 0, 0, 0, 0, hwnd,
+                                              (HMENU)TVID_VSCROLL, hInst, NULL));
     m_hwndClips = CreateWindow("TV.4", "", dwChild, 0, 0, 0, 0, hwnd, (HMENU)TVID_CLIPS, hInst, NULL);
     for (int i = 0; i < 4; i++)
         m_ahwndZoom[i] = CreateWindow("BUTTON", "", dwChild | BS_OWNERDRAW, 0, 0, 0, 0, hwnd,

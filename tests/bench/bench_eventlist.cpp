@@ -23,18 +23,23 @@ namespace {
 
 enum { NEVENTS = 1000000, NRUNS = 30 };
 
-HWND OpenList(CTRACK* pTrack)
+LRESULT CALLBACK BareProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+HWND OpenList(CTRACK* pTrack, const char* pszClass = "EV.1")
 {
     CLockPtrSet set;
-    set.Add(pTrack);
+    if (pTrack) set.Add(pTrack);
     MDICREATESTRUCT mcs = {};
-    mcs.szClass = "EV.1";
+    mcs.szClass = pszClass;
     mcs.szTitle = "";
     mcs.hOwner = GetModuleHandle(NULL);
     mcs.x = mcs.y = 0;
     mcs.cx = 800;
     mcs.cy = 900;
-    mcs.style = WS_VSCROLL | WS_HSCROLL;
+    mcs.style = 0;
     mcs.lParam = (LPARAM)&set;
     HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
     UpdateWindow(hwnd);
@@ -56,7 +61,11 @@ int main()
     wc.hInstance = hInst;
     wc.hCursor = LoadCursor(NULL, IDC_ARROW);
     wc.lpszClassName = "EV.1";
-    if (!CreateFonts() || !RegisterFrameClass(hInst) || !EnsureSemiStaticClass(hInst) || !RegisterClass(&wc)) {
+    WNDCLASS wcBare = wc;
+    wcBare.lpfnWndProc = BareProc;
+    wcBare.lpszClassName = "BENCHBARE";
+    if (!CreateFonts() || !RegisterFrameClass(hInst) || !EnsureSemiStaticClass(hInst) || !RegisterClass(&wc)
+        || !RegisterClass(&wcBare)) {
         printf("set-up failed\n");
         return 1;
     }
@@ -109,7 +118,7 @@ int main()
         PumpMessages();
     }
     ReportRuns("opening the list (1,000,000 events)", aOpen);
-    std::vector<double> aNew, aAgain, aEmpty;
+    std::vector<double> aNew, aAgain, aEmpty, aBare;
     CINTTOTRACKPTRDICT dict;
     dict.ADD(0, pTrack);
     for (int r = 0; r < NRUNS; r++) {
@@ -127,6 +136,11 @@ int main()
         SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
         CTRACK::DESTROY(pEmpty);
         PumpMessages();
+        t = NowMs();
+        hwnd = OpenList(nullptr, "BENCHBARE");
+        aBare.push_back(NowMs() - t);
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+        PumpMessages();
     }
     CMULTISTREAM list(&dict);
     list.REBUILD(0);
@@ -138,6 +152,7 @@ int main()
     ReportRuns("  the merged list alone, new", aNew);
     ReportRuns("  the merged list alone, rebuilt", aAgain);
     ReportRuns("  the window over an empty track", aEmpty);
+    ReportRuns("  a bare MDI window of that size", aBare);
     ReportRuns("a page-down step", aPage);
     ReportRuns("a jump to the end", aEnd);
     DestroyWindow(hwndFrame);

@@ -102,7 +102,7 @@ int main()
         GdiFlush();
         aBars.push_back(NowMs() - t);
     }
-    ReportRuns("  the two system scroll bars", aBars);
+    ReportRuns("  the two scroll bars", aBars);
     // the clips pane: clips with their event miniatures at three zooms, a time step, the Now line
     pView->m_bDrawClipContents = 1;
     for (int nZoom : { 1, 4, 20 }) {

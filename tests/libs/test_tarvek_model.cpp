@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "tarvek_testutil.h"
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -532,6 +533,103 @@ TEST(TarvekMultiStream, MergesManyClipsLikeAStableSort)
         }
         CSEQ::DESTROY(s);
     }
+}
+
+// Sorted clips are merged on demand: whatever order the entries are asked for in
+// (onward, backward, in jumps, at random), each is the one a stable sort gives.
+TEST(TarvekMultiStream, OnDemandMergeAnswersLikeTheTableInAnyOrder)
+{
+    static const struct { int nTracks, nClipsPerTrack, nEvents, nTimes; } s_aCases[] = {
+        { 2, 1, 300, 50 },          // many equal times
+        { 5, 3, 2000, 100000 },     // several clips a track, some empty
+        { 64, 5, 4000, 3000 },      // many clips
+    };
+    std::mt19937 rng(7);
+    for (const auto& c : s_aCases) {
+        CSEQ* s = CSEQ::CREATE();
+        CINTTOTRACKPTRDICT d(1, 1);
+        struct Ref { LONG t; CSTREAM* p; int k; };
+        std::vector<Ref> ref;
+        for (int n = 0; n < c.nTracks; n++) {
+            CTRACK* t = CTRACK::CREATE(s, n);
+            d.ADD(n, t);
+            for (int k = 0; k < c.nClipsPerTrack; k++) {
+                CSTREAM* p = CSTREAM::CREATE(t);
+                int nEvents = (int)(rng() % (2 * c.nEvents / (c.nTracks * c.nClipsPerTrack) + 1));
+                std::vector<LONG> times;
+                for (int e = 0; e < nEvents; e++) times.push_back((LONG)(rng() % c.nTimes));
+                std::sort(times.begin(), times.end());
+                for (LONG tm : times) p->APPEND(MakeEvent(0x90, tm));
+            }
+        }
+        for (int n = 0; n < c.nTracks; n++) {
+            CTRACK* t = (CTRACK*)d[n];
+            for (int k = 0; k < t->m_streams.GETCOUNT(); k++) {
+                CSTREAM* p = t->m_streams.GETAT(k);
+                for (int e = 0; e < p->GETCOUNT(); e++) ref.push_back({ p->GETAT(e).GETTIME(), p, e });
+            }
+        }
+        std::stable_sort(ref.begin(), ref.end(), [](const Ref& a, const Ref& b) { return a.t < b.t; });
+        CMULTISTREAM m(&d);
+        m.REBUILD(0);
+        const int N = (int)ref.size();
+        ASSERT_EQ(m.GETCOUNT(), N);
+        std::vector<int> order;
+        for (int i = 0; i < N; i++) order.push_back(i);                 // onward
+        for (int i = N - 1; i >= 0; i--) order.push_back(i);            // backward
+        for (int i = 0; i < N; i += 700) order.push_back(i);            // jumps past the steps
+        for (int i = 0; i < 300; i++) order.push_back((int)(rng() % N));
+        for (int i : order) {
+            CSTREAM* p; int k;
+            ASSERT_TRUE(m.GETAT(i, &p, &k)) << i;
+            ASSERT_EQ(p, ref[i].p) << i;
+            ASSERT_EQ(k, ref[i].k) << i;
+        }
+        for (int i = 0; i < N; i += 13) EXPECT_EQ(m.INDEXFOREVENT(ref[i].p, ref[i].k), i);
+        for (LONG t = 0; t <= c.nTimes; t += c.nTimes / 97 + 1) {
+            auto lo = std::lower_bound(ref.begin(), ref.end(), t, [](const Ref& a, LONG v) { return a.t < v; });
+            auto hi = std::upper_bound(ref.begin(), ref.end(), t, [](LONG v, const Ref& a) { return v < a.t; });
+            EXPECT_EQ(m.INDEXFORTIMEGE(t), lo - ref.begin()) << t;
+            EXPECT_EQ(m.INDEXFORTIMEGT(t), hi - ref.begin()) << t;
+        }
+        EXPECT_FALSE(m.GETAT(N, NULL, NULL));
+        EXPECT_FALSE(m.GETAT(-1, NULL, NULL));
+        CSEQ::DESTROY(s);
+    }
+}
+
+// A clip that lost events since the merge never yields an index past its end.
+TEST(TarvekMultiStream, ClipShortenedSinceTheMergeYieldsNoIndexPastItsEnd)
+{
+    CSEQ* s = CSEQ::CREATE();
+    CINTTOTRACKPTRDICT d(1, 1);
+    CSTREAM* ap[2];
+    for (int n = 0; n < 2; n++) {
+        CTRACK* t = CTRACK::CREATE(s, n);
+        d.ADD(n, t);
+        ap[n] = CSTREAM::CREATE(t);
+        for (int e = 0; e < 100; e++) ap[n]->APPEND(MakeEvent(0x90, e * 10 + n));
+    }
+    for (int nSources : { 2, 1 }) {
+        if (nSources == 1) d.REMOVE(1);
+        CMULTISTREAM m(&d);
+        m.REBUILD(0);
+        ap[0]->REMOVEAT(50, 50);
+        for (int i = 0; i < m.GETCOUNT(); i++) {
+            CSTREAM* p; int k;
+            if (m.GETAT(i, &p, &k)) {
+                EXPECT_LT(k, p->GETCOUNT()) << i;
+            }
+        }
+        for (int i = m.GETCOUNT() - 1; i >= 0; i -= 7) {
+            CSTREAM* p; int k;
+            if (m.GETAT(i, &p, &k)) {
+                EXPECT_LT(k, p->GETCOUNT()) << i;
+            }
+        }
+        while (ap[0]->GETCOUNT() < 100) ap[0]->APPEND(MakeEvent(0x90, 2000));
+    }
+    CSEQ::DESTROY(s);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/song.h"
 #include "shell/hooks.h"
 #include "shell/helpers/fonts.h"
+#include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/colors.h"
 
@@ -96,12 +97,12 @@ static BOOL CreateChild(HWND* phwnd, int id, LPCSTR pszClass, DWORD dwStyle, DWO
 
 BOOL GraphViewCreateVScroll(int id, CGraphView* pView)
 {
-    return CreateChild(&pView->m_hwndVScroll, id, "SCROLLBAR", SBS_VERT, 0, pView);
+    return CreateChild(&pView->m_hwndVScroll, id, "SCROLLBAR", SBS_VERT, 0, pView) && SetPlainLook(pView->m_hwndVScroll);
 }
 
 BOOL GraphViewCreateHScroll(int id, CGraphView* pView)
 {
-    return CreateChild(&pView->m_hwndHScroll, id, "SCROLLBAR", SBS_HORZ, 0, pView);
+    return CreateChild(&pView->m_hwndHScroll, id, "SCROLLBAR", SBS_HORZ, 0, pView) && SetPlainLook(pView->m_hwndHScroll);
 }
 
 BOOL GraphViewCreateRuler(int id, LPCSTR pszClass, CGraphView* pView)

@@ -90,17 +90,15 @@ HWND EventListTest::Open(std::vector<int> tracks, int nRows)
     mcs.x = 0;
     mcs.y = 0;
     RECT rc = { 0, 0, 80 * g_cxChar, (nRows + 1) * g_cyLine };
-    AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, FALSE);
+    AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, FALSE);
     rc.right += GetSystemMetrics(SM_CXVSCROLL);
     mcs.cx = rc.right - rc.left;
     mcs.cy = rc.bottom - rc.top;
-    mcs.style = WS_VSCROLL | WS_HSCROLL;
     mcs.lParam = (LPARAM)&set;
     m_hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
     if (m_hwnd) {
         // exactly nRows rows below the header
-        RECT rcClient;
-        GetClientRect(m_hwnd, &rcClient);
+        RECT rcClient = EventListGridRect(m_hwnd);
         RECT rcWnd;
         GetWindowRect(m_hwnd, &rcWnd);
         int dy = (nRows + 1) * g_cyLine - rcClient.bottom;

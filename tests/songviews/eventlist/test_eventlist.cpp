@@ -47,9 +47,7 @@ TEST_F(EventList, OpensAtNowWithItsCaptionAndAnEmptyListShowsOnlyTheEndRow)
     g_pSeq->SETNOW(0);
     ASSERT_TRUE(Open({ 1 }));
     EXPECT_EQ(View()->Count(), 0);
-    int nMin = -1, nMax = -1;
-    GetScrollRange(m_hwnd, SB_VERT, &nMin, &nMax);
-    EXPECT_EQ(nMax, 0);
+    EXPECT_FALSE(IsWindowVisible(View()->m_hwndVBar));      // nothing to scroll
     Key(VK_DELETE);                 // the end row has nothing to delete
     EXPECT_EQ(View()->Count(), 0);
 }
