@@ -1,5 +1,5 @@
-// The Event list's speed over one track of 1,000,000 events: opening it, a
-// page-down step and a jump to the end, each with its repaint. A Win32
+// The Event list's speed over 1,000,000 events, in one track and in 16: opening
+// it, a page-down step, a jump to the end and a page back, each with its repaint. A Win32
 // program run under Wine by `make bench`; reports the median and the worst of
 // the runs in milliseconds (goal: each under 16).
 #include <windows.h>
@@ -28,10 +28,11 @@ LRESULT CALLBACK BareProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefMDIChildProc(hwnd, msg, wParam, lParam);
 }
 
-HWND OpenList(CTRACK* pTrack, const char* pszClass = "EV.1")
+HWND OpenList(std::vector<CTRACK*> tracks, const char* pszClass = "EV.1")
 {
     CLockPtrSet set;
-    if (pTrack) set.Add(pTrack);
+    for (CTRACK* pTrack : tracks)
+        if (pTrack) set.Add(pTrack);
     MDICREATESTRUCT mcs = {};
     mcs.szClass = pszClass;
     mcs.szTitle = "";
@@ -44,6 +45,48 @@ HWND OpenList(CTRACK* pTrack, const char* pszClass = "EV.1")
     HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
     UpdateWindow(hwnd);
     return hwnd;
+}
+
+// opening the list, page-down steps, a jump to the end and a page back, each with its repaint
+void RunList(std::vector<CTRACK*> tracks, const char* pszWhat)
+{
+    std::vector<double> aOpen, aPage, aEnd, aBack;
+    for (int r = 0; r < NRUNS; r++) {
+        g_pSeq->SETNOW(0);
+        double t = NowMs();
+        HWND hwnd = OpenList(tracks);
+        GdiFlush();
+        aOpen.push_back(NowMs() - t);
+        PumpMessages();
+        for (int k = 0; k < 3; k++) {
+            t = NowMs();
+            SendMessage(hwnd, WM_KEYDOWN, VK_NEXT, 0);
+            UpdateWindow(hwnd);
+            GdiFlush();
+            aPage.push_back(NowMs() - t);
+        }
+        t = NowMs();
+        SendMessage(hwnd, WM_KEYDOWN, VK_END, 0);
+        UpdateWindow(hwnd);
+        GdiFlush();
+        aEnd.push_back(NowMs() - t);
+        CEventListView* pView = EventListFromHwnd(hwnd);
+        int nEndRow = pView->m_nCursorRow;
+        t = NowMs();
+        SendMessage(hwnd, WM_KEYDOWN, VK_PRIOR, 0);
+        UpdateWindow(hwnd);
+        GdiFlush();
+        aBack.push_back(NowMs() - t);
+        if (r == 0)
+            printf("%s: %d events, end row %d, top row after a page back %d\n", pszWhat, pView->Count(),
+                   nEndRow, pView->m_nTopRow);
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+        PumpMessages();
+    }
+    ReportRuns("opening the list", aOpen);
+    ReportRuns("a page-down step", aPage);
+    ReportRuns("a jump to the end", aEnd);
+    ReportRuns("a page back from the end", aBack);
 }
 
 } // namespace
@@ -90,34 +133,24 @@ int main()
     }
     ShowWindow(hwndFrame, SW_SHOWNORMAL);
     PumpMessages();
-    std::vector<double> aOpen, aPage, aEnd;
-    for (int r = 0; r < NRUNS; r++) {
-        g_pSeq->SETNOW(0);
-        double t = NowMs();
-        HWND hwnd = OpenList(pTrack);
-        GdiFlush();
-        aOpen.push_back(NowMs() - t);
-        PumpMessages();
-        for (int k = 0; k < 3; k++) {
-            t = NowMs();
-            SendMessage(hwnd, WM_KEYDOWN, VK_NEXT, 0);
-            UpdateWindow(hwnd);
-            GdiFlush();
-            aPage.push_back(NowMs() - t);
+    RunList({ pTrack }, "One track");
+    // the same number of events over 16 tracks, played together: merged on demand
+    std::vector<CTRACK*> tracks;
+    for (int n = 0; n < 16; n++) {
+        CTRACK* t = CTRACK::CREATE(g_pSeq, 10 + n);
+        CSTREAM* pClip = CSTREAM::CREATE(t);
+        pClip->RESERVE(NEVENTS / 16);
+        for (int i = 0; i < NEVENTS / 16; i++) {
+            CEVENT e(EVK_NOTE);
+            e.SETTIME(i * 160 + n * 10);
+            e.SETKEY(36 + (i + n) % 60);
+            e.SETVELOCITY(64);
+            e.SETDURATION(5);
+            pClip->APPEND(e);
         }
-        t = NowMs();
-        SendMessage(hwnd, WM_KEYDOWN, VK_END, 0);
-        UpdateWindow(hwnd);
-        GdiFlush();
-        aEnd.push_back(NowMs() - t);
-        CEventListView* pView = EventListFromHwnd(hwnd);
-        if (r == 0)
-            printf("Event list: %d events, end row %d, top row %d\n", pView->Count(), pView->m_nCursorRow,
-                   pView->m_nTopRow);
-        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
-        PumpMessages();
+        tracks.push_back(t);
     }
-    ReportRuns("opening the list (1,000,000 events)", aOpen);
+    RunList(tracks, "16 tracks");
     std::vector<double> aNew, aAgain, aEmpty, aBare;
     CINTTOTRACKPTRDICT dict;
     dict.ADD(0, pTrack);
@@ -131,13 +164,13 @@ int main()
         CLockPtrSet none;
         CTRACK* pEmpty = CTRACK::CREATE(g_pSeq, 1);
         t = NowMs();
-        HWND hwnd = OpenList(pEmpty);
+        HWND hwnd = OpenList({ pEmpty });
         aEmpty.push_back(NowMs() - t);
         SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
         CTRACK::DESTROY(pEmpty);
         PumpMessages();
         t = NowMs();
-        hwnd = OpenList(nullptr, "BENCHBARE");
+        hwnd = OpenList({}, "BENCHBARE");
         aBare.push_back(NowMs() - t);
         SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
         PumpMessages();
@@ -153,8 +186,6 @@ int main()
     ReportRuns("  the merged list alone, rebuilt", aAgain);
     ReportRuns("  the window over an empty track", aEmpty);
     ReportRuns("  a bare MDI window of that size", aBare);
-    ReportRuns("a page-down step", aPage);
-    ReportRuns("a jump to the end", aEnd);
     DestroyWindow(hwndFrame);
     return 0;
 }

@@ -87,6 +87,55 @@ TEST_F(EventList, PagesHomeEndAndTheEndRow)
     g_bPlaying = FALSE;
 }
 
+// The bars live inside the client area: each follows the list, and one with
+// nothing to scroll hides and gives its room back to the rows.
+TEST_F(EventList, TheScrollBarsFollowTheListAndHideWithNothingToScroll)
+{
+    AddTrack(0, 100);
+    ASSERT_TRUE(Open({ 0 }, 10));
+    HWND hwndV = View()->m_hwndVBar, hwndH = View()->m_hwndHBar;
+    ASSERT_TRUE(hwndV && hwndH);
+    auto barPos = [](HWND hwnd, int* pnMax) {
+        SCROLLINFO si = {};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_RANGE | SIF_POS;
+        GetScrollInfo(hwnd, SB_CTL, &si);
+        *pnMax = si.nMax;
+        return si.nPos;
+    };
+    int nMax;
+    EXPECT_TRUE(IsWindowVisible(hwndV));
+    EXPECT_FALSE(IsWindowVisible(hwndH));           // every column fits
+    Key(VK_NEXT);
+    EXPECT_EQ(barPos(hwndV, &nMax), 10);
+    EXPECT_EQ(nMax, 100);
+    SendMessage(m_hwnd, WM_VSCROLL, SB_LINEDOWN, (LPARAM)hwndV);
+    EXPECT_EQ(View()->m_nTopRow, 11);
+    EXPECT_EQ(barPos(hwndV, &nMax), 11);
+    RECT rcClient, rcGrid = EventListGridRect(m_hwnd), rcBar;
+    GetClientRect(m_hwnd, &rcClient);
+    EXPECT_EQ(rcGrid.right, rcClient.right - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(rcGrid.bottom, rcClient.bottom);
+    // narrower than the columns: the horizontal bar shows below the rows
+    RECT rcWnd;
+    GetWindowRect(m_hwnd, &rcWnd);
+    SetWindowPos(m_hwnd, NULL, 0, 0, 30 * g_cxChar, rcWnd.bottom - rcWnd.top, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(IsWindowVisible(hwndH));
+    rcGrid = EventListGridRect(m_hwnd);
+    GetClientRect(m_hwnd, &rcClient);
+    EXPECT_EQ(rcGrid.bottom, rcClient.bottom - GetSystemMetrics(SM_CYHSCROLL));
+    GetWindowRect(hwndV, &rcBar);
+    EXPECT_EQ(rcBar.bottom - rcBar.top, rcGrid.bottom);
+    SendMessage(m_hwnd, WM_HSCROLL, SB_LINERIGHT, (LPARAM)hwndH);
+    EXPECT_EQ(View()->m_nFirstCol, 1);
+    EXPECT_EQ(barPos(hwndH, &nMax), 1);
+    // wide again: the bar goes and the first column is back
+    SetWindowPos(m_hwnd, NULL, 0, 0, rcWnd.right - rcWnd.left, rcWnd.bottom - rcWnd.top, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_FALSE(IsWindowVisible(hwndH));
+    EXPECT_EQ(View()->m_nFirstCol, 0);
+    EXPECT_EQ(EventListGridRect(m_hwnd).bottom, rcClient.bottom);
+}
+
 TEST_F(EventList, ClicksAndArrowsMoveTheCursorCellAndNow)
 {
     AddTrack(0, 30);
