@@ -272,6 +272,28 @@ struct ColumnMarks {
     }
 };
 
+// Line segments drawn in one call: a call a segment costs far more than the drawing.
+struct SegmentBatch {
+    enum { MOST = 2048 };
+    POINT apt[2 * MOST];
+    DWORD an[MOST];
+    int n = 0;
+    void Add(HDC hdc, int x1, int y1, int x2, int y2)
+    {
+        if (n == MOST)
+            Flush(hdc);
+        apt[2 * n] = { x1, y1 };
+        apt[2 * n + 1] = { x2, y2 };
+        an[n++] = 2;
+    }
+    void Flush(HDC hdc)
+    {
+        if (n)
+            PolyPolyline(hdc, apt, an, (DWORD)n);
+        n = 0;
+    }
+};
+
 // An audio event's waveform over its visible part, one pixel inside the clip's box.
 static void DrawAudioEvent(HDC hdc, CTrackView* p, const CEVENT& e, const RECT& rc)
 {
@@ -325,6 +347,8 @@ static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN
     LONG lT = RightEdgeTime(p);
     int xLeft = max((int)rc.left, (int)rcPaint.left), xRight = min((int)rc.right, (int)rcPaint.right);
     ColumnMarks notes, strokes;
+    static SegmentBatch s_lines;
+    s_lines.n = 0;
     // from the first event: a long note or audio event may reach in from the left
     for (int i = 0; i < pClip->GETCOUNT(); i++) {
         const CEVENT& e = pClip->GETAT(i);
@@ -336,6 +360,7 @@ static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN
             break;
         int nKind = e.GETKIND();
         if (nKind == EVK_AUDIO) {
+            s_lines.Flush(hdc);
             DrawAudioEvent(hdc, p, e, rc);
             continue;
         }
@@ -346,8 +371,7 @@ static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN
             int y = rc.bottom - h * e.GETKEY() / 128;
             if (x2 == x + 1 && notes.Seen(x, y - rc.top))
                 continue;
-            MoveToEx(hdc, max(x, (int)rc.left), y, NULL);
-            LineTo(hdc, min(x2, (int)rc.right), y);
+            s_lines.Add(hdc, max(x, (int)rc.left), y, min(x2, (int)rc.right), y);
             continue;
         }
         if (x < xLeft)
@@ -375,9 +399,9 @@ static void DrawClipEvents(HDC hdc, CTrackView* p, CSTREAM* pClip, RECT rc, HPEN
         }
         if (strokes.Seen(x, yTo - rc.top + (yFrom == rc.bottom ? 0 : 32)))
             continue;
-        MoveToEx(hdc, x, yFrom, NULL);
-        LineTo(hdc, x, yTo);
+        s_lines.Add(hdc, x, yFrom, x, yTo);
     }
+    s_lines.Flush(hdc);
     SelectObject(hdc, hOld);
 }
 
