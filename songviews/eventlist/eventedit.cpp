@@ -594,8 +594,9 @@ static void EventListOnLButtonDown(CEventListView* pView, HWND hwnd, int x, int 
         MessageBeep(0);
         return;
     }
-    if (y < g_cyLine)
-        return;
+    RECT rcGrid = EventListGridRect(hwnd);
+    if (y < g_cyLine || x >= rcGrid.right || y >= rcGrid.bottom)
+        return;                     // the header, or the box between the bars
     int nRow = pView->m_nTopRow + y / g_cyLine - 1;
     int nCount = pView->Count();
     if (uFlags & MK_SHIFT) {

@@ -129,6 +129,11 @@ TEST_F(EventList, TheScrollBarsFollowTheListAndHideWithNothingToScroll)
     SendMessage(m_hwnd, WM_HSCROLL, SB_LINERIGHT, (LPARAM)hwndH);
     EXPECT_EQ(View()->m_nFirstCol, 1);
     EXPECT_EQ(barPos(hwndH, &nMax), 1);
+    // a click in the box between the bars picks no row
+    int nCursor = View()->m_nCursorRow;
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(rcClient.right - 2, rcClient.bottom - 2));
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(rcClient.right - 2, rcClient.bottom - 2));
+    EXPECT_EQ(View()->m_nCursorRow, nCursor);
     // wide again: the bar goes and the first column is back
     SetWindowPos(m_hwnd, NULL, 0, 0, rcWnd.right - rcWnd.left, rcWnd.bottom - rcWnd.top, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_FALSE(IsWindowVisible(hwndH));
