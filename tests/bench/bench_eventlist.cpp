@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "tarvek.h"
+#include "benchsong.h"
 #include "winclock.h"
 #include "core/song.h"
 #include "shell/dialogs/colors.h"
@@ -116,16 +117,7 @@ int main()
     InitColors();
     g_pSeq = CSEQ::CREATE();
     CTRACK* pTrack = CTRACK::CREATE(g_pSeq, 0);
-    CSTREAM* p = CSTREAM::CREATE(pTrack);
-    p->RESERVE(NEVENTS);
-    for (int i = 0; i < NEVENTS; i++) {
-        CEVENT e(EVK_NOTE);
-        e.SETTIME(i * 10);
-        e.SETKEY(36 + i % 60);
-        e.SETVELOCITY(64);
-        e.SETDURATION(5);
-        p->APPEND(e);
-    }
+    AddBenchClip(pTrack, NEVENTS);
     HWND hwndFrame = CreateFrameWindow(hInst, 0, 0, 1280, 1024, SW_SHOWNORMAL);
     if (!hwndFrame) {
         printf("no frame\n");
@@ -138,16 +130,7 @@ int main()
     std::vector<CTRACK*> tracks;
     for (int n = 0; n < 16; n++) {
         CTRACK* t = CTRACK::CREATE(g_pSeq, 10 + n);
-        CSTREAM* pClip = CSTREAM::CREATE(t);
-        pClip->RESERVE(NEVENTS / 16);
-        for (int i = 0; i < NEVENTS / 16; i++) {
-            CEVENT e(EVK_NOTE);
-            e.SETTIME(i * 160 + n * 10);
-            e.SETKEY(36 + (i + n) % 60);
-            e.SETVELOCITY(64);
-            e.SETDURATION(5);
-            pClip->APPEND(e);
-        }
+        AddBenchClip(t, NEVENTS / 16, n * 10, 160);
         tracks.push_back(t);
     }
     RunList(tracks, "16 tracks");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "tarvek.h"
+#include "benchsong.h"
 #include "winclock.h"
 #include "core/song.h"
 #include "shell/dialogs/controls.h"
@@ -45,17 +46,7 @@ int main()
         t->SETCHAN(n % 16);
         t->SETPATCH(n % 128);
         t->SETVOLUME(100);
-        CSTREAM* p = CSTREAM::CREATE(t);
-        int nEvents = NEVENTS / NTRACKS + (n < NEVENTS % NTRACKS ? 1 : 0);
-        p->RESERVE(nEvents);
-        for (int i = 0; i < nEvents; i++) {
-            CEVENT e(EVK_NOTE);
-            e.SETTIME(i * 10);
-            e.SETKEY(36 + i % 60);
-            e.SETVELOCITY(64);
-            e.SETDURATION(5);
-            p->APPEND(e);
-        }
+        AddBenchClip(t, NEVENTS / NTRACKS + (n < NEVENTS % NTRACKS ? 1 : 0));
     }
     HWND hwndFrame = CreateFrameWindow(hInst, 0, 0, 1280, 1024, SW_SHOWNORMAL);
     if (!hwndFrame || !OpenTrackView()) {
