@@ -188,3 +188,41 @@ HWND SetPlainLook(HWND hwnd)
         SetWindowTheme(hwnd, L" ", L" ");
     return hwnd;
 }
+
+void PaintThroughPicture(HWND hwnd, PFNPAINTINTO pfn, void* pData)
+{
+    // one picture for every window, grown to the largest
+    static HBITMAP s_hbm;
+    static SIZE s_size;
+    static BOOL s_bBusy;
+    PAINTSTRUCT ps;
+    HDC hdcScreen = BeginPaint(hwnd, &ps);
+    if (!hdcScreen)
+        return;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    if (!s_bBusy && (!s_hbm || s_size.cx < rc.right || s_size.cy < rc.bottom)) {
+        if (s_hbm)
+            DeleteObject(s_hbm);
+        s_size.cx = s_size.cx > rc.right ? s_size.cx : rc.right;
+        s_size.cy = s_size.cy > rc.bottom ? s_size.cy : rc.bottom;
+        s_hbm = CreateCompatibleBitmap(hdcScreen, s_size.cx > 1 ? s_size.cx : 1, s_size.cy > 1 ? s_size.cy : 1);
+        if (!s_hbm)
+            s_size.cx = s_size.cy = 0;
+    }
+    HDC hdc = s_hbm && !s_bBusy ? CreateCompatibleDC(hdcScreen) : NULL;
+    if (!hdc) {
+        pfn(hdcScreen, ps, pData);
+    } else {
+        s_bBusy = TRUE;
+        HGDIOBJ hOld = SelectObject(hdc, s_hbm);
+        IntersectClipRect(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+        pfn(hdc, ps, pData);
+        BitBlt(hdcScreen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, hdc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+        SelectObject(hdc, hOld);
+        DeleteDC(hdc);
+        s_bBusy = FALSE;
+    }
+    EndPaint(hwnd, &ps);
+}

@@ -30,6 +30,14 @@ RECT WindowRectOf(HWND hwnd);          // in screen coordinates
 BOOL PointInRect(const RECT& rc, POINT pt);
 void ClientToScreenXY(HWND hwnd, int* px, int* py);
 
+// Paints hwnd through one off-screen picture and a single copy to the screen:
+// under Wine a drawing call on a window's DC costs several times one on a
+// memory DC. pfn draws into hdc, clipped to ps.rcPaint, in the window's client
+// coordinates; without a picture (or inside another such paint) it draws on
+// the window's DC itself.
+typedef void (*PFNPAINTINTO)(HDC hdc, const PAINTSTRUCT& ps, void* pData);
+void PaintThroughPicture(HWND hwnd, PFNPAINTINTO pfn, void* pData);
+
 // Has a control drawn the plain way, without the visual style: a themed
 // scroll bar takes several times longer to paint under Wine. Answers hwnd.
 HWND SetPlainLook(HWND hwnd);

@@ -271,6 +271,7 @@ CEventListView::CEventListView(CLockPtrSet* pTracks, HWND hwnd)
         m_dict.GETAT(0, &nTrack, nullptr);
     SetViewCaption(hwnd, GetMenuItemText(IDM_VIEW_EVENTLIST), nTrack);
     EventListSetBar(this, hwnd, SB_HORZ, 0, 0);
+    EventListUpdateScrollBar(this, hwnd);      // before the first paint, which it would repeat
 }
 
 CEventListView::~CEventListView()
@@ -410,15 +411,25 @@ static void DrawRow(CEventListView* pView, HDC hdc, int r, BOOL bActive)
     }
 }
 
+static void PaintListInto(HDC hdc, const PAINTSTRUCT& ps, void* pData);
+
 void EventListPaint(CEventListView* pView, HWND hwnd)
 {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaintFill(hwnd, &ps);
     if (g_bEventListPrinting) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
         g_bEventListPaintSkipped = TRUE;
         EndPaint(hwnd, &ps);
         return;
     }
+    PaintThroughPicture(hwnd, PaintListInto, pView);
+    EventListUpdateScrollBar(pView, hwnd);
+}
+
+static void PaintListInto(HDC hdc, const PAINTSTRUCT& ps, void* pData)
+{
+    auto* pView = (CEventListView*)pData;
+    HWND hwnd = pView->m_hwnd;
     RECT rcClient, rcGrid = EventListGridRect(hwnd);
     GetClientRect(hwnd, &rcClient);
     if (rcGrid.right < rcClient.right && rcGrid.bottom < rcClient.bottom) {
@@ -473,8 +484,6 @@ void EventListPaint(CEventListView* pView, HWND hwnd)
     DeleteObject(hbrRule);
     EventListDrawCursor(pView, hwnd, hdc);
     SelectObject(hdc, hfontOld);
-    EndPaint(hwnd, &ps);
-    EventListUpdateScrollBar(pView, hwnd);
 }
 
 void EventListUpdateScrollBar(CEventListView* pView, HWND hwnd)

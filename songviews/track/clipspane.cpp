@@ -553,33 +553,14 @@ static void PaintClips(CTrackView* p, HDC hdc, const PAINTSTRUCT& ps)
         UpdateMainTitle();
 }
 
+static void PaintClipsInto(HDC hdc, const PAINTSTRUCT& ps, void* pData)
+{
+    PaintClips((CTrackView*)pData, hdc, ps);
+}
+
 static void ClipsPanePaint(CTrackView* p, HWND hwnd)
 {
-    static HBITMAP s_hbm;
-    static SIZE s_size;
-    PAINTSTRUCT ps;
-    HDC hdcScreen = BeginPaint(hwnd, &ps);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    if (!s_hbm || s_size.cx < rc.right || s_size.cy < rc.bottom) {
-        if (s_hbm) DeleteObject(s_hbm);
-        s_size.cx = max((LONG)s_size.cx, rc.right);
-        s_size.cy = max((LONG)s_size.cy, rc.bottom);
-        s_hbm = CreateCompatibleBitmap(hdcScreen, max(1, (int)s_size.cx), max(1, (int)s_size.cy));
-    }
-    HDC hdc = s_hbm ? CreateCompatibleDC(hdcScreen) : NULL;
-    if (!hdc) {
-        PaintClips(p, hdcScreen, ps);
-    } else {
-        HGDIOBJ hOld = SelectObject(hdc, s_hbm);
-        IntersectClipRect(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-        PaintClips(p, hdc, ps);
-        BitBlt(hdcScreen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, hdc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-        SelectObject(hdc, hOld);
-        DeleteDC(hdc);
-    }
-    EndPaint(hwnd, &ps);
+    PaintThroughPicture(hwnd, PaintClipsInto, p);
 }
 
 void RepaintSelectionDisplay(CTrackView* p)

@@ -567,34 +567,15 @@ void TrackPaneHideCursor(CTrackView* pView, BOOL bHide)
 
 static void PaintSheet(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const RECT& rcClient);
 
-// One off-screen picture of the whole pane: a paint is one copy to the screen.
+static void PaintSheetInto(HDC hdc, const PAINTSTRUCT& ps, void* pData)
+{
+    auto* pView = (CTrackView*)pData;
+    PaintSheet(pView, hdc, ps, ClientRectOf(pView->m_hwndSheet));
+}
+
 static void TrackPanePaint(CTrackView* pView, HWND hwnd)
 {
-    static HBITMAP s_hbm;
-    static SIZE s_size;
-    PAINTSTRUCT ps;
-    HDC hdcScreen = BeginPaint(hwnd, &ps);
-    RECT rcClient;
-    GetClientRect(hwnd, &rcClient);
-    if (!s_hbm || s_size.cx < rcClient.right || s_size.cy < rcClient.bottom) {
-        if (s_hbm) DeleteObject(s_hbm);
-        s_size.cx = max((LONG)s_size.cx, rcClient.right);
-        s_size.cy = max((LONG)s_size.cy, rcClient.bottom);
-        s_hbm = CreateCompatibleBitmap(hdcScreen, max(1, (int)s_size.cx), max(1, (int)s_size.cy));
-    }
-    HDC hdc = s_hbm ? CreateCompatibleDC(hdcScreen) : NULL;
-    if (!hdc) {
-        PaintSheet(pView, hdcScreen, ps, rcClient);
-    } else {
-        HGDIOBJ hOld = SelectObject(hdc, s_hbm);
-        IntersectClipRect(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-        PaintSheet(pView, hdc, ps, rcClient);
-        BitBlt(hdcScreen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, hdc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-        SelectObject(hdc, hOld);
-        DeleteDC(hdc);
-    }
-    EndPaint(hwnd, &ps);
+    PaintThroughPicture(hwnd, PaintSheetInto, pView);
 }
 
 static void PaintRows(CTrackView* pView, HDC hdc, const PAINTSTRUCT& ps, const RECT& rcClient);
