@@ -131,3 +131,20 @@ void EnsureShellTestSetup()
     SetIniFile(dir.c_str(), "WINMOLV.INI");
     ASSERT_TRUE(CreateFonts());
 }
+
+static std::vector<std::pair<UINT, WPARAM>> s_typed;
+
+static void CALLBACK TypeProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL, id);
+    HWND hwnd = GetFocus();
+    for (auto& k : s_typed)
+        PostMessage(hwnd, k.first, k.second, 0);
+    s_typed.clear();
+}
+
+void TypeLater(std::vector<std::pair<UINT, WPARAM>> keys)
+{
+    s_typed = std::move(keys);
+    SetTimer(NULL, 0, 1, TypeProc);
+}

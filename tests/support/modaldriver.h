@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "tempdirs.h"
 
@@ -71,3 +72,7 @@ private:
 
 // fonts and an INI file in a temp folder, made once for all shell tests
 void EnsureShellTestSetup();
+
+// posts each message to the window with the focus once a modal loop runs
+// (an in-place edit, say), a tick after the call
+void TypeLater(std::vector<std::pair<UINT, WPARAM>> keys);

@@ -1,5 +1,6 @@
 // The run's printer queue and its printed files.
 #include "support/printqueue.h"
+#include "views/print/print.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -87,3 +88,23 @@ int CountOf(const std::string& s, const std::string& sPart)
     return n;
 }
 
+void EnsurePreviewClasses()
+{
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc;
+    if (!GetClassInfo(hInst, "PRINT.1", &wc)) {
+        WNDCLASS c = {};
+        c.style = CS_HREDRAW | CS_VREDRAW;
+        c.lpfnWndProc = PreviewFrameWndProc;
+        c.hInstance = hInst;
+        c.hCursor = LoadCursor(NULL, IDC_ARROW);
+        c.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+        c.lpszClassName = "PRINT.1";
+        RegisterClass(&c);
+        c.lpfnWndProc = PreviewPageWndProc;
+        c.hCursor = LoadCursor(hInst, "MAGNIFY");
+        c.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+        c.lpszClassName = "PRINT.2";
+        RegisterClass(&c);
+    }
+}

@@ -20,3 +20,5 @@ struct Box { double l, b, r, t; };
 std::vector<Box> PageBoxes(const std::string& sWinJob);
 // how often sPart occurs in s
 int CountOf(const std::string& s, const std::string& sPart);
+// the print preview's window classes ("PRINT.1", "PRINT.2"), as the program registers them
+void EnsurePreviewClasses();

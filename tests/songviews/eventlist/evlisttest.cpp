@@ -9,25 +9,6 @@
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/viewproto.h"
 
-namespace {
-std::vector<std::pair<UINT, WPARAM>> s_keys;
-
-void CALLBACK TypeProc(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(NULL, id);
-    HWND hwnd = GetFocus();
-    for (auto& k : s_keys)
-        PostMessage(hwnd, k.first, k.second, 0);
-    s_keys.clear();
-}
-} // namespace
-
-void TypeLater(std::vector<std::pair<UINT, WPARAM>> keys)
-{
-    s_keys = std::move(keys);
-    SetTimer(NULL, 0, 1, TypeProc);
-}
-
 void EventListTest::SetUp()
 {
     m_frame = std::make_unique<CTestFrame>(900, 700);

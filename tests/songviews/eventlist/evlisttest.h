@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 #include "support/framefixture.h"
+#include "support/modaldriver.h"
 #include "songviews/eventlist/eventlist.h"
 
 class EventListTest : public ::testing::Test {
@@ -24,5 +25,3 @@ protected:
     HWND m_hwnd = NULL;
 };
 
-// posts each message to the window with the focus once a modal loop runs
-void TypeLater(std::vector<std::pair<UINT, WPARAM>> keys);

@@ -703,22 +703,7 @@ TEST_F(EventList, PreviewsItsPagesAndClosesBackToTheList)
 {
     if (QueueDir().empty())
         GTEST_SKIP() << "no print queue: run through ctest, which starts one";
-    HINSTANCE hInst = GetModuleHandle(NULL);
-    WNDCLASS wc;
-    if (!GetClassInfo(hInst, "PRINT.1", &wc)) {
-        WNDCLASS c = {};
-        c.style = CS_HREDRAW | CS_VREDRAW;
-        c.lpfnWndProc = PreviewFrameWndProc;
-        c.hInstance = hInst;
-        c.hCursor = LoadCursor(NULL, IDC_ARROW);
-        c.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-        c.lpszClassName = "PRINT.1";
-        RegisterClass(&c);
-        c.lpfnWndProc = PreviewPageWndProc;
-        c.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-        c.lpszClassName = "PRINT.2";
-        RegisterClass(&c);
-    }
+    EnsurePreviewClasses();
     g_pSeq->SETINFO(SEQINFO_TITLE, "Preview Song");
     CTRACK* p = AddTrack(0, 40);
     CEVENT text(EVK_TEXT, "Chorus");

@@ -12,7 +12,6 @@
 
 namespace {
 
-std::vector<std::pair<UINT, WPARAM>> s_keys;
 std::vector<std::pair<int, int>> s_hints;
 
 // an MDI child that only listens to the song-change broadcast
@@ -44,22 +43,7 @@ HWND OpenProbe()
     return (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
 }
 
-void CALLBACK TypeProc(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(NULL, id);
-    HWND hwnd = GetFocus();
-    for (auto& k : s_keys)
-        PostMessage(hwnd, k.first, k.second, 0);
-    s_keys.clear();
-}
-
 } // namespace
-
-void TypeLater(std::vector<std::pair<UINT, WPARAM>> keys)
-{
-    s_keys = std::move(keys);
-    SetTimer(NULL, 0, 1, TypeProc);
-}
 
 void TrackViewTest::SetUp()
 {

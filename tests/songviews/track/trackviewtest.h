@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "support/framefixture.h"
+#include "support/modaldriver.h"
 #include "songviews/track/trackview.h"
 
 class CSEQ;
@@ -36,5 +37,3 @@ protected:
     HWND m_hwndProbe = NULL;
 };
 
-// types each key into the window with the focus once a modal loop runs
-void TypeLater(std::vector<std::pair<UINT, WPARAM>> keys);

@@ -174,27 +174,6 @@ int OtherDialogs(const std::vector<SeenDialog>& seen)
     return n;
 }
 
-void EnsurePreviewClasses()
-{
-    HINSTANCE hInst = GetModuleHandle(NULL);
-    WNDCLASS wc;
-    if (!GetClassInfo(hInst, "PRINT.1", &wc)) {
-        WNDCLASS c = {};
-        c.style = CS_HREDRAW | CS_VREDRAW;
-        c.lpfnWndProc = PreviewFrameWndProc;
-        c.hInstance = hInst;
-        c.hCursor = LoadCursor(NULL, IDC_ARROW);
-        c.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-        c.lpszClassName = "PRINT.1";
-        RegisterClass(&c);
-        c.lpfnWndProc = PreviewPageWndProc;
-        c.hCursor = LoadCursor(hInst, "MAGNIFY");
-        c.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-        c.lpszClassName = "PRINT.2";
-        RegisterClass(&c);
-    }
-}
-
 class Printing : public ::testing::Test {
 protected:
     void SetUp() override
