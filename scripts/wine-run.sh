@@ -108,7 +108,7 @@ if [ -n "$gtest" ]; then
     echo "wine-run.sh: $name ended before its tests were done (exit code $rc)"
     [ $rc -ne 0 ] || rc=1
   elif ! grep -Eq '^\[==========\] [1-9][0-9]* tests? from' "$log"; then
-    echo "wine-run.sh: $name ran no test"
+    echo "wine-run.sh: $name ran no test (exit code $rc, $(wc -c <"$log") bytes of output)"
     [ $rc -ne 0 ] || rc=1
   fi
 fi
