@@ -1,7 +1,7 @@
 #include "core/shadow.h"
 #include <new>
 #include "tarvek.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/viewbase/viewproto.h"
 
 CShadowSeq::CShadowSeq()

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include "tarvek.h"
-#include "shell/hooks.h"        // UpdateMainTitle, QuerySaveChanges
+#include "app/hooks.h"        // UpdateMainTitle, QuerySaveChanges
 
 extern CSEQ* g_pSeq;                    // the one song; replaced only by ResetSong and SetCurrentSeq
 extern char g_szSongPath[MAX_PATH];     // full path, lower case; empty while untitled

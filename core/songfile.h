@@ -6,9 +6,9 @@
 #include <commdlg.h>
 #include <string>
 #include "core/song.h"
-#include "shell/hooks.h"                // OpenSong, AutoSaveSong
+#include "app/hooks.h"                // OpenSong, AutoSaveSong
 #include "qel/qel.h"
-#include "shell/standin/files_needs.h"
+#include "app/standin/files_needs.h"
 
 class CSEQ;
 

@@ -5,8 +5,8 @@
 #include "resource.h"
 #include "core/clipboard/clipread.h"
 #include "core/song.h"
-#include "shell/frame/frame.h"
-#include "shell/frame/startup.h"
+#include "app/frame/frame.h"
+#include "app/frame/startup.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/tempcursor.h"
 

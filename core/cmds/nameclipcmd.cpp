@@ -1,10 +1,10 @@
 #include "core/cmds/nameclipcmd.h"
 #include "resource.h"
 #include "res_cmds.h"
-#include "shell/commands/dispatch.h"
-#include "shell/commands/menus.h"
+#include "app/commands/dispatch.h"
+#include "app/commands/menus.h"
 #include "shell/dialogs/values.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 
 static char s_szName[64];
 

@@ -4,9 +4,9 @@
 #include "core/filter/eventfilter.h"
 #include "core/song.h"
 #include "shell/dialogs/msgbox.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/lockptr.h"
-#include "shell/standin/files_needs.h"      // QelNotifyHook, QelArgCountError
+#include "app/standin/files_needs.h"      // QelNotifyHook, QelArgCountError
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/view.h"
 

@@ -5,13 +5,13 @@
 #include "res_cmds.h"
 #include "core/snapshot.h"
 #include "core/song.h"
-#include "shell/commands/menus.h"
-#include "shell/commands/trackhelp.h"
+#include "app/commands/menus.h"
+#include "app/commands/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "shell/frame/frame.h"
-#include "shell/standin/files_needs.h"  // GetTrackViewCurrentTrack
+#include "app/frame/frame.h"
+#include "app/standin/files_needs.h"  // GetTrackViewCurrentTrack
 #include "shell/viewbase/viewproto.h"
 
 // preset at every menu use

@@ -11,11 +11,11 @@
 #include "resource.h"
 #include "res_transport.h"
 #include "shell/dialogs/msgbox.h"
-#include "shell/frame/statusline.h"
+#include "app/frame/statusline.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/helpers/settings.h"            // g_bOverwrite
-#include "shell/standin/transport_needs.h"
-#include "shell/controlbar/controlbar.h"      // SetTransportButtons
+#include "app/standin/transport_needs.h"
+#include "app/controlbar/controlbar.h"      // SetTransportButtons
 #include "shell/viewbase/viewproto.h"
 #include <stdio.h>
 #include <new>

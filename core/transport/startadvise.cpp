@@ -1,7 +1,7 @@
 #include "core/transport/startadvise.h"
 #include "core/song.h"
 #include "res_transport.h"
-#include "shell/frame/statusline.h"
+#include "app/frame/statusline.h"
 #include <stdio.h>
 
 static void LoadText(UINT id, char* psz, int cch)

@@ -4,12 +4,12 @@
 #include "core/song.h"
 #include "tarvek.h"
 #include "res_transport.h"
-#include "shell/frame/frame.h"
-#include "shell/frame/statusline.h"
-#include "shell/standin/files_needs.h"         // GetTrackViewCurrentTrack
-#include "shell/standin/transport_needs.h"
-#include "shell/controlbar/controlbar.h"      // SetTransportButtons
-#include "shell/frame/startup.h"               // g_bExitAfterPlay
+#include "app/frame/frame.h"
+#include "app/frame/statusline.h"
+#include "app/standin/files_needs.h"         // GetTrackViewCurrentTrack
+#include "app/standin/transport_needs.h"
+#include "app/controlbar/controlbar.h"      // SetTransportButtons
+#include "app/frame/startup.h"               // g_bExitAfterPlay
 #include "shell/helpers/settings.h"            // g_bRewindAtEnd
 #include "shell/viewbase/viewproto.h"          // g_nChanges
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <vector>
-#include "shell/hooks.h"        // g_bPlaying, TransportIdle, StopTransport, PlayFromNow
+#include "app/hooks.h"        // g_bPlaying, TransportIdle, StopTransport, PlayFromNow
 
 class CSEQ;
 class CTRACK;
@@ -35,8 +35,8 @@ enum { RECORDINTERVAL_OPEN = 0x7FFFFFFF };
 extern std::vector<RecordInterval> RecordIntervals;
 
 BOOL StartPlayback(LONG* plStart);
-// BOOL PlayFromNow();              // shell/hooks.h
-// void StopTransport();            // shell/hooks.h
+// BOOL PlayFromNow();              // app/hooks.h
+// void StopTransport();            // app/hooks.h
 BOOL StartRecording(int nTrack);
 void StopRecording(BOOL bStop);
 void StopRecordingIfRecording();

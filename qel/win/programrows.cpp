@@ -3,11 +3,11 @@
 #include "qel/win/winhost.h"
 #include <string.h>
 #include <string>
-#include "shell/settings/settings.h"
+#include "app/settings/settings.h"
 #include "shell/dialogs/dlgfield.h"
-#include "shell/standin/files_needs.h"
+#include "app/standin/files_needs.h"
 #include "shell/viewbase/viewproto.h"
-#include "shell/hooks.h"
+#include "app/hooks.h"
 #include "core/filter/eventfilter.h"
 #include "songviews/track/trackview.h"
 #include "core/cmds/searchcmd.h"

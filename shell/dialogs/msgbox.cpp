@@ -2,8 +2,8 @@
 #include <string.h>
 #include "orvutil.h"
 #include "shell/helpers/fonts.h"
-#include "shell/frame/frame.h"
-#include "shell/hooks.h"
+#include "app/frame/frame.h"
+#include "app/hooks.h"
 #include "resource.h"
 
 // ---------------------------------------------------------------------------

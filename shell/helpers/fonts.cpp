@@ -2,7 +2,7 @@
 #include <string.h>
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/msgbox.h"
-#include "shell/frame/musicfont.h"
+#include "app/frame/musicfont.h"
 #include "resource.h"
 
 HFONT g_hfontNormal;

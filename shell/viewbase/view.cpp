@@ -5,12 +5,12 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/helpers/settings.h"
-#include "shell/commands/trackhelp.h"
-#include "shell/standin/views_needs.h"
-#include "shell/controlbar/controlbar.h"
+#include "app/commands/trackhelp.h"
+#include "app/standin/views_needs.h"
+#include "app/controlbar/controlbar.h"
 
 // from window handle to CView, for the whole run
 static CLockPtrDict& ViewRegistry()

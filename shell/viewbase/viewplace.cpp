@@ -6,12 +6,12 @@
 #include <string.h>
 #include "resource.h"
 #include "shell/dialogs/colors.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/helpers/settings.h"
-#include "shell/standin/views_needs.h"
+#include "app/standin/views_needs.h"
 
 HWND g_hwndRestoreActive;
 int g_nRestoreShow;

@@ -2,9 +2,9 @@
 #include <vector>
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/settings.h"
-#include "shell/hooks.h"
+#include "app/hooks.h"
 
 HWND g_hwndActiveView;
 HWND g_hwndMouseView;

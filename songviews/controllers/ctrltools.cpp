@@ -5,7 +5,7 @@
 #include "resource.h"
 #include "res_controllers.h"
 #include "core/snapshot.h"
-#include "shell/controlbar/controlbar.h"
+#include "app/controlbar/controlbar.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/tempcursor.h"
 #include "orvutil.h"

@@ -7,12 +7,12 @@
 #include "core/song.h"
 #include "core/eventedit.h"
 #include "core/snapshot.h"
-#include "shell/commands/dispatch.h"
-#include "shell/commands/trackhelp.h"
+#include "app/commands/dispatch.h"
+#include "app/commands/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
-#include "shell/frame/frame.h"
-#include "shell/instruments/instruments.h"
+#include "app/frame/frame.h"
+#include "app/instruments/instruments.h"
 #include "songviews/track/trackview.h"
 
 static DlgField s_aTrackFields[] = { { IDC_TRACKNUMBER_LIST, FK_TRACKLIST, 0, 1, 0 } };

@@ -7,8 +7,8 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/pitchname.h"
 #include "shell/helpers/inifile.h"
-#include "shell/hooks.h"
-#include "shell/instruments/instruments.h"
+#include "app/hooks.h"
+#include "app/instruments/instruments.h"
 
 static const UINT s_nAssignHelp = 811;      // the instrument assignment's help
 

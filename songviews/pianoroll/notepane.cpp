@@ -15,10 +15,10 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/helpers.h"
-#include "shell/hooks.h"
-#include "shell/standin/views_needs.h"
+#include "app/hooks.h"
+#include "app/standin/views_needs.h"
 #include "shell/viewbase/viewproto.h"
 
 // ---------------------------------------------------------------------------

@@ -9,10 +9,10 @@
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/pitchname.h"
 #include "shell/dialogs/values.h"
-#include "shell/frame/statusline.h"
+#include "app/frame/statusline.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
-#include "shell/hooks.h"
+#include "app/hooks.h"
 #include "orvutil.h"
 
 // one pane holds the mouse at a time: this state is the program's

@@ -10,7 +10,7 @@
 #include "resource.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/msgbox.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"

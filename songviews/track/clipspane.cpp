@@ -18,13 +18,13 @@
 #include "core/shadow.h"
 #include "core/timeselection.h"
 #include "core/undo.h"
-#include "shell/commands/trackhelp.h"
+#include "app/commands/trackhelp.h"
 #include "shell/dialogs/colors.h"
-#include "shell/frame/frame.h"
-#include "shell/frame/statusline.h"
+#include "app/frame/frame.h"
+#include "app/frame/statusline.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
-#include "shell/standin/views_needs.h"
+#include "app/standin/views_needs.h"
 
 enum { IDT_DRAGARM = 2 };
 

@@ -14,14 +14,14 @@
 #include "core/eventedit.h"
 #include "core/timeselection.h"
 #include "core/undo.h"
-#include "shell/commands/trackhelp.h"
+#include "app/commands/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "shell/frame/frame.h"
-#include "shell/frame/statusline.h"
+#include "app/frame/frame.h"
+#include "app/frame/statusline.h"
 #include "shell/helpers/fonts.h"
-#include "shell/standin/files_needs.h"
+#include "app/standin/files_needs.h"
 
 // ---------------------------------------------------------------------------
 // Tracks and audio inputs

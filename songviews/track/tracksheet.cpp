@@ -12,15 +12,15 @@
 #include "core/song.h"
 #include "core/clipselection.h"
 #include "core/timeselection.h"
-#include "shell/commands/trackhelp.h"
+#include "app/commands/trackhelp.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"
-#include "shell/standin/files_needs.h"
+#include "app/standin/files_needs.h"
 
 static const char s_szSection[] = "Track View";
 

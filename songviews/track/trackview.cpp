@@ -10,16 +10,16 @@
 #include "core/song.h"
 #include "core/clipselection.h"
 #include "core/timeselection.h"
-#include "shell/commands/menus.h"
-#include "shell/commands/trackhelp.h"
+#include "app/commands/menus.h"
+#include "app/commands/trackhelp.h"
 #include "shell/dialogs/controls.h"
 #include "shell/dialogs/dlgfield.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"
-#include "shell/standin/files_needs.h"
+#include "app/standin/files_needs.h"
 
 #ifndef OBM_CHECK
 #define OBM_CHECK 32760

@@ -13,7 +13,7 @@
 #include "core/song.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/controls.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"

@@ -12,7 +12,7 @@
 #include "winclock.h"
 #include "core/song.h"
 #include "shell/dialogs/controls.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"

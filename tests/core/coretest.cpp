@@ -8,7 +8,7 @@
 #include "core/shadow.h"
 #include "core/song.h"
 #include "core/undo.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/viewproto.h"

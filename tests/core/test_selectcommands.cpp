@@ -11,9 +11,9 @@
 #include "core/song.h"
 #include "core/timeselection.h"
 #include "res_frame.h"
-#include "shell/commands/dispatch.h"
-#include "shell/frame/frame.h"
-#include "shell/hooks.h"
+#include "app/commands/dispatch.h"
+#include "app/frame/frame.h"
+#include "app/hooks.h"
 #include "shell/viewbase/viewproto.h"
 
 namespace {

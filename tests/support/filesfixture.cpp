@@ -5,7 +5,7 @@
 #include <sstream>
 #include "core/song.h"
 #include "core/songfile.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/viewproto.h"

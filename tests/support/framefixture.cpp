@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include "modaldriver.h"
 #include "shell/helpers/fonts.h"
-#include "shell/frame/frame.h"
-#include "shell/hooks.h"
-#include "shell/frame/msgloop.h"
+#include "app/frame/frame.h"
+#include "app/hooks.h"
+#include "app/frame/msgloop.h"
 #include "shell/viewbase/viewproto.h"
 
 CTestFrame::CTestFrame(int cx, int cy)

@@ -2,7 +2,7 @@
 #include "modaldriver.h"
 #include <gtest/gtest.h>
 #include "shell/helpers/fonts.h"
-#include "shell/hooks.h"
+#include "app/hooks.h"
 #include "shell/helpers/inifile.h"
 
 static CModalDriver* s_pDriver;

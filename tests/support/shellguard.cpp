@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 #include "testmain.h"
-#include "shell/frame/about.h"
+#include "app/frame/about.h"
 #include "shell/dialogs/colors.h"
-#include "shell/commands/dispatch.h"
-#include "shell/frame/frame.h"
-#include "shell/hooks.h"
+#include "app/commands/dispatch.h"
+#include "app/frame/frame.h"
+#include "app/hooks.h"
 #include "shell/helpers/inifile.h"
-#include "shell/frame/msgloop.h"
+#include "app/frame/msgloop.h"
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/viewproto.h"
 

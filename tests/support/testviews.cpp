@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "testviews.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"
 #include "modaldriver.h"

@@ -6,8 +6,8 @@
 #include <windowsx.h>
 #include <string>
 #include "resource.h"
-#include "shell/frame/frame.h"
-#include "shell/frame/statusline.h"
+#include "app/frame/frame.h"
+#include "app/frame/statusline.h"
 #include "shell/helpers/fonts.h"
 #include "shell/viewbase/tempcursor.h"
 

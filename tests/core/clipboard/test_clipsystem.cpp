@@ -18,7 +18,7 @@
 #include "core/clipboard/pastecmd.h"
 #include "core/song.h"
 #include "core/timeselection.h"
-#include "shell/frame/startup.h"
+#include "app/frame/startup.h"
 #include "support/framefixture.h"
 #include "support/modaldriver.h"
 #include "support/tempdirs.h"

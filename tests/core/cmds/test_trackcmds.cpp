@@ -9,7 +9,7 @@
 #include "core/cmds/tracksortcmd.h"
 #include "core/cmds/wipetrackscmd.h"
 #include "core/timeselection.h"
-#include "shell/commands/dispatch.h"
+#include "app/commands/dispatch.h"
 #include "support/modaldriver.h"
 #include "res_cmds.h"
 

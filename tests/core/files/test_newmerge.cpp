@@ -6,7 +6,7 @@
 #include "core/song.h"
 #include "core/songfile.h"
 #include "core/songfilename.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/settings.h"
 #include "core/clipboard/clipsong.h"
 

@@ -9,7 +9,7 @@
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/viewproto.h"
 #include "core/undo.h"
-#include "shell/commands/menus.h"
+#include "app/commands/menus.h"
 #include "core/clipboard/clipsong.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "res_transport.h"
 #include "core/transport/transport.h"
 #include "resource.h"
-#include "shell/frame/frame.h"
-#include "shell/frame/statusline.h"
+#include "app/frame/frame.h"
+#include "app/frame/statusline.h"
 #include "shell/helpers/settings.h"
 #include "support/framefixture.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include "core/filter/eventfilter.h"
 #include "songviews/track/trackview.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string>
@@ -15,11 +15,11 @@
 #include "qel/core/qelcore.h"
 #include "qel/win/winhost.h"
 #include "core/undo.h"
-#include "shell/commands/dispatch.h"
-#include "shell/bindings/bindings.h"
+#include "app/commands/dispatch.h"
+#include "app/bindings/bindings.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
-#include "shell/settings/settings.h"
+#include "app/settings/settings.h"
 #include "shell/viewbase/viewproto.h"
 
 namespace {

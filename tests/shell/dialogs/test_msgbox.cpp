@@ -8,8 +8,8 @@
 #include "support/modaldriver.h"
 #include "resource.h"
 #include "shell/helpers/fonts.h"
-#include "shell/frame/frame.h"
-#include "shell/hooks.h"
+#include "app/frame/frame.h"
+#include "app/hooks.h"
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/msgbox.h"
 

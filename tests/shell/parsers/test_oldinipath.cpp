@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "parsertest.h"
-#include "shell/frame/oldinipath.h"
+#include "app/frame/oldinipath.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "support/testviews.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/settings.h"
 
 namespace {

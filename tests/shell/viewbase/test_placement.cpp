@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "support/testviews.h"
 #include "resource.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "support/modaldriver.h"
 #include "shell/helpers/settings.h"

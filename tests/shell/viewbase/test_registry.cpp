@@ -3,7 +3,7 @@
 #include "support/testviews.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/mousetool.h"
 #include "shell/helpers/settings.h"

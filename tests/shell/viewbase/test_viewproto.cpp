@@ -4,9 +4,9 @@
 #include <vector>
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/settings.h"
-#include "shell/commands/trackhelp.h"
+#include "app/commands/trackhelp.h"
 #include "shell/viewbase/viewproto.h"
 
 extern HWND g_hwndControlBar;

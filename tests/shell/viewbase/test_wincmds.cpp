@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include "support/testviews.h"
 #include "resource.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/helpers.h"
 #include "support/modaldriver.h"
-#include "shell/commands/wincmds.h"
+#include "app/commands/wincmds.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "core/song.h"
 #include "core/undo.h"
 #include "shell/dialogs/colors.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/viewproto.h"

@@ -19,7 +19,7 @@
 #include "core/undo.h"
 #include "core/eventedit.h"
 #include "shell/dialogs/controls.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/viewproto.h"

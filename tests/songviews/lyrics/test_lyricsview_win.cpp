@@ -10,7 +10,7 @@
 #include "resource.h"
 #include "core/song.h"
 #include "core/undo.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "songviews/lyrics/lyricsview.h"
 #include "views/print/print.h"

@@ -6,7 +6,7 @@
 #include "core/song.h"
 #include "core/undo.h"
 #include "core/clipselection.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/helpers.h"
 #include "shell/viewbase/viewproto.h"
 #include "res_trackview.h"

@@ -9,7 +9,7 @@
 #include "core/clipselection.h"
 #include "core/timeselection.h"
 #include "shell/dialogs/controls.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/view.h"

@@ -12,7 +12,7 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "shell/viewbase/viewproto.h"
-#include "shell/standin/files_needs.h"
+#include "app/standin/files_needs.h"
 
 namespace {
 

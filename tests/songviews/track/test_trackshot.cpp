@@ -9,8 +9,8 @@
 #include "core/song.h"
 #include "core/clipselection.h"
 #include "shell/dialogs/colors.h"
-#include "shell/hooks.h"
-#include "shell/frame/frame.h"
+#include "app/hooks.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/fonts.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/undo.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/controls.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "shell/viewbase/view.h"
 

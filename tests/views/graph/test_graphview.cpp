@@ -6,8 +6,8 @@
 #include "testgraph.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/hooks.h"
-#include "shell/frame/frame.h"
+#include "app/hooks.h"
+#include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/colors.h"
 

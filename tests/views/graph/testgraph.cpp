@@ -1,7 +1,7 @@
 #include "testgraph.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/frame/frame.h"
+#include "app/frame/frame.h"
 #include "shell/dialogs/colors.h"
 #include "support/framefixture.h"
 

@@ -1,0 +1,46 @@
+// Stand-ins until the song-map, mixer, audio and note views and the control bar exist.
+// A view's window is found by its class, so an open one comes forward; the
+// openers make nothing yet.
+#include "app/standin/views_needs.h"
+#include "app/frame/frame.h"
+
+// the first view of the class in the MDI client, 0 when none is open
+static HWND FindViewOfClass(LPCSTR pszClass)
+{
+    if (!g_hwndMDIClient)
+        return NULL;
+    char szClass[32];
+    for (HWND hwnd = GetWindow(g_hwndMDIClient, GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT))
+        if (!GetWindow(hwnd, GW_OWNER) && GetClassName(hwnd, szClass, sizeof szClass)
+            && !lstrcmpi(szClass, pszClass))
+            return hwnd;
+    return NULL;
+}
+
+HWND GetTempoViewWnd() { return FindViewOfClass("TEMPO.1"); }
+HWND GetMeterViewWnd() { return FindViewOfClass("METER.1"); }
+HWND GetMarkersViewWnd() { return FindViewOfClass("MV.1"); }
+HWND GetBigTimeViewWnd() { return FindViewOfClass("BIGDIG.1"); }
+HWND GetFadersViewWnd() { return FindViewOfClass("FV.1"); }
+HWND GetSysxViewWnd() { return FindViewOfClass("SYSX.1"); }
+HWND GetPlayListViewWnd() { return FindViewOfClass("PL.1"); }
+HWND GetAudioMetersWindow() { return FindViewOfClass("AM.1"); }
+
+BOOL OpenTempoView() { return FALSE; }
+BOOL OpenMeterView() { return FALSE; }
+BOOL OpenMarkersView() { return FALSE; }
+BOOL OpenBigTimeView() { return FALSE; }
+BOOL OpenFadersView() { return FALSE; }
+BOOL OpenSysxView() { return FALSE; }
+BOOL OpenPlayListView() { return FALSE; }
+
+HWND ShowAudioMeters()
+{
+    HWND hwnd = GetAudioMetersWindow();
+    if (!hwnd)
+        return NULL;
+    SendMessage(g_hwndMDIClient, IsIconic(hwnd) ? WM_MDIRESTORE : WM_MDIACTIVATE, (WPARAM)hwnd, 0);
+    return hwnd;
+}
+
+

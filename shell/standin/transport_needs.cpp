@@ -1,7 +1,0 @@
-// Stand-ins for the transport's listeners, until their owners land.
-#include "shell/standin/transport_needs.h"
-
-int PlayListTransportEvent(int) { return 0; }
-void NotifyStaffViews(int) {}
-void EnableAudioMeterTest(BOOL) {}
-void CommitFaderRecording() {}
