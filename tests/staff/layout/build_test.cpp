@@ -235,3 +235,18 @@ TEST_F(BuildTest, VoicesAddUpToTheMeter)
                                                      << Dump(k);
         }
 }
+
+// A measure shorter than half the resolution (1/32 at quarters) takes no
+// note: the note is dropped there, the view is not closed for lack of memory.
+TEST_F(BuildTest, TinyMeasuresDropNotesQuietly)
+{
+    SetMeter(1, 5);
+    m_pv->m_nResolution = 0;
+    AddNotes(1, { { 0, 240, 60 }, { 60, 30, 62 } });
+    EXPECT_NE(STAFFBUILD_GONE, Build());
+    EXPECT_TRUE(m_host.errors.empty());
+    EXPECT_EQ(0, m_host.nCloses);
+    for (int k = 1; k <= m_pv->m_nLastSlot; k++)
+        for (const CStaffVoice* v = m_pv->m_aSlots[k].m_apVoices[0]; v; v = v->m_pNext)
+            EXPECT_EQ(3, VoiceLen96(v)) << k << ": " << Dump(k);
+}

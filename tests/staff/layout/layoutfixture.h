@@ -2,6 +2,8 @@
 // laid-out row: "n32:6[35]~ r32:2" (unit:length[steps], ~ tied to the next,
 // < tied from the previous, a voice per "|").
 #pragma once
+#include <ctype.h>
+#include <string.h>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -154,6 +156,8 @@ protected:
                 if (n != p->m_pNotes)
                     s += ",";
                 s += std::to_string(n->m_nStep);
+                if (!(n->m_bSpelling & SPELL_IMPLIED) && n->m_bSpelling)
+                    s += n->m_bSpelling == ' ' ? 'n' : (char)n->m_bSpelling;
                 bNext |= (n->m_bFlags & NOTEF_TIEDNEXT) != 0;
                 bPrev |= (n->m_bFlags & NOTEF_TIEDPREV) != 0;
             }
@@ -164,6 +168,68 @@ protected:
         return s;
     }
 };
+
+// Sets a row of a slot from the dump's notation: "n32:8[35#,37] rt:1440 | ...";
+// a step alone is implied by the key, with n # b x " after it it draws that sign.
+inline void SetRow(CStaffLayout* pv, int nSlot, int nRow, const std::string& sText)
+{
+    CMeasureLayout& m = pv->m_aSlots[nSlot];
+    FreeVoiceList(pv, m.m_apVoices[nRow]);
+    m.m_apVoices[nRow] = nullptr;
+    CStaffVoice** ppVoice = &m.m_apVoices[nRow];
+    CVoiceSegment** ppSeg = nullptr;
+    size_t i = 0;
+    auto newVoice = [&]() {
+        CStaffVoice* v = NewStaffVoice(pv, 0, 0, FALSE);
+        FreeVoiceSegment(pv, v->m_pFirst);
+        v->m_pFirst = nullptr;
+        *ppVoice = v;
+        ppVoice = &v->m_pNext;
+        ppSeg = &v->m_pFirst;
+    };
+    newVoice();
+    while (i < sText.size()) {
+        char ch = sText[i];
+        if (ch == ' ') { i++; continue; }
+        if (ch == '|') { newVoice(); i++; continue; }
+        CVoiceSegment* p = NewVoiceSegment(pv);
+        BOOL bNotes = ch == 'n';
+        i++;
+        if (sText[i] == 't') {
+            i += 2;
+            p->m_lTicks = std::stol(sText.substr(i));
+        } else {
+            p->m_bUnit = (BYTE)std::stoi(sText.substr(i, 2));
+            i += 3;
+            p->m_nLen = (short)std::stoi(sText.substr(i));
+        }
+        while (i < sText.size() && isdigit((unsigned char)sText[i])) i++;
+        if (bNotes && i < sText.size() && sText[i] == '[') {
+            i++;
+            while (sText[i] != ']') {
+                CNoteItem item = {};
+                size_t n = 0;
+                item.m_nStep = (signed char)std::stoi(sText.substr(i), &n);
+                i += n;
+                item.m_bSpelling = ' ' | SPELL_IMPLIED;
+                if (strchr("n#bx\"", sText[i])) {
+                    item.m_bSpelling = sText[i] == 'n' ? ' ' : (BYTE)sText[i];
+                    i++;
+                }
+                InsertNoteItem(p, NewNoteItem(pv, item));
+                if (sText[i] == ',') i++;
+            }
+            i++;
+            while (i < sText.size() && (sText[i] == '~' || sText[i] == '<')) {
+                for (CNoteItem* n = p->m_pNotes; n; n = n->m_pNext)
+                    n->m_bFlags |= sText[i] == '~' ? NOTEF_TIEDNEXT : NOTEF_TIEDPREV;
+                i++;
+            }
+        }
+        *ppSeg = p;
+        ppSeg = &p->m_pNext;
+    }
+}
 
 // the lengths of a voice's segments add up to its measure (in 96ths)
 inline int VoiceLen96(const CStaffVoice* v)
