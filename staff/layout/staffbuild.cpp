@@ -414,3 +414,14 @@ int BuildStaffLayout(CStaffLayout* pv, int nTrack, int nFirstMeasure, int nPaneW
         return STAFFBUILD_GONE;
     }
 }
+
+BOOL IsStaffEvent(const CEVENT& ev)
+{
+    switch (ev.GETKIND()) {
+    case EVK_NOTE: case EVK_LYRIC: case EVK_EXPRESSION: case EVK_HAIRPIN: case EVK_CHORD:
+        return TRUE;
+    case EVK_CONTROL:
+        return g_bStaffShowPedalEvents && ev.GETKEY() == 64;
+    }
+    return FALSE;
+}

@@ -256,3 +256,7 @@ enum { ROWTEXT_LYRICS = 1, ROWTEXT_EXPRESSIONS = 2, ROWTEXT_CHORDS = 4, ROWTEXT_
 int ScanRowTextKinds(const CStaffLayout* pv, int nRow);
 // pbChanged NULL: the base heights (a reset)
 void ComputeRowHeights(CStaffLayout* pv, BOOL* pbChanged);
+
+// the events a Staff view shows and selects: notes, lyrics, expressions,
+// hairpins, chords, and sustain-pedal controllers while pedals are shown
+BOOL IsStaffEvent(const CEVENT& ev);

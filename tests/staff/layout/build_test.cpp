@@ -250,3 +250,18 @@ TEST_F(BuildTest, TinyMeasuresDropNotesQuietly)
         for (const CStaffVoice* v = m_pv->m_aSlots[k].m_apVoices[0]; v; v = v->m_pNext)
             EXPECT_EQ(3, VoiceLen96(v)) << k << ": " << Dump(k);
 }
+
+TEST_F(BuildTest, StaffEventsAreTheShownKinds)
+{
+    static const struct { int nKind, n1; BOOL bPedals, bIn; } s_a[] = {
+        { EVK_NOTE, 60, TRUE, TRUE }, { EVK_LYRIC, 0, TRUE, TRUE }, { EVK_EXPRESSION, 0, TRUE, TRUE },
+        { EVK_HAIRPIN, 0, TRUE, TRUE }, { EVK_CHORD, 0, TRUE, TRUE }, { EVK_TEXT, 0, TRUE, FALSE },
+        { EVK_CONTROL, 64, TRUE, TRUE }, { EVK_CONTROL, 64, FALSE, FALSE }, { EVK_CONTROL, 7, TRUE, FALSE },
+        { EVK_PATCH, 1, TRUE, FALSE }, { EVK_WHEEL, 0, TRUE, FALSE },
+    };
+    for (const auto& c : s_a) {
+        g_bStaffShowPedalEvents = c.bPedals;
+        CEVENT e(c.nKind, c.n1, 127);
+        EXPECT_EQ(c.bIn, IsStaffEvent(e)) << c.nKind << " " << c.n1 << " " << c.bPedals;
+    }
+}
