@@ -301,3 +301,23 @@ TEST(StaffAttr, ClefAndSplitExcludeEachOther)
     EXPECT_EQ(0, StaffAttrGetSplit(a));
     EXPECT_EQ((int)(short)STAFF_CLEF_AUTO, StaffAttrGetClef(a));
 }
+
+// A window after measure 1 that begins with a header (after a page scroll, or
+// a printed line) draws the key signature at its start but not the time
+// signature, unless the meter changes there.
+TEST_F(SpaceTest, HeaderAfterTheFirstMeasure)
+{
+    SetMeter(4, 2, 3);
+    FillMeasures(1, 20, 4, 61);     // C sharp: in the key, no sign
+    m_pv->m_bWithHeader = 1;
+    Build(5);
+    EXPECT_EQ(3, m_pv->m_aSlots[1].m_aKeys[0].bDisplay);
+    EXPECT_FALSE(m_pv->m_aSlots[1].m_bFlags & MEASF_TIMESIG);
+    EXPECT_EQ(0, m_pv->m_aSlots[2].m_aKeys[0].bDisplay);
+    const CMeasureLayout& m0 = m_pv->m_aSlots[0];
+    int B = m0.m_x + StaffBodyWidth(m0);
+    EXPECT_EQ(B + 2 * 10 + 12 + 3 * 8 + 5 + 20, m_pv->m_aSlots[1].m_x);
+    m_pv->m_bWithHeader = 0;
+    Build(5);
+    EXPECT_EQ(0, m_pv->m_aSlots[1].m_aKeys[0].bDisplay);
+}
