@@ -425,3 +425,28 @@ BOOL IsStaffEvent(const CEVENT& ev)
     }
     return FALSE;
 }
+
+// function statics: the events' text payloads are made after the engine's
+CEVENT& StaffChordTemplate()
+{
+    static CEVENT s_ev(EVK_CHORD, "C");
+    return s_ev;
+}
+
+CEVENT& StaffHairpinTemplate()
+{
+    static CEVENT s_ev(EVK_HAIRPIN);
+    return s_ev;
+}
+
+CEVENT& StaffPedalDownTemplate()
+{
+    static CEVENT s_ev(EVK_CONTROL, 64, 127);
+    return s_ev;
+}
+
+CEVENT& StaffLastPickedPedal()
+{
+    static CEVENT s_ev = [] { CEVENT e; e.m_bKind = 0; return e; }();
+    return s_ev;
+}

@@ -260,3 +260,11 @@ void ComputeRowHeights(CStaffLayout* pv, BOOL* pbChanged);
 // the events a Staff view shows and selects: notes, lyrics, expressions,
 // hairpins, chords, and sustain-pedal controllers while pedals are shown
 BOOL IsStaffEvent(const CEVENT& ev);
+
+// The Draw tool's template events, made on first use: a chord "C", a hairpin,
+// a pedal down, and the last pedal event picked (kind 0 until one is stored;
+// the Draw tool uses the pedal-down template while it is).
+CEVENT& StaffChordTemplate();
+CEVENT& StaffHairpinTemplate();
+CEVENT& StaffPedalDownTemplate();
+CEVENT& StaffLastPickedPedal();

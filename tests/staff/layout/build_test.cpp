@@ -265,3 +265,14 @@ TEST_F(BuildTest, StaffEventsAreTheShownKinds)
         EXPECT_EQ(c.bIn, IsStaffEvent(e)) << c.nKind << " " << c.n1 << " " << c.bPedals;
     }
 }
+
+TEST(StaffTemplates, TheDrawToolStartsFromThese)
+{
+    EXPECT_EQ(EVK_CHORD, StaffChordTemplate().GETKIND());
+    EXPECT_STREQ("C", StaffChordTemplate().GETTEXT());
+    EXPECT_EQ(EVK_HAIRPIN, StaffHairpinTemplate().GETKIND());
+    EXPECT_EQ(EVK_CONTROL, StaffPedalDownTemplate().GETKIND());
+    EXPECT_EQ(64, StaffPedalDownTemplate().GETKEY());
+    EXPECT_EQ(127, StaffPedalDownTemplate().GETVELOCITY());
+    EXPECT_EQ(0, StaffLastPickedPedal().GETKIND());
+}
