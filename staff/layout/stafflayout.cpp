@@ -9,6 +9,10 @@ BOOL g_bStaffShowPedalEvents = TRUE;
 BOOL g_bStaffShowChordGrids = TRUE;
 int g_nStaffPreScanMeasures = 16;
 
+// every node fits the arena's size classes
+static_assert(sizeof(CNoteItem) <= 64 && sizeof(CVoiceSegment) <= 64 && sizeof(CStaffVoice) <= 64
+              && sizeof(CTextItem) <= 64, "a layout node is at most 64 bytes");
+
 // ---------------------------------------------------------------------------
 // The arena: chunks carved front to back, freed nodes kept per size class
 
