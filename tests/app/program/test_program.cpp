@@ -8,7 +8,9 @@
 #include <vector>
 #include "support/childprogram.h"
 #include "support/screenshot.h"
+#include "support/modaldriver.h"
 #include "resource.h"
+#include "shell/dialogs/colors.h"
 
 namespace {
 
@@ -88,7 +90,8 @@ struct SongNote { int nKey; const char* pszLyric; };
 
 // what the song holds, which the views must show
 const char s_szTrackName[] = "Sonvale Melody";
-const SongNote s_aNotes[] = { { 60, "Hel-" }, { 64, "lo" }, { 67, "world" }, { 72, "again" } };
+// in the keys a new Piano roll shows
+const SongNote s_aNotes[] = { { 67, "Hel-" }, { 72, "lo" }, { 76, "world" }, { 79, "again" } };
 
 std::string WriteSong(const std::string& path)
 {
@@ -198,7 +201,58 @@ std::string ChildOfClass(HWND hwndView, const char* pszClass)
     return FindWindowExA(hwndView, NULL, pszClass, NULL) ? "" : std::string("no ") + pszClass + " pane";
 }
 
-std::string PianoRollShows(HWND hwnd) { return ChildOfClass(hwnd, "NV.2") + ChildOfClass(hwnd, "NV.4"); }
+// the pixels of colour cr in the window's client area as the screen shows it
+int CountPixels(HWND hwnd, COLORREF cr)
+{
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    POINT pt = { 0, 0 };
+    ClientToScreen(hwnd, &pt);
+    int cx = rc.right, cy = rc.bottom;
+    if (cx <= 0 || cy <= 0) return 0;
+    HDC hdcScreen = GetDC(NULL);
+    BITMAPINFOHEADER bih = { sizeof bih, cx, -cy, 1, 32, BI_RGB };
+    void* pBits = NULL;
+    HBITMAP hbm = CreateDIBSection(hdcScreen, (BITMAPINFO*)&bih, DIB_RGB_COLORS, &pBits, NULL, 0);
+    HDC hdcMem = CreateCompatibleDC(hdcScreen);
+    HGDIOBJ hOld = SelectObject(hdcMem, hbm);
+    BitBlt(hdcMem, 0, 0, cx, cy, hdcScreen, pt.x, pt.y, SRCCOPY);
+    GdiFlush();
+    int n = 0;
+    const DWORD* pdw = (const DWORD*)pBits;
+    DWORD dwWant = (DWORD)GetRValue(cr) << 16 | (DWORD)GetGValue(cr) << 8 | GetBValue(cr);
+    for (int i = 0; pdw && i < cx * cy; i++)
+        if ((pdw[i] & 0xFFFFFF) == dwWant) n++;
+    SelectObject(hdcMem, hOld);
+    DeleteDC(hdcMem);
+    DeleteObject(hbm);
+    ReleaseDC(NULL, hdcScreen);
+    return n;
+}
+
+COLORREF BrushColour(HBRUSH hbr)
+{
+    LOGBRUSH lb = {};
+    GetObject(hbr, sizeof lb, &lb);
+    return lb.lbColor;
+}
+
+// the notes drawn as bars in the clips' colours (the default colours: the
+// program's INI file names none)
+std::string PianoRollShows(HWND hwnd)
+{
+    std::string s = ChildOfClass(hwnd, "NV.2") + ChildOfClass(hwnd, "NV.4");
+    HWND hwndNotes = FindWindowExA(hwnd, NULL, "NV.2", NULL);
+    if (!hwndNotes) return s;
+    int n = 0;
+    WaitUntil([&] {
+        n = CountPixels(hwndNotes, BrushColour(GetActiveClipsBrush()))
+          + CountPixels(hwndNotes, BrushColour(GetInactiveClipsBrush()));
+        return n >= 4 * 20;
+    }, VIEW_MS);
+    if (n < 4 * 20) s += "notes pane shows no notes (" + std::to_string(n) + " pixels of the notes' colours)";
+    return s;
+}
 std::string ControllersShows(HWND hwnd) { return ChildOfClass(hwnd, "CV.2"); }
 std::string EventListShows(HWND) { return ""; }
 
@@ -242,6 +296,9 @@ std::string MenuName(int idm)
 
 TEST(Program, EveryViewOfTheViewMenuShowsTheSong)
 {
+    // the colours the program draws with, from the same defaults
+    EnsureShellTestSetup();
+    LoadColorAssignments();
     std::string folder = MakeProgramFolder("views", s_szBaseIni);
     std::string song = WriteSong(folder + "SONG.MID");
     ASSERT_FALSE(song.empty());
@@ -277,6 +334,7 @@ TEST(Program, EveryViewOfTheViewMenuShowsTheSong)
         std::string want = name + " - Track 1: " + s_szTrackName;
         EXPECT_EQ(TextOf(hwndView), want);
         EXPECT_EQ(v.pfnShows(hwndView), "");
+        SaveScreenshot("view-" + name, hwndView);
     }
     SaveScreenshot("views");
     ExitProgram(child, hwndFrame);
