@@ -175,6 +175,16 @@ TEST(Program, FirstStartReachesTheFrameWithEitherAnswer)
         ASSERT_TRUE(child.WaitUntilReady(hwnd, START_MS));
         ASSERT_FALSE(child.boxes.empty());
         EXPECT_EQ(child.boxes[0], question);
+        if (c.idAnswer == IDCANCEL) {
+            EXPECT_EQ(child.boxes.size(), 1u) << child.boxes.back();
+        } else {
+            // the search ran and told its outcome: nothing found, or another
+            // program's settings offered (and declined)
+            ASSERT_GE(child.boxes.size(), 2u);
+            const std::string& last = child.boxes.back();
+            EXPECT_TRUE(last == LoadText(IDS_FIRST_RUN_NONE)
+                        || last.rfind(LoadText(IDS_FIRST_RUN_CONFIRM).substr(0, 30), 0) == 0) << last;
+        }
         for (const std::string& box : child.boxes)
             EXPECT_NE(box, LoadText(IDS_OUT_OF_MEMORY));
         ExitProgram(child, hwnd);
