@@ -264,7 +264,22 @@ std::string PianoRollShows(HWND hwnd)
     return s;
 }
 std::string ControllersShows(HWND hwnd) { return ChildOfClass(hwnd, "CV.2"); }
-std::string EventListShows(HWND) { return ""; }
+
+// a row for each of the song's events, its text in the colour of its kind:
+// notes, the controller, the lyrics
+std::string EventListShows(HWND hwnd)
+{
+    static const struct { int nRole; const char* pszKind; } s_aKinds[] = {
+        { CR_EVNOTE, "note" }, { CR_EVCONTROL, "controller" }, { CR_EVSPECIAL, "lyric" },
+    };
+    std::string s;
+    for (const auto& k : s_aKinds) {
+        int n = 0;
+        WaitUntil([&] { return (n = CountPixels(hwnd, GetRoleColor(k.nRole))) >= 20; }, VIEW_MS);
+        if (n < 20) s += std::string("no ") + k.pszKind + " rows; ";
+    }
+    return s;
+}
 
 // the lyrics of the track's notes, in order, in the view's text
 std::string LyricsShows(HWND hwnd)
