@@ -86,12 +86,14 @@ void PutTrack(std::vector<unsigned char>& file, const std::vector<unsigned char>
     file.insert(file.end(), t.begin(), t.end());
 }
 
-struct SongNote { int nKey; const char* pszLyric; };
+struct SongNote { int nKey; const char* pszLyric; int nModulation; };
 
 // what the song holds, which the views must show
 const char s_szTrackName[] = "Sonvale Melody";
 // in the keys a new Piano roll shows
-const SongNote s_aNotes[] = { { 67, "Hel-" }, { 72, "lo" }, { 76, "world" }, { 79, "again" } };
+// in the keys a new Piano roll shows, each with a value of the controller a
+// new Controllers view shows (modulation)
+const SongNote s_aNotes[] = { { 67, "Hel-", 40 }, { 72, "lo", 60 }, { 76, "world", 80 }, { 79, "again", 100 } };
 
 std::string WriteSong(const std::string& path)
 {
@@ -108,6 +110,8 @@ std::string WriteSong(const std::string& path)
         PutMeta(melody, 0, 0x05, n.pszLyric);
         PutVarLen(melody, 0);
         melody.insert(melody.end(), { 0x90, (unsigned char)n.nKey, 96 });
+        PutVarLen(melody, 0);
+        melody.insert(melody.end(), { 0xB0, 1, (unsigned char)n.nModulation });
         PutVarLen(melody, 480);
         melody.insert(melody.end(), { 0x80, (unsigned char)n.nKey, 0 });
     }
@@ -263,7 +267,27 @@ std::string PianoRollShows(HWND hwnd)
     if (n < 4 * 20) s += "notes pane shows no notes (" + std::to_string(n) + " pixels of the notes' colours)";
     return s;
 }
-std::string ControllersShows(HWND hwnd) { return ChildOfClass(hwnd, "CV.2"); }
+
+COLORREF PenColour(HPEN hpen)
+{
+    LOGPEN lp = {};
+    GetObject(hpen, sizeof lp, &lp);
+    return lp.lopnColor;
+}
+
+// the modulation values drawn as bars in the clips' colours
+std::string ControllersShows(HWND hwnd)
+{
+    HWND hwndGraph = FindWindowExA(hwnd, NULL, "CV.2", NULL);
+    if (!hwndGraph) return "no CV.2 pane";
+    int n = 0;
+    WaitUntil([&] {
+        n = CountPixels(hwndGraph, PenColour(GetActiveClipsPen()))
+          + CountPixels(hwndGraph, PenColour(GetInactiveClipsPen()));
+        return n >= 4 * 20;
+    }, VIEW_MS);
+    return n >= 4 * 20 ? "" : "graph shows no values (" + std::to_string(n) + " pixels of the clips' colours)";
+}
 
 // a row for each of the song's events, its text in the colour of its kind:
 // notes, the controller, the lyrics
