@@ -759,6 +759,7 @@ BOOL RegisterPianoRollClasses(HINSTANCE hInst)
     return RegisterClassRows(hInst, s_aRows);
 }
 
+// nothing left for after the frame: the classes are registered at start-up
 BOOL InitPianoRollView(HWND)
 {
     return TRUE;
