@@ -4,23 +4,26 @@ BUILD  ?= build
 NATIVE ?= $(BUILD)/native
 JOBS   ?= $(shell nproc)
 
-.PHONY: all deps build native run test bench fuzz clean
+.PHONY: all deps configure build native run test bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 native: deps
 	cmake -S . -B $(NATIVE) >/dev/null
 	cmake --build $(NATIVE) -j $(JOBS)
 
-run: build
-	scripts/run.sh $(BUILD)
+# only the program and what lies beside it; the Wine prefix is made meanwhile
+run: configure
+	scripts/run.sh --build-with "cmake --build $(BUILD) -j $(JOBS) --target winmolv" $(BUILD)
 
 test: build native
 	scripts/test.sh $(BUILD) $(NATIVE)

@@ -47,8 +47,6 @@ void AddToolsMenuItem(HWND hwndFrame);
 void AddSendMenuItem(HWND hwndFrame);
 void UpdateRecentFilesMenu();
 LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
-// "SemiStatic" registered when no one has yet
-BOOL EnsureSemiStaticClass(HINSTANCE hInst);
 // the main window's title with the song's name and modified mark
 void UpdateMainTitle();
 
@@ -64,6 +62,19 @@ BOOL LoadKeyBindings();
 BOOL InitEventFilters(int nSlot, int nInclude);
 // the audio editing's progress object, handed to the audio engine once
 CAUDPROGRESSADVISE* GetProgressAdvise();
+// the classes of the views not built yet (stand-ins in app/standin/viewclasses.cpp);
+// each answers FALSE at the first class that cannot be registered
+BOOL RegisterEnvelopeClass(HINSTANCE hInst);
+BOOL RegisterTempoViewClasses(HINSTANCE hInst);
+BOOL RegisterMeterViewClass(HINSTANCE hInst);
+BOOL RegisterAudioViewClasses(HINSTANCE hInst);
+BOOL RegisterAudioMeterClass(HINSTANCE hInst);
+BOOL RegisterStaffViewClasses(HINSTANCE hInst);
+BOOL RegisterMarkersViewClass(HINSTANCE hInst);
+BOOL RegisterBigTimeViewClass(HINSTANCE hInst);
+BOOL RegisterSysxViewClass(HINSTANCE hInst);
+BOOL RegisterFadersViewClass(HINSTANCE hInst);
+BOOL RegisterPlayListViewClass(HINSTANCE hInst);
 // class-registration steps of views that do more than register
 BOOL InitQelViewClass();
 void ProbeHyphenator();

@@ -76,12 +76,6 @@ void RecalcLayout()
                                               g_cbar.arc, &g_cbar.size);
 }
 
-BOOL EnsureClass(HINSTANCE hInst, LPCSTR pszClass, BOOL (*pfnRegister)(HINSTANCE))
-{
-    WNDCLASS wc;
-    return GetClassInfo(hInst, pszClass, &wc) || pfnRegister(hInst);
-}
-
 void PostToFrame(int id, UINT nNotify, HWND hwndCtl)
 {
     PostMessage(g_hwndFrame, WM_COMMAND, MAKEWPARAM(id, nNotify), (LPARAM)hwndCtl);
@@ -635,12 +629,6 @@ int GetControlBarState(int* pcx, int* pcy)
 BOOL CreateControlBar(HWND hwndFrame)
 {
     HINSTANCE hInst = Instance();
-    // a frame made without the start-up's class registrations (the tests) still
-    // gets its bar; "SemiStatic" is the frame's own need
-    if (!EnsureClass(hInst, s_szClass, RegisterControlBarClass)
-        || !EnsureClass(hInst, g_szChkBitClass, RegisterChkBitClass)
-        || !EnsureClass(hInst, g_szSpinCtrlClass, RegisterSpinCtrlClass))
-        return FALSE;
     g_cbar.Reset();
     g_cbar.nMaxTempo = SEQ_MAXTEMPO;
     g_cbar.nMinTempo = SEQ_MINTEMPO;

@@ -38,8 +38,8 @@ static BOOL StartWithEngine(HINSTANCE hInst, int nCmdShow)
     int argc = __argc > 1 ? __argc - 1 : 0;
     char* const* argv = __argc > 1 ? __argv + 1 : NULL;
     // the system draws dialogs and controls three-dimensional itself: no kit to
-    // register between the classes and the main initialisation
-    if (!RegisterClasses() || !InitApplication(hInst, argc, argv, nCmdShow)) {
+    // register before the main initialisation
+    if (!InitApplication(hInst, argc, argv, nCmdShow)) {
         ShowAboutBox(3);        // a splash would stay over the message until the end
         CloseEngine();
         DeleteFonts();
@@ -67,6 +67,12 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nCmdShow)
     SetIniFile(NULL, "WINMOLV.INI");
     if (!IsAcmInstalled()) {
         ErrorMsgId(IDS_NO_ACM);
+        return 0;
+    }
+    // the classes come before the engine: the first start's search window,
+    // shown while the engine opens, is made of them
+    if (!RegisterClasses()) {
+        ErrorMsgId(IDS_OUT_OF_MEMORY);
         return 0;
     }
     if (!OpenEngine())

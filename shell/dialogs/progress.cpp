@@ -208,7 +208,6 @@ static void OngoingOnInitDialog(HWND hwnd, UINT uOptions)
     GetWindowText(hwndStatus, szText, sizeof szText);
     DestroyWindow(hwndStatus);
     HINSTANCE hInst = GetModuleHandle(NULL);
-    EnsureSemiStaticClass(hInst);
     // style 1: centred
     hwndStatus = CreateWindow("SemiStatic", szText, WS_CHILD | WS_VISIBLE | 1, rc.left, rc.top,
                               rc.right - rc.left, rc.bottom - rc.top, hwnd,

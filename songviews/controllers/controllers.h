@@ -44,6 +44,8 @@ LRESULT CALLBACK ControllersWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 LRESULT CALLBACK CtrlGraphWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK CtrlRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK CtrlScaleWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// "CV.1" to "CV.4"; FALSE at the first that cannot be registered
+BOOL RegisterControllersClasses(HINSTANCE hInst);
 
 CControllersView* ControllersViewFromHwnd(HWND hwnd);
 // accepted: the event's value in *pnValue (0 otherwise)

@@ -19,6 +19,7 @@
 #include "app/controlbar/controlbar.h"
 #include "shell/viewbase/tempcursor.h"
 #include "core/transport/transport.h"
+#include "shell/helpers/classrows.h"
 
 const char g_szControllersSection[] = "Controllers View";
 static const char s_szClass[] = "CV.1";
@@ -819,4 +820,15 @@ LRESULT CALLBACK ControllersWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     }
     CControllersView* pView = ControllersViewFromHwnd(hwnd);
     return pView ? ControllersProc(pView, hwnd, msg, wParam, lParam) : DefViewProc(hwnd, msg, wParam, lParam);
+}
+
+BOOL RegisterControllersClasses(HINSTANCE hInst)
+{
+    static const ClassRow s_aRows[] = {
+        { "CV.1", 0, 0, "ContView", CLASS_SYSCURSOR(IDC_ARROW), BR_FACE, ControllersWndProc },
+        { "CV.2", 0, 0, NULL, NULL, FALSE, BR_NONE, CtrlGraphWndProc },
+        { "CV.3", CS_HREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_FACE, CtrlRulerWndProc },
+        { "CV.4", 0, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_NONE, CtrlScaleWndProc },
+    };
+    return RegisterClassRows(hInst, s_aRows);
 }

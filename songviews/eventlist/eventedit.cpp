@@ -24,6 +24,7 @@
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/lockptr.h"
 #include "views/print/print.h"
+#include "shell/helpers/classrows.h"
 
 #define COLX(c) ((int)g_eventListColumns[c].wX)
 #define COLW(c) ((int)g_eventListColumns[c].wWidth)
@@ -1154,4 +1155,12 @@ BOOL CloseEventListView(HWND hwnd)
         return FALSE;
     SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
     return TRUE;
+}
+
+BOOL RegisterEventListClass(HINSTANCE hInst)
+{
+    static const ClassRow s_aRows[] = {
+        { "EV.1", CS_DBLCLKS, 0, "EvtView", CLASS_SYSCURSOR(IDC_ARROW), BR_NONE, EventListWndProc },
+    };
+    return RegisterClassRows(hInst, s_aRows);
 }

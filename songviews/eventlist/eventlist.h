@@ -65,6 +65,8 @@ CNAMELIST* DefaultNoteNames();
 BOOL OpenEventListView(BOOL bFlag);
 BOOL CloseEventListView(HWND hwnd);
 LRESULT CALLBACK EventListWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// "EV.1" with EventListWndProc; FALSE when it cannot be registered
+BOOL RegisterEventListClass(HINSTANCE hInst);
 
 void EventListScroll(CEventListView* pView, BOOL bMoveCursor, int nThumb, int nCode, HWND hwnd);
 BOOL EventListHitTest(CEventListView* pView, int x, int y, RECT* prcCell, HWND hwnd);

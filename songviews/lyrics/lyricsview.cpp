@@ -18,6 +18,7 @@
 #include "shell/viewbase/tempcursor.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/progress.h"
+#include "shell/helpers/classrows.h"
 
 WORD g_nLyricsUpdateDelay = 1000;
 BOOL g_bHyphenatorAvailable;
@@ -535,4 +536,13 @@ LRESULT CALLBACK LyricsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return lParam ? ((CLockPtrSet*)lParam)->Add(pView->m_pTrack) : FALSE;
     }
     return DefViewProc(hwnd, msg, wParam, lParam);
+}
+
+BOOL RegisterLyricsClass(HINSTANCE hInst)
+{
+    static const ClassRow s_aRows[] = {
+        { "LV.1", 0, 0, "LyrcView", CLASS_SYSCURSOR(IDC_ARROW), BR_FACE, LyricsWndProc },
+    };
+    ProbeHyphenator();
+    return RegisterClassRows(hInst, s_aRows);
 }

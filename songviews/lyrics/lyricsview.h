@@ -33,6 +33,8 @@ typedef int (__cdecl *PFNHYPHENATEWORD)(const char* pszIn, char* pszOut, short c
 BOOL OpenLyricsView();
 BOOL CloseLyricsView(HWND hwnd);
 LRESULT CALLBACK LyricsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// probes the hyphenator, then registers "LV.1"; FALSE when it cannot be registered
+BOOL RegisterLyricsClass(HINSTANCE hInst);
 CLyricsView* LyricsViewFromHwnd(HWND hwnd);
 void LyricsCreateFonts(CLyricsView* pView);
 void LyricsReloadText(CLyricsView* pView);

@@ -16,6 +16,7 @@
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/viewproto.h"
 #include "orvutil.h"
+#include "shell/helpers/classrows.h"
 
 const char g_szPianoRollSection[] = "Piano-roll View";
 
@@ -742,29 +743,24 @@ LRESULT CALLBACK PianoRollWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     return DefViewProc(hwnd, msg, wParam, lParam);
 }
 
+// The size bar and the velocity scale paint only their edges and lines: the
+// face brush fills the rest.
+BOOL RegisterPianoRollClasses(HINSTANCE hInst)
+{
+    static const ClassRow s_aRows[] = {
+        { PIANOROLL_CLASS, 0, 0, "NoteView", CLASS_SYSCURSOR(IDC_ARROW), BR_FACE, PianoRollWndProc },
+        { NOTEPANE_CLASS, 0, 0, NULL, NULL, FALSE, BR_NONE, NotePaneWndProc },
+        { PIANORULER_CLASS, CS_HREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_FACE, PianoRulerWndProc },
+        { KEYBOARD_CLASS, CS_VREDRAW | CS_DBLCLKS, 0, NULL, "FINGER", FALSE, BR_WHITE, KeyboardPaneWndProc },
+        { VELSIZEBAR_CLASS, CS_HREDRAW | CS_DBLCLKS, 0, NULL, "SIZEBARV", FALSE, BR_FACE, VelSizeBarWndProc },
+        { VELPANE_CLASS, 0, 0, NULL, "PENCIL", FALSE, BR_NONE, VelocityPaneWndProc },
+        { VELSCALE_CLASS, CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_FACE, VelocityScaleWndProc },
+    };
+    return RegisterClassRows(hInst, s_aRows);
+}
+
+// nothing left for after the frame: the classes are registered at start-up
 BOOL InitPianoRollView(HWND)
 {
-    HINSTANCE hInst = GetModuleHandle(NULL);
-    struct { LPCSTR psz; WNDPROC pfn; UINT style; HBRUSH hbr; LPCSTR pszCursor; } a[] = {
-        { PIANOROLL_CLASS, PianoRollWndProc, 0, (HBRUSH)(COLOR_BTNFACE + 1), IDC_ARROW },
-        { NOTEPANE_CLASS, NotePaneWndProc, 0, NULL, NULL },
-        { PIANORULER_CLASS, PianoRulerWndProc, 0, (HBRUSH)(COLOR_BTNFACE + 1), IDC_ARROW },
-        { KEYBOARD_CLASS, KeyboardPaneWndProc, CS_DBLCLKS, (HBRUSH)(COLOR_WINDOW + 1), IDC_ARROW },
-        { VELSIZEBAR_CLASS, VelSizeBarWndProc, CS_DBLCLKS, (HBRUSH)(COLOR_BTNFACE + 1), IDC_SIZENS },
-        { VELPANE_CLASS, VelocityPaneWndProc, 0, NULL, IDC_ARROW },
-        { VELSCALE_CLASS, VelocityScaleWndProc, 0, (HBRUSH)(COLOR_BTNFACE + 1), IDC_ARROW },
-    };
-    for (auto& r : a) {
-        WNDCLASS wc = {};
-        if (GetClassInfo(hInst, r.psz, &wc)) continue;
-        wc.style = r.style;
-        wc.lpfnWndProc = r.pfn;
-        wc.hInstance = hInst;
-        wc.hCursor = r.pszCursor ? LoadCursor(NULL, r.pszCursor) : NULL;
-        wc.hbrBackground = r.hbr;
-        wc.lpszClassName = r.psz;
-        if (r.pfn == PianoRollWndProc) wc.hIcon = LoadIcon(hInst, "NOTEVIEW");
-        if (!RegisterClass(&wc)) return FALSE;
-    }
     return TRUE;
 }

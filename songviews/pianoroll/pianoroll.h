@@ -155,6 +155,8 @@ public:
 };
 
 // the frame
+// "NV.1" to "NV.7"; FALSE at the first that cannot be registered
+BOOL RegisterPianoRollClasses(HINSTANCE hInst);
 BOOL InitPianoRollView(HWND hwndFrame);
 #include "songviews/pianoroll/pianorollopen.h"
 CPianoRollView* PianoRollFromHwnd(HWND hwnd);

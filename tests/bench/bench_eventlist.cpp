@@ -108,7 +108,7 @@ int main()
     WNDCLASS wcBare = wc;
     wcBare.lpfnWndProc = BareProc;
     wcBare.lpszClassName = "BENCHBARE";
-    if (!CreateFonts() || !RegisterFrameClass(hInst) || !EnsureSemiStaticClass(hInst) || !RegisterClass(&wc)
+    if (!CreateFonts() || !RegisterFrameClass(hInst) || !RegisterControlClasses(hInst) || !RegisterControlBarClass(hInst) || !RegisterClass(&wc)
         || !RegisterClass(&wcBare)) {
         printf("set-up failed\n");
         return 1;

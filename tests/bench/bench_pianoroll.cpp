@@ -32,7 +32,7 @@ int main()
     InitColors();
     LoadColorAssignments();
     CreateRolePens();
-    InitPianoRollView(NULL);
+    RegisterPianoRollClasses(hInst);
     CSEQ* pSeq = CSEQ::CREATE();
     g_pSeq = pSeq;
     pSeq->m_nTimebase = 480;

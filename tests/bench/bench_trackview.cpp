@@ -32,7 +32,7 @@ int main()
     DeleteFile((std::string(szDir) + "BENCHTV.INI").c_str());
     SetIniFile(szDir, "BENCHTV.INI");
     HINSTANCE hInst = GetModuleHandle(NULL);
-    if (!CreateFonts() || !RegisterFrameClass(hInst) || !EnsureSemiStaticClass(hInst)
+    if (!CreateFonts() || !RegisterFrameClass(hInst) || !RegisterControlClasses(hInst) || !RegisterControlBarClass(hInst)
         || !RegisterChkBitClass(hInst) || !RegisterTrackViewClasses(hInst)) {
         printf("set-up failed\n");
         return 1;

@@ -145,10 +145,23 @@ BOOL CChildProgram::AnswerBoxes()
         for (HWND h : m_answered) bKnown = bKnown || h == hwnd;
         if (bKnown) continue;
         m_answered.push_back(hwnd);
-        boxes.push_back(BoxText(hwnd));
-        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)hwndOk);
+        std::string text = BoxText(hwnd);
+        boxes.push_back(text);
+        int id = IDOK;
+        for (const auto& r : m_rules)
+            if (text.rfind(r.first, 0) == 0) {
+                id = r.second;
+                break;
+            }
+        HWND hwndButton = GetDlgItem(hwnd, id);
+        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)(hwndButton ? hwndButton : hwndOk));
     }
     return bAny;
+}
+
+void CChildProgram::AnswerWith(const std::string& textStart, int idButton)
+{
+    m_rules.emplace_back(textStart, idButton);
 }
 
 BOOL CChildProgram::WaitUntilReady(HWND hwndFrame, DWORD dwMs)

@@ -42,8 +42,13 @@ public:
     DWORD ExitCode() const;
     DWORD Pid() const { return m_pi.dwProcessId; }
 
+    // a box whose text starts with textStart is answered with idButton (IDOK
+    // when no rule matches)
+    void AnswerWith(const std::string& textStart, int idButton);
+
     std::vector<std::string> boxes;     // the texts of the boxes answered, in order
 private:
     PROCESS_INFORMATION m_pi = {};
     std::vector<HWND> m_answered;
+    std::vector<std::pair<std::string, int>> m_rules;
 };

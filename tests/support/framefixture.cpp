@@ -5,7 +5,25 @@
 #include "app/frame/frame.h"
 #include "app/hooks.h"
 #include "app/frame/msgloop.h"
+#include "shell/dialogs/controls.h"
 #include "shell/viewbase/viewproto.h"
+
+void EnsureFrameClasses()
+{
+    static const struct { LPCSTR pszClass; BOOL (*pfnRegister)(HINSTANCE); } s_aOwners[] = {
+        { g_szFrameClass, RegisterFrameClass },
+        { g_szSemiStaticClass, RegisterSemiStaticClass },
+        { g_szChkBitClass, RegisterChkBitClass },
+        { g_szSpinCtrlClass, RegisterSpinCtrlClass },
+        { "CPL.1", RegisterControlBarClass },
+    };
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    for (const auto& o : s_aOwners) {
+        WNDCLASS wc;
+        if (!GetClassInfo(hInst, o.pszClass, &wc))
+            o.pfnRegister(hInst);
+    }
+}
 
 CTestFrame::CTestFrame(int cx, int cy)
 {
@@ -17,10 +35,7 @@ CTestFrame::CTestFrame(int cx, int cy)
     // an unmodified song: closing the frame asks no save question
     g_nChanges = 0;
     HINSTANCE hInst = GetModuleHandle(NULL);
-    WNDCLASS wc;
-    if (!GetClassInfo(hInst, g_szFrameClass, &wc))
-        RegisterFrameClass(hInst);
-    EnsureSemiStaticClass(hInst);
+    EnsureFrameClasses();
     LoadAcceleratorTables(hInst);
     m_hwnd = CreateFrameWindow(hInst, 20, 20, cx, cy, SW_SHOWNORMAL);
     if (m_hwnd) {

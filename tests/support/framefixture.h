@@ -2,6 +2,10 @@
 #pragma once
 #include <windows.h>
 
+// The classes a frame is made of, each registered by its owner when it is
+// not there yet: the frame, the custom controls and the control bar.
+void EnsureFrameClasses();
+
 class CTestFrame {
 public:
     CTestFrame(int cx = 640, int cy = 480);

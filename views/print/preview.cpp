@@ -10,6 +10,7 @@
 #include "app/frame/statusline.h"
 #include "shell/helpers/fonts.h"
 #include "shell/viewbase/tempcursor.h"
+#include "shell/helpers/classrows.h"
 
 namespace {
 
@@ -532,4 +533,14 @@ void FrameOnWinIniChange(LPCSTR pszSection)
     GlobalUnlock(g_hDevNames);
     if (!*szEntry)
         RunFullWindowChild(NULL);
+}
+
+// the preview is a full-window child of the frame, not an MDI view
+BOOL RegisterPreviewClasses(HINSTANCE hInst)
+{
+    static const ClassRow s_aRows[] = {
+        { "PRINT.1", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_FACE, PreviewFrameWndProc },
+        { "PRINT.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, "MAGNIFY", FALSE, BR_WHITE, PreviewPageWndProc },
+    };
+    return RegisterClassRows(hInst, s_aRows);
 }

@@ -56,6 +56,8 @@ void FormatPrintStatus(LPSTR pszBuf, int cchBuf, int nPage, int nPass, int nPass
 // the preview's window procedures ("PRINT.1" and "PRINT.2")
 LRESULT CALLBACK PreviewFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PreviewPageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// "PRINT.1" and "PRINT.2"; FALSE at the first that cannot be registered
+BOOL RegisterPreviewClasses(HINSTANCE hInst);
 // the preview's window while one runs, else 0
 HWND GetPreviewWindow();
 

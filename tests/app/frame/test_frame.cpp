@@ -312,7 +312,7 @@ TEST(Frame, FailedCreationKeepsTheRememberedLayout)
     BOOL bRemember = g_bRememberWindows;
     g_bRememberWindows = TRUE;
     HWND hwnd = CreateFrameWindow(hInst, 20, 20, 320, 240, SW_SHOWNORMAL);
-    EnsureSemiStaticClass(hInst);
+    EnsureFrameClasses();
     g_bRememberWindows = bRemember;
     MSG msg;
     while (PeekMessage(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
@@ -367,7 +367,7 @@ TEST(Frame, FailedCreationLeavesItsMessageToBeRead)
     s_bRefusedGotDestroy = FALSE;
     HWND hwnd = CreateWindow(wc.lpszClassName, "frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                              20, 20, 320, 240, NULL, NULL, hInst, (LPVOID)(INT_PTR)SW_SHOWNORMAL);
-    EnsureSemiStaticClass(hInst);
+    EnsureFrameClasses();
     UnregisterClass(wc.lpszClassName, hInst);
     EXPECT_TRUE(s_bRefusedGotDestroy);
     EXPECT_EQ(hwnd, (HWND)NULL);

@@ -7,6 +7,7 @@
 #include "resource.h"
 #include "shell/helpers/fonts.h"
 #include "shell/dialogs/progress.h"
+#include "shell/dialogs/controls.h"
 #include "shell/viewbase/tempcursor.h"
 
 TEST(PercentDone, ClampsAndDoesNotOverflow)
@@ -34,6 +35,10 @@ protected:
     void SetUp() override
     {
         EnsureShellTestSetup();
+        // the status text is a "SemiStatic", registered at start-up by its owner
+        WNDCLASS wc;
+        if (!GetClassInfo(GetModuleHandle(NULL), g_szSemiStaticClass, &wc))
+            ASSERT_TRUE(RegisterSemiStaticClass(GetModuleHandle(NULL)));
         ASSERT_NE(s_hwndOwner, (HWND)NULL);
         m_hwndOwner = s_hwndOwner;
     }

@@ -58,6 +58,8 @@ protected:
         InitColors();
         LoadColorAssignments();
         CreateRolePens();
+        if (!GetClassInfo(GetModuleHandle(NULL), PIANOROLL_CLASS, &wc))
+            ASSERT_TRUE(RegisterPianoRollClasses(GetModuleHandle(NULL)));
         ASSERT_TRUE(InitPianoRollView(m_frame->hwnd()));
         WritePrivateProfileString(g_szPianoRollSection, NULL, NULL, GetIniFile());
         if (!g_pSeq) g_pSeq = CSEQ::CREATE();

@@ -8,6 +8,13 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "app/frame/openengine.h"
+#include "app/frame/frame.h"
+#include "songviews/track/trackview.h"
+#include "songviews/eventlist/eventlist.h"
+#include "songviews/pianoroll/pianoroll.h"
+#include "songviews/controllers/controllers.h"
+#include "songviews/lyrics/lyricsview.h"
+#include "views/print/print.h"
 
 namespace {
 
@@ -193,9 +200,10 @@ const ClassCase s_aClasses[] = {
     { "NV.2", 0, 0, CUR_NONE, BR_NONE },
     { "NV.3", CS_HREDRAW, 0, CUR_ARROW, BR_FACE },
     { "NV.4", CS_VREDRAW | CS_DBLCLKS, 0, CUR_OWN, BR_WHITE },
-    { "NV.5", CS_HREDRAW | CS_DBLCLKS, 0, CUR_OWN, BR_NONE },
+    // the size bar and the velocity scale paint only edges and lines: the face fills the rest
+    { "NV.5", CS_HREDRAW | CS_DBLCLKS, 0, CUR_OWN, BR_FACE },
     { "NV.6", 0, 0, CUR_OWN, BR_NONE },
-    { "NV.7", CS_VREDRAW, 0, CUR_ARROW, BR_NONE },
+    { "NV.7", CS_VREDRAW, 0, CUR_ARROW, BR_FACE },
     { "SV.1", CS_HREDRAW | CS_VREDRAW, 4, CUR_ARROW, BR_FACE },
     { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, CUR_ARROW, BR_WHITE },
     { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, CUR_ARROW, BR_NONE },
@@ -256,6 +264,32 @@ TEST_F(StartupClasses, EveryClassAsTheTableSays)
     ASSERT_TRUE(GetClassInfo(GetModuleHandle(NULL), "MolveranMDIFrame", &wc));
     EXPECT_STREQ(wc.lpszMenuName, "WINMOLV");
     EXPECT_NE(wc.hIcon, (HICON)NULL);
+}
+
+// Each built window's class is registered by the code that owns it, with its
+// own procedure: a class taken first by a generic procedure (the views'
+// default) made its window an empty one with no title.
+TEST_F(StartupClasses, EachBuiltClassHasItsOwnersProcedure)
+{
+    static const struct { const char* pszClass; WNDPROC pfn; } s_aOwners[] = {
+        { "MolveranMDIFrame", FrameWndProc },
+        { "TV.1", TrackViewWndProc }, { "TV.2", TrackPaneWndProc }, { "TV.4", ClipsPaneWndProc },
+        { "EV.1", EventListWndProc },
+        { "NV.1", PianoRollWndProc }, { "NV.2", NotePaneWndProc }, { "NV.3", PianoRulerWndProc },
+        { "NV.4", KeyboardPaneWndProc }, { "NV.5", VelSizeBarWndProc },
+        { "NV.6", VelocityPaneWndProc }, { "NV.7", VelocityScaleWndProc },
+        { "CV.1", ControllersWndProc }, { "CV.2", CtrlGraphWndProc },
+        { "CV.3", CtrlRulerWndProc }, { "CV.4", CtrlScaleWndProc },
+        { "LV.1", LyricsWndProc },
+        { "PRINT.1", PreviewFrameWndProc }, { "PRINT.2", PreviewPageWndProc },
+    };
+    ASSERT_TRUE(RegisterClasses());
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    for (const auto& o : s_aOwners) {
+        WNDCLASS wc;
+        ASSERT_TRUE(GetClassInfo(hInst, o.pszClass, &wc)) << o.pszClass;
+        EXPECT_EQ((void*)wc.lpfnWndProc, (void*)o.pfn) << o.pszClass;
+    }
 }
 
 // the pictures of the resources by name: the classes that have one, and where each cursor points
