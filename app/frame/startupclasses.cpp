@@ -12,6 +12,8 @@
 #include "songviews/eventlist/eventlist.h"
 #include "songviews/controllers/controllers.h"
 #include "songviews/lyrics/lyricsview.h"
+#include "mapviews/meterview.h"
+#include "mapviews/markersview.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ const ClassRow s_aTempoRows[] = {
     { "TEMPO.4", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
 };
 const ClassRow s_aMeterRows[] = {
-    { "METER.1", 0, 0, "MetrView", CUR_ARROW, BR_FACE, VIEW },
+    { "METER.1", 0, 0, "MetrView", CUR_ARROW, BR_FACE, MeterViewWndProc },
 };
 const ClassRow s_aEventListRows[] = {
     { "EV.1", CS_DBLCLKS, 0, "EvtView", CUR_ARROW, BR_NONE, EventListWndProc },
@@ -80,7 +82,7 @@ const ClassRow s_aStaffRows[] = {
     { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_WHITE, PANE },
 };
 const ClassRow s_aMarkersRows[] = {
-    { "MV.1", 0, 0, "MarkView", CUR_ARROW, BR_FACE, VIEW },
+    { "MV.1", 0, 0, "MarkView", CUR_ARROW, BR_FACE, MarkersViewWndProc },
 };
 const ClassRow s_aControllersRows[] = {
     { "CV.1", 0, 0, "ContView", CUR_ARROW, BR_FACE, ControllersWndProc },
