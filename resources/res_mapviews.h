@@ -1,4 +1,4 @@
-// The Meter/Key and Markers views and their dialogs.
+// The Tempo, Meter/Key and Markers views and their dialogs.
 #pragma once
 
 #define IDS_METER_ADD               933
@@ -12,12 +12,17 @@
 #define IDS_MARKER_HEAD_LOCK        941
 #define IDS_MARKER_HEAD_MBT         942
 #define IDS_MARKER_HEAD_NAME        943
+#define IDS_UNDO_INSERTTEMPO        944
+#define IDS_UNDO_TEMPOSERIES        945
+#define IDS_UNDO_DRAWTEMPOS         1019
 #define IDS_UNDO_CHANGEMETERKEY     1519
 #define IDS_UNDO_ADDMARKER          1522
 #define IDS_UNDO_CHANGEMARKER       1523
 
 #define IDD_METERCHANGE             "MeterChange"
 #define IDD_MARKER                  "Marker"
+#define IDD_TEMPO                   "Tempo"
+#define IDD_TEMPOFILL               "TempoFill"
 
 // Meter/Key dialog
 #define IDC_METER_BEATS             718

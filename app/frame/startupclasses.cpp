@@ -14,6 +14,7 @@
 #include "songviews/lyrics/lyricsview.h"
 #include "mapviews/meterview.h"
 #include "mapviews/markersview.h"
+#include "mapviews/tempoview.h"
 
 namespace {
 
@@ -46,10 +47,10 @@ const ClassRow s_aEnvelopeRows[] = {
     { "EnvCtl", 0, 4, NULL, CUR_ARROW, BR_FACE, PANE },
 };
 const ClassRow s_aTempoRows[] = {
-    { "TEMPO.1", 0, 0, "TmpoView", CUR_ARROW, BR_FACE, VIEW },
-    { "TEMPO.2", 0, 0, NULL, NULL, BR_NONE, PANE },
-    { "TEMPO.3", CS_HREDRAW, 0, NULL, CUR_ARROW, BR_FACE, PANE },
-    { "TEMPO.4", 0, 0, NULL, CUR_ARROW, BR_NONE, PANE },
+    { "TEMPO.1", 0, 0, "TmpoView", CUR_ARROW, BR_FACE, TempoViewWndProc },
+    { "TEMPO.2", 0, 0, NULL, NULL, BR_NONE, TempoGraphWndProc },
+    { "TEMPO.3", CS_HREDRAW, 0, NULL, CUR_ARROW, BR_FACE, TempoRulerWndProc },
+    { "TEMPO.4", 0, 0, NULL, CUR_ARROW, BR_FACE, TempoScaleWndProc },
 };
 const ClassRow s_aMeterRows[] = {
     { "METER.1", 0, 0, "MetrView", CUR_ARROW, BR_FACE, MeterViewWndProc },

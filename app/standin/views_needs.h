@@ -5,9 +5,9 @@
 // the views that exist already
 #include "mapviews/meterview.h"
 #include "mapviews/markersview.h"
+#include "mapviews/tempoview.h"
 
 // the single-instance views' windows, 0 while closed
-HWND GetTempoViewWnd();
 HWND GetBigTimeViewWnd();
 HWND GetFadersViewWnd();
 HWND GetSysxViewWnd();
@@ -15,7 +15,6 @@ HWND GetPlayListViewWnd();
 HWND GetAudioMetersWindow();
 
 // their openers: TRUE (or the window) when the view was made
-BOOL OpenTempoView();
 BOOL OpenBigTimeView();
 BOOL OpenFadersView();
 BOOL OpenSysxView();

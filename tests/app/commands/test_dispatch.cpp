@@ -15,8 +15,10 @@
 #include "app/hooks.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
+#include "shell/dialogs/controls.h"
 #include "mapviews/meterview.h"
 #include "mapviews/markersview.h"
+#include "mapviews/tempoview.h"
 #include "support/modaldriver.h"
 #include "app/frame/statusline.h"
 #include "shell/viewbase/viewproto.h"
@@ -251,12 +253,17 @@ static HWND ActiveView() { return (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETAC
 TEST_F(Dispatch, ASingleInstanceViewComesForwardInsteadOfASecond)
 {
     static const struct { int id; const char* pszClass; WNDPROC pfnReal; } s_aViews[] = {
-        { IDM_VIEW_TEMPO, "TEMPO.1", NULL }, { IDM_VIEW_METERKEY, "METER.1", MeterViewWndProc },
+        { IDM_VIEW_TEMPO, "TEMPO.1", TempoViewWndProc }, { IDM_VIEW_METERKEY, "METER.1", MeterViewWndProc },
         { IDM_VIEW_MARKERS, "MV.1", MarkersViewWndProc },
         { IDM_VIEW_FADERS, "FV.1", NULL }, { IDM_VIEW_PLAYLIST, "PL.1", NULL }, { IDM_VIEW_SYSX, "SYSX.1", NULL },
         { IDM_VIEW_BIGTIME, "BIGDIG.1", NULL }, { IDM_VIEW_AUDIOMETERS, "AM.1", NULL },
     };
     CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+    // the Tempo view's panes and tool buttons
+    RegisterChkBitClass(GetModuleHandle(NULL));
+    EnsureViewClass("TEMPO.2", TempoGraphWndProc);
+    EnsureViewClass("TEMPO.3", TempoRulerWndProc);
+    EnsureViewClass("TEMPO.4", TempoScaleWndProc);
     for (const auto& v : s_aViews) {
         EnsureViewClass(v.pszClass, v.pfnReal ? v.pfnReal : SingleViewProc);
         ASSERT_EQ(CountViewsOfClass(v.pszClass), 0) << v.pszClass;
