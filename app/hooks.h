@@ -65,12 +65,9 @@ CAUDPROGRESSADVISE* GetProgressAdvise();
 // the classes of the views not built yet (stand-ins in app/standin/viewclasses.cpp);
 // each answers FALSE at the first class that cannot be registered
 BOOL RegisterEnvelopeClass(HINSTANCE hInst);
-BOOL RegisterTempoViewClasses(HINSTANCE hInst);
-BOOL RegisterMeterViewClass(HINSTANCE hInst);
 BOOL RegisterAudioViewClasses(HINSTANCE hInst);
 BOOL RegisterAudioMeterClass(HINSTANCE hInst);
 BOOL RegisterStaffViewClasses(HINSTANCE hInst);
-BOOL RegisterMarkersViewClass(HINSTANCE hInst);
 BOOL RegisterBigTimeViewClass(HINSTANCE hInst);
 BOOL RegisterSysxViewClass(HINSTANCE hInst);
 BOOL RegisterFadersViewClass(HINSTANCE hInst);

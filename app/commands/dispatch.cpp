@@ -44,6 +44,8 @@
 #include "songviews/eventlist/eventlist.h"
 #include "songviews/controllers/controllers.h"
 #include "songviews/lyrics/lyricsview.h"
+#include "mapviews/meterview.h"
+#include "mapviews/tempoview.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -304,6 +306,9 @@ static void SingleViewCmd(HWND, int id)
 // a view that could not be opened (no tracks to show, or no view code yet) beeps
 static void EventListCmd(HWND, int) { if (!OpenEventListView(FALSE)) MessageBeep(0); }
 static void InsertPatchCmd(HWND, int) { InsertPatchChange(); }
+static void InsertMeterKeyCmd(HWND, int) { InsertMeterKeyChange(); }
+static void InsertTempoCmd(HWND, int) { InsertTempoChange(); }
+static void InsertTempoSeriesCmd(HWND, int) { InsertTempoSeries(); }
 static void PianoRollCmd(HWND, int) { if (!OpenPianoRollView(FALSE)) MessageBeep(0); }
 static void ControllersCmd(HWND, int) { if (!OpenControllersView()) MessageBeep(0); }
 static void LyricsCmd(HWND, int) { if (!OpenLyricsView()) MessageBeep(0); }
@@ -414,6 +419,9 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_EDIT_NEVER, IDM_EDIT_NEVER, RunScriptCmd },
     { IDM_VIEW_EVENTLIST, IDM_VIEW_EVENTLIST, EventListCmd },
     { IDM_INSERT_PATCHCHANGE, IDM_INSERT_PATCHCHANGE, InsertPatchCmd },
+    { IDM_INSERT_METERKEYCHANGE, IDM_INSERT_METERKEYCHANGE, InsertMeterKeyCmd },
+    { IDM_INSERT_TEMPOCHANGE, IDM_INSERT_TEMPOCHANGE, InsertTempoCmd },
+    { IDM_INSERT_TEMPOSERIES, IDM_INSERT_TEMPOSERIES, InsertTempoSeriesCmd },
     { IDM_VIEW_PIANOROLL, IDM_VIEW_PIANOROLL, PianoRollCmd },
     { IDM_VIEW_CONTROLLERS, IDM_VIEW_CONTROLLERS, ControllersCmd },
     { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS, LyricsCmd },
@@ -474,8 +482,7 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
     { IDM_VIEW_STAFF, IDM_VIEW_STAFF },                 // the views
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
-    { IDM_INSERT_PATCHCHANGE + 1, IDM_INSERT_METERKEYCHANGE }, // insert commands
-    { IDM_INSERT_TEMPOSERIES, IDM_INSERT_TEMPOSERIES },
+    { IDM_INSERT_WAVEFILE, IDM_INSERT_WAVEFILE },           // insert commands
 };
 
 BOOL IsCommandUnavailable(int id)

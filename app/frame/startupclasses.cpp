@@ -11,6 +11,7 @@
 #include "songviews/pianoroll/pianoroll.h"
 #include "songviews/controllers/controllers.h"
 #include "songviews/lyrics/lyricsview.h"
+#include "mapviews/mapclasses.h"
 
 namespace {
 

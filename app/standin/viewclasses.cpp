@@ -28,25 +28,6 @@ BOOL RegisterEnvelopeClass(HINSTANCE hInst)
     return RegisterClassRows(hInst, s_aRows);
 }
 
-BOOL RegisterTempoViewClasses(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "TEMPO.1", 0, 0, "TmpoView", ARROW, BR_FACE, VIEW },
-        { "TEMPO.2", 0, 0, NULL, NOCURSOR, BR_NONE, PANE },
-        { "TEMPO.3", CS_HREDRAW, 0, NULL, ARROW, BR_FACE, PANE },
-        { "TEMPO.4", 0, 0, NULL, ARROW, BR_NONE, PANE },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}
-
-BOOL RegisterMeterViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "METER.1", 0, 0, "MetrView", ARROW, BR_FACE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}
-
 // then the audio engine gets the audio editing's progress object
 BOOL RegisterAudioViewClasses(HINSTANCE hInst)
 {
@@ -79,14 +60,6 @@ BOOL RegisterStaffViewClasses(HINSTANCE hInst)
         { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, ARROW, BR_WHITE, PANE },
     };
     return RegisterClassRows(hInst, s_aRows) && InitStaffViewClass();
-}
-
-BOOL RegisterMarkersViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "MV.1", 0, 0, "MarkView", ARROW, BR_FACE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
 }
 
 BOOL RegisterBigTimeViewClass(HINSTANCE hInst)

@@ -17,18 +17,12 @@ static HWND FindViewOfClass(LPCSTR pszClass)
     return NULL;
 }
 
-HWND GetTempoViewWnd() { return FindViewOfClass("TEMPO.1"); }
-HWND GetMeterViewWnd() { return FindViewOfClass("METER.1"); }
-HWND GetMarkersViewWnd() { return FindViewOfClass("MV.1"); }
 HWND GetBigTimeViewWnd() { return FindViewOfClass("BIGDIG.1"); }
 HWND GetFadersViewWnd() { return FindViewOfClass("FV.1"); }
 HWND GetSysxViewWnd() { return FindViewOfClass("SYSX.1"); }
 HWND GetPlayListViewWnd() { return FindViewOfClass("PL.1"); }
 HWND GetAudioMetersWindow() { return FindViewOfClass("AM.1"); }
 
-BOOL OpenTempoView() { return FALSE; }
-BOOL OpenMeterView() { return FALSE; }
-BOOL OpenMarkersView() { return FALSE; }
 BOOL OpenBigTimeView() { return FALSE; }
 BOOL OpenFadersView() { return FALSE; }
 BOOL OpenSysxView() { return FALSE; }

@@ -2,11 +2,12 @@
 // commands call. Their stand-ins answer "no such view".
 #pragma once
 #include <windows.h>
+// the views that exist already
+#include "mapviews/meterview.h"
+#include "mapviews/markersview.h"
+#include "mapviews/tempoview.h"
 
 // the single-instance views' windows, 0 while closed
-HWND GetTempoViewWnd();
-HWND GetMeterViewWnd();
-HWND GetMarkersViewWnd();
 HWND GetBigTimeViewWnd();
 HWND GetFadersViewWnd();
 HWND GetSysxViewWnd();
@@ -14,9 +15,6 @@ HWND GetPlayListViewWnd();
 HWND GetAudioMetersWindow();
 
 // their openers: TRUE (or the window) when the view was made
-BOOL OpenTempoView();
-BOOL OpenMeterView();
-BOOL OpenMarkersView();
 BOOL OpenBigTimeView();
 BOOL OpenFadersView();
 BOOL OpenSysxView();

@@ -23,7 +23,7 @@ BOOL CDeleteCmd::Apply(CSelection* pWork)
     case SELKIND_TRACKS: bOk = pWork->ForEachTrack(this); break;
     case SELKIND_CLIPS:  bOk = pWork->ForEachClip(this); break;
     case SELKIND_EVENTS: bOk = pWork->ForEachEvent(this) && pWork->ForEachClip(this) && RemoveEmptiedClips(); break;
-    default:             bOk = FALSE; break;
+    default:             bOk = TRUE; break;     // rows of the maps alone: their walks below
     }
     if (bOk) {
         m_nMapWalk = MAPWALK_TEMPO;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include "resource.h"
 #include "res_trackview.h"
+#include "mapviews/markersview.h"
 #include "tarvek.h"
 #include "orvutil.h"
 #include "orvaud.h"
@@ -1115,13 +1116,27 @@ static void OnLButtonUp(CTrackView* p, int x, int y)
     ClipsPaneOnCancelMode(p);
 }
 
+// The marker band: the marker in force at the point is edited in its dialog
+// and stored as one undoable step; the measure band, or no marker: a beep.
+static void EditMarkerUnder(CTrackView* p, int x, int y)
+{
+    int i = g_pSeq && y / g_cyLine < 1 ? g_pSeq->m_markerMap.INDEXFORTIME(Snapped(p, x)) : -1;
+    CMARKER m;
+    if (i < 0 || !g_pSeq->m_markerMap.GETAT(i, &m)) {
+        MessageBeep(0);
+        return;
+    }
+    if (EditMarkerDialog(&m))
+        ChangeMarkerAt(i, m);
+}
+
 static void OnRButtonDown(CTrackView* p, int x, int y)
 {
     HWND hwnd = p->m_hwndClips;
     if (GetCapture() == hwnd)
         return;
     if (y < p->m_cyRuler) {
-        MessageBeep(0);                 // marker editing is the markers view's
+        EditMarkerUnder(p, x, y);
         return;
     }
     int nTrack;

@@ -15,6 +15,11 @@
 #include "app/hooks.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
+#include "shell/dialogs/controls.h"
+#include "mapviews/meterview.h"
+#include "mapviews/markersview.h"
+#include "mapviews/tempoview.h"
+#include "mapviews/mapclasses.h"
 #include "support/modaldriver.h"
 #include "app/frame/statusline.h"
 #include "shell/viewbase/viewproto.h"
@@ -219,12 +224,12 @@ static LRESULT CALLBACK SingleViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 }
 
 // the view's class as the program registers it, when this program has not
-static void EnsureViewClass(LPCSTR pszClass)
+static void EnsureViewClass(LPCSTR pszClass, WNDPROC pfnProc = SingleViewProc)
 {
     WNDCLASS wc = {};
     if (GetClassInfo(GetModuleHandle(NULL), pszClass, &wc))
         return;
-    wc.lpfnWndProc = SingleViewProc;
+    wc.lpfnWndProc = pfnProc;
     wc.hInstance = GetModuleHandle(NULL);
     wc.hCursor = LoadCursor(NULL, IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
@@ -244,29 +249,42 @@ static int CountViewsOfClass(LPCSTR pszClass)
 static HWND ActiveView() { return (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0); }
 
 // An open single-instance view is activated, or restored when minimised; no
-// second one is made. Without one the opener runs (it makes none yet).
+// second one is made. Without one the opener runs: a view that exists opens,
+// the others make none yet.
 TEST_F(Dispatch, ASingleInstanceViewComesForwardInsteadOfASecond)
 {
-    static const struct { int id; const char* pszClass; } s_aViews[] = {
-        { IDM_VIEW_TEMPO, "TEMPO.1" }, { IDM_VIEW_METERKEY, "METER.1" }, { IDM_VIEW_MARKERS, "MV.1" },
-        { IDM_VIEW_FADERS, "FV.1" }, { IDM_VIEW_PLAYLIST, "PL.1" }, { IDM_VIEW_SYSX, "SYSX.1" },
-        { IDM_VIEW_BIGTIME, "BIGDIG.1" }, { IDM_VIEW_AUDIOMETERS, "AM.1" },
+    static const struct { int id; const char* pszClass; WNDPROC pfnReal; } s_aViews[] = {
+        { IDM_VIEW_TEMPO, "TEMPO.1", TempoViewWndProc }, { IDM_VIEW_METERKEY, "METER.1", MeterViewWndProc },
+        { IDM_VIEW_MARKERS, "MV.1", MarkersViewWndProc },
+        { IDM_VIEW_FADERS, "FV.1", NULL }, { IDM_VIEW_PLAYLIST, "PL.1", NULL }, { IDM_VIEW_SYSX, "SYSX.1", NULL },
+        { IDM_VIEW_BIGTIME, "BIGDIG.1", NULL }, { IDM_VIEW_AUDIOMETERS, "AM.1", NULL },
     };
     CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+    // the views that exist, with their panes and tool buttons
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    RegisterChkBitClass(hInst);
+    RegisterTempoViewClasses(hInst);
+    RegisterMeterViewClass(hInst);
+    RegisterMarkersViewClass(hInst);
     for (const auto& v : s_aViews) {
-        EnsureViewClass(v.pszClass);
+        EnsureViewClass(v.pszClass, v.pfnReal ? v.pfnReal : SingleViewProc);
         ASSERT_EQ(CountViewsOfClass(v.pszClass), 0) << v.pszClass;
         EXPECT_TRUE(Run(v.id, CMDNOTIFY_ACCEL));
-        EXPECT_EQ(CountViewsOfClass(v.pszClass), 0) << v.pszClass;
-
-        MDICREATESTRUCT mcs = {};
-        mcs.szClass = v.pszClass;
-        mcs.szTitle = v.pszClass;
-        mcs.hOwner = GetModuleHandle(NULL);
-        mcs.x = mcs.y = 0;
-        mcs.cx = 200;
-        mcs.cy = 150;
-        HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+        HWND hwnd = NULL;
+        if (v.pfnReal) {
+            ASSERT_EQ(CountViewsOfClass(v.pszClass), 1) << v.pszClass;
+            hwnd = ActiveView();
+        } else {
+            EXPECT_EQ(CountViewsOfClass(v.pszClass), 0) << v.pszClass;
+            MDICREATESTRUCT mcs = {};
+            mcs.szClass = v.pszClass;
+            mcs.szTitle = v.pszClass;
+            mcs.hOwner = GetModuleHandle(NULL);
+            mcs.x = mcs.y = 0;
+            mcs.cx = 200;
+            mcs.cy = 150;
+            hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+        }
         ASSERT_TRUE(hwnd) << v.pszClass;
         SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)m_hwndView, 0);
         ASSERT_EQ(ActiveView(), m_hwndView);

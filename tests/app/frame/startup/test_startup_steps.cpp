@@ -15,6 +15,9 @@
 #include "songviews/controllers/controllers.h"
 #include "songviews/lyrics/lyricsview.h"
 #include "views/print/print.h"
+#include "mapviews/meterview.h"
+#include "mapviews/markersview.h"
+#include "mapviews/tempoview.h"
 
 namespace {
 
@@ -188,7 +191,7 @@ const ClassCase s_aClasses[] = {
     { "TEMPO.1", 0, 0, CUR_ARROW, BR_FACE },
     { "TEMPO.2", 0, 0, CUR_NONE, BR_NONE },
     { "TEMPO.3", CS_HREDRAW, 0, CUR_ARROW, BR_FACE },
-    { "TEMPO.4", 0, 0, CUR_ARROW, BR_NONE },
+    { "TEMPO.4", 0, 0, CUR_ARROW, BR_FACE },
     { "METER.1", 0, 0, CUR_ARROW, BR_FACE },
     { "EV.1", CS_DBLCLKS, 0, CUR_ARROW, BR_NONE },
     { "AV.1", CS_DBLCLKS, 0, CUR_ARROW, BR_NONE },
@@ -281,6 +284,9 @@ TEST_F(StartupClasses, EachBuiltClassHasItsOwnersProcedure)
         { "CV.1", ControllersWndProc }, { "CV.2", CtrlGraphWndProc },
         { "CV.3", CtrlRulerWndProc }, { "CV.4", CtrlScaleWndProc },
         { "LV.1", LyricsWndProc },
+        { "TEMPO.1", TempoViewWndProc }, { "TEMPO.2", TempoGraphWndProc },
+        { "TEMPO.3", TempoRulerWndProc }, { "TEMPO.4", TempoScaleWndProc },
+        { "METER.1", MeterViewWndProc }, { "MV.1", MarkersViewWndProc },
         { "PRINT.1", PreviewFrameWndProc }, { "PRINT.2", PreviewPageWndProc },
     };
     ASSERT_TRUE(RegisterClasses());
