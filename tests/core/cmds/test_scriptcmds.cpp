@@ -60,6 +60,7 @@ TEST_F(ScriptCmds, EveryRecordedNameRunsWithItsRecordedArguments)
         { "(EditCut 1 0 0 0)", TRUE, 1 },
         { "(EditCopy 1 0 0 0)", FALSE, 0 },
         { "(do (EditCopy 1 0 0 0) (EditPaste 1000 1 0 1 480 0 1 0 0 0))", TRUE, 1 },
+        { "(EditCut 0 1 0 0)", FALSE, -1 },         // the tempo changes alone: the notes stay
         { "(TrackClone 1 1 6)", TRUE, 1 },
     };
     for (const auto& c : s_aCases) {
@@ -84,12 +85,25 @@ TEST_F(ScriptCmds, EveryRecordedNameRunsWithItsRecordedArguments)
     }
 }
 
+// a recorded paste lands where its dialog said, not at 0 on the first track
+TEST_F(ScriptCmds, ARecordedPasteKeepsItsPlaceTrackAndRepeats)
+{
+    EXPECT_NE(Run("(do (EditCopy 1 0 0 0) (EditPaste 1000 2 0 2 480 0 1 0 0 0))"), "#ERROR#");
+    EXPECT_EQ(" 0 100 200 300", ClipTimes(m_pSeq, 0));
+    EXPECT_EQ(" 0 100 200 300 | 1000 1100 1200 1300 | 1480 1580 1680 1780", ClipTimes(m_pSeq, 1));
+    EXPECT_EQ(" 1000 1100 1200 1300 | 1480 1580 1680 1780", ClipTimes(m_pSeq, 2));
+    EXPECT_EQ(1, GetUndoCount());
+}
+
 TEST_F(ScriptCmds, ABadArgumentEndsTheScriptAndFilesNothing)
 {
     static const char* s_apszCalls[] = {
         "(EditTranspose 5)",            // one argument short
         "(EditTranspose \"up\" 0)",     // a text for a number
         "(TrackClone 1 1)",
+        "(EditPaste 0 0 0 1 0 0 1 0 0 0)",     // track 0: the tracks count from 1
+        "(EditPaste 0 1 0 0 0 0 1 0 0 0)",     // no pass at all
+        "(EditCut 1 0)",
     };
     for (const char* psz : s_apszCalls) {
         SCOPED_TRACE(psz);
