@@ -314,6 +314,10 @@ void SplitRecordByChannel(CSTREAM* pClip, CSTREAMPTRLIST* pList)
         if (!pTo->INSERTAT(pTo->INDEXFORTIMEGT(e.GETTIME()), e)) { bFailed = TRUE; break; }
         pClip->REMOVEAT(0);
     }
+    // each channel's clip starts with its first event, as a take does
+    for (CSTREAM* pTo : apByChannel)
+        if (pTo && pTo->GETCOUNT() > 0)
+            pTo->SETSTARTTIME(pTo->GETAT(0).GETTIME(), FALSE);
     // what could not move stays in the recorded clip, which then stays a take
     if (!bFailed || pClip->GETCOUNT() == 0) {
         pList->REMOVE(pClip);

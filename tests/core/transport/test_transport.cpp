@@ -295,6 +295,9 @@ TEST_F(Transport, RecordByChannelSplitsTheTakeOntoTheTableTracks)
     EXPECT_EQ(ClipNames(0), (std::vector<std::string>{ "" }));  // the take clip is gone
     EXPECT_EQ(Events(2), "[96:60 192:62]");
     EXPECT_EQ(Events(9), "[144:36]");
+    // each starts at its first note, not at 0 over everything before it
+    EXPECT_EQ(Track(2)->m_streams[0]->GETSTARTTIME(), 96);
+    EXPECT_EQ(Track(9)->m_streams[0]->GETSTARTTIME(), 144);
     EXPECT_EQ(Track(2)->m_nChannel, 0);
     EXPECT_FALSE(Track(9)->m_bMute || Track(9)->m_bArchived);
     ASSERT_EQ(GetUndoPosition(), 1);
