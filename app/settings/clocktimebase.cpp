@@ -51,6 +51,10 @@ void SettingsTimebase()
     HCURSOR hcurOld = SetCursor(LoadCursor(NULL, IDC_WAIT));
     BOOL bSet = g_pSeq->SETPPQ(nNew);
     SetCursor(hcurOld);
-    if (bSet)
+    if (bSet) {
+        // the history holds ticks of the old timebase: undone, a step would
+        // bring back material at the wrong places, as the warning said
+        ClearUndoHistory();
         NotifyViews(NULL, HINT_TIMEBASE, MAKELONG(nOld, nNew));
+    }
 }

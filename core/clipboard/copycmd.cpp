@@ -1,5 +1,6 @@
 #include "core/clipboard/copycmd.h"
 #include <new>
+#include <string.h>
 #include <utility>
 #include "tarvek.h"
 #include "resource.h"
@@ -82,6 +83,25 @@ BOOL CClipTakeCmd::Invoke(CSelection* pSel)
     m_bMeters = (WORD)abChosen[KIND_METERS];
     m_bMarkers = (WORD)abChosen[KIND_MARKERS];
     return Do(pSel);
+}
+
+// Without arguments all four kinds; with the four a recorded Copy or Cut has,
+// the kinds its dialog had ticked.
+QelValue CClipTakeCmd::InvokeFromScript(CSelection* pSel, int nItems, QelItem** ppItems, QelContext* pCtx)
+{
+    if (nItems > 1) {
+        DlgField aBind[KIND_COUNT];
+        memcpy(aBind, m_bCut ? s_aCutFields : s_aCopyFields, sizeof aBind);
+        QelBindCommandArgs(nItems, ppItems, pCtx, KIND_COUNT, aBind);    // a bad argument ends the script here
+        m_bEvents = aBind[KIND_EVENTS].lValue != 0;
+        m_bTempos = aBind[KIND_TEMPOS].lValue != 0;
+        m_bMeters = aBind[KIND_METERS].lValue != 0;
+        m_bMarkers = aBind[KIND_MARKERS].lValue != 0;
+        if (!m_bEvents && !m_bTempos && !m_bMeters && !m_bMarkers)
+            return g_qvNil;
+    }
+    Do(pSel);
+    return g_qvNil;
 }
 
 BOOL CClipTakeCmd::TakeInto(CSelection* pSel)

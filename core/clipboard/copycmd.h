@@ -14,6 +14,7 @@ class CClipTakeCmd : public CEditCmd, public IEventVisitor, public IClipVisitor,
 public:
     explicit CClipTakeCmd(BOOL bCut);
     BOOL Invoke(CSelection* pSel) override;
+    QelValue InvokeFromScript(CSelection* pSel, int nItems, QelItem** ppItems, QelContext* pCtx) override;
 
     int Visit(CSelection* pSel, CSTREAM* pClip, int nIndex) override;    // an event
     int Visit(CSelection* pSel, CSTREAM* pClip) override;                // a clip

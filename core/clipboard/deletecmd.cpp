@@ -2,6 +2,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/shadow.h"
+#include "core/timeselection.h"
 #include "core/cmds/sortclips.h"
 #include "shell/dialogs/msgbox.h"
 
@@ -25,15 +26,19 @@ BOOL CDeleteCmd::Apply(CSelection* pWork)
     case SELKIND_EVENTS: bOk = pWork->ForEachEvent(this) && pWork->ForEachClip(this) && RemoveEmptiedClips(); break;
     default:             bOk = TRUE; break;     // rows of the maps alone: their walks below
     }
-    if (bOk) {
+    // Only a time range takes the maps with it. Events and clips are what
+    // the user picked: the tempo changes, meter/keys and markers between them
+    // (or at 0, once the deleted clips have left the range empty) stay.
+    BOOL bRange = dynamic_cast<CTrackRangeSelection*>(pWork) != NULL;
+    if (bOk && bRange) {
         m_nMapWalk = MAPWALK_TEMPO;
         bOk = pWork->ForEachTempo(this);
     }
-    if (bOk) {
+    if (bOk && bRange) {
         m_nMapWalk = MAPWALK_METER;
         bOk = pWork->ForEachMeterKey(this);
     }
-    if (bOk) {
+    if (bOk && bRange) {
         m_nMapWalk = MAPWALK_MARKER;
         bOk = pWork->ForEachMarker(this);
     }

@@ -1,6 +1,6 @@
-// Delete: removes what the selection holds, whole tracks, clips or events,
-// and the tempo changes (but the first), meter/key changes (but the first)
-// and markers in its range. It asks nothing and copies nothing.
+// Delete: removes what the selection holds, whole tracks, clips or events;
+// a time range also takes the tempo changes (but the first), meter/key
+// changes (but the first) and markers in it. It asks nothing and copies nothing.
 #pragma once
 #include "core/editcmd.h"
 #include "core/selection.h"

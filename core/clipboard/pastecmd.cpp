@@ -1,3 +1,4 @@
+#include <string.h>
 #include "core/clipboard/pastecmd.h"
 #include "tarvek.h"
 #include "orvutil.h"
@@ -89,6 +90,11 @@ BOOL CPasteCmd::Invoke(CSelection* pSel)
     if (!DoFieldDialog(g_hwndFrame, IDD_PASTE, f, PF_COUNT, PasteDlgHook))
         return FALSE;
     QelRecordHook(f, PF_COUNT, GetScriptName());
+    return TakePasteFields(f) && Do(pSel);
+}
+
+BOOL CPasteCmd::TakePasteFields(const DlgField* f)
+{
     m_lStart = (LONG)f[PF_TIME].lValue;
     m_nStartTrack = (WORD)((short)f[PF_TRACK].lValue - 1);
     m_bToOneTrack = f[PF_ONETRACK].lValue != 0;
@@ -99,9 +105,26 @@ BOOL CPasteCmd::Invoke(CSelection* pSel)
     m_bTempos = f[PF_TEMPOS].lValue != 0;
     m_bMeters = f[PF_METERS].lValue != 0;
     m_bMarkers = f[PF_MARKERS].lValue != 0;
-    if (!m_bEvents && !m_bTempos && !m_bMeters && !m_bMarkers)
-        return FALSE;
-    return Do(pSel);
+    return m_bEvents || m_bTempos || m_bMeters || m_bMarkers;
+}
+
+// Without arguments everything is pasted as new clips at 0 from track 1, once;
+// with the ten a recorded paste has, where and how the dialog said.
+QelValue CPasteCmd::InvokeFromScript(CSelection* pSel, int nItems, QelItem** ppItems, QelContext* pCtx)
+{
+    if (nItems <= 1) {
+        Do(pSel);
+        return g_qvNil;
+    }
+    DlgField aBind[PF_COUNT];
+    memcpy(aBind, s_aPasteFields, sizeof aBind);
+    QelBindCommandArgs(nItems, ppItems, pCtx, PF_COUNT, aBind);    // a bad argument ends the script here
+    // the dialog's limits of the track and the count: no track 0, no pass repeated 65,535 times
+    QelEvalInt(ppItems[1 + PF_TRACK], pCtx, 1, SEQ_MAXTRACK + 1);
+    QelEvalInt(ppItems[1 + PF_REPEATS], pCtx, 1, 32767);
+    if (TakePasteFields(aBind))
+        Do(pSel);
+    return g_qvNil;
 }
 
 // the destination of a clip track; past the last track number it is refused (-1)

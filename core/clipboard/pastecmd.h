@@ -4,6 +4,7 @@
 #include "core/editcmd.h"
 
 class CSEQ;
+struct DlgField;
 
 class CPasteCmd : public CEditCmd {
 public:
@@ -11,6 +12,7 @@ public:
     LPCSTR GetScriptName() override { return "EditPaste"; }
     int GetCommandId() override;
     BOOL Invoke(CSelection* pSel) override;
+    QelValue InvokeFromScript(CSelection* pSel, int nItems, QelItem** ppItems, QelContext* pCtx) override;
     BOOL Prepare(CSelection* pSel, CShadowSeq* pShadow) override;
     BOOL Apply(CSelection* pWork) override;
 
@@ -23,6 +25,7 @@ public:
     WORD m_bEvents, m_bTempos, m_bMeters, m_bMarkers;
 
 private:
+    BOOL TakePasteFields(const DlgField* f);    // FALSE when no kind is chosen
     int DestTrack(int nClipTrack, CSEQ* pClip) const;
     BOOL Offset(int r, LONG* plOffset) const;
     CTRACK* DestTrackIn(CSEQ* pWork, int nTrack, CTRACK* pPropsFrom);

@@ -118,8 +118,9 @@ BOOL CSplitClipsCmd::Apply(CSelection* pWork)
     return FALSE;
 }
 
-// The clip keeps its events before index i; a new clip of the same track takes the rest.
-int CSplitClipsCmd::SplitAt(CSTREAM* pClip, int i)
+// The clip keeps its events before index i; a new clip of the same track
+// takes the rest and starts at the cut, not where the clip started.
+int CSplitClipsCmd::SplitAt(CSTREAM* pClip, int i, LONG lCut)
 {
     int n = pClip->GETCOUNT();
     CSTREAM* pClone = pClip->CREATECLONE(pClip->GETTRACK(), TRUE, TRUE);
@@ -128,6 +129,7 @@ int CSplitClipsCmd::SplitAt(CSTREAM* pClip, int i)
     MarkStreamMoved(pClone);
     pClip->REMOVEAT(i, n - i);
     pClone->REMOVEAT(0, i);
+    pClone->SETSTARTTIME(lCut, FALSE);
     return VISIT_NEXT;
 }
 
@@ -139,7 +141,8 @@ int CSplitClipsCmd::SplitWhenSilent(CSTREAM* pClip)
         const CEVENT& p = pClip->GETAT(b - 1);
         LONG lEnd = p.GETTIME() + p.GETTICKDURATION(pSeq);
         if (meters.TICK2MEAS(lEnd) + m_nCount < meters.TICK2MEAS(pClip->GETAT(b).GETTIME())) {
-            if (SplitAt(pClip, b) == VISIT_STOP)
+            // the cut lies in the silence; the tail starts with its first event
+            if (SplitAt(pClip, b, pClip->GETAT(b).GETTIME()) == VISIT_STOP)
                 return VISIT_STOP;
             b = pClip->GETCOUNT() - 1;
         } else {
@@ -155,6 +158,6 @@ int CSplitClipsCmd::CVisitor::Visit(CSelection*, CSTREAM* pClip)
         return m_pCmd->SplitWhenSilent(pClip);
     int i = pClip->INDEXFORTIMEGE(m_pCmd->m_lTime);
     if (i > 0 && i < pClip->GETCOUNT())
-        return m_pCmd->SplitAt(pClip, i);
+        return m_pCmd->SplitAt(pClip, i, m_pCmd->m_lTime);
     return VISIT_NEXT;
 }

@@ -29,7 +29,7 @@ public:
     int m_nCount;
 
 private:
-    int SplitAt(CSTREAM* pClip, int i);
+    int SplitAt(CSTREAM* pClip, int i, LONG lCut);
     int SplitWhenSilent(CSTREAM* pClip);
 };
 

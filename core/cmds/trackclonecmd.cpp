@@ -3,6 +3,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "res_cmds.h"
+#include "core/selection.h"
 #include "core/snapshot.h"
 #include "core/song.h"
 #include "app/commands/menus.h"
@@ -25,7 +26,8 @@ static char s_szName[64];
 
 CCloneTrackCmd::CCloneTrackCmd(int nDest, CTRACK* pSource, BOOL bEvents, BOOL bProps)
     : m_nState(CMDSTATE_NEW), m_nDest((WORD)nDest), m_pSource(pSource),
-      m_bEvents(bEvents ? 1 : 0), m_bProps(bProps ? 1 : 0), m_pParked(NULL)
+      m_bEvents(bEvents ? 1 : 0), m_bProps(bProps ? 1 : 0), m_pParked(NULL),
+      m_pClone(NULL)
 {
 }
 
@@ -33,6 +35,8 @@ CCloneTrackCmd::~CCloneTrackCmd()
 {
     if (m_pParked && !m_pParked->m_pSeq)
         CTRACK::DESTROY(m_pParked);
+    if (m_pClone && !m_pClone->m_pSeq)
+        CTRACK::DESTROY(m_pClone);
 }
 
 LPCSTR CCloneTrackCmd::GetName()
@@ -63,6 +67,7 @@ BOOL CCloneTrackCmd::Perform()
     }
     if (bOk) {
         m_pParked = pOld;
+        m_pClone = pClone;
         NotifyViews(NULL, HINT_TRACKEVENTS, m_nDest);
         m_nState = CMDSTATE_DONE;
     } else if (pClone) {
@@ -75,13 +80,31 @@ BOOL CCloneTrackCmd::Perform()
     return bOk;
 }
 
+// The track's clips leave every view's selection, as they would if the track
+// were destroyed: each clip goes to an empty scratch copy of the selection.
+static void DropFromViewSelections(CTRACK* pTrack)
+{
+    if (!g_hwndMDIClient || pTrack->m_streams.GETCOUNT() == 0)
+        return;
+    for (HWND hwnd = GetWindow(g_hwndMDIClient, GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT)) {
+        CSelection* pSel = (CSelection*)SendMessage(hwnd, WMU_GETSELECTION, 0, 0);
+        CSelection* pScratch = pSel ? pSel->Clone(g_pSeq) : NULL;
+        if (!pScratch)
+            continue;
+        pScratch->SelectNone();
+        for (int i = 0; i < pTrack->m_streams.GETCOUNT(); i++)
+            pSel->ExchangeClip(pScratch, pTrack->m_streams[i], NULL);
+        delete pScratch;
+    }
+}
+
 BOOL CCloneTrackCmd::Undo()
 {
-    if (m_nState != CMDSTATE_DONE || !g_pSeq)
+    if (m_nState != CMDSTATE_DONE || !g_pSeq || !m_pClone)
         return FALSE;
     CPAUSER pause(g_pSeq);
-    if (CTRACK* pTrack = LookupTrack(m_nDest, g_pSeq))
-        CTRACK::DESTROY(pTrack);
+    DropFromViewSelections(m_pClone);
+    m_pClone->SETPARENTSEQ(NULL);       // kept, not destroyed: Redo puts this track back
     NotifyViews(NULL, HINT_TRACKDELETED, m_nDest);
     if (m_pParked && m_pParked->SETPARENTSEQ(g_pSeq)) {
         m_pParked = NULL;
@@ -93,7 +116,25 @@ BOOL CCloneTrackCmd::Undo()
 
 BOOL CCloneTrackCmd::Redo()
 {
-    return m_nState == CMDSTATE_UNDONE && Perform();
+    if (m_nState != CMDSTATE_UNDONE || !g_pSeq || !m_pClone)
+        return FALSE;
+    CPAUSER pause(g_pSeq);
+    CTRACK* pOld = LookupTrack(m_nDest, g_pSeq);
+    if (pOld) {
+        // only the clipless track Undo put back may stand there
+        if (pOld->m_streams.GETCOUNT() > 0)
+            return FALSE;
+        pOld->SETPARENTSEQ(NULL);
+    }
+    if (!m_pClone->SETPARENTSEQ(g_pSeq)) {
+        if (pOld)
+            pOld->SETPARENTSEQ(g_pSeq);
+        return FALSE;
+    }
+    m_pParked = pOld;
+    NotifyViews(NULL, HINT_TRACKEVENTS, m_nDest);
+    m_nState = CMDSTATE_DONE;
+    return TRUE;
 }
 
 void CloneTrack(BOOL bEvents, BOOL bProps, int nDest)

@@ -10,7 +10,7 @@ class CTRACK;
 class CCloneTrackCmd : public CUndoable {
 public:
     CCloneTrackCmd(int nDest, CTRACK* pSource, BOOL bEvents, BOOL bProps);
-    ~CCloneTrackCmd() override;         // a track parked here goes with it
+    ~CCloneTrackCmd() override;         // a track held here (parked or undone) goes with it
     LPCSTR GetName() override;
     BOOL CanUndo() override;
     BOOL CanRedo() override;
@@ -26,6 +26,9 @@ public:
     // a clipless track that stood at the destination: taken out while the
     // clone is in the song, so Undo can put it back
     CTRACK* m_pParked;
+    // the clone itself: taken out by Undo and put back by Redo, so later
+    // steps that edited it find the same track and clips again
+    CTRACK* m_pClone;
 };
 
 // menu 665 (no arguments) and the script's TrackClone(events, parameters, destination from 1)

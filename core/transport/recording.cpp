@@ -18,6 +18,7 @@
 #include "app/controlbar/controlbar.h"      // SetTransportButtons
 #include "shell/viewbase/viewproto.h"
 #include <stdio.h>
+#include <algorithm>
 #include <new>
 
 BOOL g_bAutoPunch;
@@ -27,7 +28,7 @@ int g_nTakeNumber;
 ChannelTracks ChannelTrackTable;
 std::vector<RecordInterval> RecordIntervals;
 
-enum { CLOCK_AUDIO = 3 };
+enum { CLOCK_INTERNAL = 0, CLOCK_AUDIO = 3 };
 enum { AUDERR_DISK = 17, AUDERR_DISK_FULL = 262 };
 
 static CTRACK* TrackOf(CSEQ* pSeq, int n)
@@ -42,7 +43,7 @@ static BOOL Overwriting() { return g_bOverwrite && !g_bAutoPunch; }
 static void OpenInterval(int nTrack, LONG lStart)
 {
     CTRACK* pTrack = TrackOf(g_pSeq, nTrack);
-    RecordInterval r = { (WORD)nTrack, lStart, RECORDINTERVAL_OPEN, pTrack ? (BOOL)pTrack->m_bMute : FALSE };
+    RecordInterval r = { (WORD)nTrack, lStart, RECORDINTERVAL_OPEN, pTrack ? (BOOL)pTrack->m_bMute : FALSE, lStart };
     try {
         RecordIntervals.push_back(r);
     } catch (const std::bad_alloc&) {
@@ -59,9 +60,42 @@ static void CloseLastInterval(LONG lEnd)
         return;
     RecordInterval& r = RecordIntervals.back();
     if (r.lEnd == RECORDINTERVAL_OPEN)
-        r.lEnd = lEnd;
+        r.lEnd = std::max(lEnd, r.lReach);
     if (CTRACK* pTrack = TrackOf(g_pSeq, r.nTrack))
         pTrack->SETISMUTE(r.bWasMuted);
+}
+
+// the engine loops from the stop-at time back to the rewind-to time
+static BOOL ShuttleLoops(const CSEQ* pSeq)
+{
+    const SEQSHUTTLE& sh = pSeq->m_shuttle;
+    return sh.wStopAt && sh.wRewindTo && sh.wRestart && sh.lStopAt > sh.lRewindTo
+        && pSeq->m_nClockSource == CLOCK_INTERNAL;
+}
+
+void FollowRecordPosition(LONG lNow)
+{
+    if (!g_bRecording || !g_pSeq || !Overwriting() || RecordIntervals.empty())
+        return;
+    RecordInterval& r = RecordIntervals.back();
+    if (r.lEnd != RECORDINTERVAL_OPEN)
+        return;
+    if (lNow >= r.lReach) {
+        r.lReach = lNow;
+        return;
+    }
+    // the pass before the jump ran to the loop's end; the next one starts at its start
+    const SEQSHUTTLE& sh = g_pSeq->m_shuttle;
+    BOOL bWrap = ShuttleLoops(g_pSeq);
+    r.lEnd = bWrap ? std::max(r.lReach, sh.lStopAt) : r.lReach;
+    RecordInterval next = r;
+    next.lStart = bWrap ? std::min(sh.lRewindTo, lNow) : lNow;
+    next.lEnd = RECORDINTERVAL_OPEN;
+    next.lReach = lNow;
+    try {
+        RecordIntervals.push_back(next);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 BOOL EraseClipRange(LONG lFrom, LONG lThru, CSTREAM* pClip)
@@ -132,10 +166,29 @@ BOOL StartRecording(int nTrack)
     return TRUE;
 }
 
+// Playback ended by itself and Now may be rewound already: the take ran to
+// the stop-at time, or (without one) as far as it was seen to reach.
+static LONG EndedRecordingAt()
+{
+    if (RecordIntervals.empty())
+        return g_pSeq->m_lNow;
+    const RecordInterval& r = RecordIntervals.back();
+    const SEQSHUTTLE& sh = g_pSeq->m_shuttle;
+    if (sh.wStopAt && sh.lStopAt >= r.lStart)
+        return sh.lStopAt;
+    return sh.wRewindTo ? r.lReach : g_pSeq->m_lNow;
+}
+
 void StopRecording(BOOL bStop)
 {
-    if (Overwriting() && g_pSeq)
-        CloseLastInterval(g_pSeq->m_lNow);
+    if (Overwriting() && g_pSeq) {
+        if (bStop) {
+            FollowRecordPosition(g_pSeq->m_lNow);
+            CloseLastInterval(g_pSeq->m_lNow);
+        } else {
+            CloseLastInterval(EndedRecordingAt());
+        }
+    }
     if (bStop) {
         CTRANSPORT::STOPRECORD();
         CTRANSPORT::DISABLERECORDTIMEFILTER();
@@ -166,9 +219,13 @@ void ChangeRecordTrack(int nTrack)
         if (!pNew)
             return;
         pRec->GETTRACK()->COPYPROPSTO(pNew);
+        // heard: the copied flags are the record track's, muted by the overwrite
+        pNew->SETISMUTE(FALSE);
+        pNew->SETISARCHIVED(FALSE);
         NotifyViews(NULL, HINT_TRACKEVENTS, nTrack);
     }
     if (Overwriting()) {
+        FollowRecordPosition(g_pSeq->m_lNow);
         CloseLastInterval(g_pSeq->m_lNow);
         OpenInterval(nTrack, g_pSeq->m_lNow);
     }
@@ -257,6 +314,10 @@ void SplitRecordByChannel(CSTREAM* pClip, CSTREAMPTRLIST* pList)
         if (!pTo->INSERTAT(pTo->INDEXFORTIMEGT(e.GETTIME()), e)) { bFailed = TRUE; break; }
         pClip->REMOVEAT(0);
     }
+    // each channel's clip starts with its first event, as a take does
+    for (CSTREAM* pTo : apByChannel)
+        if (pTo && pTo->GETCOUNT() > 0)
+            pTo->SETSTARTTIME(pTo->GETAT(0).GETTIME(), FALSE);
     // what could not move stays in the recorded clip, which then stays a take
     if (!bFailed || pClip->GETCOUNT() == 0) {
         pList->REMOVE(pClip);

@@ -26,6 +26,8 @@ static BOOL IsSongModified()
 void TransportIdle()
 {
     int r = CTRANSPORT::IDLE();
+    if (r == SEQIDLE_NOTHING && g_bRecording && g_pSeq)
+        FollowRecordPosition(g_pSeq->m_lNow);
     if (r == SEQIDLE_NEXTSEQ) {
         PlayListTransportEvent(2);
         return;

@@ -30,6 +30,7 @@ struct RecordInterval {
     LONG lStart;
     LONG lEnd;
     BOOL bWasMuted;                 // the track's mute flag before the take muted it
+    LONG lReach;                    // the furthest tick an open one has reached
 };
 enum { RECORDINTERVAL_OPEN = 0x7FFFFFFF };
 extern std::vector<RecordInterval> RecordIntervals;
@@ -40,6 +41,9 @@ BOOL StartPlayback(LONG* plStart);
 BOOL StartRecording(int nTrack);
 void StopRecording(BOOL bStop);
 void StopRecordingIfRecording();
+// at every transport idle while recording: a jump back of Now (a loop's wrap)
+// ends the open overwrite stretch where the pass ended and opens the next
+void FollowRecordPosition(LONG lNow);
 void FinishRecording();
 void EraseOverwrittenRanges(CSTREAMPTRLIST* pTakes);
 // removes the clip's events from lFrom up to and including lThru; FALSE when none

@@ -458,6 +458,15 @@ QelBuiltin QelBuiltinTable[QEL_BUILTINS] = {
     { "SettingsMidiIn", -1, FnProgram, 804 },
     { "SettingsRecordFilter", -1, FnProgram, 807 },
     { "SettingsChannelTable", -1, FnProgram, 808 },
+    // the names the edit commands and Track Clone record, run with what they recorded
+    { "EditCopy", -1, FnProgram, 504 }, { "EditCut", -1, FnProgram, 505 },
+    { "EditPaste", -1, FnProgram, 506 }, { "EditQuantize", -1, FnProgram, 508 },
+    { "EditInterpolate", -1, FnProgram, 509 }, { "EditLength", -1, FnProgram, 510 },
+    { "EditSlide", -1, FnProgram, 511 }, { "EditRetrograde", -1, FnProgram, 512 },
+    { "EditTranspose", -1, FnProgram, 513 }, { "EditFitToTime", -1, FnProgram, 514 },
+    { "EditFitImprovisation", -1, FnProgram, 515 }, { "EditVelocityScale", -1, FnProgram, 518 },
+    { "EditGrooveQuantize", -1, FnProgram, 519 }, { "EditControlFill", -1, FnProgram, 605 },
+    { "TrackClone", -1, FnProgram, 665 },
 };
 
 static BOOL s_bSorted;

@@ -40,7 +40,7 @@ struct QelBuiltin {
     PFNQELBUILTIN pfn;                  // may be NULL
     WORD idCmd;                         // menu command, 0 none
 };
-enum { QEL_BUILTINS = 80 };
+enum { QEL_BUILTINS = 95 };
 extern QelBuiltin QelBuiltinTable[QEL_BUILTINS];
 void SortQelFunctionTable();
 const QelBuiltin* QelFindBuiltin(LPCSTR pszName);

@@ -11,6 +11,8 @@
 #include "core/filter/eventfilter.h"
 #include "songviews/track/trackview.h"
 #include "core/cmds/searchcmd.h"
+#include "core/cmds/scriptcmds.h"
+#include "core/cmds/trackclonecmd.h"
 
 BOOL g_bQelAllowDll;
 
@@ -137,5 +139,11 @@ QelValue QelProgramRow(const QelBuiltin* pRow, int n, QelItem** pp, QelScope* pS
     for (const auto& r : s_aRows)
         if (strcmp(psz, r.pszName) == 0)
             return r.pfn(n, pp, pScope);
+    // the edit commands and Track Clone, by their rows' menu ids
+    if (strcmp(psz, "TrackClone") == 0)
+        return TrackCloneCmd(n, pp, pScope);
+    QelValue v;
+    if (RunEditCmdFromScript(pRow->idCmd, n, pp, pScope, &v))
+        return v;
     NotAvailable(pRow);
 }

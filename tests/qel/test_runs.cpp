@@ -272,9 +272,9 @@ TEST(QelValues, TheTableIsSortedAndFindsEveryName)
         }
         EXPECT_EQ(QelFindBuiltin(QelBuiltinTable[i].pszName), &QelBuiltinTable[i]);
     }
-    EXPECT_EQ(names.size(), 80u);
+    EXPECT_EQ(names.size(), (size_t)QEL_BUILTINS);
     EXPECT_STREQ(QelBuiltinTable[0].pszName, "!=");
-    EXPECT_STREQ(QelBuiltinTable[79].pszName, "||");
+    EXPECT_STREQ(QelBuiltinTable[QEL_BUILTINS - 1].pszName, "||");
     for (const char* psz : { "If", "do ", "", "zzz", "!", "|||", "Settings" })
         EXPECT_EQ(QelFindBuiltin(psz), nullptr) << psz;
 }

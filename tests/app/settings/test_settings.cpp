@@ -12,6 +12,8 @@
 #include "resource.h"
 #include "res_settings.h"
 #include "core/song.h"
+#include "core/snapshot.h"
+#include "core/undo.h"
 #include "app/hooks.h"
 #include "app/commands/trackhelp.h"
 #include "app/standin/files_needs.h"
@@ -138,6 +140,43 @@ TEST_F(Settings, TimebaseAsksBeforeAChangeOnly)
     EXPECT_TRUE(Run(IDM_SET_TIMEBASE));
     EXPECT_EQ(idShown, IDC_SET_RADIO1 + 2);
     EXPECT_EQ(g_pSeq->m_nTimebase, 100);
+}
+
+// a step filed in 120 ticks a beat, undone after the song went to 480, would
+// put its clip back at a quarter of its place
+TEST_F(Settings, ATimebaseChangeClearsTheHistoryItsStepsCannotFollow)
+{
+    ASSERT_TRUE(g_pSeq->SETPPQ(120));
+    ClearUndoHistory();
+    CTRACK* pTrack = CTRACK::CREATE(g_pSeq, 40);
+    ASSERT_NE(pTrack, nullptr);
+    CSTREAM* pClip = CSTREAM::CREATE(pTrack);
+    CEVENT e(EVK_NOTE, 60, 90);
+    e.SETTIME(480);
+    e.SETDURATION(60);
+    pClip->APPEND(e);
+    CSTREAM* pCopy = nullptr;
+    CSnapshotCmd* pStep = SnapshotClip(IDM_EDIT_TRANSPOSE, pClip, &pCopy);
+    ASSERT_NE(pStep, nullptr);
+    CEVENT moved = pCopy->GETAT(0);
+    moved.SETTIME(240);
+    pCopy->SETAT(0, moved);
+    ASSERT_TRUE(CommitSnapshotCmd(pStep));
+    ASSERT_TRUE(CanUndoNow());
+    ASSERT_EQ(pClip->GETAT(0).GETTIME(), 240);
+
+    int idShown = 0;
+    CModalDriver driver({ ChooseRadio(IDC_SET_RADIO1 + 11, &idShown, IDC_SET_RADIO1, IDC_TIMEBASE_LAST, NULL),
+                          CModalDriver::Press(IDOK) });
+    EXPECT_TRUE(Run(IDM_SET_TIMEBASE));
+    ASSERT_EQ(g_pSeq->m_nTimebase, 480);
+    EXPECT_EQ(pClip->GETAT(0).GETTIME(), 960);
+    EXPECT_FALSE(CanUndoNow()) << "the warning said it cannot be undone";
+    EXPECT_EQ(GetUndoCount(), 0);
+    UndoLast();
+    EXPECT_EQ(pClip->GETAT(0).GETTIME(), 960) << "nothing comes back in the old ticks";
+    ClearUndoHistory();
+    CTRACK::DESTROY(pTrack);
 }
 
 void SetMetronome(WORD wUnit, WORD wDuration)

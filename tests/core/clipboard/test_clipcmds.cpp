@@ -367,6 +367,60 @@ TEST_F(ClipCmds, DeleteRemovesTracksClipsOrEventsAndUndoBringsThemBack)
     }
 }
 
+// tempos 0, 480, 1440; meters m1, m3; markers 240 "A", 960 "B" (and one at 0
+// here): Delete of picked events or clips leaves every map alone
+TEST_F(ClipCmds, DeleteTakesTheMapsOnlyWithATimeRange)
+{
+    struct Case {
+        const char* pszKind;
+        std::function<CSelection*(ClipCmds*)> make;
+        const char *pszTempos, *pszMeters, *pszMarkers;
+    };
+    const Case aCases[] = {
+        { "two notes picked in a Piano roll or Event list", [](ClipCmds* t) -> CSelection* {
+              auto p = std::make_unique<CEventSelection>(t->m_pSeq, t->m_pSeq->m_tracks[0], EVMASK_ALL, nullptr);
+              p->EnsureStreams();
+              p->SelectEventRange(t->ClipOf(0, 0), 1);      // 120
+              p->SelectEventRange(t->ClipOf(0, 0), 6);      // 720
+              t->m_sels.push_back(std::move(p));
+              return t->m_sels.back().get();
+          }, "0=12000 480=10000 1440=9000 ", "m1=4 m3=3 ", "0:Z 240:A 960:B " },
+        { "whole clips", [](ClipCmds* t) -> CSelection* {
+              auto p = std::make_unique<CClipSelection>(t->m_pSeq);
+              p->AddClip(t->ClipOf(0, 0));
+              p->AddClip(t->ClipOf(1, 0));
+              t->m_sels.push_back(std::move(p));
+              return t->m_sels.back().get();
+          }, "0=12000 480=10000 1440=9000 ", "m1=4 m3=3 ", "0:Z 240:A 960:B " },
+        { "a time range", [](ClipCmds* t) -> CSelection* { return t->TimeSel(0, 1000); },
+          "0=12000 1440=9000 ", "m1=4 ", "" },
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszKind);
+        TearDown();
+        SetUp();
+        CMARKER m;
+        m.m_lTime = 0;
+        m.m_strName.SETTEXT("Z");
+        m_pSeq->m_markerMap.ADD(m);
+        std::string sBefore = Dump();
+        CDeleteCmd del;
+        ASSERT_TRUE(del.Do(c.make(this)));
+        EXPECT_NE(sBefore, Dump()) << "something was deleted";
+        EXPECT_EQ(c.pszTempos, TemposOf(m_pSeq));
+        EXPECT_EQ(c.pszMeters, MetersOf(m_pSeq));
+        std::string sMarkers;
+        for (int i = 0; i < m_pSeq->m_markerMap.GETCOUNT(); i++) {
+            CMARKER k;
+            m_pSeq->m_markerMap.GETAT(i, &k);
+            sMarkers += std::to_string(k.m_lTime) + ":" + k.m_strName.GETTEXT() + " ";
+        }
+        EXPECT_EQ(c.pszMarkers, sMarkers);
+        ASSERT_TRUE(del.Undo());
+        EXPECT_EQ(sBefore, Dump());
+    }
+}
+
 TEST_F(ClipCmds, CopyAsksOnlyWhenTheSelectionOffersMoreThanOneKind)
 {
     {

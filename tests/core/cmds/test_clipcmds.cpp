@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 #include "core/clipselection.h"
+#include "core/timeselection.h"
 #include "core/cmds/combinecmd.h"
 #include "core/cmds/nameclipcmd.h"
 #include "core/cmds/seriescmd.h"
@@ -79,6 +80,52 @@ TEST_F(ClipCmds, SplitAtATime)
             delete pCmd;
         ASSERT_TRUE(UndoLast());
         EXPECT_EQ(m_sBefore, SongText(m_pSeq));
+    }
+}
+
+// the starts of the track's clips, by start
+std::string ClipStarts(CSEQ* pSeq, int nTrack)
+{
+    CTRACK* t = nullptr;
+    pSeq->m_tracks.LOOKUP(nTrack, &t);
+    std::vector<LONG> v;
+    for (int c = 0; t && c < t->m_streams.GETCOUNT(); c++)
+        v.push_back(t->m_streams[c]->GETSTARTTIME());
+    std::sort(v.begin(), v.end());
+    std::string s;
+    for (LONG l : v)
+        s += " " + std::to_string(l);
+    return s;
+}
+
+// a tail that kept the head's start would be drawn over the head
+TEST_F(ClipCmds, TheTailStartsWhereTheClipWasCut)
+{
+    static const struct { const char* pszName; int nMode; LONG lTime; int nCount; const char* pszStarts; } s_aCases[] = {
+        { "at a time between events", SPLIT_ATTIME, 250, 1, " 50 250" },
+        { "at an event's time", SPLIT_ATTIME, 200, 1, " 50 200" },
+        { "every measure from 1", SPLIT_REPEAT, 0, 1, " 50 480 960" },
+        { "when silent, at the first event after the gap", SPLIT_SILENT, 0, 1, " 50 2400" },
+    };
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        TearDown();
+        SetUp();
+        // notes at 100, 200, 300 (measure 1), 600 (2), 1000 (3), 2400 (6) at 120 ticks a beat
+        CSEQ* s = SongWithNotes({ 100, 200, 300, 600, 1000, 2400 });
+        s->m_tracks[0]->m_streams[0]->SETSTARTTIME(50, FALSE);
+        Use(s, nullptr);
+        CTimeSelection* pSel = new CTimeSelection(s);
+        pSel->SelectTrack(0, TRUE);
+        pSel->SetSelThru(c.nMode == SPLIT_REPEAT ? 1000 : 3000);
+        m_pSel.reset(pSel);
+        m_pViews->AddView(pSel);
+        CSplitClipsCmd* pCmd = new CSplitClipsCmd;
+        pCmd->m_nMode = c.nMode;
+        pCmd->m_lTime = c.lTime;
+        pCmd->m_nCount = c.nCount;
+        DoUndoRedo(pCmd);
+        EXPECT_EQ(c.pszStarts, ClipStarts(m_pSeq, 0));
     }
 }
 

@@ -1,7 +1,9 @@
 // Track Clone and Sort: their records in the undo history, the clone onto an
 // empty and a full track, the dialog's presets, and the sort keys and orders.
 #include "cmdtest.h"
+#include "core/clipselection.h"
 #include "core/cmds/trackclonecmd.h"
+#include "core/cmds/transposecmd.h"
 #include "core/cmds/tracksortcmd.h"
 #include "core/snapshot.h"
 #include "res_cmds.h"
@@ -49,6 +51,48 @@ TEST_F(CloneSort, CloneEventsAndPropertiesToANewTrack)
     EXPECT_EQ(m_sBefore, SongText(m_pSeq));
     ASSERT_TRUE(RedoNext());
     EXPECT_EQ(sAfter, SongText(m_pSeq));
+}
+
+// an edit of the clone filed after the clone: both undone and redone, the
+// edit comes back on the same track and clips it was made on
+TEST_F(CloneSort, RedoOfACloneGivesBackTheTrackALaterEditChanged)
+{
+    for (BOOL bOntoEmpty : { FALSE, TRUE }) {
+        SCOPED_TRACE(bOntoEmpty ? "onto an empty track" : "onto a new number");
+        TearDown();
+        SetUp();
+        CTRACK* pOld = bOntoEmpty ? CTRACK::CREATE(m_pSeq, 5) : nullptr;
+        m_sBefore = SongText(m_pSeq);
+        CloneTrack(TRUE, TRUE, 5);
+        ASSERT_NE(nullptr, Track(5));
+        CTRACK* pClone = Track(5);
+        std::string sCloned = SongText(m_pSeq);
+
+        CClipSelection* pSel = new CClipSelection(m_pSeq);
+        ASSERT_TRUE(pSel->AddClip(Clip(m_pSeq, 5, 0)));
+        m_pSel.reset(pSel);
+        m_pViews->AddView(pSel);
+        CTransposeCmd* pEdit = new CTransposeCmd;
+        pEdit->m_nAmount = 5;
+        ASSERT_TRUE(pEdit->Do(pSel));
+        ASSERT_TRUE(AddToUndoHistory(pEdit));
+        std::string sEdited = SongText(m_pSeq), sIdentity = SongIdentity(m_pSeq);
+        ASSERT_NE(sCloned, sEdited);
+
+        ASSERT_TRUE(UndoLast());
+        EXPECT_EQ(sCloned, SongText(m_pSeq));
+        ASSERT_TRUE(UndoLast());
+        EXPECT_EQ(m_sBefore, SongText(m_pSeq));
+        EXPECT_EQ(pOld, Track(5));
+        EXPECT_FALSE(pSel->HasClips()) << "the undone clone's clips leave the view's selection";
+        ASSERT_TRUE(RedoNext());
+        EXPECT_EQ(pClone, Track(5)) << "the same track, not a new clone";
+        EXPECT_EQ(sCloned, SongText(m_pSeq));
+        ASSERT_TRUE(RedoNext());
+        EXPECT_EQ(sEdited, SongText(m_pSeq));
+        EXPECT_EQ(sIdentity, SongIdentity(m_pSeq));
+        ClearUndoHistory();
+    }
 }
 
 TEST_F(CloneSort, CloneEventsOntoAFullTrackIsRefused)

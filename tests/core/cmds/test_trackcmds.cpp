@@ -192,6 +192,43 @@ TEST_F(TrackCmds, WipeKeepsTheTracksAndTheirProperties)
     EXPECT_EQ(9, Track(3)->m_nChannel);
 }
 
+using WipeRange = CmdTest;
+
+// every clip of a selected track that meets the range goes, from either side
+TEST_F(WipeRange, TakesEveryClipThatMeetsTheRange)
+{
+    static const struct { LONG lStart, lLast; BOOL bGoes; } s_aClips[] = {
+        { 0, 400, FALSE },          // ends before From
+        { 500, 1100, TRUE },        // reaches into the range from before
+        { 800, 2500, TRUE },        // spans it
+        { 1000, 2000, TRUE },       // exactly the range
+        { 1200, 1300, TRUE },       // inside
+        { 1800, 2300, TRUE },       // starts in the range, goes on past Thru
+        { 2100, 2400, FALSE },      // starts after Thru
+    };
+    CSEQ* s = CSEQ::CREATE();
+    CTRACK* t = CTRACK::CREATE(s, 0);
+    CTRACK::CREATE(s, 1);
+    for (const auto& c : s_aClips) {
+        CSTREAM* p = CSTREAM::CREATE(t);
+        p->APPEND(Note(c.lStart, 60, 64, 10));
+        p->APPEND(Note(c.lLast, 62, 64, 10));
+        p->SETSTARTTIME(c.lStart, FALSE);
+    }
+    CTimeSelection* pSel = new CTimeSelection(s);
+    pSel->SetSelFrom(1000);
+    pSel->SetSelThru(2000);
+    pSel->SelectTrack(0, TRUE);
+    Use(s, pSel);
+    DoUndoRedo(new CWipeTracksCmd);
+    std::string sLeft, sWant;
+    for (const auto& c : s_aClips)
+        if (!c.bGoes) sWant += " " + std::to_string(c.lStart);
+    for (int i = 0; i < Track(0)->m_streams.GETCOUNT(); i++)
+        sLeft += " " + std::to_string(Track(0)->m_streams[i]->GETSTARTTIME());
+    EXPECT_EQ(sWant, sLeft);
+}
+
 // --- Solo ---
 
 std::string Mutes(CSEQ* s)

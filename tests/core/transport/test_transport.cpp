@@ -195,6 +195,61 @@ TEST_F(Transport, SwitchingTheRecordTrackErasesEachTrackOnlyWhereItWasRecorded)
     EXPECT_FALSE(Track(1)->m_bMute);
 }
 
+TEST_F(Transport, ATrackMadeBySwitchingMidTakeIsHeardAfterIt)
+{
+    g_bOverwrite = TRUE;
+    ASSERT_TRUE(StartRecording(0));
+    Advance(300);
+    ChangeRecordTrack(2);                       // no track 2 yet
+    ASSERT_NE(Track(2), nullptr);
+    Advance(100);
+    PlayNote(0, 70, 100);
+    Advance(100);
+    StopTransport();
+    EXPECT_EQ(Events(2).find("[]"), std::string::npos) << Events(2);
+    EXPECT_NE(Events(2).find(":70"), std::string::npos) << Events(2);
+    EXPECT_FALSE(Track(2)->m_bMute) << "its take would be silent";
+    EXPECT_FALSE(Track(2)->m_bArchived);
+    EXPECT_FALSE(Track(0)->m_bMute);
+}
+
+// Record at 384 with a note at 480; the stop-at time is 1200. What lay under
+// the take goes, also when the engine rewound Now before the take was closed.
+TEST_F(Transport, OverwriteErasesUpToWhereTheTakeEnded)
+{
+    static const struct {
+        const char* pszName; SEQSHUTTLE shuttle; double dAfterNoteMs, dStopMs; const char* pszOld;
+    } s_aCases[] = {
+        { "the auto-shuttle stop, rewind-to set", { 1, 1, 0, 0, 1200 }, 600, 0, "[0:60 1440:60 1920:60]" },
+        { "the auto-shuttle stop, no rewind-to", { 1, 0, 0, 0, 1200 }, 600, 0, "[0:60 1440:60 1920:60]" },
+        { "the auto-shuttle stop, rewind-to before the take", { 1, 1, 0, 240, 1200 }, 600, 0, "[0:60 1440:60 1920:60]" },
+        // the loop wraps at 1200 to 0 and is stopped in its second pass near 288
+        { "loop recording, stopped in the next pass", { 1, 1, 1, 0, 1200 }, 600, 250, "[1440:60 1920:60]" },
+        { "loop recording, stopped as the next pass begins", { 1, 1, 1, 0, 1200 }, 560, 10, "[1440:60 1920:60]" },
+    };
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        if (&c != &s_aCases[0]) { TearDown(); SetUp(); }
+        g_bOverwrite = TRUE;
+        m_pSeq->m_shuttle = c.shuttle;
+        m_pSeq->SETNOW(384);
+        ASSERT_TRUE(StartRecording(0));
+        Advance(100);                           // tick 480
+        PlayNote(0, 72, 200);
+        if (c.dAfterNoteMs > 0) Advance(c.dAfterNoteMs);
+        if (c.dStopMs > 0) {
+            Advance(c.dStopMs);
+            StopTransport();
+        }
+        for (int i = 0; i < 10 && g_bPlaying; i++) Advance(100);
+        ASSERT_FALSE(g_bPlaying);
+        std::string s = Events(0);
+        EXPECT_EQ(s.substr(0, s.find(']') + 1), c.pszOld) << s;
+        EXPECT_NE(s.find("[480:72]"), std::string::npos) << s;
+        EXPECT_FALSE(Track(0)->m_bMute);
+    }
+}
+
 TEST_F(Transport, AutoPunchErasesThePunchRangeAsItsOwnStep)
 {
     g_bAutoPunch = TRUE;
@@ -240,6 +295,9 @@ TEST_F(Transport, RecordByChannelSplitsTheTakeOntoTheTableTracks)
     EXPECT_EQ(ClipNames(0), (std::vector<std::string>{ "" }));  // the take clip is gone
     EXPECT_EQ(Events(2), "[96:60 192:62]");
     EXPECT_EQ(Events(9), "[144:36]");
+    // each starts at its first note, not at 0 over everything before it
+    EXPECT_EQ(Track(2)->m_streams[0]->GETSTARTTIME(), 96);
+    EXPECT_EQ(Track(9)->m_streams[0]->GETSTARTTIME(), 144);
     EXPECT_EQ(Track(2)->m_nChannel, 0);
     EXPECT_FALSE(Track(9)->m_bMute || Track(9)->m_bArchived);
     ASSERT_EQ(GetUndoPosition(), 1);

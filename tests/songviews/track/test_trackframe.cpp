@@ -13,6 +13,7 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/view.h"
+#include "resource.h"
 
 namespace {
 
@@ -246,6 +247,43 @@ TEST_F(TrackFrame, ViewOptionsStoreTheirChecksOnOkOnly)
     EXPECT_EQ(GetFocus(), Sheet()) << "the focus comes back to the sheet";
     ReopenView();
     EXPECT_EQ(View()->m_bVerticalRules, 1) << "kept in the INI";
+}
+
+} // namespace
+
+namespace {
+
+// Track > Wipe on the view's time selection: every clip of the selected track
+// that meets the range goes, from either side; the others stay
+TEST_F(TrackFrame, WipeOnTheTimeSelectionTakesEveryClipThatMeetsTheRange)
+{
+    static const struct { LONG lStart, lLast; BOOL bGoes; } s_aClips[] = {
+        { 0, 400, FALSE }, { 500, 1100, TRUE }, { 800, 2500, TRUE }, { 1000, 2000, TRUE },
+        { 1200, 1300, TRUE }, { 1800, 2300, TRUE }, { 2100, 2400, FALSE },
+    };
+    CTRACK* t = AddTrack(0, "One", FALSE);
+    for (const auto& c : s_aClips) {
+        CSTREAM* p = CSTREAM::CREATE(t);
+        CEVENT e(EVK_NOTE);
+        e.SETTIME(c.lStart); e.SETKEY(60); e.SETVELOCITY(64); e.SETDURATION(10);
+        p->APPEND(e);
+        e.SETTIME(c.lLast);
+        p->APPEND(e);
+        p->SETSTARTTIME(c.lStart, FALSE);
+    }
+    SendMessage(View()->m_hwnd, WM_COMMAND, MAKEWPARAM(TVID_SELECT_TIME, BN_CLICKED), 0);
+    CTimeSelection* pTime = View()->m_sel.m_pTime;
+    pTime->SelectTrack(0, TRUE);
+    pTime->SetSelFrom(1000);
+    pTime->SetSelThru(2000);
+    SendMessage(m_frame->hwnd(), WM_COMMAND, IDM_TRACK_WIPE, 0);
+    CTestFrame::Pump();
+    std::string sLeft, sWant;
+    for (const auto& c : s_aClips)
+        if (!c.bGoes) sWant += " " + std::to_string(c.lStart);
+    for (int i = 0; i < Track(0)->m_streams.GETCOUNT(); i++)
+        sLeft += " " + std::to_string(Track(0)->m_streams[i]->GETSTARTTIME());
+    EXPECT_EQ(sWant, sLeft);
 }
 
 } // namespace
