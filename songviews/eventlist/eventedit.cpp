@@ -721,6 +721,37 @@ static BOOL HasTrack(CEventListView* pView, LPARAM lValue)
     return lValue == -1 || pView->m_dict.LOOKUP((int)lValue, &p);
 }
 
+// The list holds its tracks themselves: after a renumbering each is filed again
+// under the number it has now, so hints naming a track by number find it.
+static void RekeyTracks(CEventListView* pView, HWND hwnd)
+{
+    CTRACK* apTracks[256];
+    int nCount = 0;
+    for (int i = 0; i < pView->m_dict.GETCOUNT() && nCount < 256; i++)
+        if (CTRACK* p = pView->m_dict[i]) apTracks[nCount++] = p;
+    pView->m_dict.REMOVEALL();
+    for (int i = 0; i < nCount; i++)
+        pView->m_dict.ADD(apTracks[i]->m_nNumber, apTracks[i]);
+    int nTrack = -1;
+    if (pView->m_dict.GETCOUNT() == 1)
+        pView->m_dict.GETAT(0, &nTrack, nullptr);
+    SetViewCaption(hwnd, GetMenuItemText(IDM_VIEW_EVENTLIST), nTrack);
+    Rebuild(pView, hwnd);
+}
+
+// a track of the list that is no longer the song's track of its number is gone
+static BOOL LostATrack(CEventListView* pView)
+{
+    for (int i = 0; i < pView->m_dict.GETCOUNT(); i++) {
+        int n;
+        CTRACK* p;
+        CTRACK* pNow;
+        if (pView->m_dict.GETAT(i, &n, &p) && (!g_pSeq || !g_pSeq->m_tracks.LOOKUP(n, &pNow) || pNow != p))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 static void FollowNow(CEventListView* pView, HWND hwnd)
 {
     int nCount = pView->Count();
@@ -794,14 +825,17 @@ static void EventListOnSongChanged(CEventListView* pView, HWND hwnd, int nHint, 
     }
     case HINT_TRACKDELETED: {
         CTRACK* p;
-        if (pView->m_dict.LOOKUP((int)lValue, &p))
+        if (pView->m_dict.LOOKUP((int)lValue, &p) || LostATrack(pView))
             CloseEventListView(hwnd);
         break;
     }
     case HINT_SONGCLOSING:
         CloseEventListView(hwnd);
         break;
-    case HINT_TRACKPROPS: case HINT_TRACKMIX: case HINT_TRACKSSHIFTED: case HINT_TRACKSREORDERED:
+    case HINT_TRACKSSHIFTED: case HINT_TRACKSREORDERED:
+        RekeyTracks(pView, hwnd);
+        break;
+    case HINT_TRACKPROPS: case HINT_TRACKMIX:
         break;
     default:
         Rebuild(pView, hwnd);

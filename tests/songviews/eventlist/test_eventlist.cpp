@@ -14,6 +14,7 @@
 #include "resource.h"
 #include "res_eventlist.h"
 #include "res_print.h"
+#include "res_trackview.h"
 #include "tarvek.h"
 #include "core/song.h"
 #include "core/undo.h"
@@ -719,6 +720,72 @@ TEST_F(EventList, PreviewsItsPagesAndClosesBackToTheList)
     EXPECT_EQ(GetPreviewWindow(), (HWND)NULL);
     EXPECT_TRUE(IsWindow(m_hwnd));
     EXPECT_FALSE(SendMessage(m_hwnd, WMU_PRINT, 3, 0));
+}
+
+} // namespace
+
+namespace {
+
+using EventListTracks = EventListTest;
+
+// The list keeps the tracks it shows, whatever their numbers become: an edit to
+// its track after an Insert Track reaches it, and a Delete Track of that track
+// closes it.
+TEST_F(EventListTracks, FollowsItsTrackThroughInsertAndDeleteTrack)
+{
+    static BOOL s_bClasses;
+    if (!s_bClasses) {
+        RegisterChkBitClass(GetModuleHandle(NULL));
+        ASSERT_TRUE(RegisterTrackViewClasses(GetModuleHandle(NULL)));
+        s_bClasses = TRUE;
+    }
+    AddTrack(0, 2);
+    CTRACK* pMine = AddTrack(2, 4);
+    ASSERT_TRUE(OpenTrackView());
+    ASSERT_TRUE(Open({ 2 }));
+    // Insert Track at track 1: the list's track becomes track 4
+    SetTrackViewCurrentTrack(g_pTrackView, 1);
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_INSERTTRACK, 0);
+    CTestFrame::Pump();
+    ASSERT_EQ(pMine->m_nNumber, 3);
+    char sz[128];
+    GetWindowText(m_hwnd, sz, sizeof sz);
+    EXPECT_NE(strstr(sz, "4"), nullptr) << "the caption names the new number: " << sz;
+    CEVENT e(EVK_CONTROL, 7, 100);
+    e.SETTIME(5);
+    ASSERT_TRUE(InsertEventUndoable(pMine->m_streams.GETAT(0), 1, &e, NULL));
+    CTestFrame::Pump();
+    EXPECT_EQ(View()->Count(), 5) << "an edit of its own track reaches it";
+    // an edit of the track that now has the old number changes nothing here
+    CTRACK* pFirst = nullptr;
+    g_pSeq->m_tracks.LOOKUP(0, &pFirst);
+    ASSERT_TRUE(pFirst);
+    ASSERT_TRUE(InsertEventUndoable(pFirst->m_streams.GETAT(0), 1, &e, NULL));
+    CTestFrame::Pump();
+    EXPECT_EQ(View()->Count(), 5);
+    // Undo of the insert: its track is number 2 again, and still followed
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    ASSERT_EQ(pMine->m_nNumber, 2);
+    EXPECT_EQ(View()->Count(), 4);
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    // Delete Track of a track before it: the list stays, over its track, now track 2
+    SetTrackViewCurrentTrack(g_pTrackView, 1);
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_DELETETRACK, 0);
+    CTestFrame::Pump();
+    ASSERT_EQ(pMine->m_nNumber, 2);
+    ASSERT_TRUE(IsWindow(m_hwnd));
+    // Delete Track of its own track closes it
+    SetTrackViewCurrentTrack(g_pTrackView, 2);
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_DELETETRACK, 0);
+    CTestFrame::Pump();
+    EXPECT_FALSE(IsWindow(m_hwnd)) << "no list over a deleted track";
+    m_hwnd = NULL;
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)g_hwndTrackView, 0);
+    CTestFrame::Pump();
 }
 
 } // namespace
