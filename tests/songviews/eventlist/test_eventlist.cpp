@@ -656,11 +656,10 @@ namespace {
 
 TEST_F(EventList, ViewEventListOpensOverTheTrackViewsTracks)
 {
-    static BOOL s_bClasses;
-    if (!s_bClasses) {
+    WNDCLASS wc;
+    if (!GetClassInfo(GetModuleHandle(NULL), "TV.1", &wc)) {      // another test may have made them
         RegisterChkBitClass(GetModuleHandle(NULL));
         ASSERT_TRUE(RegisterTrackViewClasses(GetModuleHandle(NULL)));
-        s_bClasses = TRUE;
     }
     AddTrack(0, 6);
     ASSERT_TRUE(OpenTrackView());
@@ -733,11 +732,10 @@ using EventListTracks = EventListTest;
 // closes it.
 TEST_F(EventListTracks, FollowsItsTrackThroughInsertAndDeleteTrack)
 {
-    static BOOL s_bClasses;
-    if (!s_bClasses) {
+    WNDCLASS wc;
+    if (!GetClassInfo(GetModuleHandle(NULL), "TV.1", &wc)) {      // another test may have made them
         RegisterChkBitClass(GetModuleHandle(NULL));
         ASSERT_TRUE(RegisterTrackViewClasses(GetModuleHandle(NULL)));
-        s_bClasses = TRUE;
     }
     AddTrack(0, 2);
     CTRACK* pMine = AddTrack(2, 4);
