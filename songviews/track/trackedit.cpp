@@ -109,6 +109,9 @@ DlgField s_aFields[F_COUNT] = {
 };
 
 CTRACK* s_pParamsTrack;
+// the track as the dialog found it: an OK refused for a bad value has already
+// written the boxes into the fields, so Cancel restores from here
+struct TRACKSTART { int nPort, nChan, nBank, nPatch, nKey, nVel, nPan, nVol; } s_start;
 int s_nFocusId;
 BOOL s_bInBankEdit;
 
@@ -307,17 +310,19 @@ LRESULT CALLBACK TrackParamsHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
             s_aFields[F_PATCH].lValue = AsWord(sel(IDC_TP_PATCH) - 1);
             s_aFields[F_SOURCE].lValue = AsWord(max(0, sel(IDC_TP_SOURCE)));
             break;
-        case IDCANCEL:
-            pTrack->SETPORT(FieldInt(F_PORT));
-            pTrack->SETCHAN(FieldInt(F_CHAN));
-            pTrack->SETBANK(FieldInt(F_BANK));
-            pTrack->SETPATCH(FieldInt(F_PATCH));
-            pTrack->SETKEYPLUS(FieldInt(F_KEY));
-            pTrack->SETVELPLUS(FieldInt(F_VEL));
-            pTrack->SETPAN(FieldInt(F_PAN));
-            pTrack->SETVOLUME(FieldInt(F_VOL));
+        case IDCANCEL: {
+            CPAUSER pause(g_pSeq);
+            pTrack->SETPORT(s_start.nPort);
+            pTrack->SETCHAN(s_start.nChan);
+            pTrack->SETBANK(s_start.nBank);
+            pTrack->SETPATCH(s_start.nPatch);
+            pTrack->SETKEYPLUS(s_start.nKey);
+            pTrack->SETVELPLUS(s_start.nVel);
+            pTrack->SETPAN(s_start.nPan);
+            pTrack->SETVOLUME(s_start.nVol);
             SetEchoFromTrack(pTrack);
             break;
+        }
         case IDC_TP_BANK:
             if (nCode == CBN_SELCHANGE) {
                 int k = sel(IDC_TP_BANK);
@@ -429,6 +434,8 @@ BOOL TrackParamsDialog(CTrackView* pView, int nColumnId)
     s_aFields[F_PAN].lValue = AsWord(pTrack->m_nPan);
     s_aFields[F_VOL].lValue = AsWord(pTrack->m_nVolume);
     s_aFields[F_SOURCE].lValue = AsWord(max(0, GetAudioInputOfTrack(nTrack)));
+    s_start = TRACKSTART{ pTrack->m_nPort, pTrack->m_nChannel, pTrack->m_nBank, pTrack->m_nPatch,
+                          pTrack->m_nKeyPlus, pTrack->m_nVelPlus, pTrack->m_nPan, pTrack->m_nVolume };
     s_pParamsTrack = pTrack;
     s_nFocusId = FocusIdOfColumn(nColumnId);
     UINT nOldHelp = SetHelpContext(HELP_TRACKPARAMS);
@@ -438,14 +445,17 @@ BOOL TrackParamsDialog(CTrackView* pView, int nColumnId)
     s_pParamsTrack = nullptr;
     if (!bOk)
         return FALSE;
-    pTrack->SETPORT(FieldInt(F_PORT));
-    pTrack->SETCHAN(FieldInt(F_CHAN));
-    pTrack->SETBANK(FieldInt(F_BANK));
-    pTrack->SETPATCH(FieldInt(F_PATCH));
-    pTrack->SETKEYPLUS(FieldInt(F_KEY));
-    pTrack->SETVELPLUS(FieldInt(F_VEL));
-    pTrack->SETPAN(FieldInt(F_PAN));
-    pTrack->SETVOLUME(FieldInt(F_VOL));
+    {
+        CPAUSER pause(g_pSeq);
+        pTrack->SETPORT(FieldInt(F_PORT));
+        pTrack->SETCHAN(FieldInt(F_CHAN));
+        pTrack->SETBANK(FieldInt(F_BANK));
+        pTrack->SETPATCH(FieldInt(F_PATCH));
+        pTrack->SETKEYPLUS(FieldInt(F_KEY));
+        pTrack->SETVELPLUS(FieldInt(F_VEL));
+        pTrack->SETPAN(FieldInt(F_PAN));
+        pTrack->SETVOLUME(FieldInt(F_VOL));
+    }
     if (!g_bPlaying && GetAudioInputOfTrack(nTrack) >= 0)
         RouteAudioInputToCurrentTrack(pView, FieldInt(F_SOURCE));
     if ((nOldPort < 0) != (pTrack->m_nPort < 0))

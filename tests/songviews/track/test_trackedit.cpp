@@ -165,3 +165,72 @@ TEST_F(TrackEdit, BankTextIsReadOneWay)
 }
 
 } // namespace
+
+namespace {
+
+HWND s_hwndProps;
+
+// Cancel for the properties once the refusal's box has gone
+void CALLBACK CancelPropsLater(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (!IsWindow(s_hwndProps)) { KillTimer(NULL, id); return; }
+    if (!IsWindowEnabled(s_hwndProps)) return;
+    KillTimer(NULL, id);
+    PostMessage(s_hwndProps, WM_COMMAND, IDCANCEL, 0);
+}
+
+// An OK refused for a bad value, then Cancel: every property is as before.
+TEST_F(TrackEdit, CancelAfterARefusedOkPutsEveryPropertyBack)
+{
+    CTRACK* pTrack = AddTrack(0, "Piano");
+    pTrack->SETCHAN(2);
+    pTrack->SETBANK(-1);
+    pTrack->SETPATCH(5);
+    pTrack->SETKEYPLUS(0);
+    pTrack->SETVOLUME(90);
+    pTrack->SETPAN(64);
+    const int nPort = pTrack->m_nPort;
+    static const struct { const char* pszCase; int idBad; const char* pszBad; } s_a[] = {
+        { "volume past its range", IDC_TP_VOLUME, "999" },
+        { "pan not a number", IDC_TP_PAN, "left" },
+        { "key+ past its range", IDC_TP_KEYPLUS, "200" },
+    };
+    for (const auto& c : s_a) {
+        int nChanSeen = -1, nPatchSeen = -1;
+        CModalDriver driver({
+            [&](HWND hDlg, const SeenDialog&) {
+                s_hwndProps = hDlg;
+                SendDlgItemMessage(hDlg, IDC_TP_CHANNEL, CB_SETCURSEL, 10, 0);
+                SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_CHANNEL, CBN_SELCHANGE),
+                            (LPARAM)GetDlgItem(hDlg, IDC_TP_CHANNEL));
+                SendDlgItemMessage(hDlg, IDC_TP_PATCH, CB_SETCURSEL, 41, 0);
+                SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_PATCH, CBN_SELCHANGE),
+                            (LPARAM)GetDlgItem(hDlg, IDC_TP_PATCH));
+                SetDlgItemText(hDlg, IDC_TP_VELPLUS, "9");
+                SetDlgItemText(hDlg, c.idBad, c.pszBad);
+                nChanSeen = pTrack->m_nChannel;
+                nPatchSeen = pTrack->m_nPatch;
+                PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+            },
+            [&](HWND hBox, const SeenDialog&) {         // the refusal
+                PostMessage(hBox, WM_COMMAND, IDOK, 0);
+                SetTimer(NULL, 0, 10, CancelPropsLater);
+            },
+        });
+        SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_TRACKPROPS, 0);
+        EXPECT_EQ(driver.seen.size(), 2u) << c.pszCase << ": the properties and the refusal";
+        EXPECT_FALSE(IsWindow(s_hwndProps)) << c.pszCase;
+        EXPECT_EQ(nChanSeen, 9) << c.pszCase << ": the channel changed while the dialog ran";
+        EXPECT_EQ(nPatchSeen, 40) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nPort, nPort) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nChannel, 2) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nBank, -1) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nPatch, 5) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nVelPlus, 0) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nKeyPlus, 0) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nVolume, 90) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nPan, 64) << c.pszCase;
+    }
+}
+
+} // namespace
