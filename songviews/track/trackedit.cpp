@@ -299,6 +299,8 @@ LRESULT CALLBACK TrackParamsHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
         DrawPortItem((const DRAWITEMSTRUCT*)lParam);
         return TRUE;
     case WM_COMMAND: {
+        // a live change pauses the engine while it is made, not while the dialog waits
+        CPAUSER pause(g_pSeq);
         int id = LOWORD(wParam), nCode = HIWORD(wParam);
         int nAudio = CTHEOUTPORTS::GETAUDIOPORTCOUNT();
         auto sel = [&](int nId) { return (int)SendDlgItemMessage(hDlg, nId, CB_GETCURSEL, 0, 0); };
