@@ -205,8 +205,24 @@ static void StoreTimeEdit(CEventListView* pView, CSTREAM* pClip, int nIndex, CEV
     NotifyViews(hwnd, HINT_TRACKEVENTS, -1);
 }
 
+// the cursor row scrolled back on the page, so the edit is made where it is seen
+static void ShowCursorRow(CEventListView* pView, HWND hwnd)
+{
+    int nPage = PageRows(hwnd) > 1 ? PageRows(hwnd) : 1;
+    int nRow = pView->m_nCursorRow;
+    if (nRow >= pView->m_nTopRow && nRow < pView->m_nTopRow + nPage)
+        return;
+    int nTop = nRow - nPage / 2;
+    if (nTop > pView->Count() - nPage + 1) nTop = pView->Count() - nPage + 1;
+    pView->m_nTopRow = nTop > 0 ? nTop : 0;
+    EventListUpdateScrollBar(pView, hwnd);
+    InvalidateRect(hwnd, NULL, TRUE);
+    UpdateWindow(hwnd);
+}
+
 BOOL EventListEditCell(CEventListView* pView, int chFirst, int nKey, HWND hwnd)
 {
+    ShowCursorRow(pView, hwnd);
     CSTREAM* pClip;
     int nIndex;
     CTRACK* pTrack;

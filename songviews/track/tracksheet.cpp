@@ -888,8 +888,20 @@ static void EditSource(CTrackView* pView, int nTrack, int nKey, int ch)
     RouteAudioInputToCurrentTrack(pView, nNew);
 }
 
+// the current row scrolled back on the page, so the edit is made where it is seen
+static void ShowCurrentRow(CTrackView* pView)
+{
+    int P = max(1, PaneRows(pView));
+    int nCur = pView->m_nCurrentTrack;
+    if (nCur >= pView->m_nTopRow && nCur < pView->m_nTopRow + P)
+        return;
+    TrackViewSetTopRow(pView, nCur < P / 2 ? 0 : nCur - P / 2);
+    UpdateWindow(pView->m_hwndSheet);
+}
+
 void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
 {
+    ShowCurrentRow(pView);
     int nTrack = pView->m_nCurrentTrack;
     if (!LookupTrack(nTrack, g_pSeq)) {
         BOOL bCreated = FALSE;

@@ -787,3 +787,64 @@ TEST_F(EventListTracks, FollowsItsTrackThroughInsertAndDeleteTrack)
 }
 
 } // namespace
+
+namespace {
+
+RECT s_rcEditSeen;
+HWND s_hwndEditParent;
+int s_nTicks;
+
+// the in-place edit's place in the list, then Enter (bounded tries)
+void CALLBACK SeeEditAndEnter(HWND, UINT, UINT_PTR id, DWORD)
+{
+    char sz[64] = "";
+    HWND hwnd = GetFocus();
+    GetClassName(hwnd, sz, sizeof sz);
+    if (++s_nTicks > 400) { KillTimer(NULL, id); return; }
+    if (lstrcmpi(sz, "Edit")) return;
+    KillTimer(NULL, id);
+    GetWindowRect(hwnd, &s_rcEditSeen);
+    s_hwndEditParent = GetParent(hwnd);
+    MapWindowPoints(NULL, s_hwndEditParent, (POINT*)&s_rcEditSeen, 2);
+    PostMessage(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+using EventListEdits = EventListTest;
+
+// Typing into the cursor's cell after the scroll bar took its row off the page
+// brings the row back first: the edit opens where it can be seen.
+TEST_F(EventListEdits, TypingIntoARowScrolledOffThePageShowsItFirst)
+{
+    CTRACK* pTrack = AddTrack(0, 60);
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    ASSERT_TRUE(Open({ 0 }, 10));
+    static const struct { const char* pszCase; int nRow, nScroll; UINT nCode; } s_a[] = {
+        { "the row above the page", 2, 3, SB_PAGEDOWN },
+        { "the row below the page", 50, 2, SB_PAGEUP },
+    };
+    for (const auto& c : s_a) {
+        View()->m_nTopRow = c.nRow < 10 ? 0 : c.nRow - 5;
+        View()->m_nCursorRow = c.nRow;
+        View()->m_nCursorCol = EVCOL_VALUE2;
+        InvalidateRect(m_hwnd, NULL, TRUE);
+        for (int i = 0; i < c.nScroll; i++)
+            SendMessage(m_hwnd, WM_VSCROLL, c.nCode, (LPARAM)View()->m_hwndVBar);
+        int nTop = View()->m_nTopRow;
+        ASSERT_TRUE(c.nRow < nTop || c.nRow >= nTop + 10) << c.pszCase << ": off the page, top " << nTop;
+        ASSERT_EQ(View()->m_nCursorRow, c.nRow) << c.pszCase;
+        SetRectEmpty(&s_rcEditSeen);
+        s_hwndEditParent = NULL;
+        s_nTicks = 0;
+        SetTimer(NULL, 0, 5, SeeEditAndEnter);
+        Char('9');
+        CTestFrame::Pump();
+        RECT rcGrid = EventListGridRect(m_hwnd);
+        EXPECT_EQ(s_hwndEditParent, m_hwnd) << c.pszCase;
+        EXPECT_GE(s_rcEditSeen.top, g_cyLine) << c.pszCase << ": the edit below the header";
+        EXPECT_LE(s_rcEditSeen.bottom, rcGrid.bottom) << c.pszCase << ": and above the page's end";
+        EXPECT_TRUE(c.nRow >= View()->m_nTopRow && c.nRow < View()->m_nTopRow + 10) << c.pszCase;
+        EXPECT_EQ(pClip->GETAT(c.nRow).GETVELOCITY(), 9) << c.pszCase;
+    }
+}
+
+} // namespace

@@ -460,3 +460,59 @@ TEST_F(TrackSheet, AnEditPausesTheEngineOnlyAroundTheChange)
 }
 
 } // namespace
+
+namespace {
+
+RECT s_rcEditSeen;
+HWND s_hwndEditParent;
+
+// the in-place edit's place in its window, then Enter (bounded tries)
+void CALLBACK SeeEditAndEnter(HWND, UINT, UINT_PTR id, DWORD)
+{
+    char sz[64] = "";
+    HWND hwnd = GetFocus();
+    GetClassName(hwnd, sz, sizeof sz);
+    if (++s_nTicks > 400) { KillTimer(NULL, id); return; }
+    if (lstrcmpi(sz, "Edit")) return;
+    KillTimer(NULL, id);
+    GetWindowRect(hwnd, &s_rcEditSeen);
+    s_hwndEditParent = GetParent(hwnd);
+    MapWindowPoints(NULL, s_hwndEditParent, (POINT*)&s_rcEditSeen, 2);
+    PostMessage(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// Typing into the current cell after its row was scrolled off the page brings
+// the row back first: the edit opens where it can be seen.
+TEST_F(TrackSheet, TypingIntoARowScrolledOffThePageShowsItFirst)
+{
+    CTRACK* pTrack = AddTrack(0, "Piano");
+    pTrack->SETVOLUME(100);
+    static const struct { const char* pszCase; int nColumn; UINT ch; int nTopRow; } s_a[] = {
+        { "a name, the row below the page", TVCOL_NAME, 'x', 40 },
+        { "a volume, the row below the page", TVCOL_VOL, '7', 100 },
+    };
+    for (const auto& c : s_a) {
+        SetTrackViewCurrentTrack(View(), 0);
+        int i = 0;
+        while (View()->m_aCol[i].wId != c.nColumn) i++;
+        View()->m_nCursorCol = (WORD)i;
+        SendMessage(View()->m_hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c.nTopRow),
+                    (LPARAM)View()->m_hwndVScroll);
+        ASSERT_EQ(View()->m_nTopRow, c.nTopRow) << c.pszCase;
+        SetRectEmpty(&s_rcEditSeen);
+        s_nTicks = 0;
+        SetTimer(NULL, 0, 5, SeeEditAndEnter);
+        Char(c.ch);
+        CTestFrame::Pump();
+        RECT rcSheet;
+        GetClientRect(Sheet(), &rcSheet);
+        EXPECT_EQ(s_hwndEditParent, Sheet()) << c.pszCase;
+        EXPECT_GE(s_rcEditSeen.top, TrackViewHeaderHeight()) << c.pszCase << ": the edit on the page";
+        EXPECT_LE(s_rcEditSeen.bottom, rcSheet.bottom) << c.pszCase;
+        EXPECT_LE(View()->m_nTopRow, 0) << c.pszCase << ": its row back on the page";
+    }
+    EXPECT_STREQ(pTrack->m_strName.GETTEXT(), "x");
+    EXPECT_EQ(pTrack->m_nVolume, 7);
+}
+
+} // namespace
