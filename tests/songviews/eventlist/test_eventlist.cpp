@@ -848,3 +848,133 @@ TEST_F(EventListEdits, TypingIntoARowScrolledOffThePageShowsItFirst)
 }
 
 } // namespace
+
+namespace {
+
+using EventListMouse = EventListTest;
+
+// the note-ons and note-offs sent to the ports since the capture was cleared
+std::pair<int, int> NotesSent()
+{
+    int nOn = 0, nOff = 0;
+    for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+        SEQCAPTURED cap;
+        SEQGETCAPTURED(i, &cap);
+        if ((cap.dwMsg & 0xF0) != 0x90) continue;
+        if ((cap.dwMsg >> 16) & 0x7F) nOn++; else nOff++;
+    }
+    return { nOn, nOff };
+}
+
+// However a gesture loses the mouse, the pointer goes free and a Ctrl-click's
+// note stops.
+TEST_F(EventListMouse, ALostCaptureFreesThePointerAndStopsTheAudition)
+{
+    AddTrack(0, 4);
+    ASSERT_TRUE(Open({ 0 }));
+    SetForegroundWindow(m_frame->hwnd());
+    int y = 2 * g_cyLine + 2;
+    static const struct { const char* pszCase; int x; WPARAM keys; BOOL bAudition; UINT msgEnd; } s_a[] = {
+        { "value drag, capture taken", 61, MK_LBUTTON, FALSE, WM_CAPTURECHANGED },
+        { "value drag, cancelled", 61, MK_LBUTTON, FALSE, WM_CANCELMODE },
+        { "audition, capture taken", 50, MK_LBUTTON | MK_CONTROL, TRUE, WM_CAPTURECHANGED },
+        { "audition, cancelled", 50, MK_LBUTTON | MK_CONTROL, TRUE, WM_CANCELMODE },
+    };
+    SEQSETCAPTURE(TRUE);
+    for (const auto& c : s_a) {
+        SEQCLEARCAPTURE();
+        SendMessage(m_hwnd, WM_LBUTTONDOWN, c.keys, MAKELPARAM(c.x * g_cxChar, y));
+        ASSERT_EQ(GetCapture(), m_hwnd) << c.pszCase;
+        if (!c.bAudition) {
+            RECT rc;
+            GetClipCursor(&rc);
+            EXPECT_LT(rc.right - rc.left, 20 * g_cxChar) << c.pszCase << ": confined to the cell";
+        } else {
+            EXPECT_EQ(NotesSent().first, 1) << c.pszCase << ": the note sounds";
+        }
+        if (c.msgEnd == WM_CAPTURECHANGED)
+            SetCapture(m_frame->hwnd());        // another window takes the mouse
+        else
+            SendMessage(m_hwnd, WM_CANCELMODE, 0, 0);
+        CTestFrame::Pump();
+        ReleaseCapture();
+        RECT rc;
+        GetClipCursor(&rc);
+        EXPECT_GE(rc.right - rc.left, GetSystemMetrics(SM_CXSCREEN)) << c.pszCase << ": the pointer is free";
+        if (c.bAudition)
+            EXPECT_EQ(NotesSent(), std::make_pair(1, 1)) << c.pszCase << ": the note stopped";
+        // a move after it changes nothing: the gesture is over
+        CTRACK* p;
+        g_pSeq->m_tracks.LOOKUP(0, &p);
+        int nVel = p->m_streams.GETAT(0)->GETAT(1).GETVELOCITY();
+        SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(61 * g_cxChar, y - 4));
+        EXPECT_EQ(p->m_streams.GETAT(0)->GETAT(1).GETVELOCITY(), nVel) << c.pszCase;
+    }
+    SEQSETCAPTURE(FALSE);
+    EXPECT_EQ(GetUndoCount(), 0);
+}
+
+// A value drag is one undo step however far it goes; Undo gives back the value
+// from before the drag, Redo the value at its end.
+TEST_F(EventListMouse, AValueDragIsOneUndoStep)
+{
+    CTRACK* pTrack = AddTrack(0, 4);
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    ASSERT_TRUE(Open({ 0 }));
+    SetForegroundWindow(m_frame->hwnd());
+    int y = 2 * g_cyLine + 2, x = 61 * g_cxChar;
+    int nVel = pClip->GETAT(1).GETVELOCITY();
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 8));
+    for (int i = 1; i <= 6; i++)
+        SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 8 - 2 * i));
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    int nEnd = pClip->GETAT(1).GETVELOCITY();
+    EXPECT_EQ(nEnd, nVel + 6);
+    EXPECT_EQ(GetUndoCount(), 1) << "one step for the drag";
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(pClip->GETAT(1).GETVELOCITY(), nVel);
+    EXPECT_FALSE(CanUndoNow());
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(pClip->GETAT(1).GETVELOCITY(), nEnd);
+    // a second drag is a step of its own
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 2));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 4));
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(pClip->GETAT(1).GETVELOCITY(), nEnd - 2);
+    EXPECT_EQ(GetUndoCount(), 2);
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(pClip->GETAT(1).GETVELOCITY(), nEnd);
+}
+
+SHORT WINAPI ShiftDown(int vk) { return vk == VK_SHIFT ? (SHORT)0x8000 : 0; }
+
+// Shift with End, PgDn or Home selects from the cursor's event to the last or
+// first one, the end row holding none.
+TEST_F(EventListMouse, ShiftEndAndShiftHomeSelectUpToTheLastAndFirstEvent)
+{
+    CTRACK* pTrack = AddTrack(0, 30);
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    ASSERT_TRUE(Open({ 0 }, 10));
+    auto old = g_pfnEventListKeyState;
+    g_pfnEventListKeyState = ShiftDown;
+    static const struct { const char* pszCase; int nFrom; UINT vk; int nFirst, nLast; } s_a[] = {
+        { "Shift+End", 5, VK_END, 5, 29 },
+        { "Shift+Home from the end row", 30, VK_HOME, 0, 29 },
+        { "Shift+PgDn onto the end row", 25, VK_NEXT, 25, 29 },
+    };
+    for (const auto& c : s_a) {
+        View()->m_sel.SelectNone();
+        View()->m_nTopRow = std::max(0, c.nFrom - 5);
+        View()->m_nCursorRow = c.nFrom;
+        Key(c.vk);
+        for (int i = 0; i < 30; i++)
+            EXPECT_EQ(View()->m_sel.IsEventSelected(pClip, i, 0, nullptr, nullptr) != 0,
+                      i >= c.nFirst && i <= c.nLast) << c.pszCase << ", event " << i;
+    }
+    g_pfnEventListKeyState = old;
+}
+
+} // namespace
