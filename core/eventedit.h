@@ -70,8 +70,8 @@ public:
     LPCSTR GetName() override;
     BOOL CanUndo() override { return m_nState == 0; }
     BOOL CanRedo() override { return m_nState == 1; }
-    BOOL Undo() override;                           // last first, whatever each answers
-    BOOL Redo() override;                           // first to last
+    BOOL Undo() override;                           // last first; a refusal puts back the rest
+    BOOL Redo() override;                           // first to last, likewise
 
     WORD m_nState;
     WORD m_nNameId;

@@ -482,27 +482,43 @@ public:
     }
     BOOL CanUndo() override { return m_nState == CMDSTATE_DONE; }
     BOOL CanRedo() override { return m_nState == CMDSTATE_UNDONE; }
+    // a renumbering that a track made since would collide with is refused, and said so
     BOOL Undo() override
     {
-        SetTrackNumbers(m_nFirst + m_nShift, -m_nShift);
+        if (!Renumber(m_nFirst + m_nShift, -m_nShift))
+            return FALSE;
         m_nState = CMDSTATE_UNDONE;
         return TRUE;
     }
     BOOL Redo() override
     {
-        SetTrackNumbers(m_nFirst, m_nShift);
+        if (!Renumber(m_nFirst, m_nShift))
+            return FALSE;
         m_nState = CMDSTATE_DONE;
         return TRUE;
     }
     BOOL Do()
     {
-        SetTrackNumbers(m_nFirst, m_nShift);
+        if (!Renumber(m_nFirst, m_nShift))
+            return FALSE;
         m_nState = CMDSTATE_DONE;
         return TRUE;
     }
     WORD m_nState;
     WORD m_nFirst;
     short m_nShift;
+private:
+    static BOOL Renumber(int nFirst, int nShift)
+    {
+        int nBlocking = RenumberBlockedBy(nFirst, nShift);
+        if (nBlocking < 0)
+            return SetTrackNumbers(nFirst, nShift);
+        MessageBeep((UINT)-1);
+        char szFmt[128];
+        LoadString(GetModuleHandle(NULL), IDS_RENUMBER_BLOCKED, szFmt, sizeof szFmt);
+        MsgLine(szFmt, nBlocking + 1);
+        return FALSE;
+    }
 };
 
 // Kill of the selected tracks, with their clips, through the shadow copy.
@@ -535,10 +551,25 @@ BOOL IsTransportBusy()
 
 } // namespace
 
+int RenumberBlockedBy(int nFirst, int nShift)
+{
+    if (!g_pSeq || !nShift)
+        return -1;
+    // moving down, the rows just before nFirst must be free; moving up, the last rows
+    int nFrom = nShift < 0 ? nFirst + nShift : TV_TRACKS - nShift;
+    int nTo = nShift < 0 ? nFirst - 1 : TV_TRACKS - 1;
+    for (int n = max(0, nFrom); n <= nTo; n++)
+        if (LookupTrack(n, g_pSeq))
+            return n;
+    return nFrom < 0 ? 0 : -1;
+}
+
 BOOL SetTrackNumbers(int nFirst, int nShift)
 {
     if (!g_pSeq)
         return TRUE;
+    if (RenumberBlockedBy(nFirst, nShift) >= 0)
+        return FALSE;                   // nothing moves rather than some
     {
         CPAUSER pause(g_pSeq);
         CINTTOTRACKPTRDICT& tracks = g_pSeq->m_tracks;

@@ -234,3 +234,55 @@ TEST_F(TrackEdit, CancelAfterARefusedOkPutsEveryPropertyBack)
 }
 
 } // namespace
+
+namespace {
+
+std::string MsgLineText()
+{
+    char sz[256] = "";
+    GetWindowText(g_hwndMsgLine, sz, sizeof sz);
+    return sz;
+}
+
+// A track made where Insert Track left a gap (or in the last row after Delete
+// Track) stands in the way of moving the tracks back: Undo refuses, says so and
+// changes nothing; once the way is clear it works.
+TEST_F(TrackEdit, UndoOfARenumberingATrackIsInTheWayOfIsRefused)
+{
+    for (int i = 0; i < 6; i++)
+        AddTrack(i, std::string(1, (char)('A' + i)).c_str());
+    SetTrackViewCurrentTrack(View(), 3);
+    Key(VK_INSERT);
+    ASSERT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+    // the freed row gets a track of its own, typed into the sheet
+    View()->m_nCursorCol = 1;
+    TypeLater({ { WM_KEYDOWN, VK_RETURN } });
+    Char('N');
+    ASSERT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "N", "D", "E", "F" }));
+    EXPECT_FALSE(UndoLast()) << "no success reported for a move that cannot be made";
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "N", "D", "E", "F" }));
+    EXPECT_EQ(MsgLineText(), "Track 4 is in use: the tracks cannot be moved back.");
+    EXPECT_FALSE(CanRedoNow()) << "nothing was undone";
+    EXPECT_TRUE(CanUndoNow());
+    CTRACK::DESTROY(Track(3));
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "D", "E", "F", "" }));
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+    ClearUndoHistory();
+
+    // Delete Track, then a track in the last row: its Undo would have to move the tracks up
+    SetTrackViewCurrentTrack(View(), 1);
+    Key(VK_DELETE);
+    ASSERT_EQ(Names(this, 6), (std::vector<std::string>{ "A", "C", "", "D", "E", "F" }));
+    AddTrack(255, "Last");
+    EXPECT_FALSE(UndoLast());
+    EXPECT_EQ(Names(this, 6), (std::vector<std::string>{ "A", "C", "", "D", "E", "F" }));
+    EXPECT_TRUE(Track(255));
+    EXPECT_EQ(MsgLineText(), "Track 256 is in use: the tracks cannot be moved back.");
+    CTRACK::DESTROY(Track(255));
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+}
+
+} // namespace
