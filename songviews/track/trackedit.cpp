@@ -15,6 +15,7 @@
 #include "core/timeselection.h"
 #include "core/undo.h"
 #include "app/commands/trackhelp.h"
+#include "app/instruments/instruments.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
@@ -230,8 +231,16 @@ void TrackParamsOnInit(HWND hDlg, CTRACK* pTrack)
     }
     SendMessage(hSource, CB_SETCURSEL, FieldInt(F_SOURCE), 0);
     EnableWindow(hSource, !g_bPlaying && !CTRANSPORT::ISRECORDING());
-    // the instrument assignment dialog is not in this program yet
-    EnableWindow(GetDlgItem(hDlg, IDC_TP_ASSIGN), FALSE);
+}
+
+// Settings > Assign Instruments on the track's port and channel; the bank and
+// patch lists then name what the new instrument has
+void TrackParamsOnAssign(HWND hDlg, CTRACK* pTrack)
+{
+    if (!InstrumentAssignDialog(hDlg, max(0, (int)pTrack->m_nPort), max(0, (int)pTrack->m_nChannel)))
+        return;
+    FillBankCombo(hDlg, pTrack);
+    FillPatchList(hDlg, pTrack);
 }
 
 void DrawPortItem(const DRAWITEMSTRUCT* pdis)
@@ -299,6 +308,10 @@ LRESULT CALLBACK TrackParamsHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
         DrawPortItem((const DRAWITEMSTRUCT*)lParam);
         return TRUE;
     case WM_COMMAND: {
+        if (LOWORD(wParam) == IDC_TP_ASSIGN && HIWORD(wParam) == BN_CLICKED) {
+            TrackParamsOnAssign(hDlg, pTrack);
+            return TRUE;
+        }
         // a live change pauses the engine while it is made, not while the dialog waits
         CPAUSER pause(g_pSeq);
         int id = LOWORD(wParam), nCode = HIWORD(wParam);

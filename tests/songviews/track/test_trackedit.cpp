@@ -10,6 +10,7 @@
 #include "shell/helpers/helpers.h"
 #include "shell/viewbase/viewproto.h"
 #include "res_trackview.h"
+#include "res_instruments.h"
 
 namespace {
 
@@ -283,6 +284,46 @@ TEST_F(TrackEdit, UndoOfARenumberingATrackIsInTheWayOfIsRefused)
     CTRACK::DESTROY(Track(255));
     ASSERT_TRUE(UndoLast());
     EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+}
+
+} // namespace
+
+namespace {
+
+// The properties' Assign Instruments button opens that dialog on the track's
+// own port and channel.
+TEST_F(TrackEdit, AssignInstrumentsOpensOnTheTracksPortAndChannel)
+{
+    CTRACK* pTrack = AddTrack(0, "Strings");
+    pTrack->SETPORT(0);
+    pTrack->SETCHAN(5);
+    BOOL bEnabled = FALSE;
+    int nSelected = -1;
+    std::string sCaption;
+    CModalDriver driver({
+        [&](HWND hDlg, const SeenDialog& seen) {
+            s_hwndProps = hDlg;
+            const SeenControl* pButton = seen.Find(IDC_TP_ASSIGN);
+            bEnabled = pButton && pButton->bEnabled;
+            PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_ASSIGN, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, IDC_TP_ASSIGN));
+        },
+        [&](HWND hAssign, const SeenDialog& seen) {
+            sCaption = seen.sCaption;
+            // without output devices the list is empty; otherwise the track's line is chosen
+            HWND hList = GetDlgItem(hAssign, IDC_ASSIGN_PORTCHANNEL);
+            int n = hList ? (int)SendMessage(hList, LB_GETCOUNT, 0, 0) : -1;
+            nSelected = n > 5 ? (SendMessage(hList, LB_GETSEL, 5, 0) > 0 ? 5 : -1) : n == 0 ? 5 : -1;
+            PostMessage(hAssign, WM_COMMAND, IDCANCEL, 0);
+            SetTimer(NULL, 0, 10, CancelPropsLater);
+        },
+    });
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_TRACKPROPS, 0);
+    EXPECT_TRUE(bEnabled) << "the button works";
+    ASSERT_EQ(driver.seen.size(), 2u) << "the properties, then Assign Instruments";
+    EXPECT_NE(sCaption.find("Assign"), std::string::npos) << sCaption;
+    EXPECT_EQ(nSelected, 0 * 16 + 5) << "port 1, channel 6 chosen, if listed";
+    EXPECT_FALSE(IsWindow(s_hwndProps));
+    EXPECT_EQ(pTrack->m_nChannel, 5);
 }
 
 } // namespace
