@@ -797,3 +797,60 @@ TEST_F(PianoRollTest, ScreenshotOfALoadedSong)
 }
 
 }  // namespace
+
+namespace {
+
+// note-ons and note-offs sent since the capture was cleared
+std::pair<int, int> NotesSent()
+{
+    int nOn = 0, nOff = 0;
+    for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+        SEQCAPTURED cap;
+        SEQGETCAPTURED(i, &cap);
+        if ((cap.dwMsg & 0xF0) != 0x90) continue;
+        if ((cap.dwMsg >> 16) & 0x7F) nOn++; else nOff++;
+    }
+    return { nOn, nOff };
+}
+
+// A tool key pressed while a gesture sounds a note ends the gesture first: the
+// note stops, the mouse is free, the song keeps no half-made change.
+TEST_F(PianoRollTest, AToolKeyDuringADragOrScrubEndsItFirst)
+{
+    CPianoRollView* v = Open();
+    ASSERT_TRUE(v);
+    HWND hp = v->m_hwndNotes;
+    static const struct { const char* pszCase; int nTool; UINT nKey; LONG t; int k; int dx, dKeys; } s_a[] = {
+        { "pencil drawing a new note, then E", PRID_PENCIL, 'E', 480 * 6, 64, 30, 0 },
+        { "pencil moving a note up, then S", PRID_PENCIL, 'S', 240, 60, 0, 2 },
+        { "scrub over a note, then D", PRID_SCRUB, 'D', 100, 60, 5, 0 },
+    };
+    SEQSETCAPTURE(TRUE);
+    for (const auto& c : s_a) {
+        Tool(v, c.nTool);
+        std::string before = Notes(m_pClip);
+        int nUndo = GetUndoCount();
+        SEQCLEARCAPTURE();
+        POINT pt = NotePoint(v, c.t, c.k);
+        pt.x += 2;
+        Press(hp, pt);
+        pt.x += c.dx;
+        pt.y -= c.dKeys * v->RowHeight();
+        Move(hp, pt);
+        ASSERT_EQ(hp, GetCapture()) << c.pszCase;
+        ASSERT_GE(NotesSent().first, 1) << c.pszCase << ": a note sounds";
+        SendMessage(v->m_hwnd, WM_KEYDOWN, c.nKey, 0);
+        CTestFrame::Pump();
+        EXPECT_EQ(nullptr, GetCapture()) << c.pszCase;
+        auto sent = NotesSent();
+        EXPECT_EQ(sent.first, sent.second) << c.pszCase << ": every note sounded is stopped";
+        EXPECT_EQ(before, Notes(m_pClip)) << c.pszCase;
+        EXPECT_EQ(nUndo, GetUndoCount()) << c.pszCase;
+        // the button rising afterwards, under the new tool, does nothing more
+        Release(hp, pt);
+        EXPECT_EQ(before, Notes(m_pClip)) << c.pszCase;
+    }
+    SEQSETCAPTURE(FALSE);
+}
+
+} // namespace
