@@ -148,6 +148,8 @@ LPCSTR CModifyEventCmd::GetName()
 
 void CModifyEventCmd::NotifyTracks()
 {
+    if (m_bQuiet)
+        return;
     NotifyViews(m_hwndSender, HINT_TRACKEVENTS, TrackNumberOf(m_pOldClip));
     if (m_pNewClip != m_pOldClip)
         NotifyViews(m_hwndSender, HINT_TRACKEVENTS, TrackNumberOf(m_pNewClip));

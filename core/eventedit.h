@@ -57,6 +57,7 @@ public:
     int m_nNewIndex;
     CEVENT m_newEvent;
     WORD m_bAfterEqual;                             // after events of the same time, else before
+    BOOL m_bQuiet = FALSE;                          // its owner tells the views once for many records
 private:
     void NotifyTracks();
     HWND m_hwndSender = NULL;                       // of the step being told

@@ -854,3 +854,75 @@ TEST_F(PianoRollTest, AToolKeyDuringADragOrScrubEndsItFirst)
 }
 
 } // namespace
+
+namespace {
+
+int s_nTrackHints;
+
+LRESULT CALLBACK HintCounterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WMU_SONGCHANGED && wParam == HINT_TRACKEVENTS)
+        s_nTrackHints++;
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+HWND OpenHintCounter()
+{
+    WNDCLASS wc = {};
+    if (!GetClassInfo(GetModuleHandle(NULL), "PianoHintCounter", &wc)) {
+        wc.lpfnWndProc = HintCounterProc;
+        wc.hInstance = GetModuleHandle(NULL);
+        wc.lpszClassName = "PianoHintCounter";
+        RegisterClass(&wc);
+    }
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = "PianoHintCounter";
+    mcs.szTitle = "hints";
+    mcs.hOwner = GetModuleHandle(NULL);
+    mcs.x = 0; mcs.y = 0; mcs.cx = 100; mcs.cy = 80;
+    return (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+}
+
+// A velocity stroke over many notes tells the other views once, and so do its
+// Undo and Redo.
+TEST_F(PianoRollTest, AVelocityStrokeIsOneUpdateForTheOtherViews)
+{
+    m_pClip->REMOVEALL();
+    for (int i = 0; i < 200; i++) m_pClip->APPEND(MakeNote(24 * i, 60 + i % 12, 80, 20));
+    WritePrivateProfileString(g_szPianoRollSection, "VelCY", "128", GetIniFile());
+    HWND hCounter = OpenHintCounter();
+    ASSERT_TRUE(hCounter);
+    CPianoRollView* v = Open();
+    ASSERT_TRUE(v);
+    HWND hv = v->m_hwndVelPane;
+    v->m_nZoomX = 10;
+    v->m_lLeft = 0;
+    int xEnd = v->XOfTime(24 * 199);
+    ASSERT_LT(xEnd, GetClientWidth(hv));
+    // as the active view the counter is sent every hint, none merged in the queue
+    HWND hwndWasActive = g_hwndActiveView;
+    g_hwndActiveView = hCounter;
+    s_nTrackHints = 0;
+    SendMessage(hv, WM_LBUTTONDOWN, MK_LBUTTON, XY(0, 10));
+    for (int x = 0; x <= xEnd; x += 3) SendMessage(hv, WM_MOUSEMOVE, MK_LBUTTON, XY(x, 10));
+    SendMessage(hv, WM_MOUSEMOVE, MK_LBUTTON, XY(xEnd, 10));
+    SendMessage(hv, WM_LBUTTONUP, 0, XY(xEnd, 10));
+    CTestFrame::Pump();
+    int nChanged = 0;
+    for (int i = 0; i < m_pClip->GETCOUNT(); i++) nChanged += m_pClip->GETAT(i).GETVELOCITY() != 80;
+    EXPECT_GT(nChanged, 150) << "the stroke changed most notes";
+    EXPECT_EQ(s_nTrackHints, 1) << "one update for the stroke";
+    s_nTrackHints = 0;
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(s_nTrackHints, 1) << "one for its Undo";
+    for (int i = 0; i < m_pClip->GETCOUNT(); i++) EXPECT_EQ(m_pClip->GETAT(i).GETVELOCITY(), 80) << i;
+    s_nTrackHints = 0;
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    EXPECT_EQ(s_nTrackHints, 1) << "one for its Redo";
+    g_hwndActiveView = hwndWasActive;
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hCounter, 0);
+}
+
+} // namespace
