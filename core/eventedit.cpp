@@ -148,6 +148,8 @@ LPCSTR CModifyEventCmd::GetName()
 
 void CModifyEventCmd::NotifyTracks()
 {
+    if (m_bQuiet)
+        return;
     NotifyViews(m_hwndSender, HINT_TRACKEVENTS, TrackNumberOf(m_pOldClip));
     if (m_pNewClip != m_pOldClip)
         NotifyViews(m_hwndSender, HINT_TRACKEVENTS, TrackNumberOf(m_pNewClip));
@@ -258,19 +260,35 @@ LPCSTR CCompoundCmd::GetName()
     return s_szName;
 }
 
+// A step that refuses (a renumbering a new track is in the way of, say) stops the
+// compound: the steps already taken are put back, and the whole stays as it was.
 BOOL CCompoundCmd::Undo()
 {
+    int n = m_records.GETCOUNT();
+    for (int i = n - 1; i >= 0; i--) {
+        CUndoable* p = (CUndoable*)m_records.GETAT(i);
+        if (p->CanUndo() && !p->Undo()) {
+            for (int k = i + 1; k < n; k++)
+                ((CUndoable*)m_records.GETAT(k))->Redo();
+            return FALSE;
+        }
+    }
     m_nState = 1;
-    for (int i = m_records.GETCOUNT() - 1; i >= 0; i--)
-        ((CUndoable*)m_records.GETAT(i))->Undo();
     return TRUE;
 }
 
 BOOL CCompoundCmd::Redo()
 {
+    int n = m_records.GETCOUNT();
+    for (int i = 0; i < n; i++) {
+        CUndoable* p = (CUndoable*)m_records.GETAT(i);
+        if (p->CanRedo() && !p->Redo()) {
+            for (int k = i - 1; k >= 0; k--)
+                ((CUndoable*)m_records.GETAT(k))->Undo();
+            return FALSE;
+        }
+    }
     m_nState = 0;
-    for (int i = 0; i < m_records.GETCOUNT(); i++)
-        ((CUndoable*)m_records.GETAT(i))->Redo();
     return TRUE;
 }
 

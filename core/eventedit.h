@@ -57,6 +57,7 @@ public:
     int m_nNewIndex;
     CEVENT m_newEvent;
     WORD m_bAfterEqual;                             // after events of the same time, else before
+    BOOL m_bQuiet = FALSE;                          // its owner tells the views once for many records
 private:
     void NotifyTracks();
     HWND m_hwndSender = NULL;                       // of the step being told
@@ -70,8 +71,8 @@ public:
     LPCSTR GetName() override;
     BOOL CanUndo() override { return m_nState == 0; }
     BOOL CanRedo() override { return m_nState == 1; }
-    BOOL Undo() override;                           // last first, whatever each answers
-    BOOL Redo() override;                           // first to last
+    BOOL Undo() override;                           // last first; a refusal puts back the rest
+    BOOL Redo() override;                           // first to last, likewise
 
     WORD m_nState;
     WORD m_nNameId;

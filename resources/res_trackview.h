@@ -27,6 +27,7 @@
 #define IDS_TV_MIDIPREFIX           1489    // "<MIDI> "
 #define IDS_TIP_TRACKSELECT         1970
 #define IDS_INSERT_TRACK_FULL       1971
+#define IDS_RENUMBER_BLOCKED        1972    // the undo or redo of Insert/Delete Track
 
 #define IDD_TRACKPARAMS             "TrackParams"
 #define IDD_TRACK_VIEW_OPTIONS      "TRACK_VIEW_OPTIONS"

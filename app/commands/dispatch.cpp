@@ -513,6 +513,9 @@ BOOL FrameOnCommand(HWND hwnd, int id, HWND, UINT nNotify)
     // Every road meets here (keys, bindings, posted commands, scripts) and is
     // asked: a menu item is greyed by the same test. Id 0 without the key mark
     // is no command but a click on the message line.
+    // typed text still pending in the active view is stored before the command, not inside it
+    if (g_hwndActiveView && id != 0)
+        SendMessage(g_hwndActiveView, WMU_COMMITEDITS, 0, 0);
     if ((id != 0 || nNotify == CMDNOTIFY_ACCEL) && !IsCommandEnabled(id)) {
         MessageBeep(0);
         return TRUE;

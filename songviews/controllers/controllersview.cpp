@@ -346,8 +346,23 @@ static void ControllersLayout(HWND hwnd, UINT nType, int W, int H)
 
 // ---- keys and commands
 
+// A stroke under way ends before a key acts: the new tool never inherits the
+// old one's half-made stroke, and nothing is stored from it.
+static void EndStroke(CControllersView* pView)
+{
+    HWND hwndCap = GetCapture();
+    if (!hwndCap || (hwndCap != pView->m_hwnd && !IsChild(pView->m_hwnd, hwndCap)))
+        return;
+    SendMessage(hwndCap, WM_CANCELMODE, 0, 0);
+    if (GetCapture() == hwndCap)
+        ReleaseCapture();
+    InvalidateRect(hwndCap, NULL, TRUE);
+}
+
 static void ControllersOnKey(CControllersView* pView, UINT nKey)
 {
+    if (nKey != VK_SHIFT && nKey != VK_CONTROL && nKey != VK_MENU)
+        EndStroke(pView);
     int nVCode = -1;
     switch (nKey) {
     case VK_PRIOR: nVCode = SB_PAGEUP; break;
@@ -408,6 +423,7 @@ static void ControllersOnCommand(CControllersView* pView, int id, UINT nNotify)
         else if (z + 10 <= 100) zNew = z + 10;
         break;
     case CV_ID_SELECT: case CV_ID_PENCIL: case CV_ID_LINE: case CV_ID_ERASER: {
+        EndStroke(pView);
         CMouseTool* pTool = NULL;
         switch (id) {
         case CV_ID_SELECT: pTool = new (std::nothrow) CCtrlSelectTool; break;

@@ -3,6 +3,7 @@
 // auditioning, the reactions to song changes and printing.
 #include "songviews/eventlist/eventlist.h"
 #include <new>
+#include <algorithm>
 #include <commdlg.h>
 #include <stdio.h>
 #include "resource.h"
@@ -10,6 +11,7 @@
 #include "orvutil.h"
 #include "core/song.h"
 #include "core/eventedit.h"
+#include "core/undo.h"
 #include "core/fileinfo/fileinfodlg.h"
 #include "app/commands/dispatch.h"
 #include "app/commands/menus.h"
@@ -173,9 +175,36 @@ BOOL EventKindDialog(CEVENT* pEvent, HWND hwnd)
     return TRUE;
 }
 
+static CModifyEventCmd* s_pDragRecord;    // the one undo step of the value drag under way
+
+// A value drag files one undo step: its first change does, the later ones only
+// carry that step's new event along while it is still the newest done step.
+static BOOL StoreDragStep(CSTREAM* pClip, int nIndex, const CEVENT& e, HWND hwnd)
+{
+    CModifyEventCmd* p = s_pDragRecord;
+    int n = GetUndoCount();
+    if (!p || GetUndoPosition() != n || GetUndoEntry(n - 1) != p || p->m_nState != CMDSTATE_DONE
+        || p->m_pNewClip != pClip || p->m_pOldClip != pClip || p->m_nNewIndex != nIndex
+        || p->m_nOldIndex != nIndex || e.GETTIME() != p->m_newEvent.GETTIME()) {
+        if (!ModifyEventUndoable(pClip, nIndex, pClip, &e, hwnd, 1, nullptr))
+            return FALSE;
+        n = GetUndoCount();
+        s_pDragRecord = n > 0 ? dynamic_cast<CModifyEventCmd*>(GetUndoEntry(n - 1)) : nullptr;
+        return TRUE;
+    }
+    if (!pClip->SETAT(nIndex, e))
+        return FALSE;
+    p->m_newEvent = e;
+    CTRACK* pTrack = pClip->GETTRACK();
+    NotifyViews(hwnd, HINT_TRACKEVENTS, pTrack ? pTrack->m_nNumber : -1);
+    return TRUE;
+}
+
 static BOOL StoreEdit(CEventListView* pView, CSTREAM* pClip, int nIndex, const CEVENT& e, HWND hwnd)
 {
     (void)pView;
+    if (s_nDragMode == 1)
+        return StoreDragStep(pClip, nIndex, e, hwnd);
     return ModifyEventUndoable(pClip, nIndex, pClip, &e, hwnd, 1, nullptr);
 }
 
@@ -206,8 +235,24 @@ static void StoreTimeEdit(CEventListView* pView, CSTREAM* pClip, int nIndex, CEV
     NotifyViews(hwnd, HINT_TRACKEVENTS, -1);
 }
 
+// the cursor row scrolled back on the page, so the edit is made where it is seen
+static void ShowCursorRow(CEventListView* pView, HWND hwnd)
+{
+    int nPage = PageRows(hwnd) > 1 ? PageRows(hwnd) : 1;
+    int nRow = pView->m_nCursorRow;
+    if (nRow >= pView->m_nTopRow && nRow < pView->m_nTopRow + nPage)
+        return;
+    int nTop = nRow - nPage / 2;
+    if (nTop > pView->Count() - nPage + 1) nTop = pView->Count() - nPage + 1;
+    pView->m_nTopRow = nTop > 0 ? nTop : 0;
+    EventListUpdateScrollBar(pView, hwnd);
+    InvalidateRect(hwnd, NULL, TRUE);
+    UpdateWindow(hwnd);
+}
+
 BOOL EventListEditCell(CEventListView* pView, int chFirst, int nKey, HWND hwnd)
 {
+    ShowCursorRow(pView, hwnd);
     CSTREAM* pClip;
     int nIndex;
     CTRACK* pTrack;
@@ -537,8 +582,9 @@ static void EventListOnKeyDown(CEventListView* pView, HWND hwnd, UINT vk, LPARAM
         return;
     }
     int nCount = pView->Count();
-    if (bShift && pView->m_nCursorRow != nOld && nOld < nCount && pView->m_nCursorRow < nCount) {
-        AddRangeToSelection(pView, nOld, pView->m_nCursorRow);
+    // the end row holds no event: a range that reaches it stops at the last event
+    if (bShift && pView->m_nCursorRow != nOld && nCount > 0) {
+        AddRangeToSelection(pView, std::min(nOld, nCount - 1), std::min(pView->m_nCursorRow, nCount - 1));
         RECT rc = EventListGridRect(hwnd);
         rc.right = COLX(1) * g_cxChar;
         InvalidateRect(hwnd, &rc, FALSE);
@@ -648,6 +694,7 @@ static void EventListOnLButtonDown(CEventListView* pView, HWND hwnd, int x, int 
         return;
     }
     s_nDragMode = 1;
+    s_pDragRecord = nullptr;
     s_nLastY = -1;
     MapWindowPoints(hwnd, NULL, (POINT*)&rcCell, 2);
     s_rcDrag = rcCell;
@@ -698,19 +745,28 @@ static void EventListOnMouseMove(CEventListView* pView, HWND hwnd, int y, UINT u
     }
 }
 
+// every end of a gesture, the capture lost included: the pointer goes free and
+// the audition's note stops
+static void EventListEndGesture(CEventListView* pView, HWND hwnd)
+{
+    if (s_nDragMode == 1)
+        ClipCursor(NULL);
+    if (s_nAuditionRow >= 0) {
+        int nRow = s_nAuditionRow;
+        s_nAuditionRow = -1;
+        EventListAudition(pView, FALSE, hwnd, nRow);
+    }
+    s_nLastY = -1;
+    s_nDragMode = 0;
+    s_pDragRecord = nullptr;
+}
+
 static void EventListOnButtonUp(CEventListView* pView, HWND hwnd)
 {
     if (GetCapture() != hwnd)
         return;
-    ReleaseCapture();
-    if (s_nDragMode == 1)
-        ClipCursor(NULL);
-    if (s_nAuditionRow >= 0) {
-        EventListAudition(pView, FALSE, hwnd, s_nAuditionRow);
-        s_nAuditionRow = -1;
-    }
-    s_nLastY = -1;
-    s_nDragMode = 0;
+    ReleaseCapture();               // WM_CAPTURECHANGED ends the gesture
+    EventListEndGesture(pView, hwnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -720,6 +776,37 @@ static BOOL HasTrack(CEventListView* pView, LPARAM lValue)
 {
     CTRACK* p;
     return lValue == -1 || pView->m_dict.LOOKUP((int)lValue, &p);
+}
+
+// The list holds its tracks themselves: after a renumbering each is filed again
+// under the number it has now, so hints naming a track by number find it.
+static void RekeyTracks(CEventListView* pView, HWND hwnd)
+{
+    CTRACK* apTracks[256];
+    int nCount = 0;
+    for (int i = 0; i < pView->m_dict.GETCOUNT() && nCount < 256; i++)
+        if (CTRACK* p = pView->m_dict[i]) apTracks[nCount++] = p;
+    pView->m_dict.REMOVEALL();
+    for (int i = 0; i < nCount; i++)
+        pView->m_dict.ADD(apTracks[i]->m_nNumber, apTracks[i]);
+    int nTrack = -1;
+    if (pView->m_dict.GETCOUNT() == 1)
+        pView->m_dict.GETAT(0, &nTrack, nullptr);
+    SetViewCaption(hwnd, GetMenuItemText(IDM_VIEW_EVENTLIST), nTrack);
+    Rebuild(pView, hwnd);
+}
+
+// a track of the list that is no longer the song's track of its number is gone
+static BOOL LostATrack(CEventListView* pView)
+{
+    for (int i = 0; i < pView->m_dict.GETCOUNT(); i++) {
+        int n;
+        CTRACK* p;
+        CTRACK* pNow;
+        if (pView->m_dict.GETAT(i, &n, &p) && (!g_pSeq || !g_pSeq->m_tracks.LOOKUP(n, &pNow) || pNow != p))
+            return TRUE;
+    }
+    return FALSE;
 }
 
 static void FollowNow(CEventListView* pView, HWND hwnd)
@@ -795,14 +882,17 @@ static void EventListOnSongChanged(CEventListView* pView, HWND hwnd, int nHint, 
     }
     case HINT_TRACKDELETED: {
         CTRACK* p;
-        if (pView->m_dict.LOOKUP((int)lValue, &p))
+        if (pView->m_dict.LOOKUP((int)lValue, &p) || LostATrack(pView))
             CloseEventListView(hwnd);
         break;
     }
     case HINT_SONGCLOSING:
         CloseEventListView(hwnd);
         break;
-    case HINT_TRACKPROPS: case HINT_TRACKMIX: case HINT_TRACKSSHIFTED: case HINT_TRACKSREORDERED:
+    case HINT_TRACKSSHIFTED: case HINT_TRACKSREORDERED:
+        RekeyTracks(pView, hwnd);
+        break;
+    case HINT_TRACKPROPS: case HINT_TRACKMIX:
         break;
     default:
         Rebuild(pView, hwnd);
@@ -1046,6 +1136,10 @@ static LRESULT EventListProc(CEventListView* pView, HWND hwnd, UINT msg, WPARAM 
         return 0;
     case WM_CANCELMODE:
         EventListOnButtonUp(pView, hwnd);
+        break;
+    case WM_CAPTURECHANGED:
+        if ((HWND)lParam != hwnd && (s_nDragMode || s_nAuditionRow >= 0))
+            EventListEndGesture(pView, hwnd);
         break;
     case WM_KEYDOWN:
     case WM_KEYUP:

@@ -140,17 +140,33 @@ void LyricsCommitText(CLyricsView* pView)
             GetWindowText(pView->m_hwndEdit, psz, LYRIC_TEXTMAX);
             // cleared first: the store's own hint must not store again
             SendMessage(pView->m_hwndEdit, EM_SETMODIFY, FALSE, 0);
-            LyricsTextToEvents(pView->m_pTrack, psz, pView->m_hwnd);
+            // the store tells the views before its clips are swapped in: this view
+            // reloads once, after it, where the caret stays
+            pView->m_bStoring = TRUE;
+            BOOL bStored = LyricsTextToEvents(pView->m_pTrack, psz, pView->m_hwnd);
+            pView->m_bStoring = FALSE;
             delete[] psz;
+            if (!bStored) {
+                // not stored: the text stays in the field, to be stored again
+                SendMessage(pView->m_hwndEdit, EM_SETMODIFY, TRUE, 0);
+                return;
+            }
         }
     }
     LyricsReloadText(pView);
 }
 
-// the text typed since the last store, stored now
+static BOOL HasPendingText(CLyricsView* pView)
+{
+    return SendMessage(pView->m_hwndEdit, EM_GETMODIFY, 0, 0) != 0;
+}
+
+// The text typed since the last store, stored now. Called before another
+// command runs (the field losing the focus, the dispatcher, a save, a close),
+// never from a hint sent from inside one.
 static void CommitPending(CLyricsView* pView)
 {
-    if (!g_bPlaying && SendMessage(pView->m_hwndEdit, EM_GETMODIFY, 0, 0)) {
+    if (!g_bPlaying && !pView->m_bStoring && HasPendingText(pView)) {
         KillTimer(pView->m_hwnd, 1);
         LyricsCommitText(pView);
     }
@@ -290,6 +306,9 @@ void HyphenateLyrics(CLyricsView* pView)
         pszOut[nOut] = 0;
         if (nWords >= 32)
             ProgressPct(g_hwndFrame, 0, 0, szTitle, FALSE);
+        // the field keeps what is outside the selection: the whole must fit, or it would be cut
+        if (!bOverflow && (size_t)cch - (dwEnd - dwStart) + nOut >= LYRIC_TEXTMAX)
+            bOverflow = TRUE;
         if (bOverflow)
             ErrorMsgId(IDS_LYRICS_NOSPACE);
         else {
@@ -336,7 +355,8 @@ static BOOL LyricsOnCreate(HWND hwnd, const CREATESTRUCT* pcs)
                                      | ES_NOHIDESEL | ES_AUTOVSCROLL, 0, 0, 0, 0, hwnd, (HMENU)LV_ID_TEXT, hInst, NULL);
     if (!pView->m_hwndEdit) return FALSE;
     if (pView->m_hfont) SendMessage(pView->m_hwndEdit, WM_SETFONT, (WPARAM)pView->m_hfont, FALSE);
-    SendMessage(pView->m_hwndEdit, EM_LIMITTEXT, LYRIC_TEXTMAX, 0);
+    // one less than the buffers: the text read back for a store is never cut
+    SendMessage(pView->m_hwndEdit, EM_LIMITTEXT, LYRIC_TEXTMAX - 1, 0);
     LyricsReloadText(pView);
     SetViewCaption(hwnd, GetMenuItemText(IDM_VIEW_LYRICS), pTrack->m_nNumber);
     return TRUE;
@@ -403,6 +423,10 @@ static void LyricsOnCommand(CLyricsView* pView, int id, UINT nNotify)
 {
     switch (id) {
     case LV_ID_TEXT:
+        if (nNotify == EN_KILLFOCUS) {
+            CommitPending(pView);       // before whatever the focus went to does anything
+            return;
+        }
         if (nNotify != EN_CHANGE) return;
         if (g_bPlaying) {
             LyricsReloadText(pView);
@@ -442,14 +466,14 @@ static void LyricsOnSongChanged(CLyricsView* pView, int nHint, LPARAM lValue)
         LyricsSelectSyllableAtNow(pView, (LONG)lValue);
         return;
     case HINT_TRACKEVENTS:
-        if (!bThis) return;
-        // what was typed and not stored yet goes in first, so the reload keeps it
-        CommitPending(pView);
-        LyricsReloadText(pView);
+        if (!bThis || pView->m_bStoring) return;
+        // typed and not stored yet: kept in the field, stored after the command
+        if (!HasPendingText(pView))
+            LyricsReloadText(pView);
         return;
     case HINT_CLIPREMOVING: {
         CSTREAM* pClip = (CSTREAM*)lValue;
-        if (!pClip || pClip->GETTRACK() != pView->m_pTrack) return;
+        if (!pClip || pClip->GETTRACK() != pView->m_pTrack || pView->m_bStoring) return;
         if (pView->m_pTrack->m_streams.GETCOUNT() <= 1)
             CloseLyricsView(hwnd);
         else
@@ -463,8 +487,8 @@ static void LyricsOnSongChanged(CLyricsView* pView, int nHint, LPARAM lValue)
         CloseLyricsView(hwnd);
         return;
     default:
-        CommitPending(pView);
-        LyricsReloadText(pView);
+        if (!pView->m_bStoring && !HasPendingText(pView))
+            LyricsReloadText(pView);
     }
 }
 
@@ -499,6 +523,9 @@ LRESULT CALLBACK LyricsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         break;
     case WM_SETFOCUS:
         SetFocus(pView->m_hwndEdit);
+        break;
+    case WM_CLOSE:
+        CommitPending(pView);           // closed within the delay: the typed text is kept
         break;
     case WM_COMMAND:
         LyricsOnCommand(pView, LOWORD(wParam), HIWORD(wParam));

@@ -23,6 +23,7 @@ public:
     HFONT m_hfont = NULL;
     LyricsFont m_fontA = {}, m_fontB = {};
     LyricsFont* m_pCurrentFont = nullptr;
+    BOOL m_bStoring = FALSE;    // its own store is under way: its hints are not for reloading
 };
 
 extern WORD g_nLyricsUpdateDelay;

@@ -480,6 +480,13 @@ void PianoRollOnCommand(CPianoRollView* p, int id, int nNotify)
         else nz = bShift ? (Z < 100 ? 100 : Z) : (Z + 10 <= 100 ? Z + 10 : Z);
         if (nz != Z) { p->m_nZoomX = (WORD)nz; bH = TRUE; }
     } else if (id >= PRID_SELECT && id <= PRID_SCRUB) {
+        // a drag or scrub under way ends first: its note stops and the mouse goes free
+        HWND hwndCap = GetCapture();
+        if (hwndCap && (hwndCap == hwnd || IsChild(hwnd, hwndCap))) {
+            SendMessage(hwndCap, WM_CANCELMODE, 0, 0);
+            if (GetCapture() == hwndCap)
+                ReleaseCapture();
+        }
         CNoteTool* pNew = NewTool(id);
         if (pNew) {
             RefreshCursor();

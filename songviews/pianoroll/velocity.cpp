@@ -19,6 +19,22 @@
 #include "orvutil.h"
 
 // one pane holds the mouse at a time
+// A velocity stroke: its records change their notes quietly, and the stroke,
+// its undo and its redo each tell the views once.
+class CDrawVelocitiesCmd : public CCompoundCmd {
+public:
+    explicit CDrawVelocitiesCmd(CTRACK* pTrack) : CCompoundCmd(IDS_DRAW_VELOCITIES), m_pTrack(pTrack) {}
+    BOOL Undo() override { return Tell(CCompoundCmd::Undo()); }
+    BOOL Redo() override { return Tell(CCompoundCmd::Redo()); }
+private:
+    BOOL Tell(BOOL bDone)
+    {
+        NotifyViews(NULL, HINT_TRACKEVENTS, m_pTrack ? m_pTrack->m_nNumber : -1);
+        return bDone;
+    }
+    CTRACK* m_pTrack;
+};
+
 static int s_xSize = 0, s_ySize = 0;
 static BYTE* s_pColumns = NULL;
 static int s_nColumns = 0;
@@ -354,7 +370,7 @@ static void VelocityOnButtonUp(CPianoRollView* v, HWND hwnd, int x, int y)
         }
     }
     if (s_nHighCol >= s_nLowCol) {
-        CCompoundCmd* pCmd = new (std::nothrow) CCompoundCmd(IDS_DRAW_VELOCITIES);
+        CCompoundCmd* pCmd = new (std::nothrow) CDrawVelocitiesCmd(v->m_pTrack);
         if (pCmd) {
             LONG t1 = v->TimeOfX(s_nLowCol), t2 = v->TimeOfX(s_nHighCol);
             for (int ci = 0; ci < v->m_pTrack->m_streams.GETCOUNT(); ci++) {
@@ -370,8 +386,11 @@ static void VelocityOnButtonUp(CPianoRollView* v, HWND hwnd, int x, int y)
                     CEVENT n = e;
                     n.SETVELOCITY(StrokeVelocity(v->m_nVelTop, s_pColumns[c]));
                     if (n.GETVELOCITY() == e.GETVELOCITY()) continue;
-                    CModifyEventCmd* pRec = CreateModifyEventCmd(s, i, s, &n, NULL, TRUE, NULL);
-                    if (pRec && !AddToCompound(pCmd, pRec)) delete pRec;
+                    // quiet: the stroke tells the views once, below, not once a note
+                    CModifyEventCmd* pRec = new (std::nothrow) CModifyEventCmd(s, i, s, n, TRUE);
+                    if (pRec) pRec->m_bQuiet = TRUE;
+                    if (pRec && !pRec->Perform(NULL, NULL)) { delete pRec; pRec = NULL; }
+                    if (pRec && !AddToCompound(pCmd, pRec)) { pRec->Undo(); delete pRec; }
                 }
             }
             if (!AddToUndoHistory(pCmd)) delete pCmd;
@@ -379,7 +398,7 @@ static void VelocityOnButtonUp(CPianoRollView* v, HWND hwnd, int x, int y)
     }
     EndTempCursor(&wait);
     EndStroke(hwnd);
-    NotifyViews(v->m_hwnd, HINT_TRACKEVENTS, v->m_pTrack->m_nNumber);
+    NotifyViews(NULL, HINT_TRACKEVENTS, v->m_pTrack->m_nNumber);   // once for the stroke, this view too
     ReleaseCapture();
 }
 

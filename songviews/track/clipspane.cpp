@@ -1108,9 +1108,14 @@ static void OnLButtonUp(CTrackView* p, int x, int y)
         p->m_nDragState = 0;
         LONG lOffset = SnapToGrid(max(0L, ClipsXToTime(p, p->m_rcDrag.left)), &p->m_snap)
                      - SnapToGrid(max(0L, ClipsXToTime(p, p->m_ptDragStart.x)), &p->m_snap);
-        auto rowOf = [&](int yy) { return (yy + cyRow / 2 - R) / cyRow; };
-        int nRow = max(0, min(rowOf(p->m_rcDrag.top), 256));
-        int nTrackOffset = nRow - rowOf(p->m_ptDragStart.y);
+        // the track under a point, rounded to the nearest row; a start scrolled above the
+        // pane lies on a row before the top one, so the division rounds down, not to zero
+        auto trackOf = [&](int yy) {
+            int d = yy + cyRow / 2 - R;
+            return p->m_nTopRow + (d >= 0 ? d / cyRow : -((cyRow - 1 - d) / cyRow));
+        };
+        int nTrack = max(0, min(trackOf(p->m_rcDrag.top), TV_TRACKS - 1));
+        int nTrackOffset = nTrack - trackOf(p->m_ptDragStart.y);
         ClipsPaneDropClips(p, lOffset, nTrackOffset, GetKeyState(VK_CONTROL) < 0);
     }
     ClipsPaneOnCancelMode(p);

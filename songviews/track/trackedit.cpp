@@ -15,6 +15,7 @@
 #include "core/timeselection.h"
 #include "core/undo.h"
 #include "app/commands/trackhelp.h"
+#include "app/instruments/instruments.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
@@ -109,6 +110,9 @@ DlgField s_aFields[F_COUNT] = {
 };
 
 CTRACK* s_pParamsTrack;
+// the track as the dialog found it: an OK refused for a bad value has already
+// written the boxes into the fields, so Cancel restores from here
+struct TRACKSTART { int nPort, nChan, nBank, nPatch, nKey, nVel, nPan, nVol; } s_start;
 int s_nFocusId;
 BOOL s_bInBankEdit;
 
@@ -227,8 +231,16 @@ void TrackParamsOnInit(HWND hDlg, CTRACK* pTrack)
     }
     SendMessage(hSource, CB_SETCURSEL, FieldInt(F_SOURCE), 0);
     EnableWindow(hSource, !g_bPlaying && !CTRANSPORT::ISRECORDING());
-    // the instrument assignment dialog is not in this program yet
-    EnableWindow(GetDlgItem(hDlg, IDC_TP_ASSIGN), FALSE);
+}
+
+// Settings > Assign Instruments on the track's port and channel; the bank and
+// patch lists then name what the new instrument has
+void TrackParamsOnAssign(HWND hDlg, CTRACK* pTrack)
+{
+    if (!InstrumentAssignDialog(hDlg, max(0, (int)pTrack->m_nPort), max(0, (int)pTrack->m_nChannel)))
+        return;
+    FillBankCombo(hDlg, pTrack);
+    FillPatchList(hDlg, pTrack);
 }
 
 void DrawPortItem(const DRAWITEMSTRUCT* pdis)
@@ -296,6 +308,12 @@ LRESULT CALLBACK TrackParamsHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
         DrawPortItem((const DRAWITEMSTRUCT*)lParam);
         return TRUE;
     case WM_COMMAND: {
+        if (LOWORD(wParam) == IDC_TP_ASSIGN && HIWORD(wParam) == BN_CLICKED) {
+            TrackParamsOnAssign(hDlg, pTrack);
+            return TRUE;
+        }
+        // a live change pauses the engine while it is made, not while the dialog waits
+        CPAUSER pause(g_pSeq);
         int id = LOWORD(wParam), nCode = HIWORD(wParam);
         int nAudio = CTHEOUTPORTS::GETAUDIOPORTCOUNT();
         auto sel = [&](int nId) { return (int)SendDlgItemMessage(hDlg, nId, CB_GETCURSEL, 0, 0); };
@@ -307,17 +325,19 @@ LRESULT CALLBACK TrackParamsHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
             s_aFields[F_PATCH].lValue = AsWord(sel(IDC_TP_PATCH) - 1);
             s_aFields[F_SOURCE].lValue = AsWord(max(0, sel(IDC_TP_SOURCE)));
             break;
-        case IDCANCEL:
-            pTrack->SETPORT(FieldInt(F_PORT));
-            pTrack->SETCHAN(FieldInt(F_CHAN));
-            pTrack->SETBANK(FieldInt(F_BANK));
-            pTrack->SETPATCH(FieldInt(F_PATCH));
-            pTrack->SETKEYPLUS(FieldInt(F_KEY));
-            pTrack->SETVELPLUS(FieldInt(F_VEL));
-            pTrack->SETPAN(FieldInt(F_PAN));
-            pTrack->SETVOLUME(FieldInt(F_VOL));
+        case IDCANCEL: {
+            CPAUSER pause(g_pSeq);
+            pTrack->SETPORT(s_start.nPort);
+            pTrack->SETCHAN(s_start.nChan);
+            pTrack->SETBANK(s_start.nBank);
+            pTrack->SETPATCH(s_start.nPatch);
+            pTrack->SETKEYPLUS(s_start.nKey);
+            pTrack->SETVELPLUS(s_start.nVel);
+            pTrack->SETPAN(s_start.nPan);
+            pTrack->SETVOLUME(s_start.nVol);
             SetEchoFromTrack(pTrack);
             break;
+        }
         case IDC_TP_BANK:
             if (nCode == CBN_SELCHANGE) {
                 int k = sel(IDC_TP_BANK);
@@ -429,6 +449,8 @@ BOOL TrackParamsDialog(CTrackView* pView, int nColumnId)
     s_aFields[F_PAN].lValue = AsWord(pTrack->m_nPan);
     s_aFields[F_VOL].lValue = AsWord(pTrack->m_nVolume);
     s_aFields[F_SOURCE].lValue = AsWord(max(0, GetAudioInputOfTrack(nTrack)));
+    s_start = TRACKSTART{ pTrack->m_nPort, pTrack->m_nChannel, pTrack->m_nBank, pTrack->m_nPatch,
+                          pTrack->m_nKeyPlus, pTrack->m_nVelPlus, pTrack->m_nPan, pTrack->m_nVolume };
     s_pParamsTrack = pTrack;
     s_nFocusId = FocusIdOfColumn(nColumnId);
     UINT nOldHelp = SetHelpContext(HELP_TRACKPARAMS);
@@ -438,14 +460,17 @@ BOOL TrackParamsDialog(CTrackView* pView, int nColumnId)
     s_pParamsTrack = nullptr;
     if (!bOk)
         return FALSE;
-    pTrack->SETPORT(FieldInt(F_PORT));
-    pTrack->SETCHAN(FieldInt(F_CHAN));
-    pTrack->SETBANK(FieldInt(F_BANK));
-    pTrack->SETPATCH(FieldInt(F_PATCH));
-    pTrack->SETKEYPLUS(FieldInt(F_KEY));
-    pTrack->SETVELPLUS(FieldInt(F_VEL));
-    pTrack->SETPAN(FieldInt(F_PAN));
-    pTrack->SETVOLUME(FieldInt(F_VOL));
+    {
+        CPAUSER pause(g_pSeq);
+        pTrack->SETPORT(FieldInt(F_PORT));
+        pTrack->SETCHAN(FieldInt(F_CHAN));
+        pTrack->SETBANK(FieldInt(F_BANK));
+        pTrack->SETPATCH(FieldInt(F_PATCH));
+        pTrack->SETKEYPLUS(FieldInt(F_KEY));
+        pTrack->SETVELPLUS(FieldInt(F_VEL));
+        pTrack->SETPAN(FieldInt(F_PAN));
+        pTrack->SETVOLUME(FieldInt(F_VOL));
+    }
     if (!g_bPlaying && GetAudioInputOfTrack(nTrack) >= 0)
         RouteAudioInputToCurrentTrack(pView, FieldInt(F_SOURCE));
     if ((nOldPort < 0) != (pTrack->m_nPort < 0))
@@ -470,27 +495,43 @@ public:
     }
     BOOL CanUndo() override { return m_nState == CMDSTATE_DONE; }
     BOOL CanRedo() override { return m_nState == CMDSTATE_UNDONE; }
+    // a renumbering that a track made since would collide with is refused, and said so
     BOOL Undo() override
     {
-        SetTrackNumbers(m_nFirst + m_nShift, -m_nShift);
+        if (!Renumber(m_nFirst + m_nShift, -m_nShift))
+            return FALSE;
         m_nState = CMDSTATE_UNDONE;
         return TRUE;
     }
     BOOL Redo() override
     {
-        SetTrackNumbers(m_nFirst, m_nShift);
+        if (!Renumber(m_nFirst, m_nShift))
+            return FALSE;
         m_nState = CMDSTATE_DONE;
         return TRUE;
     }
     BOOL Do()
     {
-        SetTrackNumbers(m_nFirst, m_nShift);
+        if (!Renumber(m_nFirst, m_nShift))
+            return FALSE;
         m_nState = CMDSTATE_DONE;
         return TRUE;
     }
     WORD m_nState;
     WORD m_nFirst;
     short m_nShift;
+private:
+    static BOOL Renumber(int nFirst, int nShift)
+    {
+        int nBlocking = RenumberBlockedBy(nFirst, nShift);
+        if (nBlocking < 0)
+            return SetTrackNumbers(nFirst, nShift);
+        MessageBeep((UINT)-1);
+        char szFmt[128];
+        LoadString(GetModuleHandle(NULL), IDS_RENUMBER_BLOCKED, szFmt, sizeof szFmt);
+        MsgLine(szFmt, nBlocking + 1);
+        return FALSE;
+    }
 };
 
 // Kill of the selected tracks, with their clips, through the shadow copy.
@@ -523,10 +564,25 @@ BOOL IsTransportBusy()
 
 } // namespace
 
+int RenumberBlockedBy(int nFirst, int nShift)
+{
+    if (!g_pSeq || !nShift)
+        return -1;
+    // moving down, the rows just before nFirst must be free; moving up, the last rows
+    int nFrom = nShift < 0 ? nFirst + nShift : TV_TRACKS - nShift;
+    int nTo = nShift < 0 ? nFirst - 1 : TV_TRACKS - 1;
+    for (int n = max(0, nFrom); n <= nTo; n++)
+        if (LookupTrack(n, g_pSeq))
+            return n;
+    return nFrom < 0 ? 0 : -1;
+}
+
 BOOL SetTrackNumbers(int nFirst, int nShift)
 {
     if (!g_pSeq)
         return TRUE;
+    if (RenumberBlockedBy(nFirst, nShift) >= 0)
+        return FALSE;                   // nothing moves rather than some
     {
         CPAUSER pause(g_pSeq);
         CINTTOTRACKPTRDICT& tracks = g_pSeq->m_tracks;

@@ -888,8 +888,20 @@ static void EditSource(CTrackView* pView, int nTrack, int nKey, int ch)
     RouteAudioInputToCurrentTrack(pView, nNew);
 }
 
+// the current row scrolled back on the page, so the edit is made where it is seen
+static void ShowCurrentRow(CTrackView* pView)
+{
+    int P = max(1, PaneRows(pView));
+    int nCur = pView->m_nCurrentTrack;
+    if (nCur >= pView->m_nTopRow && nCur < pView->m_nTopRow + P)
+        return;
+    TrackViewSetTopRow(pView, nCur < P / 2 ? 0 : nCur - P / 2);
+    UpdateWindow(pView->m_hwndSheet);
+}
+
 void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
 {
+    ShowCurrentRow(pView);
     int nTrack = pView->m_nCurrentTrack;
     if (!LookupTrack(nTrack, g_pSeq)) {
         BOOL bCreated = FALSE;
@@ -939,7 +951,7 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
         int cy = pView->m_cyFont, nEndKey = 0;
         if (InPlaceEdit(pView->m_hwndSheet, pView->m_hfont, rc.left, rc.top + (rc.bottom - rc.top - cy) / 2,
                         rc.right - rc.left, cy, VT_TEXT, sz, 0, sizeof sz, 0, ch, &nEndKey)) {
-            pTrack->SETNAME(sz);
+            { CPAUSER pause(g_pSeq); pTrack->SETNAME(sz); }
             CountChange();
             Notify(HINT_TRACKNAME, nTrack);
         }
@@ -948,7 +960,7 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
         break;
     }
     case TVCOL_STATUS:
-        pTrack->SETISMUTE(!pTrack->m_bMute);
+        { CPAUSER pause(g_pSeq); pTrack->SETISMUTE(!pTrack->m_bMute); }
         CountChange();
         Notify(HINT_TRACKPROPS, nTrack);
         break;
@@ -958,7 +970,7 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
     case TVCOL_KEY:
         l = pTrack->m_nKeyPlus;
         if (GetCellInput(pView, nKey, ch, VT_INTERVAL, &l, -127, 127)) {
-            pTrack->SETKEYPLUS((int)l);
+            { CPAUSER pause(g_pSeq); pTrack->SETKEYPLUS((int)l); }
             SetEchoFromTrack(pTrack);
         }
         Notify(HINT_TRACKKEY, nTrack);
@@ -966,7 +978,7 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
     case TVCOL_VEL:
         l = pTrack->m_nVelPlus;
         if (GetCellInput(pView, nKey, ch, VT_INT, &l, -127, 127)) {
-            pTrack->SETVELPLUS((int)l);
+            { CPAUSER pause(g_pSeq); pTrack->SETVELPLUS((int)l); }
             SetEchoFromTrack(pTrack);
         }
         break;
@@ -977,7 +989,7 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
         }
         l = pTrack->m_lTimePlus;
         if (GetCellInput(pView, nKey, ch, VT_OFFSET, &l, 0, 0))
-            pTrack->SETTIMEPLUS(l);
+            { CPAUSER pause(g_pSeq); pTrack->SETTIMEPLUS(l); }
         break;
     case TVCOL_PORT: {
         l = pTrack->m_nPort + 1;
@@ -985,7 +997,7 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
             int nPort = (int)l - 1;
             if ((nPort < 0) != (pTrack->m_nPort < 0))
                 InvalidateTrackRow(pView, pView->m_hwndClips, nTrack);
-            pTrack->SETPORT(nPort);
+            { CPAUSER pause(g_pSeq); pTrack->SETPORT(nPort); }
             SetEchoFromTrack(pTrack);
         }
         if (pTrack->m_nPort < 0)
@@ -998,7 +1010,7 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
     case TVCOL_CHAN:
         l = pTrack->m_nChannel + 1;
         if (GetCellInput(pView, nKey, ch, VT_INT, &l, 0, 16)) {
-            pTrack->SETCHAN((int)l - 1);
+            { CPAUSER pause(g_pSeq); pTrack->SETCHAN((int)l - 1); }
             SetEchoFromTrack(pTrack);
         }
         Notify(HINT_TRACKPORT, nTrack);
@@ -1008,20 +1020,21 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
     case TVCOL_BANK:
         l = pTrack->m_nBank;
         if (GetCellInput(pView, nKey, ch, VT_INT, &l, -1, 16833))
-            pTrack->SETBANK((int)l);
+            { CPAUSER pause(g_pSeq); pTrack->SETBANK((int)l); }
         Notify(HINT_TRACKBANK, nTrack);
         RedrawCurrentTrackCell(pView, TVCOL_PATCH);
         break;
     case TVCOL_PATCH:
         l = pTrack->m_nPatch;
         if (GetCellInput(pView, nKey, ch, VT_INT, &l, -1, 127))
-            pTrack->SETPATCH((int)l);
+            { CPAUSER pause(g_pSeq); pTrack->SETPATCH((int)l); }
         Notify(HINT_TRACKPATCH, nTrack);
         break;
     case TVCOL_VOL:
     case TVCOL_PAN:
         l = nId == TVCOL_VOL ? pTrack->m_nVolume : pTrack->m_nPan;
         if (GetCellInput(pView, nKey, ch, VT_INT, &l, -1, 127)) {
+            CPAUSER pause(g_pSeq);
             if (nId == TVCOL_VOL) pTrack->SETVOLUME((int)l);
             else pTrack->SETPAN((int)l);
         }
@@ -1032,11 +1045,11 @@ void TrackPaneEditCell(CTrackView* pView, int nKey, int ch)
     UpdateWindow(pView->m_hwndSheet);
 }
 
-// Sheet edits change the track outside the undo history; the engine pauses around them.
+// Sheet edits change the track outside the undo history. The engine pauses around
+// each change only, never while an in-place edit or a dialog waits for the user.
 static void EditCellPaused(CTrackView* pView, int nKey, int ch)
 {
     if (!g_pSeq) return;
-    CPAUSER pause(g_pSeq);
     TrackPaneEditCell(pView, nKey, ch);
 }
 

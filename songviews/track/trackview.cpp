@@ -346,9 +346,16 @@ void InvalidateTrackRow(CTrackView* pView, HWND hwndPane, int nTrack)
 int SetTrackViewCurrentTrack(CTrackView* pView, int nTrack)
 {
     int nOld = pView->m_nCurrentTrack;
+    // the cell cursor is an inverted frame reaching a pixel past its row: taken off
+    // before the rows repaint and put back after, or its edges stay behind
+    TrackPaneHideCursor(pView, TRUE);
     InvalidateTrackRow(pView, pView->m_hwndSheet, nOld);
     InvalidateTrackRow(pView, pView->m_hwndSheet, nTrack);
     pView->m_nCurrentTrack = (short)nTrack;
+    if (pView->m_hwndSheet) {
+        UpdateWindow(pView->m_hwndSheet);
+        TrackPaneHideCursor(pView, FALSE);
+    }
     if (CTRACK* pTrack = LookupTrack(nTrack, g_pSeq))
         SetEchoFromTrack(pTrack);
     ChangeRecordTrack(nTrack);
@@ -643,6 +650,8 @@ void TrackViewContextMenu(HWND hwndPane, POINT pt, CTrackView* pView)
             for (int i = 0; i < pTrack->m_streams.GETCOUNT(); i++)
                 pView->m_sel.m_pClips->AddClip(pTrack->m_streams.GETAT(i));
             InvalidateRect(pView->m_hwndClips, NULL, TRUE);
+            InvalidateNumberCell(pView, pView->m_nCurrentTrack);     // it shows the selection too
+            UpdateWindow(pView->m_hwndSheet);
         }
     }
     BOOL bSheet = GetDlgCtrlID(hwndPane) == TVID_SHEET;

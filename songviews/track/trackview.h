@@ -235,7 +235,9 @@ int GetAudioInputOfTrack(int nTrack);
 int SetAudioInputOfTrack(int nTrack, int nInput);
 void RouteAudioInputToCurrentTrack(CTrackView* pView, int nInput);
 void UseAudioClock();
-BOOL SetTrackNumbers(int nFirst, int nShift);
+BOOL SetTrackNumbers(int nFirst, int nShift);       // FALSE, nothing moved, when a track is in the way
+// the first track in the way of that renumbering, or -1
+int RenumberBlockedBy(int nFirst, int nShift);
 void InsertTrackCmd(CTrackView* pView);
 void DeleteTrackCmd(CTrackView* pView);
 int GetBankFromText(LPCSTR psz);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include "support/modaldriver.h"
 #include <vector>
 #include "support/framefixture.h"
 #include "support/testviews.h"
@@ -560,6 +561,45 @@ TEST_F(Controllers, ScreenshotOfControllerAndWheel)
     RedrawWindow(m_hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Settle();
     EXPECT_FALSE(SaveScreenshot("controllers_wheel", m_frame->hwnd()).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A key pressed during a stroke ends the stroke first: the new tool never works
+// with the old one's half-made stroke, nothing is stored, no box is shown.
+TEST_F(Controllers, AKeyDuringAStrokeEndsItFirst)
+{
+    Add(m_pClip, EVK_CONTROL, 0, 5, 1, 10);
+    OpenView();
+    OneTickPerColumn();
+    static const struct { const char* pszCase; int nTool; UINT nKey; std::vector<POINT> pts; } s_a[] = {
+        { "pencil near the start, then L", CV_ID_PENCIL, 'L', { { 2, 27 }, { 3, 27 }, { 4, 37 } } },
+        { "pencil further on, then L", CV_ID_PENCIL, 'L', { { 40, 27 }, { 60, 37 }, { 80, 47 } } },
+        { "line, then D", CV_ID_LINE, 'D', { { 10, 27 }, { 50, 60 } } },
+        { "pencil, then Page Down", CV_ID_PENCIL, VK_NEXT, { { 10, 27 }, { 30, 47 } } },
+    };
+    for (const auto& c : s_a) {
+        Tool(c.nTool);
+        std::vector<Value> before = Values();
+        int nUndo = GetUndoCount();
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        Mouse(WM_LBUTTONDOWN, c.pts[0].x, c.pts[0].y, MK_LBUTTON);
+        for (size_t i = 1; i < c.pts.size(); i++)
+            Mouse(WM_MOUSEMOVE, c.pts[i].x, c.pts[i].y, MK_LBUTTON);
+        ASSERT_EQ(GetCapture(), m_p->m_hwndGraph) << c.pszCase;
+        SendMessage(m_hwnd, WM_KEYDOWN, c.nKey, 0);
+        CTestFrame::Pump();
+        EXPECT_EQ(GetCapture(), (HWND)NULL) << c.pszCase;
+        // the button rises under whatever tool is current now
+        Mouse(WM_LBUTTONUP, c.pts.back().x, c.pts.back().y);
+        CTestFrame::Pump();
+        EXPECT_TRUE(driver.seen.empty()) << c.pszCase << ": no box";
+        EXPECT_EQ(Values(), before) << c.pszCase << ": nothing stored";
+        EXPECT_EQ(m_pClip->GETCOUNT(), 1) << c.pszCase;
+        EXPECT_EQ(GetUndoCount(), nUndo) << c.pszCase;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "resource.h"
 #include "res_eventlist.h"
 #include "res_print.h"
+#include "res_trackview.h"
 #include "tarvek.h"
 #include "core/song.h"
 #include "core/undo.h"
@@ -655,11 +656,10 @@ namespace {
 
 TEST_F(EventList, ViewEventListOpensOverTheTrackViewsTracks)
 {
-    static BOOL s_bClasses;
-    if (!s_bClasses) {
+    WNDCLASS wc;
+    if (!GetClassInfo(GetModuleHandle(NULL), "TV.1", &wc)) {      // another test may have made them
         RegisterChkBitClass(GetModuleHandle(NULL));
         ASSERT_TRUE(RegisterTrackViewClasses(GetModuleHandle(NULL)));
-        s_bClasses = TRUE;
     }
     AddTrack(0, 6);
     ASSERT_TRUE(OpenTrackView());
@@ -719,6 +719,262 @@ TEST_F(EventList, PreviewsItsPagesAndClosesBackToTheList)
     EXPECT_EQ(GetPreviewWindow(), (HWND)NULL);
     EXPECT_TRUE(IsWindow(m_hwnd));
     EXPECT_FALSE(SendMessage(m_hwnd, WMU_PRINT, 3, 0));
+}
+
+} // namespace
+
+namespace {
+
+using EventListTracks = EventListTest;
+
+// The list keeps the tracks it shows, whatever their numbers become: an edit to
+// its track after an Insert Track reaches it, and a Delete Track of that track
+// closes it.
+TEST_F(EventListTracks, FollowsItsTrackThroughInsertAndDeleteTrack)
+{
+    WNDCLASS wc;
+    if (!GetClassInfo(GetModuleHandle(NULL), "TV.1", &wc)) {      // another test may have made them
+        RegisterChkBitClass(GetModuleHandle(NULL));
+        ASSERT_TRUE(RegisterTrackViewClasses(GetModuleHandle(NULL)));
+    }
+    AddTrack(0, 2);
+    CTRACK* pMine = AddTrack(2, 4);
+    ASSERT_TRUE(OpenTrackView());
+    ASSERT_TRUE(Open({ 2 }));
+    // Insert Track at track 1: the list's track becomes track 4
+    SetTrackViewCurrentTrack(g_pTrackView, 1);
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_INSERTTRACK, 0);
+    CTestFrame::Pump();
+    ASSERT_EQ(pMine->m_nNumber, 3);
+    char sz[128];
+    GetWindowText(m_hwnd, sz, sizeof sz);
+    EXPECT_NE(strstr(sz, "4"), nullptr) << "the caption names the new number: " << sz;
+    CEVENT e(EVK_CONTROL, 7, 100);
+    e.SETTIME(5);
+    ASSERT_TRUE(InsertEventUndoable(pMine->m_streams.GETAT(0), 1, &e, NULL));
+    CTestFrame::Pump();
+    EXPECT_EQ(View()->Count(), 5) << "an edit of its own track reaches it";
+    // an edit of the track that now has the old number changes nothing here
+    CTRACK* pFirst = nullptr;
+    g_pSeq->m_tracks.LOOKUP(0, &pFirst);
+    ASSERT_TRUE(pFirst);
+    ASSERT_TRUE(InsertEventUndoable(pFirst->m_streams.GETAT(0), 1, &e, NULL));
+    CTestFrame::Pump();
+    EXPECT_EQ(View()->Count(), 5);
+    // Undo of the insert: its track is number 2 again, and still followed
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    ASSERT_EQ(pMine->m_nNumber, 2);
+    EXPECT_EQ(View()->Count(), 4);
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    // Delete Track of a track before it: the list stays, over its track, now track 2
+    SetTrackViewCurrentTrack(g_pTrackView, 1);
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_DELETETRACK, 0);
+    CTestFrame::Pump();
+    ASSERT_EQ(pMine->m_nNumber, 2);
+    ASSERT_TRUE(IsWindow(m_hwnd));
+    // Delete Track of its own track closes it
+    SetTrackViewCurrentTrack(g_pTrackView, 2);
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_DELETETRACK, 0);
+    CTestFrame::Pump();
+    EXPECT_FALSE(IsWindow(m_hwnd)) << "no list over a deleted track";
+    m_hwnd = NULL;
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)g_hwndTrackView, 0);
+    CTestFrame::Pump();
+}
+
+} // namespace
+
+namespace {
+
+RECT s_rcEditSeen;
+HWND s_hwndEditParent;
+int s_nTicks;
+
+// the in-place edit's place in the list, then Enter (bounded tries)
+void CALLBACK SeeEditAndEnter(HWND, UINT, UINT_PTR id, DWORD)
+{
+    char sz[64] = "";
+    HWND hwnd = GetFocus();
+    GetClassName(hwnd, sz, sizeof sz);
+    if (++s_nTicks > 400) { KillTimer(NULL, id); return; }
+    if (lstrcmpi(sz, "Edit")) return;
+    KillTimer(NULL, id);
+    GetWindowRect(hwnd, &s_rcEditSeen);
+    s_hwndEditParent = GetParent(hwnd);
+    MapWindowPoints(NULL, s_hwndEditParent, (POINT*)&s_rcEditSeen, 2);
+    PostMessage(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+using EventListEdits = EventListTest;
+
+// Typing into the cursor's cell after the scroll bar took its row off the page
+// brings the row back first: the edit opens where it can be seen.
+TEST_F(EventListEdits, TypingIntoARowScrolledOffThePageShowsItFirst)
+{
+    CTRACK* pTrack = AddTrack(0, 60);
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    ASSERT_TRUE(Open({ 0 }, 10));
+    static const struct { const char* pszCase; int nRow, nScroll; UINT nCode; } s_a[] = {
+        { "the row above the page", 2, 3, SB_PAGEDOWN },
+        { "the row below the page", 50, 2, SB_PAGEUP },
+    };
+    for (const auto& c : s_a) {
+        View()->m_nTopRow = c.nRow < 10 ? 0 : c.nRow - 5;
+        View()->m_nCursorRow = c.nRow;
+        View()->m_nCursorCol = EVCOL_VALUE2;
+        InvalidateRect(m_hwnd, NULL, TRUE);
+        for (int i = 0; i < c.nScroll; i++)
+            SendMessage(m_hwnd, WM_VSCROLL, c.nCode, (LPARAM)View()->m_hwndVBar);
+        int nTop = View()->m_nTopRow;
+        ASSERT_TRUE(c.nRow < nTop || c.nRow >= nTop + 10) << c.pszCase << ": off the page, top " << nTop;
+        ASSERT_EQ(View()->m_nCursorRow, c.nRow) << c.pszCase;
+        SetRectEmpty(&s_rcEditSeen);
+        s_hwndEditParent = NULL;
+        s_nTicks = 0;
+        SetTimer(NULL, 0, 5, SeeEditAndEnter);
+        Char('9');
+        CTestFrame::Pump();
+        RECT rcGrid = EventListGridRect(m_hwnd);
+        EXPECT_EQ(s_hwndEditParent, m_hwnd) << c.pszCase;
+        EXPECT_GE(s_rcEditSeen.top, g_cyLine) << c.pszCase << ": the edit below the header";
+        EXPECT_LE(s_rcEditSeen.bottom, rcGrid.bottom) << c.pszCase << ": and above the page's end";
+        EXPECT_TRUE(c.nRow >= View()->m_nTopRow && c.nRow < View()->m_nTopRow + 10) << c.pszCase;
+        EXPECT_EQ(pClip->GETAT(c.nRow).GETVELOCITY(), 9) << c.pszCase;
+    }
+}
+
+} // namespace
+
+namespace {
+
+using EventListMouse = EventListTest;
+
+// the note-ons and note-offs sent to the ports since the capture was cleared
+std::pair<int, int> NotesSent()
+{
+    int nOn = 0, nOff = 0;
+    for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+        SEQCAPTURED cap;
+        SEQGETCAPTURED(i, &cap);
+        if ((cap.dwMsg & 0xF0) != 0x90) continue;
+        if ((cap.dwMsg >> 16) & 0x7F) nOn++; else nOff++;
+    }
+    return { nOn, nOff };
+}
+
+// However a gesture loses the mouse, the pointer goes free and a Ctrl-click's
+// note stops.
+TEST_F(EventListMouse, ALostCaptureFreesThePointerAndStopsTheAudition)
+{
+    AddTrack(0, 4);
+    ASSERT_TRUE(Open({ 0 }));
+    SetForegroundWindow(m_frame->hwnd());
+    int y = 2 * g_cyLine + 2;
+    static const struct { const char* pszCase; int x; WPARAM keys; BOOL bAudition; UINT msgEnd; } s_a[] = {
+        { "value drag, capture taken", 61, MK_LBUTTON, FALSE, WM_CAPTURECHANGED },
+        { "value drag, cancelled", 61, MK_LBUTTON, FALSE, WM_CANCELMODE },
+        { "audition, capture taken", 50, MK_LBUTTON | MK_CONTROL, TRUE, WM_CAPTURECHANGED },
+        { "audition, cancelled", 50, MK_LBUTTON | MK_CONTROL, TRUE, WM_CANCELMODE },
+    };
+    SEQSETCAPTURE(TRUE);
+    for (const auto& c : s_a) {
+        SEQCLEARCAPTURE();
+        SendMessage(m_hwnd, WM_LBUTTONDOWN, c.keys, MAKELPARAM(c.x * g_cxChar, y));
+        ASSERT_EQ(GetCapture(), m_hwnd) << c.pszCase;
+        if (!c.bAudition) {
+            RECT rc;
+            GetClipCursor(&rc);
+            EXPECT_LT(rc.right - rc.left, 20 * g_cxChar) << c.pszCase << ": confined to the cell";
+        } else {
+            EXPECT_EQ(NotesSent().first, 1) << c.pszCase << ": the note sounds";
+        }
+        if (c.msgEnd == WM_CAPTURECHANGED)
+            SetCapture(m_frame->hwnd());        // another window takes the mouse
+        else
+            SendMessage(m_hwnd, WM_CANCELMODE, 0, 0);
+        CTestFrame::Pump();
+        ReleaseCapture();
+        RECT rc;
+        GetClipCursor(&rc);
+        EXPECT_GE(rc.right - rc.left, GetSystemMetrics(SM_CXSCREEN)) << c.pszCase << ": the pointer is free";
+        if (c.bAudition)
+            EXPECT_EQ(NotesSent(), std::make_pair(1, 1)) << c.pszCase << ": the note stopped";
+        // a move after it changes nothing: the gesture is over
+        CTRACK* p;
+        g_pSeq->m_tracks.LOOKUP(0, &p);
+        int nVel = p->m_streams.GETAT(0)->GETAT(1).GETVELOCITY();
+        SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(61 * g_cxChar, y - 4));
+        EXPECT_EQ(p->m_streams.GETAT(0)->GETAT(1).GETVELOCITY(), nVel) << c.pszCase;
+    }
+    SEQSETCAPTURE(FALSE);
+    EXPECT_EQ(GetUndoCount(), 0);
+}
+
+// A value drag is one undo step however far it goes; Undo gives back the value
+// from before the drag, Redo the value at its end.
+TEST_F(EventListMouse, AValueDragIsOneUndoStep)
+{
+    CTRACK* pTrack = AddTrack(0, 4);
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    ASSERT_TRUE(Open({ 0 }));
+    SetForegroundWindow(m_frame->hwnd());
+    int y = 2 * g_cyLine + 2, x = 61 * g_cxChar;
+    int nVel = pClip->GETAT(1).GETVELOCITY();
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 8));
+    for (int i = 1; i <= 6; i++)
+        SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 8 - 2 * i));
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    int nEnd = pClip->GETAT(1).GETVELOCITY();
+    EXPECT_EQ(nEnd, nVel + 6);
+    EXPECT_EQ(GetUndoCount(), 1) << "one step for the drag";
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(pClip->GETAT(1).GETVELOCITY(), nVel);
+    EXPECT_FALSE(CanUndoNow());
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(pClip->GETAT(1).GETVELOCITY(), nEnd);
+    // a second drag is a step of its own
+    SendMessage(m_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 2));
+    SendMessage(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 4));
+    SendMessage(m_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(pClip->GETAT(1).GETVELOCITY(), nEnd - 2);
+    EXPECT_EQ(GetUndoCount(), 2);
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(pClip->GETAT(1).GETVELOCITY(), nEnd);
+}
+
+SHORT WINAPI ShiftDown(int vk) { return vk == VK_SHIFT ? (SHORT)0x8000 : 0; }
+
+// Shift with End, PgDn or Home selects from the cursor's event to the last or
+// first one, the end row holding none.
+TEST_F(EventListMouse, ShiftEndAndShiftHomeSelectUpToTheLastAndFirstEvent)
+{
+    CTRACK* pTrack = AddTrack(0, 30);
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    ASSERT_TRUE(Open({ 0 }, 10));
+    auto old = g_pfnEventListKeyState;
+    g_pfnEventListKeyState = ShiftDown;
+    static const struct { const char* pszCase; int nFrom; UINT vk; int nFirst, nLast; } s_a[] = {
+        { "Shift+End", 5, VK_END, 5, 29 },
+        { "Shift+Home from the end row", 30, VK_HOME, 0, 29 },
+        { "Shift+PgDn onto the end row", 25, VK_NEXT, 25, 29 },
+    };
+    for (const auto& c : s_a) {
+        View()->m_sel.SelectNone();
+        View()->m_nTopRow = std::max(0, c.nFrom - 5);
+        View()->m_nCursorRow = c.nFrom;
+        Key(c.vk);
+        for (int i = 0; i < 30; i++)
+            EXPECT_EQ(View()->m_sel.IsEventSelected(pClip, i, 0, nullptr, nullptr) != 0,
+                      i >= c.nFirst && i <= c.nLast) << c.pszCase << ", event " << i;
+    }
+    g_pfnEventListKeyState = old;
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include <memory>
 #include <string>
 #include "support/framefixture.h"
+#include "support/modaldriver.h"
 #include "support/screenshot.h"
 #include "tarvek.h"
 #include "resource.h"
 #include "core/song.h"
 #include "core/undo.h"
+#include "core/eventedit.h"
 #include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "songviews/lyrics/lyricsview.h"
@@ -150,10 +152,13 @@ TEST_F(LyricsView, AHintWhileTypingKeepsTheTypedText)
 {
     Open();
     Type(0, "Oh ");
-    // another view changes the track before the delay is over
+    // another view changes the track before the delay is over: the typed text
+    // stays in the field, and is stored after that command, not inside it
     NotifyViews(NULL, HINT_TRACKEVENTS, 2);
     CTestFrame::Pump();
-    EXPECT_EQ(Field(), "Oh Hap-py birth-day\r\n- - -");
+    EXPECT_EQ(Field(), "Oh Hap-py birth-day\r\n- - - -");
+    EXPECT_EQ(Stored(), "Hap-py birth-day\r\n- - - -");
+    SendMessage(m_hwnd, WM_TIMER, 1, 0);
     EXPECT_EQ(Stored(), "Oh Hap-py birth-day\r\n- - -");
     // and before a save
     Type(0, "Yes ");
@@ -297,6 +302,115 @@ TEST_F(LyricsView, Screenshot)
         Sleep(50);
     }
     EXPECT_FALSE(SaveScreenshot("lyrics", m_frame->hwnd()).empty());
+}
+
+} // namespace
+
+namespace {
+
+DWORD Caret(HWND hwndEdit)
+{
+    DWORD dwStart = 0, dwEnd = 0;
+    SendMessage(hwndEdit, EM_GETSEL, (WPARAM)&dwStart, (LPARAM)&dwEnd);
+    return dwEnd;
+}
+
+// The automatic store leaves the caret where the typing left it.
+TEST_F(LyricsView, TheCaretStaysWhereItWasAfterAStore)
+{
+    Open();
+    static const struct { const char* pszCase; DWORD dwAt; const char* psz; } s_a[] = {
+        { "a word before the first", 0, "Oh " },
+        { "letters in a word", 8, "x" },
+        { "a word after the last", 16, " dear" },
+        { "at the very end, past the old text's length", 0xFFFF, " la la" },
+    };
+    for (const auto& c : s_a) {
+        SetFocus(m_p->m_hwndEdit);
+        DWORD dwAt = c.dwAt == 0xFFFF ? (DWORD)Field().size() : c.dwAt;
+        Type(dwAt, c.psz);
+        DWORD dwCaret = Caret(m_p->m_hwndEdit);
+        ASSERT_EQ(dwCaret, dwAt + (DWORD)strlen(c.psz)) << c.pszCase;
+        std::string sTyped = Field();
+        SendMessage(m_hwnd, WM_TIMER, 1, 0);
+        CTestFrame::Pump();
+        EXPECT_EQ(Stored().substr(0, 20), sTyped.substr(0, 20)) << c.pszCase << ": stored";
+        EXPECT_EQ(Caret(m_p->m_hwndEdit), dwCaret) << c.pszCase << ": the caret stays";
+    }
+}
+
+// Typed text goes in before any other command runs, never from inside one, and
+// it is never lost: not by another view's change, nor by closing the view.
+TEST_F(LyricsView, TypedTextIsStoredBeforeOtherCommandsAndNeverLost)
+{
+    Open();
+    // a note drawn by another view, then typing
+    auto notes = [this]() {
+        std::string s;
+        for (int i = 0; i < m_pClip->GETCOUNT(); i++)
+            if (m_pClip->GETAT(i).GETKIND() == EVK_NOTE)
+                s += std::to_string(m_pClip->GETAT(i).GETTIME()) + ":" + std::to_string(m_pClip->GETAT(i).GETKEY()) + " ";
+        return s;
+    };
+    std::string sBefore = notes();
+    CEVENT e(EVK_NOTE, 72, 90);
+    e.SETTIME(960);
+    ASSERT_TRUE(InsertEventUndoable(m_pClip, m_pClip->GETCOUNT(), &e, NULL));
+    CTestFrame::Pump();
+    SetFocus(m_p->m_hwndEdit);
+    Type(0, "Oh ");
+    // undoing the note while the text waits takes back that note and nothing else
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(notes(), sBefore) << "the drawn note goes, no other";
+    EXPECT_EQ(GetUndoCount(), 1) << "no lyrics stored from inside the undo";
+    EXPECT_EQ(Field().substr(0, 3), "Oh ") << "the typed text stays";
+    EXPECT_TRUE(CanRedoNow());
+    EXPECT_FALSE(CanUndoNow());
+    // the focus leaving the field stores it before anything else happens
+    SetFocus(m_frame->hwnd());
+    EXPECT_EQ(Stored(), "Oh Hap-py birth-day\r\n- - -");
+    EXPECT_EQ(GetUndoCount(), 1) << "the store replaced the undone step";
+    EXPECT_TRUE(CanUndoNow());
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(Stored(), "Hap-py birth-day\r\n- - - -");
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(Stored(), "Oh Hap-py birth-day\r\n- - -");
+    // closed within the delay: what was typed is stored, not dropped
+    SetFocus(m_p->m_hwndEdit);
+    Type(0, "Yes ");
+    SendMessage(m_hwnd, WM_CLOSE, 0, 0);
+    CTestFrame::Pump();
+    EXPECT_FALSE(IsWindow(m_hwnd));
+    EXPECT_EQ(Stored(), "Yes Oh Hap-py birth-day\r\n- -");
+}
+
+// Hyphenating part of a long text that then would pass the field's room is
+// refused with the message; nothing is cut.
+TEST_F(LyricsView, HyphensThatWouldNotFitAreRefusedWithAMessage)
+{
+    WriteIniString(NULL, "HyphenDir", MOLV_HYPH_DLL, NULL);
+    ProbeHyphenator();
+    ASSERT_TRUE(g_bHyphenatorAvailable);
+    Open();
+    g_bHyphenatorAvailable = FALSE;
+    std::string s;
+    while (s.size() < LYRIC_TEXTMAX) s += "syllable ";
+    s.resize(LYRIC_TEXTMAX - 10);
+    SetWindowText(m_p->m_hwndEdit, s.c_str());
+    ASSERT_EQ(Field(), s);
+    SendMessage(m_p->m_hwndEdit, EM_SETSEL, 0, 90);       // ten words: twenty hyphens more
+    std::string sBox;
+    CModalDriver driver({ [&](HWND hBox, const SeenDialog& seen) {
+        sBox = seen.AllText();
+        PostMessage(hBox, WM_COMMAND, IDOK, 0);
+    } });
+    SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(LV_ID_HYPHENATE, BN_CLICKED), 0);
+    CTestFrame::Pump();
+    EXPECT_EQ(driver.seen.size(), 1u) << "told";
+    EXPECT_NE(sBox.find("Not enough space"), std::string::npos) << sBox;
+    EXPECT_EQ(Field(), s) << "nothing cut";
 }
 
 } // namespace

@@ -799,3 +799,132 @@ TEST_F(PianoRollTest, ScreenshotOfALoadedSong)
 }
 
 }  // namespace
+
+namespace {
+
+// note-ons and note-offs sent since the capture was cleared
+std::pair<int, int> NotesSent()
+{
+    int nOn = 0, nOff = 0;
+    for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+        SEQCAPTURED cap;
+        SEQGETCAPTURED(i, &cap);
+        if ((cap.dwMsg & 0xF0) != 0x90) continue;
+        if ((cap.dwMsg >> 16) & 0x7F) nOn++; else nOff++;
+    }
+    return { nOn, nOff };
+}
+
+// A tool key pressed while a gesture sounds a note ends the gesture first: the
+// note stops, the mouse is free, the song keeps no half-made change.
+TEST_F(PianoRollTest, AToolKeyDuringADragOrScrubEndsItFirst)
+{
+    CPianoRollView* v = Open();
+    ASSERT_TRUE(v);
+    HWND hp = v->m_hwndNotes;
+    static const struct { const char* pszCase; int nTool; UINT nKey; LONG t; int k; int dx, dKeys; } s_a[] = {
+        { "pencil drawing a new note, then E", PRID_PENCIL, 'E', 480 * 6, 64, 30, 0 },
+        { "pencil moving a note up, then S", PRID_PENCIL, 'S', 240, 60, 0, 2 },
+        { "scrub over a note, then D", PRID_SCRUB, 'D', 100, 60, 5, 0 },
+    };
+    SEQSETCAPTURE(TRUE);
+    for (const auto& c : s_a) {
+        Tool(v, c.nTool);
+        std::string before = Notes(m_pClip);
+        int nUndo = GetUndoCount();
+        SEQCLEARCAPTURE();
+        POINT pt = NotePoint(v, c.t, c.k);
+        pt.x += 2;
+        Press(hp, pt);
+        pt.x += c.dx;
+        pt.y -= c.dKeys * v->RowHeight();
+        Move(hp, pt);
+        ASSERT_EQ(hp, GetCapture()) << c.pszCase;
+        ASSERT_GE(NotesSent().first, 1) << c.pszCase << ": a note sounds";
+        SendMessage(v->m_hwnd, WM_KEYDOWN, c.nKey, 0);
+        CTestFrame::Pump();
+        EXPECT_EQ(nullptr, GetCapture()) << c.pszCase;
+        auto sent = NotesSent();
+        EXPECT_EQ(sent.first, sent.second) << c.pszCase << ": every note sounded is stopped";
+        EXPECT_EQ(before, Notes(m_pClip)) << c.pszCase;
+        EXPECT_EQ(nUndo, GetUndoCount()) << c.pszCase;
+        // the button rising afterwards, under the new tool, does nothing more
+        Release(hp, pt);
+        EXPECT_EQ(before, Notes(m_pClip)) << c.pszCase;
+    }
+    SEQSETCAPTURE(FALSE);
+}
+
+} // namespace
+
+namespace {
+
+int s_nTrackHints;
+
+LRESULT CALLBACK HintCounterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WMU_SONGCHANGED && wParam == HINT_TRACKEVENTS)
+        s_nTrackHints++;
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+HWND OpenHintCounter()
+{
+    WNDCLASS wc = {};
+    if (!GetClassInfo(GetModuleHandle(NULL), "PianoHintCounter", &wc)) {
+        wc.lpfnWndProc = HintCounterProc;
+        wc.hInstance = GetModuleHandle(NULL);
+        wc.lpszClassName = "PianoHintCounter";
+        RegisterClass(&wc);
+    }
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = "PianoHintCounter";
+    mcs.szTitle = "hints";
+    mcs.hOwner = GetModuleHandle(NULL);
+    mcs.x = 0; mcs.y = 0; mcs.cx = 100; mcs.cy = 80;
+    return (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+}
+
+// A velocity stroke over many notes tells the other views once, and so do its
+// Undo and Redo.
+TEST_F(PianoRollTest, AVelocityStrokeIsOneUpdateForTheOtherViews)
+{
+    m_pClip->REMOVEALL();
+    for (int i = 0; i < 200; i++) m_pClip->APPEND(MakeNote(24 * i, 60 + i % 12, 80, 20));
+    WritePrivateProfileString(g_szPianoRollSection, "VelCY", "128", GetIniFile());
+    HWND hCounter = OpenHintCounter();
+    ASSERT_TRUE(hCounter);
+    CPianoRollView* v = Open();
+    ASSERT_TRUE(v);
+    HWND hv = v->m_hwndVelPane;
+    v->m_nZoomX = 10;
+    v->m_lLeft = 0;
+    int xEnd = v->XOfTime(24 * 199);
+    ASSERT_LT(xEnd, GetClientWidth(hv));
+    // as the active view the counter is sent every hint, none merged in the queue
+    HWND hwndWasActive = g_hwndActiveView;
+    g_hwndActiveView = hCounter;
+    s_nTrackHints = 0;
+    SendMessage(hv, WM_LBUTTONDOWN, MK_LBUTTON, XY(0, 10));
+    for (int x = 0; x <= xEnd; x += 3) SendMessage(hv, WM_MOUSEMOVE, MK_LBUTTON, XY(x, 10));
+    SendMessage(hv, WM_MOUSEMOVE, MK_LBUTTON, XY(xEnd, 10));
+    SendMessage(hv, WM_LBUTTONUP, 0, XY(xEnd, 10));
+    CTestFrame::Pump();
+    int nChanged = 0;
+    for (int i = 0; i < m_pClip->GETCOUNT(); i++) nChanged += m_pClip->GETAT(i).GETVELOCITY() != 80;
+    EXPECT_GT(nChanged, 150) << "the stroke changed most notes";
+    EXPECT_EQ(s_nTrackHints, 1) << "one update for the stroke";
+    s_nTrackHints = 0;
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(s_nTrackHints, 1) << "one for its Undo";
+    for (int i = 0; i < m_pClip->GETCOUNT(); i++) EXPECT_EQ(m_pClip->GETAT(i).GETVELOCITY(), 80) << i;
+    s_nTrackHints = 0;
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    EXPECT_EQ(s_nTrackHints, 1) << "one for its Redo";
+    g_hwndActiveView = hwndWasActive;
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hCounter, 0);
+}
+
+} // namespace

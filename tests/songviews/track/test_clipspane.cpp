@@ -386,3 +386,106 @@ TEST_F(ClipsPane, ATimebaseChangeRescalesTheTimeLine)
 }
 
 } // namespace
+
+namespace {
+
+// A drag held below or above the pane scrolls the rows; the clip then lands on
+// the track its outline is over, wherever the drag started.
+TEST_F(ClipsPane, AfterTheRowsScrolledTheClipLandsUnderItsOutline)
+{
+    const LONG P = View()->m_nTimebase;
+    const int H = TrackViewRowHeight(View());
+    static const struct { const char* pszCase; int nTopRow, nTrack, nScroll, nRowsDown; } s_a[] = {
+        { "scrolled down one row, dropped on the start row", 0, 0, 1, 0 },
+        { "scrolled down two rows, dropped one row lower", 0, 1, 2, 1 },
+        { "scrolled up one row", 3, 4, -1, 0 },
+        { "scrolled up two rows, dropped three rows lower", 5, 5, -2, 3 },
+    };
+    for (const auto& c : s_a) {
+        TrackViewSetTopRow(View(), c.nTopRow);
+        CSTREAM* pClip = AddClip(c.nTrack, 4 * P, 4 * P);
+        RedrawWindow(Pane(), NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+        POINT pt = Centre(pClip);
+        Mouse(WM_LBUTTONDOWN, pt.x, pt.y, MK_LBUTTON);
+        Mouse(WM_MOUSEMOVE, pt.x, pt.y + 3, MK_LBUTTON);
+        ASSERT_EQ(View()->m_nDragState, 2) << c.pszCase;
+        int yOut = c.nScroll > 0 ? View()->m_cyClips + 5 : View()->m_cyRuler - 5;
+        for (int i = 0; i < abs(c.nScroll); i++)
+            Mouse(WM_MOUSEMOVE, pt.x, yOut, MK_LBUTTON);
+        ASSERT_EQ(View()->m_nTopRow, c.nTopRow + c.nScroll) << c.pszCase;
+        // the outline back on the pane, over the row the start row's clip now shows on
+        int yDrop = pt.y + c.nRowsDown * H;
+        Mouse(WM_MOUSEMOVE, pt.x, yDrop, MK_LBUTTON);
+        int nUnder = View()->m_nTopRow + (View()->m_rcDrag.top - View()->m_cyRuler) / H;
+        Mouse(WM_LBUTTONUP, pt.x, yDrop);
+        ASSERT_TRUE(pClip->GETTRACK()) << c.pszCase;
+        EXPECT_EQ(nUnder, c.nTopRow + c.nScroll + (c.nTrack - c.nTopRow) + c.nRowsDown) << c.pszCase;
+        EXPECT_EQ(pClip->GETTRACK()->m_nNumber, nUnder) << c.pszCase;
+        EXPECT_EQ(pClip->GETSTARTTIME(), 4 * P) << c.pszCase;
+        EXPECT_TRUE(UndoLast()) << c.pszCase;
+        EXPECT_EQ(pClip->GETTRACK()->m_nNumber, c.nTrack) << c.pszCase;
+        ClearUndoHistory();
+    }
+}
+
+} // namespace
+
+namespace {
+
+void CALLBACK EndMenuSoon(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL, id);
+    EndMenu();
+}
+
+// sheet pixels below the header
+std::vector<COLORREF> SheetPixels(HWND hwndSheet)
+{
+    RECT rc;
+    GetClientRect(hwndSheet, &rc);
+    HDC hdc = GetDC(hwndSheet);
+    std::vector<COLORREF> v;
+    for (int y = TrackViewHeaderHeight(); y < rc.bottom && y < TrackViewHeaderHeight() + 12 * g_cyLine; y++)
+        for (int x = 0; x < rc.right; x += 1)
+            v.push_back(GetPixel(hdc, x, y));
+    ReleaseDC(hwndSheet, hdc);
+    return v;
+}
+
+// A right click in the clips pane makes its row current; the sheet's cell
+// cursor moves there whole, with nothing of it left on the old row.
+TEST_F(ClipsPane, ARightClickMovesTheCellCursorWithoutLeavingMarks)
+{
+    const LONG P = View()->m_nTimebase;
+    for (int n = 0; n < 6; n++) AddClip(n, 0, 8 * P);
+    SetForegroundWindow(m_frame->hwnd());
+    static const struct { const char* pszCase; int nFrom, nTo; } s_a[] = {
+        { "down three rows", 0, 3 },
+        { "up one row", 3, 2 },
+        { "down one row", 2, 3 },
+    };
+    for (const auto& c : s_a) {
+        SetTrackViewCurrentTrack(View(), c.nFrom);
+        RedrawWindow(Sheet(), NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        int y = View()->m_cyRuler + c.nTo * TrackViewRowHeight(View()) + TrackViewRowHeight(View()) / 2;
+        SetTimer(NULL, 0, 50, EndMenuSoon);
+        Mouse(WM_RBUTTONDOWN, ClipsTimeToX(View(), 12 * P), y, MK_RBUTTON);
+        Mouse(WM_RBUTTONUP, ClipsTimeToX(View(), 12 * P), y);
+        CTestFrame::Pump();
+        ASSERT_EQ(View()->m_nCurrentTrack, c.nTo) << c.pszCase;
+        UpdateWindow(Sheet());
+        std::vector<COLORREF> after = SheetPixels(Sheet());
+        RedrawWindow(Sheet(), NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        std::vector<COLORREF> fresh = SheetPixels(Sheet());
+        size_t nDiff = 0, nFirst = 0, nLast = 0;
+        for (size_t i = 0; i < after.size() && i < fresh.size(); i++)
+            if (after[i] != fresh[i]) { if (!nDiff++) nFirst = i; nLast = i; }
+        RECT rcSheet;
+        GetClientRect(Sheet(), &rcSheet);
+        EXPECT_EQ(nDiff, 0u) << c.pszCase << ": what is shown equals a fresh paint; first at "
+                             << nFirst % rcSheet.right << "," << nFirst / rcSheet.right << ", last at "
+                             << nLast % rcSheet.right << "," << nLast / rcSheet.right;
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "shell/helpers/helpers.h"
 #include "shell/viewbase/viewproto.h"
 #include "res_trackview.h"
+#include "res_instruments.h"
 
 namespace {
 
@@ -162,6 +163,167 @@ TEST_F(TrackEdit, BankTextIsReadOneWay)
     };
     for (const auto& c : s_a)
         EXPECT_EQ(GetBankFromText(c.psz), c.n) << c.psz;
+}
+
+} // namespace
+
+namespace {
+
+HWND s_hwndProps;
+
+// Cancel for the properties once the refusal's box has gone
+void CALLBACK CancelPropsLater(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (!IsWindow(s_hwndProps)) { KillTimer(NULL, id); return; }
+    if (!IsWindowEnabled(s_hwndProps)) return;
+    KillTimer(NULL, id);
+    PostMessage(s_hwndProps, WM_COMMAND, IDCANCEL, 0);
+}
+
+// An OK refused for a bad value, then Cancel: every property is as before.
+TEST_F(TrackEdit, CancelAfterARefusedOkPutsEveryPropertyBack)
+{
+    CTRACK* pTrack = AddTrack(0, "Piano");
+    pTrack->SETCHAN(2);
+    pTrack->SETBANK(-1);
+    pTrack->SETPATCH(5);
+    pTrack->SETKEYPLUS(0);
+    pTrack->SETVOLUME(90);
+    pTrack->SETPAN(64);
+    const int nPort = pTrack->m_nPort;
+    static const struct { const char* pszCase; int idBad; const char* pszBad; } s_a[] = {
+        { "volume past its range", IDC_TP_VOLUME, "999" },
+        { "pan not a number", IDC_TP_PAN, "left" },
+        { "key+ past its range", IDC_TP_KEYPLUS, "200" },
+    };
+    for (const auto& c : s_a) {
+        int nChanSeen = -1, nPatchSeen = -1;
+        CModalDriver driver({
+            [&](HWND hDlg, const SeenDialog&) {
+                s_hwndProps = hDlg;
+                SendDlgItemMessage(hDlg, IDC_TP_CHANNEL, CB_SETCURSEL, 10, 0);
+                SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_CHANNEL, CBN_SELCHANGE),
+                            (LPARAM)GetDlgItem(hDlg, IDC_TP_CHANNEL));
+                SendDlgItemMessage(hDlg, IDC_TP_PATCH, CB_SETCURSEL, 41, 0);
+                SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_PATCH, CBN_SELCHANGE),
+                            (LPARAM)GetDlgItem(hDlg, IDC_TP_PATCH));
+                SetDlgItemText(hDlg, IDC_TP_VELPLUS, "9");
+                SetDlgItemText(hDlg, c.idBad, c.pszBad);
+                nChanSeen = pTrack->m_nChannel;
+                nPatchSeen = pTrack->m_nPatch;
+                PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+            },
+            [&](HWND hBox, const SeenDialog&) {         // the refusal
+                PostMessage(hBox, WM_COMMAND, IDOK, 0);
+                SetTimer(NULL, 0, 10, CancelPropsLater);
+            },
+        });
+        SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_TRACKPROPS, 0);
+        EXPECT_EQ(driver.seen.size(), 2u) << c.pszCase << ": the properties and the refusal";
+        EXPECT_FALSE(IsWindow(s_hwndProps)) << c.pszCase;
+        EXPECT_EQ(nChanSeen, 9) << c.pszCase << ": the channel changed while the dialog ran";
+        EXPECT_EQ(nPatchSeen, 40) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nPort, nPort) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nChannel, 2) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nBank, -1) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nPatch, 5) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nVelPlus, 0) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nKeyPlus, 0) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nVolume, 90) << c.pszCase;
+        EXPECT_EQ(pTrack->m_nPan, 64) << c.pszCase;
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string MsgLineText()
+{
+    char sz[256] = "";
+    GetWindowText(g_hwndMsgLine, sz, sizeof sz);
+    return sz;
+}
+
+// A track made where Insert Track left a gap (or in the last row after Delete
+// Track) stands in the way of moving the tracks back: Undo refuses, says so and
+// changes nothing; once the way is clear it works.
+TEST_F(TrackEdit, UndoOfARenumberingATrackIsInTheWayOfIsRefused)
+{
+    for (int i = 0; i < 6; i++)
+        AddTrack(i, std::string(1, (char)('A' + i)).c_str());
+    SetTrackViewCurrentTrack(View(), 3);
+    Key(VK_INSERT);
+    ASSERT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+    // the freed row gets a track of its own, typed into the sheet
+    View()->m_nCursorCol = 1;
+    TypeLater({ { WM_KEYDOWN, VK_RETURN } });
+    Char('N');
+    ASSERT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "N", "D", "E", "F" }));
+    EXPECT_FALSE(UndoLast()) << "no success reported for a move that cannot be made";
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "N", "D", "E", "F" }));
+    EXPECT_EQ(MsgLineText(), "Track 4 is in use: the tracks cannot be moved back.");
+    EXPECT_FALSE(CanRedoNow()) << "nothing was undone";
+    EXPECT_TRUE(CanUndoNow());
+    CTRACK::DESTROY(Track(3));
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "D", "E", "F", "" }));
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+    ClearUndoHistory();
+
+    // Delete Track, then a track in the last row: its Undo would have to move the tracks up
+    SetTrackViewCurrentTrack(View(), 1);
+    Key(VK_DELETE);
+    ASSERT_EQ(Names(this, 6), (std::vector<std::string>{ "A", "C", "", "D", "E", "F" }));
+    AddTrack(255, "Last");
+    EXPECT_FALSE(UndoLast());
+    EXPECT_EQ(Names(this, 6), (std::vector<std::string>{ "A", "C", "", "D", "E", "F" }));
+    EXPECT_TRUE(Track(255));
+    EXPECT_EQ(MsgLineText(), "Track 256 is in use: the tracks cannot be moved back.");
+    CTRACK::DESTROY(Track(255));
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(Names(this, 7), (std::vector<std::string>{ "A", "B", "C", "", "D", "E", "F" }));
+}
+
+} // namespace
+
+namespace {
+
+// The properties' Assign Instruments button opens that dialog on the track's
+// own port and channel.
+TEST_F(TrackEdit, AssignInstrumentsOpensOnTheTracksPortAndChannel)
+{
+    CTRACK* pTrack = AddTrack(0, "Strings");
+    pTrack->SETPORT(0);
+    pTrack->SETCHAN(5);
+    BOOL bEnabled = FALSE;
+    int nSelected = -1;
+    std::string sCaption;
+    CModalDriver driver({
+        [&](HWND hDlg, const SeenDialog& seen) {
+            s_hwndProps = hDlg;
+            const SeenControl* pButton = seen.Find(IDC_TP_ASSIGN);
+            bEnabled = pButton && pButton->bEnabled;
+            PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_ASSIGN, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, IDC_TP_ASSIGN));
+        },
+        [&](HWND hAssign, const SeenDialog& seen) {
+            sCaption = seen.sCaption;
+            // without output devices the list is empty; otherwise the track's line is chosen
+            HWND hList = GetDlgItem(hAssign, IDC_ASSIGN_PORTCHANNEL);
+            int n = hList ? (int)SendMessage(hList, LB_GETCOUNT, 0, 0) : -1;
+            nSelected = n > 5 ? (SendMessage(hList, LB_GETSEL, 5, 0) > 0 ? 5 : -1) : n == 0 ? 5 : -1;
+            PostMessage(hAssign, WM_COMMAND, IDCANCEL, 0);
+            SetTimer(NULL, 0, 10, CancelPropsLater);
+        },
+    });
+    SendMessage(g_hwndTrackView, WM_COMMAND, IDM_TV_TRACKPROPS, 0);
+    EXPECT_TRUE(bEnabled) << "the button works";
+    ASSERT_EQ(driver.seen.size(), 2u) << "the properties, then Assign Instruments";
+    EXPECT_NE(sCaption.find("Assign"), std::string::npos) << sCaption;
+    EXPECT_EQ(nSelected, 0 * 16 + 5) << "port 1, channel 6 chosen, if listed";
+    EXPECT_FALSE(IsWindow(s_hwndProps));
+    EXPECT_EQ(pTrack->m_nChannel, 5);
 }
 
 } // namespace

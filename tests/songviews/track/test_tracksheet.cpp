@@ -13,6 +13,7 @@
 #include "shell/helpers/inifile.h"
 #include "shell/viewbase/viewproto.h"
 #include "app/standin/files_needs.h"
+#include "res_trackview.h"
 
 namespace {
 
@@ -381,6 +382,137 @@ TEST_F(TrackSheet, SourceShowsMidiForTheCurrentTrackOrASplitDestination)
     p->SETISARCHIVED(TRUE);
     FormatTrackCell(View(), TVCOL_STATUS, 0, sz, sizeof sz);
     EXPECT_STREQ(sz, "a") << "archived before muted";
+}
+
+} // namespace
+
+namespace {
+
+int s_nPausedInEditor = -1;
+int s_nTicks;
+std::string s_sFocusClass;
+
+// in the in-place edit's own loop: how paused the engine is, then Enter
+// (Escape if that did not end it; a bounded number of tries)
+void CALLBACK SampleEditorAndEnter(HWND, UINT, UINT_PTR id, DWORD)
+{
+    char sz[64] = "";
+    GetClassName(GetFocus(), sz, sizeof sz);
+    if (++s_nTicks > 400 || (s_nPausedInEditor >= 0 && lstrcmpi(sz, "Edit"))) {
+        KillTimer(NULL, id);
+        return;
+    }
+    if (lstrcmpi(sz, "Edit"))
+        return;
+    if (s_nPausedInEditor < 0) {
+        s_sFocusClass = sz;
+        s_nPausedInEditor = g_pSeq->m_nPauseCount;
+        PostMessage(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    } else {
+        PostMessage(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+}
+
+// A sheet edit pauses playback while it changes the track, not while its
+// in-place edit or the Track Properties dialog waits for the user.
+TEST_F(TrackSheet, AnEditPausesTheEngineOnlyAroundTheChange)
+{
+    CTRACK* pTrack = AddTrack(0, "Piano");
+    pTrack->SETVOLUME(100);
+    pTrack->SETCHAN(0);
+    static const struct { const char* pszCase; int nColumn; UINT ch; } s_a[] = {
+        { "a name typed", TVCOL_NAME, 'x' },
+        { "a volume typed", TVCOL_VOL, '5' },
+        { "Enter on the port: the properties", TVCOL_PORT, '\r' },
+    };
+    for (const auto& c : s_a) {
+        int i = 0;
+        while (View()->m_aCol[i].wId != c.nColumn) i++;
+        View()->m_nCursorCol = (WORD)i;
+        s_nPausedInEditor = -1;
+        int nPausedInDialog = -1;
+        CModalDriver driver({ [&](HWND hDlg, const SeenDialog&) {
+            nPausedInDialog = g_pSeq->m_nPauseCount;
+            SendDlgItemMessage(hDlg, IDC_TP_CHANNEL, CB_SETCURSEL, 4, 0);
+            SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_TP_CHANNEL, CBN_SELCHANGE),
+                        (LPARAM)GetDlgItem(hDlg, IDC_TP_CHANNEL));
+            PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+        } });
+        s_nTicks = 0;
+        s_sFocusClass.clear();
+        UINT_PTR idTimer = c.ch != '\r' ? SetTimer(NULL, 0, 5, SampleEditorAndEnter) : 0;
+        Char(c.ch);
+        CTestFrame::Pump();
+        if (idTimer) KillTimer(NULL, idTimer);
+        if (c.ch == '\r') {
+            ASSERT_EQ(driver.seen.size(), 1u) << c.pszCase;
+            EXPECT_EQ(nPausedInDialog, 0) << c.pszCase << ": not paused while the dialog is open";
+        } else {
+            EXPECT_EQ(driver.seen.size(), 0u) << c.pszCase;
+            EXPECT_STREQ(s_sFocusClass.c_str(), "Edit") << c.pszCase;
+            EXPECT_EQ(s_nPausedInEditor, 0) << c.pszCase << ": not paused while the edit is open";
+        }
+        EXPECT_EQ(g_pSeq->m_nPauseCount, 0) << c.pszCase;
+    }
+    EXPECT_STREQ(pTrack->m_strName.GETTEXT(), "x");
+    EXPECT_EQ(pTrack->m_nVolume, 5);
+    EXPECT_EQ(pTrack->m_nChannel, 3);
+}
+
+} // namespace
+
+namespace {
+
+RECT s_rcEditSeen;
+HWND s_hwndEditParent;
+
+// the in-place edit's place in its window, then Enter (bounded tries)
+void CALLBACK SeeEditAndEnter(HWND, UINT, UINT_PTR id, DWORD)
+{
+    char sz[64] = "";
+    HWND hwnd = GetFocus();
+    GetClassName(hwnd, sz, sizeof sz);
+    if (++s_nTicks > 400) { KillTimer(NULL, id); return; }
+    if (lstrcmpi(sz, "Edit")) return;
+    KillTimer(NULL, id);
+    GetWindowRect(hwnd, &s_rcEditSeen);
+    s_hwndEditParent = GetParent(hwnd);
+    MapWindowPoints(NULL, s_hwndEditParent, (POINT*)&s_rcEditSeen, 2);
+    PostMessage(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// Typing into the current cell after its row was scrolled off the page brings
+// the row back first: the edit opens where it can be seen.
+TEST_F(TrackSheet, TypingIntoARowScrolledOffThePageShowsItFirst)
+{
+    CTRACK* pTrack = AddTrack(0, "Piano");
+    pTrack->SETVOLUME(100);
+    static const struct { const char* pszCase; int nColumn; UINT ch; int nTopRow; } s_a[] = {
+        { "a name, the row below the page", TVCOL_NAME, 'x', 40 },
+        { "a volume, the row below the page", TVCOL_VOL, '7', 100 },
+    };
+    for (const auto& c : s_a) {
+        SetTrackViewCurrentTrack(View(), 0);
+        int i = 0;
+        while (View()->m_aCol[i].wId != c.nColumn) i++;
+        View()->m_nCursorCol = (WORD)i;
+        SendMessage(View()->m_hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c.nTopRow),
+                    (LPARAM)View()->m_hwndVScroll);
+        ASSERT_EQ(View()->m_nTopRow, c.nTopRow) << c.pszCase;
+        SetRectEmpty(&s_rcEditSeen);
+        s_nTicks = 0;
+        SetTimer(NULL, 0, 5, SeeEditAndEnter);
+        Char(c.ch);
+        CTestFrame::Pump();
+        RECT rcSheet;
+        GetClientRect(Sheet(), &rcSheet);
+        EXPECT_EQ(s_hwndEditParent, Sheet()) << c.pszCase;
+        EXPECT_GE(s_rcEditSeen.top, TrackViewHeaderHeight()) << c.pszCase << ": the edit on the page";
+        EXPECT_LE(s_rcEditSeen.bottom, rcSheet.bottom) << c.pszCase;
+        EXPECT_LE(View()->m_nTopRow, 0) << c.pszCase << ": its row back on the page";
+    }
+    EXPECT_STREQ(pTrack->m_strName.GETTEXT(), "x");
+    EXPECT_EQ(pTrack->m_nVolume, 7);
 }
 
 } // namespace
