@@ -26,10 +26,11 @@ BOOL CDeleteCmd::Apply(CSelection* pWork)
     case SELKIND_EVENTS: bOk = pWork->ForEachEvent(this) && pWork->ForEachClip(this) && RemoveEmptiedClips(); break;
     default:             bOk = TRUE; break;     // rows of the maps alone: their walks below
     }
-    // Only a time range takes the maps with it. Events and clips are what
-    // the user picked: the tempo changes, meter/keys and markers between them
-    // (or at 0, once the deleted clips have left the range empty) stay.
-    BOOL bRange = dynamic_cast<CTrackRangeSelection*>(pWork) != NULL;
+    // Only a time range, or rows picked in a map's own view, take the maps
+    // with it. Events and clips are what the user picked: the tempo changes,
+    // meter/keys and markers between them (or at 0, once the deleted clips
+    // have left the range empty) stay.
+    BOOL bRange = m_nKind == SELKIND_OTHER || dynamic_cast<CTrackRangeSelection*>(pWork) != NULL;
     if (bOk && bRange) {
         m_nMapWalk = MAPWALK_TEMPO;
         bOk = pWork->ForEachTempo(this);
