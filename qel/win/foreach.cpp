@@ -3,6 +3,7 @@
 #include "qel/win/winhost.h"
 #include <memory>
 #include <set>
+#include <string.h>
 #include "tarvek.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
@@ -32,7 +33,7 @@ private:
     QelItem** m_ppItems = NULL;
     QelScope* m_pScope = NULL;
     LPCSTR m_pszBody = NULL;
-    std::set<CSTREAM*> m_touched;
+    std::set<CSTREAM*> m_touched;       // the clips with an event changed or removed
 };
 
 QelValue CForEachEventCmd::InvokeFromScript(CSelection* pSel, int, QelItem** ppItems, QelContext* pScope)
@@ -44,13 +45,14 @@ QelValue CForEachEventCmd::InvokeFromScript(CSelection* pSel, int, QelItem** ppI
     return g_qvNil;
 }
 
+// FALSE when no event changed: nothing is swapped in, filed or marked changed
 BOOL CForEachEventCmd::Apply(CSelection* pWork)
 {
     pWork->ForEachEvent(this);
     // times may have changed: each clip in time order again
     for (CSTREAM* pClip : m_touched)
         pClip->TEMPORALSORT();
-    return TRUE;
+    return !m_touched.empty();
 }
 
 // a variable the body removed is left alone
@@ -158,14 +160,20 @@ int CForEachEventCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
     SetEventVars(e);
     QelValue v = QelEval(m_pszBody, m_pScope);
     QelFreeValue(&v);
-    m_touched.insert(pClip);
     if (pRun->bDeleted) {
+        m_touched.insert(pClip);
         pRun->bDeleted = FALSE;
         pRun->bInsideBody = FALSE;
         return VISIT_REMOVED;
     }
+    // the event's own bytes (a payload keeps its handle): a body that only reads changes none
+    BYTE abBefore[sizeof(CEVENT)];
+    memcpy(abBefore, (const void*)&e, sizeof abBefore);
     GetEventVars(e);
-    pClip->SETAT(nIndex, e);
+    if (memcmp(abBefore, (const void*)&e, sizeof abBefore) != 0) {
+        pClip->SETAT(nIndex, e);
+        m_touched.insert(pClip);
+    }
     pRun->bInsideBody = FALSE;
     return VISIT_NEXT;
 }
@@ -174,12 +182,16 @@ int CForEachEventCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 
 QelValue QelFnForEachEvent(int nItems, QelItem** ppItems, QelScope* pScope)
 {
+    // a body's state (its event, its clip, the shadow song) is the run's one: no body inside a body
+    if (g_pQelRun && g_pQelRun->bInsideBody)
+        QelThrow(QELE_NOTINBODY, ppItems[0]);
     CSelection* pSel = GetActiveSelection();
     if (!pSel || pSel->IsEmpty())
         return g_qvNil;
     std::unique_ptr<CForEachEventCmd> pCmd(new CForEachEventCmd);
     pCmd->InvokeFromScript(pSel, nItems, ppItems, pScope);
-    // kept in the history, so that the edit can be undone like any other
+    // kept in the history, so that the edit can be undone like any other; a body
+    // that changed nothing is no step
     if (pCmd->m_nState == CMDSTATE_DONE && AddToUndoHistory(pCmd.get()))
         pCmd.release();
     return g_qvNil;
