@@ -302,6 +302,27 @@ TEST_F(QelRunsTest, TheSongIsNotReplacedWhileAScriptRuns)
     }
 }
 
+// Escape pressed during a long loop ends it: the loop lets the program see its
+// input (and paint) meanwhile.
+TEST_F(QelRunsTest, EscapeEndsALongLoop)
+{
+    SetTimer(NULL, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(NULL, id);
+        keybd_event(VK_ESCAPE, 0, 0, 0);
+    });
+    CModalDriver driver({ [](HWND hwnd, const SeenDialog&) {
+        keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+        PostMessage(hwnd, WM_COMMAND, IDOK, 0);
+    }, CModalDriver::Press(IDOK) });
+    // a million passes: long enough to outlast the timer many times over, but it ends
+    EXPECT_EQ(Run("(int i 0)\n(int j 0)\n(while (< i 1000) (do (++ i) (= j 0) (while (< j 1000) (++ j))))"),
+              "#ERROR#");
+    if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
+        keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);      // never left down for the next test
+    ASSERT_EQ(driver.seen.size(), 2u);
+    EXPECT_NE(driver.seen[1].AllText().find("User pressed Cancel"), std::string::npos) << driver.seen[1].AllText();
+}
+
 TEST_F(QelRunsTest, PseudoVariablesFollowTheSong)
 {
     m_pSeq->SETNOW(960);
