@@ -632,8 +632,8 @@ TEST(DdeProgram, AClientThatGivesUpDuringAPauseLeavesTheProgramWorking)
     EXPECT_EQ(0u, child.ExitCode());
 }
 
-// A long loop started by a client keeps the program answering (the frame, other
-// clients), and ends when that client goes away.
+// A long loop or wait started by a client keeps the program answering (the
+// frame, other clients), and ends when that client goes away.
 TEST(DdeProgram, ALoopKeepsTheProgramAnsweringUntilItsClientGoes)
 {
     std::string folder = MakeProgramFolder("ddeloop", "[WinMolv]\r\nCopied 3.0 Configuration=1\r\n");
@@ -644,30 +644,34 @@ TEST(DdeProgram, ALoopKeepsTheProgramAnsweringUntilItsClientGoes)
     ASSERT_TRUE(child.WaitUntilReady(hwndFrame, 30000));
     DWORD idInst = 0;
     ASSERT_EQ((UINT)DMLERR_NO_ERROR, DdeInitialize(&idInst, ClientCallback, APPCMD_CLIENTONLY, 0));
-    HCONV hconvLoop = NULL, hconv = NULL;
-    EXPECT_EQ("connected", RunClientCommand(idInst, &hconvLoop, "connect WINMOLV System"));
-    EXPECT_EQ("timeout", RunClientCommand(idInst, &hconvLoop, "exec (while 1 (+ 1 1))"));
-    DWORD_PTR dwIgnored = 0;
-    EXPECT_NE(0, (int)SendMessageTimeoutA(hwndFrame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &dwIgnored))
-        << "the frame does not answer during the loop";
-    // another client, from a process of its own
-    std::vector<std::string> other = RunClient({ "connect WINMOLV System", "request Status", "disconnect" },
-                                               "dde-loop");
-    EXPECT_EQ((std::vector<std::string>{ "connected", "[1] Busy", "disconnected" }), other);
-    EXPECT_TRUE(child.boxes.empty());
-    // the loop's client goes: the run ends with the user's cancel
-    RunClientCommand(idInst, &hconvLoop, "disconnect");
-    DWORD dwStart = GetTickCount();
-    while (child.boxes.size() < 2 && GetTickCount() - dwStart < 10000) {
-        child.AnswerBoxes();
-        Sleep(100);
+    for (const char* pszProgram : { "(while 1 (+ 1 1))", "(delay 600000)" }) {
+        SCOPED_TRACE(pszProgram);
+        child.boxes.clear();
+        HCONV hconvLoop = NULL, hconv = NULL;
+        EXPECT_EQ("connected", RunClientCommand(idInst, &hconvLoop, "connect WINMOLV System"));
+        EXPECT_EQ("timeout", RunClientCommand(idInst, &hconvLoop, std::string("exec ") + pszProgram));
+        DWORD_PTR dwIgnored = 0;
+        EXPECT_NE(0, (int)SendMessageTimeoutA(hwndFrame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &dwIgnored))
+            << "the frame does not answer during the run";
+        // another client, from a process of its own
+        std::vector<std::string> other = RunClient({ "connect WINMOLV System", "request Status", "disconnect" },
+                                                   "dde-loop");
+        EXPECT_EQ((std::vector<std::string>{ "connected", "[1] Busy", "disconnected" }), other);
+        EXPECT_TRUE(child.boxes.empty());
+        // the run's client goes: the run ends with the user's cancel
+        RunClientCommand(idInst, &hconvLoop, "disconnect");
+        DWORD dwStart = GetTickCount();
+        while (child.boxes.size() < 2 && GetTickCount() - dwStart < 10000) {
+            child.AnswerBoxes();
+            Sleep(100);
+        }
+        ASSERT_EQ(2u, child.boxes.size());
+        EXPECT_NE(std::string::npos, child.boxes[1].find("User pressed Cancel")) << child.boxes[1];
+        ASSERT_TRUE(child.WaitUntilReady(hwndFrame, 10000));
+        EXPECT_EQ("connected", RunClientCommand(idInst, &hconv, "connect WINMOLV System"));
+        EXPECT_EQ("[1] Ready", RunClientCommand(idInst, &hconv, "request Status"));
+        RunClientCommand(idInst, &hconv, "disconnect");
     }
-    ASSERT_EQ(2u, child.boxes.size());
-    EXPECT_NE(std::string::npos, child.boxes[1].find("User pressed Cancel")) << child.boxes[1];
-    ASSERT_TRUE(child.WaitUntilReady(hwndFrame, 10000));
-    EXPECT_EQ("connected", RunClientCommand(idInst, &hconv, "connect WINMOLV System"));
-    EXPECT_EQ("[1] Ready", RunClientCommand(idInst, &hconv, "request Status"));
-    RunClientCommand(idInst, &hconv, "disconnect");
     DdeUninitialize(idInst);
     PostMessageA(hwndFrame, WM_COMMAND, IDM_FILE_EXIT, 0);
     ASSERT_TRUE(child.WaitForExit(15000));
