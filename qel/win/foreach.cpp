@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string.h>
+#include <vector>
 #include "tarvek.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
@@ -34,6 +35,8 @@ private:
     QelScope* m_pScope = NULL;
     LPCSTR m_pszBody = NULL;
     std::set<CSTREAM*> m_touched;       // the clips with an event changed or removed
+    struct Given { LPCSTR pszName; LONG l; };
+    std::vector<Given> m_given;         // what the body was given of the current event
 };
 
 QelValue CForEachEventCmd::InvokeFromScript(CSelection* pSel, int, QelItem** ppItems, QelContext* pScope)
@@ -61,8 +64,12 @@ void CForEachEventCmd::SetVar(LPCSTR pszName, WORD wType, LONG l)
     if (QelLookupVar(0, pszName, m_pScope).wType == QELV_NOVAR)
         return;
     QelAssignVar(QelMakeValue(wType, (DWORD)l), pszName, m_pScope);
+    m_given.push_back({ pszName, l });
 }
 
+// FALSE for a variable that is gone, or still holds what the body was given:
+// a field the body did not change is not written (setting a key would drop the
+// note's spelling)
 BOOL CForEachEventCmd::GetVar(LPCSTR pszName, LONG* pl)
 {
     QelValue v = QelLookupVar(0, pszName, m_pScope);
@@ -71,6 +78,9 @@ BOOL CForEachEventCmd::GetVar(LPCSTR pszName, LONG* pl)
         return FALSE;
     }
     *pl = QelValueAsLong(v);
+    for (const Given& g : m_given)
+        if (strcmp(g.pszName, pszName) == 0)
+            return g.l != *pl;
     return TRUE;
 }
 
@@ -157,6 +167,7 @@ int CForEachEventCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
     pRun->pCurStream = pClip;
     pRun->nCurIndex = nIndex;
     CEVENT e = pClip->GETAT(nIndex);
+    m_given.clear();
     SetEventVars(e);
     QelValue v = QelEval(m_pszBody, m_pScope);
     QelFreeValue(&v);

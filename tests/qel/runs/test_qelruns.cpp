@@ -216,6 +216,12 @@ TEST_F(QelRunsTest, ForEachEventInsideABodyIsRefused)
 // the song not marked changed.
 TEST_F(QelRunsTest, ForEachEventThatChangesNothingIsNoStep)
 {
+    // a spelled note: reading its key must not drop the spelling
+    CSTREAM* pClip = Clip(m_pSeq, 0, 0);
+    CEVENT spelled = pClip->GETAT(1);
+    spelled.SETENHARMONICSPELLING(2);
+    pClip->SETAT(1, spelled);
+    ASSERT_EQ(pClip->GETAT(1).GETENHARMONICSPELLING(), 2);
     ASSERT_EQ(Run("(forEachEvent (+= Note.Vel 10))"), "NIL");
     ASSERT_TRUE(UndoLast());
     ASSERT_TRUE(CanRedoNow());
@@ -235,8 +241,10 @@ TEST_F(QelRunsTest, ForEachEventThatChangesNothingIsNoStep)
         EXPECT_TRUE(CanRedoNow()) << psz;
         EXPECT_EQ(g_nChanges, 0) << psz;
         EXPECT_EQ(SongText(m_pSeq), sBefore) << psz;
+        EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETAT(1).GETENHARMONICSPELLING(), 2) << psz;
     }
     ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETAT(1).GETENHARMONICSPELLING(), 2) << "a velocity edit keeps the spelling";
     EXPECT_EQ(Vels(0), "64 74 74 64 ");
     // one changed event is a step
     m_pSel->SelectNone();
