@@ -166,11 +166,13 @@ TEST_F(Dispatch, ARunScriptItemOnTheEditMenu)
     fclose(pf);
     m_pSeq->SETNOW(0);
     SetFileDialogFunc(ChooseScriptFile);
+    CModalDriver driver({ CModalDriver::Press(IDCANCEL) });     // no box is expected
     // chosen from the menu: the frame's WM_COMMAND with the item's id
     SendMessage(m_frame->hwnd(), WM_COMMAND, MAKEWPARAM(IDM_EDIT_NEVER, 0), 0);
     SetFileDialogFunc(NULL);
     EXPECT_EQ(s_sScriptFilter, "QEL");
     EXPECT_EQ(m_pSeq->m_lNow, 480);
+    EXPECT_TRUE(driver.seen.empty());
 }
 
 TEST_F(Dispatch, AHelpRequestShowsHelpInsteadOfRunning)
