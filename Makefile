@@ -35,10 +35,11 @@ test: build native
 bench:
 	@scripts/deps.sh libbenchmark-dev
 	cmake -S . -B $(BUILD)/bench -DMOLV_BENCH=ON -DMOLV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD)/bench -j $(JOBS) --target bench_tarvek bench_orvaud bench_stafflayout
+	cmake --build $(BUILD)/bench -j $(JOBS) --target bench_tarvek bench_orvaud bench_stafflayout bench_qel
 	$(BUILD)/bench/tests/bench/bench_tarvek
 	$(BUILD)/bench/tests/bench/bench_orvaud
 	$(BUILD)/bench/tests/bench/bench_stafflayout
+	$(BUILD)/bench/tests/bench/bench_qel
 	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target bench_undo bench_select bench_record bench_transport_win bench_trackview bench_pianoroll bench_eventlist bench_tempoview bench_orvaud
 	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe && wine $(BUILD)/tests/bench_select.exe && wine $(BUILD)/tests/bench_record.exe && wine $(BUILD)/tests/bench_transport_win.exe && wine $(BUILD)/tests/bench_trackview.exe && wine $(BUILD)/tests/bench_pianoroll.exe && wine $(BUILD)/tests/bench_eventlist.exe && wine $(BUILD)/tests/bench_tempoview.exe && wine $(BUILD)/tests/bench_orvaud.exe'

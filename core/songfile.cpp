@@ -287,6 +287,11 @@ static BOOL OpensOrMayGoOn(LPCSTR pszPath, BOOL bUntitled)
 
 BOOL OpenSongFile(LPCSTR pszPath, BOOL bUntitled)
 {
+    // a running script keeps the song it works on (a file dropped during its pause)
+    if (QelHoldsSong()) {
+        MessageBeep(0);
+        return FALSE;
+    }
     char szPath[MAX_PATH];
     if (pszPath) {
         if (!NameGivenPath(pszPath, TRUE, szPath, sizeof szPath) || !OpensOrMayGoOn(szPath, bUntitled)
@@ -423,13 +428,23 @@ static BOOL ScriptName(int nItems, QelItem** ppItems, QelContext* pCtx, LPCSTR* 
 QelValue QelFileNew(int nItems, QelItem** ppItems, QelContext* pCtx)
 {
     LPCSTR pszName;
-    return QelNumber(ScriptName(nItems, ppItems, pCtx, &pszName) ? NewSongFromTemplate(pszName) : 0);
+    if (!ScriptName(nItems, ppItems, pCtx, &pszName))
+        return QelNumber(0);
+    QelBeginScriptSongChange("FileNew");
+    BOOL bDone = NewSongFromTemplate(pszName);
+    QelEndScriptSongChange();
+    return QelNumber(bDone);
 }
 
 QelValue QelFileOpen(int nItems, QelItem** ppItems, QelContext* pCtx)
 {
     LPCSTR pszName;
-    return QelNumber(ScriptName(nItems, ppItems, pCtx, &pszName) ? OpenSong(pszName) : 0);
+    if (!ScriptName(nItems, ppItems, pCtx, &pszName))
+        return QelNumber(0);
+    QelBeginScriptSongChange("FileOpen");
+    BOOL bDone = OpenSong(pszName);
+    QelEndScriptSongChange();
+    return QelNumber(bDone);
 }
 
 QelValue QelFileSave(int, QelItem**, QelContext*)

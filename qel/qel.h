@@ -33,6 +33,14 @@ short QelRunFile(LPCSTR pszFile);
 // Ends the active run at its next evaluation as if Escape was pressed (a DDE
 // client that went away); nothing without a run.
 void QelCancelRun();
+// While a script runs the song it works on stays: every road that would replace
+// it (a file dropped on the window, Open, New, a recent file) asks this first
+// and is refused when it answers TRUE. Only the running script's own File Open
+// or File New may, between QelBeginScriptSongChange and QelEndScriptSongChange
+// (inside a forEachEvent body the begin raises "Not valid in (forEachEvent)").
+BOOL QelHoldsSong();
+void QelBeginScriptSongChange(LPCSTR pszRow);
+void QelEndScriptSongChange();
 
 // hooks that receive the script text of a command just performed; they do nothing
 void QelNotifyHook(LPCSTR pszFormat, ...);

@@ -1,6 +1,9 @@
 // The DDEML server of the program. It runs on the program's one thread: DDEML
-// calls back from inside the message loop, and an execute request runs its
-// program before the next message is handled.
+// calls back from inside the message loop. An execute request is held by the
+// library (CBR_BLOCK) while its program runs from a message of the server's
+// own window, and answered once the run is over: a program's boxes and waits
+// never run inside the library's callback, where a client that gives up would
+// take the conversation from under the library's answer.
 #include "app/dde/ddeserver.h"
 #include <ddeml.h>
 #include <string.h>
@@ -21,7 +24,7 @@ BOOL RunQelText(LPCSTR pszText, LPSTR pszReturn, int cbReturn)
     return QelRunText(pszText, pszReturn, cbReturn) != 0;
 }
 
-const DdeScriptService s_qel = { QelIsRunning, RunQelText };
+const DdeScriptService s_qel = { QelIsRunning, RunQelText, QelCancelRun };
 const DdeScriptService* s_pScript = &s_qel;
 
 const char s_szItems[] = "Topics\tSysItems\tFormats\tTopicItemList\tPlaying\tReturnMessage\tStatus";
@@ -36,6 +39,23 @@ const LPCSTR s_apszItems[ITEM_COUNT] = {
 // would take the client's own item atom with it
 HSZ s_ahszItems[ITEM_COUNT];
 
+// The execute in hand, from the library's first call until its answer is
+// given: one at a time, every other execute meanwhile is answered busy.
+struct ExecuteInHand {
+    HCONV hconv;            // NULL: none, or its client went away
+    std::string text;
+    BOOL bRunning, bDone, bOk;
+};
+ExecuteInHand s_exec;
+HWND s_hwndServer;          // a message-only window; the run is posted to it
+const char s_szServerClass[] = "MolvDdeServer";
+enum { WMU_DDERUN = WM_APP + 1 };
+
+BOOL IsBusy()
+{
+    return s_exec.hconv || s_exec.bRunning || s_pScript->pfnIsRunning();
+}
+
 // the answer text of an item, NULL for an unknown one; an item whose handle
 // could not be made matches nothing
 LPCSTR ItemAnswer(HSZ hszItem)
@@ -44,7 +64,7 @@ LPCSTR ItemAnswer(HSZ hszItem)
     while (i < ITEM_COUNT && !(s_ahszItems[i] && DdeCmpStringHandles(hszItem, s_ahszItems[i]) == 0))
         i++;
     switch (i) {
-    case ITEM_STATUS: return s_pScript->pfnIsRunning() ? "Busy" : "Ready";
+    case ITEM_STATUS: return IsBusy() ? "Busy" : "Ready";
     case ITEM_PLAYING: return g_bPlaying ? "Yes" : "No";
     case ITEM_RETURNMESSAGE: return s_szReturn;
     case ITEM_TOPICS: return "System";
@@ -63,27 +83,92 @@ HDDEDATA DdeOnRequest(HSZ hszItem)
     return DdeCreateDataHandle(s_idInst, (LPBYTE)psz, lstrlen(psz) + 1, 0, hszItem, CF_TEXT, 0);
 }
 
-HDDEDATA DdeOnExecute(HDDEDATA hData)
+HDDEDATA Answer(UINT n) { return (HDDEDATA)(INT_PTR)n; }
+
+HDDEDATA DdeOnExecute(HCONV hconv, HDDEDATA hData)
 {
+    // the library asks again for the execute it held: its run is over
+    if (s_exec.hconv == hconv && s_exec.bDone) {
+        BOOL bOk = s_exec.bOk;
+        s_exec = ExecuteInHand();
+        // a failed program is answered busy, as clients of the program expect
+        return Answer(bOk ? DDE_FACK : DDE_FBUSY);
+    }
+    if (!s_bExecute) {
+        s_szReturn[0] = 0;
+        return Answer(DDE_FNOTPROCESSED);
+    }
+    if (IsBusy())
+        return Answer(DDE_FBUSY);
     s_szReturn[0] = 0;
-    if (!s_bExecute)
-        return (HDDEDATA)(INT_PTR)DDE_FNOTPROCESSED;
-    if (s_pScript->pfnIsRunning())
-        return (HDDEDATA)(INT_PTR)DDE_FBUSY;
     DWORD cb = 0;
     LPBYTE p = DdeAccessData(hData, &cb);
     if (!p)
-        return (HDDEDATA)(INT_PTR)DDE_FNOTPROCESSED;
+        return Answer(DDE_FNOTPROCESSED);
     // the data need not end in a NUL: the text is taken by its size
     std::string text((const char*)p, strnlen((const char*)p, cb));
     DdeUnaccessData(hData);
-    BOOL bOk = s_pScript->pfnRunText(text.c_str(), s_szReturn, sizeof s_szReturn);
-    s_szReturn[sizeof s_szReturn - 1] = 0;
-    // a failed program is answered busy, as clients of the program expect
-    return (HDDEDATA)(INT_PTR)(bOk ? DDE_FACK : DDE_FBUSY);
+    s_exec = ExecuteInHand();
+    s_exec.hconv = hconv;
+    s_exec.text = std::move(text);
+    if (!s_hwndServer || !PostMessage(s_hwndServer, WMU_DDERUN, 0, 0)) {
+        s_exec = ExecuteInHand();
+        return Answer(DDE_FNOTPROCESSED);
+    }
+    return CBR_BLOCK;
 }
 
-HDDEDATA CALLBACK DdeCallback(UINT uType, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA hData, ULONG_PTR,
+// the held execute's program, run from the server window's message
+void RunHeldExecute()
+{
+    HCONV hconv = s_exec.hconv;
+    if (!hconv || s_exec.bRunning || s_exec.bDone)
+        return;
+    s_exec.bRunning = TRUE;
+    std::string text = s_exec.text;     // kept here: the conversation may end during the run
+    // the answer is written apart, so that an execute refused meanwhile cannot cut it
+    char szReturn[DDE_RETURNMESSAGE_SIZE] = "";
+    BOOL bOk = s_pScript->pfnRunText(text.c_str(), szReturn, sizeof szReturn);
+    s_exec.bRunning = FALSE;
+    szReturn[sizeof szReturn - 1] = 0;
+    memcpy(s_szReturn, szReturn, sizeof s_szReturn);
+    if (s_exec.hconv != hconv) {
+        s_exec = ExecuteInHand();      // its client went away: no one to answer
+        return;
+    }
+    s_exec.bDone = TRUE;
+    s_exec.bOk = bOk;
+    // the library calls DdeOnExecute again with the held transaction, now or
+    // from a message it posts; an answer still unasked after that is dropped
+    if (!DdeEnableCallback(s_idInst, hconv, EC_ENABLEALL) || !PostMessage(s_hwndServer, WMU_DDERUN, 1, 0))
+        s_exec = ExecuteInHand();
+}
+
+LRESULT CALLBACK DdeServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WMU_DDERUN) {
+        if (wParam == 0)
+            RunHeldExecute();
+        else if (s_exec.bDone)
+            s_exec = ExecuteInHand();
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void DdeOnDisconnect(HCONV hconv)
+{
+    if (hconv != s_exec.hconv)
+        return;
+    // only the client that started the run ends it (at its next wait or evaluation)
+    if (s_exec.bRunning && s_pScript->pfnCancel)
+        s_pScript->pfnCancel();
+    s_exec.hconv = NULL;
+    if (!s_exec.bRunning)
+        s_exec = ExecuteInHand();
+}
+
+HDDEDATA CALLBACK DdeCallback(UINT uType, UINT, HCONV hconv, HSZ hsz1, HSZ hsz2, HDDEDATA hData, ULONG_PTR,
                               ULONG_PTR)
 {
     switch (uType) {
@@ -92,14 +177,27 @@ HDDEDATA CALLBACK DdeCallback(UINT uType, UINT, HCONV, HSZ hsz1, HSZ hsz2, HDDED
     case XTYP_REQUEST:
         return DdeCmpStringHandles(hsz1, s_hszTopic) == 0 ? DdeOnRequest(hsz2) : NULL;
     case XTYP_EXECUTE:
-        return DdeCmpStringHandles(hsz1, s_hszTopic) == 0 ? DdeOnExecute(hData) : NULL;
+        return DdeCmpStringHandles(hsz1, s_hszTopic) == 0 ? DdeOnExecute(hconv, hData) : NULL;
     case XTYP_DISCONNECT:
-        // a client gone while its program waits: the program ends at its next wait
-        if (s_pScript == &s_qel && QelIsRunning())
-            QelCancelRun();
+        DdeOnDisconnect(hconv);
         break;
     }
     return NULL;
+}
+
+BOOL CreateServerWindow()
+{
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASSA wc = {};
+    if (!GetClassInfoA(hInst, s_szServerClass, &wc)) {
+        wc.lpfnWndProc = DdeServerWndProc;
+        wc.hInstance = hInst;
+        wc.lpszClassName = s_szServerClass;
+        if (!RegisterClassA(&wc))
+            return FALSE;
+    }
+    s_hwndServer = CreateWindowA(s_szServerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, hInst, NULL);
+    return s_hwndServer != NULL;
 }
 
 } // namespace
@@ -112,11 +210,15 @@ void SetDdeScriptService(const DdeScriptService* pService)
 BOOL DdeStart()
 {
     s_szReturn[0] = 0;
+    s_exec = ExecuteInHand();
+    if (!s_hwndServer && !CreateServerWindow())
+        return FALSE;
     s_bExecute = GetIniInt(NULL, "DdeExecute", 1, NULL) != 0;
     s_idInst = 0;
     if (DdeInitialize(&s_idInst, DdeCallback, APPCLASS_STANDARD | CBF_FAIL_ADVISES | CBF_FAIL_POKES, 0)
         != DMLERR_NO_ERROR) {
         s_idInst = 0;
+        DdeStop();
         return FALSE;
     }
     s_hszService = DdeCreateStringHandle(s_idInst, "WINMOLV", CP_WINANSI);
@@ -132,6 +234,10 @@ BOOL DdeStart()
 
 void DdeStop()
 {
+    s_exec = ExecuteInHand();
+    if (s_hwndServer)
+        DestroyWindow(s_hwndServer);
+    s_hwndServer = NULL;
     if (!s_idInst)
         return;
     if (s_hszService) DdeFreeStringHandle(s_idInst, s_hszService);

@@ -16,5 +16,7 @@ enum { DDE_RETURNMESSAGE_SIZE = 64 };
 struct DdeScriptService {
     BOOL (*pfnIsRunning)();
     BOOL (*pfnRunText)(LPCSTR pszText, LPSTR pszReturn, int cbReturn);
+    // the client whose execute runs went away; may be NULL
+    void (*pfnCancel)();
 };
 void SetDdeScriptService(const DdeScriptService* pService);

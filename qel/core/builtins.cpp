@@ -23,9 +23,17 @@ static QelValue FnDo(int n, QelItem** pp, QelScope* pScope)
 
 static QelValue FnWhile(int, QelItem** pp, QelScope* pScope)
 {
+    QelHost* pHost = QelCurrentHost();
+    DWORD dwAnswered = pHost->TickCount();
     while (QelEvalInt(pp[1], pScope, -32767, 32767)) {
         QelValue v = QelEval(pp[2], pScope);
         QelFreeValue(&v);
+        // a long loop keeps the program answering: paints, Escape, a client that went away
+        DWORD dwNow = pHost->TickCount();
+        if (dwNow - dwAnswered >= QEL_ANSWER_MS) {
+            pHost->KeepAnswering();
+            dwAnswered = dwNow;
+        }
     }
     return Nil();
 }

@@ -20,6 +20,8 @@ enum {
 LPCSTR QelErrorText(int nCode);
 
 enum { QEL_BUCKETS = 64, QEL_MAXITEMS = 255, QEL_MAXFILE = 65535 };
+// how often a long loop lets the program answer its messages, in milliseconds
+enum { QEL_ANSWER_MS = 50 };
 
 struct QelVar {
     QelValue v;
@@ -74,6 +76,8 @@ public:
     virtual void CancelBox() {}
     virtual DWORD TickCount();
     virtual void Idle() {}                              // one pass of a wait
+    // the messages waiting now, handled without waiting (inside a long loop)
+    virtual void KeepAnswering() {}
     // menu commands
     virtual BOOL IsCommandEnabled(int) { return TRUE; }
     virtual void SetHelpContext(int) {}
@@ -126,6 +130,7 @@ struct QelRunState {
     int nCurIndex;
     BOOL bDeleted;
     BOOL bCancel;                       // QelCancelRun
+    BOOL bSongChange;                   // the script's own File Open or File New is under way
     const char* pStackBase;
 };
 extern QelRunState* g_pQelRun;          // NULL between runs

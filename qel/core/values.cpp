@@ -379,8 +379,9 @@ void QelAssignVar(QelValue v, LPCSTR pszName, QelScope* pScope)
     }
     if (strcmp(pszName, "Now") == 0) {
         QelHost* pHost = QelCurrentHost();
+        // a time taken below 0 (Now - 480 near the start) wrapped: it is 0, not the song's end
         if (!pHost->IsPlaying())
-            pHost->SetNow(v.dwValue);
+            pHost->SetNow((LONG)v.dwValue < 0 ? 0 : v.dwValue);
         return;
     }
     if (strcmp(pszName, "From") == 0 || strcmp(pszName, "Thru") == 0)

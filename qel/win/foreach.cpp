@@ -3,6 +3,8 @@
 #include "qel/win/winhost.h"
 #include <memory>
 #include <set>
+#include <string.h>
+#include <vector>
 #include "tarvek.h"
 #include "core/editcmd.h"
 #include "core/selection.h"
@@ -32,7 +34,9 @@ private:
     QelItem** m_ppItems = NULL;
     QelScope* m_pScope = NULL;
     LPCSTR m_pszBody = NULL;
-    std::set<CSTREAM*> m_touched;
+    std::set<CSTREAM*> m_touched;       // the clips with an event changed or removed
+    struct Given { LPCSTR pszName; LONG l; };
+    std::vector<Given> m_given;         // what the body was given of the current event
 };
 
 QelValue CForEachEventCmd::InvokeFromScript(CSelection* pSel, int, QelItem** ppItems, QelContext* pScope)
@@ -44,13 +48,14 @@ QelValue CForEachEventCmd::InvokeFromScript(CSelection* pSel, int, QelItem** ppI
     return g_qvNil;
 }
 
+// FALSE when no event changed: nothing is swapped in, filed or marked changed
 BOOL CForEachEventCmd::Apply(CSelection* pWork)
 {
     pWork->ForEachEvent(this);
     // times may have changed: each clip in time order again
     for (CSTREAM* pClip : m_touched)
         pClip->TEMPORALSORT();
-    return TRUE;
+    return !m_touched.empty();
 }
 
 // a variable the body removed is left alone
@@ -59,8 +64,12 @@ void CForEachEventCmd::SetVar(LPCSTR pszName, WORD wType, LONG l)
     if (QelLookupVar(0, pszName, m_pScope).wType == QELV_NOVAR)
         return;
     QelAssignVar(QelMakeValue(wType, (DWORD)l), pszName, m_pScope);
+    m_given.push_back({ pszName, l });
 }
 
+// FALSE for a variable that is gone, or still holds what the body was given:
+// a field the body did not change is not written (setting a key would drop the
+// note's spelling)
 BOOL CForEachEventCmd::GetVar(LPCSTR pszName, LONG* pl)
 {
     QelValue v = QelLookupVar(0, pszName, m_pScope);
@@ -69,6 +78,9 @@ BOOL CForEachEventCmd::GetVar(LPCSTR pszName, LONG* pl)
         return FALSE;
     }
     *pl = QelValueAsLong(v);
+    for (const Given& g : m_given)
+        if (strcmp(g.pszName, pszName) == 0)
+            return g.l != *pl;
     return TRUE;
 }
 
@@ -155,17 +167,24 @@ int CForEachEventCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
     pRun->pCurStream = pClip;
     pRun->nCurIndex = nIndex;
     CEVENT e = pClip->GETAT(nIndex);
+    m_given.clear();
     SetEventVars(e);
     QelValue v = QelEval(m_pszBody, m_pScope);
     QelFreeValue(&v);
-    m_touched.insert(pClip);
     if (pRun->bDeleted) {
+        m_touched.insert(pClip);
         pRun->bDeleted = FALSE;
         pRun->bInsideBody = FALSE;
         return VISIT_REMOVED;
     }
+    // the event's own bytes (a payload keeps its handle): a body that only reads changes none
+    BYTE abBefore[sizeof(CEVENT)];
+    memcpy(abBefore, (const void*)&e, sizeof abBefore);
     GetEventVars(e);
-    pClip->SETAT(nIndex, e);
+    if (memcmp(abBefore, (const void*)&e, sizeof abBefore) != 0) {
+        pClip->SETAT(nIndex, e);
+        m_touched.insert(pClip);
+    }
     pRun->bInsideBody = FALSE;
     return VISIT_NEXT;
 }
@@ -174,12 +193,16 @@ int CForEachEventCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 
 QelValue QelFnForEachEvent(int nItems, QelItem** ppItems, QelScope* pScope)
 {
+    // a body's state (its event, its clip, the shadow song) is the run's one: no body inside a body
+    if (g_pQelRun && g_pQelRun->bInsideBody)
+        QelThrow(QELE_NOTINBODY, ppItems[0]);
     CSelection* pSel = GetActiveSelection();
     if (!pSel || pSel->IsEmpty())
         return g_qvNil;
     std::unique_ptr<CForEachEventCmd> pCmd(new CForEachEventCmd);
     pCmd->InvokeFromScript(pSel, nItems, ppItems, pScope);
-    // kept in the history, so that the edit can be undone like any other
+    // kept in the history, so that the edit can be undone like any other; a body
+    // that changed nothing is no step
     if (pCmd->m_nState == CMDSTATE_DONE && AddToUndoHistory(pCmd.get()))
         pCmd.release();
     return g_qvNil;

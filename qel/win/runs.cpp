@@ -39,6 +39,27 @@ BOOL QelIsRunning()
     return g_pQelRun != NULL;
 }
 
+BOOL QelHoldsSong()
+{
+    return g_pQelRun && !g_pQelRun->bSongChange;
+}
+
+void QelBeginScriptSongChange(LPCSTR pszRow)
+{
+    if (!g_pQelRun)
+        return;
+    // a body works on a shadow of the song: the song may not go from under it
+    if (g_pQelRun->bInsideBody)
+        QelThrow(QELE_NOTINBODY, pszRow);
+    g_pQelRun->bSongChange = TRUE;
+}
+
+void QelEndScriptSongChange()
+{
+    if (g_pQelRun)
+        g_pQelRun->bSongChange = FALSE;
+}
+
 static void KeepLastDir(LPCSTR pszPath)
 {
     LPCSTR pSlash = strrchr(pszPath, '\\');

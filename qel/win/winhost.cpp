@@ -95,12 +95,17 @@ void CWinQelHost::CancelBox() { MessageBox(g_hwndFrame, "", "", MB_OKCANCEL); }
 
 DWORD CWinQelHost::TickCount() { return GetTickCount(); }
 
-// a wait keeps the program answering: paints, timers, the DDE conversation
-void CWinQelHost::Idle()
+// A wait or a long loop keeps the program answering: paints, timers, the DDE
+// conversation. Inside a forEachEvent body the song is being rebuilt in its
+// shadow: no key or click may edit it meanwhile, so only the other messages go.
+void CWinQelHost::KeepAnswering()
 {
+    UINT uRemove = PM_REMOVE;
+    if (g_pQelRun && g_pQelRun->bInsideBody)
+        uRemove |= PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
     MSG msg;
     int n = 0;
-    while (n++ < 32 && PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+    while (n++ < 32 && PeekMessage(&msg, NULL, 0, 0, uRemove)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage((int)msg.wParam);
             QelCancelRun();
@@ -109,6 +114,11 @@ void CWinQelHost::Idle()
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+}
+
+void CWinQelHost::Idle()
+{
+    KeepAnswering();
     Sleep(1);
 }
 

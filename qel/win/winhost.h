@@ -28,6 +28,7 @@ public:
     void CancelBox() override;
     DWORD TickCount() override;
     void Idle() override;
+    void KeepAnswering() override;
     BOOL IsCommandEnabled(int id) override;
     void SetHelpContext(int id) override;
     void SendCommand(int id) override;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -312,4 +313,95 @@ TEST(QelRuns, ACancelledRunEndsAtItsNextEvaluation)
     QelCancelRun();                             // without a run: nothing
     CTestHost next;
     EXPECT_EQ(RunQel(next, "1"), "1 ");
+}
+
+TEST(QelRuns, ATimeBelowZeroIsZero)
+{
+    static const struct { const char* pszProgram; DWORD dwNow, dwAfter; } s_aCases[] = {
+        { "(= Now (- Now 480))", 100, 0 },              // wrapped below 0: not the song's end
+        { "(= Now (- Now 480))", 960, 480 },
+        { "(= Now -1)", 960, 0 },
+        { "(= Now (makeTime 1 1 -5))", 960, 0 },
+        { "(= Now 0x7FFFFFFF)", 0, 0x7FFFFFFF },        // large but not below 0: the host holds it to the song
+    };
+    for (const auto& c : s_aCases) {
+        CTestHost host;
+        host.dwNow = c.dwNow;
+        RunQel(host, c.pszProgram);
+        EXPECT_EQ(host.dwNow, c.dwAfter) << c.pszProgram << " from " << c.dwNow;
+        EXPECT_TRUE(host.errors.empty()) << c.pszProgram;
+    }
+}
+
+// Any exception from the host ends the run as a failed one: nothing leaves the
+// run, and the next run starts.
+TEST(QelRuns, AnyExceptionEndsTheRunAndTheNextOneStarts)
+{
+    struct CThrows : CTestHost {
+        int nKind = 0;
+        void Beep() override
+        {
+            if (nKind == 0) throw std::bad_alloc();
+            throw std::runtime_error("not the language's own");
+        }
+    };
+    static const struct { int nKind; const char* pszReport; } s_aCases[] = {
+        { 0, "QEL Error 007:\n  Out of memory" },
+        { 1, "QEL Error 018:\n  Miscellaneous error" },
+    };
+    for (const auto& c : s_aCases) {
+        CThrows host;
+        host.nKind = c.nKind;
+        std::string s;
+        EXPECT_NO_THROW(s = RunQel(host, "(int i 1)\n(while i (do (beep) 1))"));
+        EXPECT_EQ(s, "#ERROR#");
+        EXPECT_EQ(host.errors, std::vector<std::string>{ c.pszReport });
+        EXPECT_EQ(host.status.back(), "<default>");
+        EXPECT_EQ(g_pQelRun, nullptr) << "the run is over";
+        CTestHost next;
+        EXPECT_EQ(RunQel(next, "(+ 1 2)"), "3 ");
+    }
+}
+
+// A long loop lets the program answer its messages now and then (bounded by
+// the clock), and a cancel that arrives so ends it.
+TEST(QelRuns, ALongLoopKeepsAnswering)
+{
+    struct CCounts : CTestHost {
+        int nAnswered = 0, nCancelAfter = -1;
+        void KeepAnswering() override
+        {
+            nAnswered++;
+            if (nAnswered == nCancelAfter) QelCancelRun();
+        }
+    };
+    CCounts host;
+    host.dwClockStep = 10;          // each look at the clock is 10 ms later
+    EXPECT_EQ(RunQel(host, "(int i 0)\n(while (< i 100) (++ i))\ni"), "0 NIL100 ");
+    EXPECT_GE(host.nAnswered, 15);
+    EXPECT_LE(host.nAnswered, 25);
+    CCounts quick;
+    quick.dwClockStep = 0;          // no time passes: no message is looked at
+    EXPECT_EQ(RunQel(quick, "(int i 0)\n(while (< i 100) (++ i))\ni"), "0 NIL100 ");
+    EXPECT_EQ(quick.nAnswered, 0);
+    CCounts gone;
+    gone.dwClockStep = 10;
+    gone.nCancelAfter = 3;
+    EXPECT_EQ(RunQel(gone, "(int i 0)\n(while (< i 10000) (++ i))"), "#ERROR#");
+    EXPECT_EQ(gone.errors.at(0), "QEL Error 022:\n  User pressed Cancel");
+}
+
+// A long text of many expressions is read whole and in order.
+TEST(QelRuns, ALongTextOfManyExpressions)
+{
+    std::string text = "(dword n 0)\n";
+    const int nLines = 60000;           // about 500 KB
+    for (int i = 0; i < nLines; i++)
+        text += "(+= n 1) ; one more\n";
+    text += "(= Now n)\n";
+    ASSERT_GT(text.size(), 500u * 1024);
+    CTestHost host;
+    EXPECT_EQ(RunQel(host, text).substr(0, 8), "0 1 2 3 ");
+    EXPECT_EQ(host.dwNow, (DWORD)nLines);
+    EXPECT_TRUE(host.errors.empty());
 }

@@ -3,6 +3,7 @@
 // object at the end.
 #include <gtest/gtest.h>
 #include <functional>
+#include <stdio.h>
 #include <string>
 #include <vector>
 #include "cmdtest.h"
@@ -21,6 +22,7 @@
 #include "mapviews/tempoview.h"
 #include "mapviews/mapclasses.h"
 #include "support/modaldriver.h"
+#include "support/tempdirs.h"
 #include "app/frame/statusline.h"
 #include "shell/viewbase/viewproto.h"
 
@@ -144,6 +146,38 @@ TEST_F(Dispatch, FileCommandsGoTheirDialogRoad)
     SetFileDialogFunc(NULL);
     EXPECT_EQ(s_fileDialogs, (std::vector<BOOL>{ FALSE, TRUE }));
     EXPECT_FALSE(driver.bWatchdogFired);
+}
+
+// the script file that the open dialog answers, and the filter it was asked with
+static std::string s_sScriptPath, s_sScriptFilter;
+static BOOL ChooseScriptFile(OPENFILENAME* pofn, BOOL)
+{
+    s_sScriptFilter = pofn->lpstrFilter ? pofn->lpstrFilter : "";
+    lstrcpyn(pofn->lpstrFile, s_sScriptPath.c_str(), (int)pofn->nMaxFile);
+    return TRUE;
+}
+
+// Edit > Run Script File (also Ctrl+F1) asks for a script file and runs it.
+TEST_F(Dispatch, ARunScriptItemOnTheEditMenu)
+{
+    HMENU hEdit = GetSubMenu(GetMenu(m_frame->hwnd()), 1);
+    char sz[64] = "";
+    ASSERT_GT(GetMenuString(hEdit, IDM_EDIT_NEVER, sz, sizeof sz, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(sz, "Run Script &File...\tCtrl+F1");
+    s_sScriptPath = TempTestDir("runscript") + "move.qel";
+    FILE* pf = fopen(s_sScriptPath.c_str(), "wb");
+    ASSERT_TRUE(pf);
+    fputs("(= Now 480)\n", pf);
+    fclose(pf);
+    m_pSeq->SETNOW(0);
+    SetFileDialogFunc(ChooseScriptFile);
+    CModalDriver driver({ CModalDriver::Press(IDCANCEL) });     // no box is expected
+    // chosen from the menu: the frame's WM_COMMAND with the item's id
+    SendMessage(m_frame->hwnd(), WM_COMMAND, MAKEWPARAM(IDM_EDIT_NEVER, 0), 0);
+    SetFileDialogFunc(NULL);
+    EXPECT_EQ(s_sScriptFilter, "QEL");
+    EXPECT_EQ(m_pSeq->m_lNow, 480);
+    EXPECT_TRUE(driver.seen.empty());
 }
 
 TEST_F(Dispatch, AHelpRequestShowsHelpInsteadOfRunning)

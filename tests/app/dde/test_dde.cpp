@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dde.h>
+#include <functional>
 #include <ddeml.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include "app/dde/ddeserver.h"
 #include "shell/helpers/inifile.h"
 #include "app/hooks.h"
+#include "qel/qel.h"
 #include "resource.h"
 
 namespace {
@@ -77,10 +79,10 @@ LRESULT CALLBACK RawClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 // waits (bounded) for a posted DDE message to hwnd
-BOOL WaitRaw(HWND hwnd, UINT msgWanted, MSG* pmsg)
+BOOL WaitRaw(HWND hwnd, UINT msgWanted, MSG* pmsg, DWORD dwMs = 5000)
 {
     DWORD dwStart = GetTickCount();
-    while (GetTickCount() - dwStart < 5000) {
+    while (GetTickCount() - dwStart < dwMs) {
         if (PeekMessage(pmsg, hwnd, msgWanted, msgWanted, PM_REMOVE))
             return TRUE;
         MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_POSTMESSAGE);
@@ -88,7 +90,7 @@ BOOL WaitRaw(HWND hwnd, UINT msgWanted, MSG* pmsg)
     return FALSE;
 }
 
-std::string RawExecute(const std::string& text)
+std::string RawExecute(const std::string& text, DWORD dwWaitMs = 5000)
 {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = RawClientProc;
@@ -111,7 +113,7 @@ std::string RawExecute(const std::string& text)
         GlobalUnlock(hMem);
         PostMessageA(hwndServer, WM_DDE_EXECUTE, (WPARAM)hwnd, (LPARAM)hMem);
         MSG msg;
-        if (WaitRaw(hwnd, WM_DDE_ACK, &msg)) {
+        if (WaitRaw(hwnd, WM_DDE_ACK, &msg, dwWaitMs)) {
             UINT_PTR uLo = 0, uHi = 0;
             UnpackDDElParam(WM_DDE_ACK, msg.lParam, &uLo, &uHi);
             FreeDDElParam(WM_DDE_ACK, msg.lParam);
@@ -146,6 +148,8 @@ std::string RunClientCommand(DWORD idInst, HCONV* phconv, const std::string& lin
     }
     if (cmd == "rawexec")
         return RawExecute(arg);
+    if (cmd == "rawexecslow")       // waits 10 s for the answer, then ends the conversation
+        return RawExecute(arg, 10000);
     if (cmd == "disconnect") {
         BOOL b = *phconv && DdeDisconnect(*phconv);
         *phconv = NULL;
@@ -182,13 +186,13 @@ std::string RunClientCommand(DWORD idInst, HCONV* phconv, const std::string& lin
         DdeFreeStringHandle(idInst, hszItem);
         return out;
     }
-    if (cmd == "exec" || cmd == "execraw") {
-        // execraw: the text alone, without a NUL after it
-        DWORD cb = (DWORD)arg.size() + (cmd == "exec" ? 1 : 0);
+    if (cmd == "exec" || cmd == "execraw" || cmd == "execlong") {
+        // execraw: the text alone, without a NUL after it; execlong: waits 30 s for the answer
+        DWORD cb = (DWORD)arg.size() + (cmd == "execraw" ? 0 : 1);
         std::string data = arg + '\0';
         DWORD dwResult = 0;
         return Outcome(idInst, DdeClientTransaction((LPBYTE)&data[0], cb, *phconv, NULL, 0, XTYP_EXECUTE,
-                                                    dwTimeout, &dwResult), dwResult);
+                                                    cmd == "execlong" ? 30000 : dwTimeout, &dwResult), dwResult);
     }
     return "unknown command";
 }
@@ -238,9 +242,9 @@ TEST(DdeClient, DISABLED_RunScript)
 
 // Starts the client with the script and serves it until it ends (bounded);
 // answers its output lines.
-std::vector<std::string> RunClient(const std::vector<std::string>& script)
+std::vector<std::string> RunClient(const std::vector<std::string>& script, const char* pszDir = "dde")
 {
-    std::string dir = TempTestDir("dde");
+    std::string dir = TempTestDir(pszDir);
     std::string scriptPath = dir + "script.txt", outPath = dir + "out.txt";
     std::string text;
     for (const std::string& s : script) text += s + "\n";
@@ -297,23 +301,50 @@ std::vector<std::string> RunClient(const std::vector<std::string>& script)
 struct FakeScript {
     static BOOL s_bRunning, s_bSucceed;
     static std::vector<std::string> s_texts;
-    static int s_cbSeen;
+    static int s_cbSeen, s_nCancels;
     static const char* s_pszAnswer;
+    static std::vector<std::function<void()>> s_during;      // what happens while each program runs
     static BOOL IsRunning() { return s_bRunning; }
     static BOOL RunText(LPCSTR psz, LPSTR pszRet, int cb)
     {
         s_texts.push_back(psz);
         s_cbSeen = cb;
+        if (!s_during.empty()) {
+            std::function<void()> during = std::move(s_during.front());
+            s_during.erase(s_during.begin());
+            s_bRunning = TRUE;
+            if (during) during();
+            s_bRunning = FALSE;
+        }
         if (pszRet && cb > 0) lstrcpyn(pszRet, s_pszAnswer, cb);
         return s_bSucceed;
     }
+    static void Cancel() { s_nCancels++; }
 };
 BOOL FakeScript::s_bRunning, FakeScript::s_bSucceed;
 std::vector<std::string> FakeScript::s_texts;
-int FakeScript::s_cbSeen;
+int FakeScript::s_cbSeen, FakeScript::s_nCancels;
 const char* FakeScript::s_pszAnswer = "";
+std::vector<std::function<void()>> FakeScript::s_during;
 
-const DdeScriptService s_fake = { FakeScript::IsRunning, FakeScript::RunText };
+const DdeScriptService s_fake = { FakeScript::IsRunning, FakeScript::RunText, FakeScript::Cancel };
+
+// serves messages until pfnDone answers TRUE or dwMs pass; TRUE when it did
+BOOL ServeUntil(const std::function<bool()>& pfnDone, DWORD dwMs)
+{
+    DWORD dwStart = GetTickCount();
+    while (!pfnDone()) {
+        if (GetTickCount() - dwStart >= dwMs)
+            return FALSE;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    return TRUE;
+}
 
 class DdeServer : public ::testing::Test {
 protected:
@@ -322,8 +353,9 @@ protected:
         EnsureShellTestSetup();
         FakeScript::s_bRunning = FakeScript::s_bSucceed = FALSE;
         FakeScript::s_texts.clear();
-        FakeScript::s_cbSeen = 0;
+        FakeScript::s_cbSeen = FakeScript::s_nCancels = 0;
         FakeScript::s_pszAnswer = "";
+        FakeScript::s_during.clear();
     }
     void TearDown() override
     {
@@ -431,6 +463,56 @@ TEST_F(DdeServer, ExecuteCanBeSwitchedOff)
     EXPECT_TRUE(FakeScript::s_texts.empty());
 }
 
+// Only the client whose execute runs ends the run by going away: another
+// client that comes and goes meanwhile does not.
+TEST_F(DdeServer, OnlyTheClientWhoseProgramRunsEndsIt)
+{
+    SetDdeScriptService(&s_fake);
+    FakeScript::s_bSucceed = TRUE;
+    std::vector<std::string> other;
+    int nCancelsAfterOther = -1;
+    BOOL bCancelled = FALSE;
+    FakeScript::s_during = {
+        [&] {
+            other = RunClient({ "connect WINMOLV System", "request Status", "disconnect" }, "dde-other");
+            nCancelsAfterOther = FakeScript::s_nCancels;
+            // the program goes on until its own client gives up
+            bCancelled = ServeUntil([] { return FakeScript::s_nCancels > 0; }, 20000);
+        },
+    };
+    ASSERT_TRUE(DdeStart());
+    // the first client waits answering other programs, so that the second can connect meanwhile
+    std::vector<std::string> got = RunClient({ "rawexecslow (first)", "connect WINMOLV System", "request Status",
+                                               "exec (next)", "request ReturnMessage" });
+    ExpectLines(other, { "connected", "[1] Busy", "disconnected" });
+    EXPECT_EQ(0, nCancelsAfterOther);
+    EXPECT_TRUE(bCancelled) << "the client that gave up did not end its program";
+    EXPECT_EQ(1, FakeScript::s_nCancels);
+    // the server serves on: the next execute runs and is answered
+    ExpectLines(got, { "timeout", "connected", "[1] Ready", "ack", "[1] " });
+    EXPECT_EQ((std::vector<std::string>{ "(first)", "(next)" }), FakeScript::s_texts);
+}
+
+// A script the program runs itself (a key binding) is no client's: a
+// conversation that ends while it runs leaves it running.
+TEST_F(DdeServer, AScriptOfTheProgramOutlivesAnyConversation)
+{
+    ASSERT_TRUE(DdeStart());            // the scripting language's own service
+    static std::vector<std::string> s_other;
+    s_other.clear();
+    // the client starts from inside the script's wait
+    SetTimer(NULL, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(NULL, id);
+        s_other = RunClient({ "connect WINMOLV System", "request Status", "disconnect" }, "dde-other");
+    });
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    char sz[64] = "";
+    ASSERT_EQ(1, QelRunText("(delay 300)\n(format \"went on\")", sz, sizeof sz));
+    EXPECT_STREQ("NILwent on", sz);
+    ExpectLines(s_other, { "connected", "[1] Busy", "disconnected" });
+    EXPECT_TRUE(driver.seen.empty()) << driver.seen[0].AllText();
+}
+
 TEST_F(DdeServer, StartsAgainAfterStop)
 {
     ASSERT_TRUE(DdeStart());
@@ -477,6 +559,123 @@ TEST(DdeProgram, ServesWhileTheProgramRuns)
     if (hconv) DdeDisconnect(hconv);
     DdeUninitialize(idInst);
     EXPECT_TRUE(child.boxes.empty()) << child.boxes[0];
+}
+
+} // namespace
+
+
+namespace {
+
+// a dialog of the child that was not up before, visible within dwMs; NULL if none came
+HWND WaitForNewDialog(CChildProgram& child, const std::vector<HWND>& before, DWORD dwMs)
+{
+    DWORD dwStart = GetTickCount();
+    while (GetTickCount() - dwStart < dwMs) {
+        for (HWND hwnd : ProcessWindows(child.Pid(), "#32770")) {
+            bool bOld = false;
+            for (HWND h : before) bOld = bOld || h == hwnd;
+            if (!bOld && IsWindowVisible(hwnd)) return hwnd;
+        }
+        Sleep(50);
+    }
+    return NULL;
+}
+
+// A client that gives up while the program's pause box is up (each command
+// on a conversation of its own, as a command-line DDE tool sends them): once
+// the box is answered the program serves every client and opens its dialogs.
+TEST(DdeProgram, AClientThatGivesUpDuringAPauseLeavesTheProgramWorking)
+{
+    std::string folder = MakeProgramFolder("ddepause", "[WinMolv]\r\nCopied 3.0 Configuration=1\r\n");
+    CChildProgram child;
+    ASSERT_TRUE(child.Start(folder, ""));
+    HWND hwndFrame = child.WaitForFrame(30000);
+    ASSERT_TRUE(hwndFrame);
+    ASSERT_TRUE(child.WaitUntilReady(hwndFrame, 30000));
+    DWORD idInst = 0;
+    ASSERT_EQ((UINT)DMLERR_NO_ERROR, DdeInitialize(&idInst, ClientCallback, APPCMD_CLIENTONLY, 0));
+    HCONV hconv = NULL;
+    auto Once = [&](const char* psz) {
+        std::string s = RunClientCommand(idInst, &hconv, "connect WINMOLV System");
+        if (s == "connected") s = RunClientCommand(idInst, &hconv, psz);
+        RunClientCommand(idInst, &hconv, "disconnect");
+        return s;
+    };
+    EXPECT_EQ("timeout", Once("exec (do (message \"Hello from QEL\") (pause \"Stop here?\"))"));
+    // OK on the box, and at once the next programs
+    EXPECT_TRUE(child.AnswerBoxes());
+    ASSERT_EQ(1u, child.boxes.size());
+    EXPECT_NE(std::string::npos, child.boxes[0].find("Stop here?")) << child.boxes[0];
+    static const struct { const char* pszCommand; const char* pszAnswer; } s_aSteps[] = {
+        { "exec (do (message \"Hello from QEL\") (delay 3000))", "ack" },
+        { "exec (do (SetTempo 9000 0))", "ack" },
+        { "exec (message \"Hello from QEL\")", "ack" },
+        { "request Status", "[1] Ready" },
+        { "exec (+ 1 2)", "ack" },
+        { "request ReturnMessage", "[1] 3 " },
+    };
+    for (const auto& step : s_aSteps)
+        EXPECT_EQ(step.pszAnswer, Once(step.pszCommand)) << step.pszCommand;
+    EXPECT_EQ(1u, child.boxes.size()) << "no program ended with a message: " << child.boxes.back();
+    // GoTo > Time and File > Open open their dialogs
+    for (int id : { IDM_GOTO_TIME, IDM_FILE_OPEN }) {
+        std::vector<HWND> before = ProcessWindows(child.Pid(), "#32770");
+        PostMessageA(hwndFrame, WM_COMMAND, (WPARAM)id, 0);
+        HWND hwndDlg = WaitForNewDialog(child, before, 10000);
+        EXPECT_TRUE(hwndDlg) << "command " << id << " opened nothing";
+        if (hwndDlg) PostMessageA(hwndDlg, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(child.WaitUntilReady(hwndFrame, 10000));
+    }
+    DdeUninitialize(idInst);
+    PostMessageA(hwndFrame, WM_COMMAND, IDM_FILE_EXIT, 0);
+    ASSERT_TRUE(child.WaitForExit(15000));
+    EXPECT_EQ(0u, child.ExitCode());
+}
+
+// A long loop or wait started by a client keeps the program answering (the
+// frame, other clients), and ends when that client goes away.
+TEST(DdeProgram, ALoopKeepsTheProgramAnsweringUntilItsClientGoes)
+{
+    std::string folder = MakeProgramFolder("ddeloop", "[WinMolv]\r\nCopied 3.0 Configuration=1\r\n");
+    CChildProgram child;
+    ASSERT_TRUE(child.Start(folder, ""));
+    HWND hwndFrame = child.WaitForFrame(30000);
+    ASSERT_TRUE(hwndFrame);
+    ASSERT_TRUE(child.WaitUntilReady(hwndFrame, 30000));
+    DWORD idInst = 0;
+    ASSERT_EQ((UINT)DMLERR_NO_ERROR, DdeInitialize(&idInst, ClientCallback, APPCMD_CLIENTONLY, 0));
+    for (const char* pszProgram : { "(while 1 (+ 1 1))", "(delay 600000)" }) {
+        SCOPED_TRACE(pszProgram);
+        child.boxes.clear();
+        HCONV hconvLoop = NULL, hconv = NULL;
+        EXPECT_EQ("connected", RunClientCommand(idInst, &hconvLoop, "connect WINMOLV System"));
+        EXPECT_EQ("timeout", RunClientCommand(idInst, &hconvLoop, std::string("exec ") + pszProgram));
+        DWORD_PTR dwIgnored = 0;
+        EXPECT_NE(0, (int)SendMessageTimeoutA(hwndFrame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &dwIgnored))
+            << "the frame does not answer during the run";
+        // another client, from a process of its own
+        std::vector<std::string> other = RunClient({ "connect WINMOLV System", "request Status", "disconnect" },
+                                                   "dde-loop");
+        EXPECT_EQ((std::vector<std::string>{ "connected", "[1] Busy", "disconnected" }), other);
+        EXPECT_TRUE(child.boxes.empty());
+        // the run's client goes: the run ends with the user's cancel
+        RunClientCommand(idInst, &hconvLoop, "disconnect");
+        DWORD dwStart = GetTickCount();
+        while (child.boxes.size() < 2 && GetTickCount() - dwStart < 10000) {
+            child.AnswerBoxes();
+            Sleep(100);
+        }
+        ASSERT_EQ(2u, child.boxes.size());
+        EXPECT_NE(std::string::npos, child.boxes[1].find("User pressed Cancel")) << child.boxes[1];
+        ASSERT_TRUE(child.WaitUntilReady(hwndFrame, 10000));
+        EXPECT_EQ("connected", RunClientCommand(idInst, &hconv, "connect WINMOLV System"));
+        EXPECT_EQ("[1] Ready", RunClientCommand(idInst, &hconv, "request Status"));
+        RunClientCommand(idInst, &hconv, "disconnect");
+    }
+    DdeUninitialize(idInst);
+    PostMessageA(hwndFrame, WM_COMMAND, IDM_FILE_EXIT, 0);
+    ASSERT_TRUE(child.WaitForExit(15000));
+    EXPECT_EQ(0u, child.ExitCode());
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST_F(QelRunsTest, ForEachEventDeletesAndAnErrorKeepsTheSongAsItWas)
     EXPECT_EQ(Run("(forEachEvent (switch (== Event.Kind NOTE) 1 (delete)))"), "NIL");
     EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETCOUNT(), 2);
     EXPECT_EQ(Clip(m_pSeq, 1, 0)->GETCOUNT(), 3);
-    EXPECT_EQ(GetUndoCount(), nUndo + 2);
+    EXPECT_EQ(GetUndoCount(), nUndo + 1) << "the body that only read is no step";
     ASSERT_TRUE(UndoLast());
     EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETCOUNT(), 4);
 
@@ -187,6 +187,148 @@ TEST_F(QelRunsTest, ForEachEventDeletesAndAnErrorKeepsTheSongAsItWas)
     m_pSel->SelectNone();
     EXPECT_EQ(Run("(forEachEvent (delete))"), "NIL");
     EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETCOUNT(), 4);
+}
+
+// A body inside a body would share the outer one's event and shadow song: refused,
+// and the song stays as it was.
+TEST_F(QelRunsTest, ForEachEventInsideABodyIsRefused)
+{
+    std::string sBefore = SongText(m_pSeq);
+    int nUndo = GetUndoCount();
+    static const char* const s_apszPrograms[] = {
+        "(forEachEvent (do (+= Note.Vel 1) (forEachEvent (+= Note.Vel 5))))",
+        "(forEachEvent (switch (index) 1 (forEachEvent (delete))))",
+    };
+    for (const char* psz : s_apszPrograms) {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EXPECT_EQ(Run(psz), "#ERROR#") << psz;
+        ASSERT_EQ(driver.seen.size(), 1u) << psz;
+        EXPECT_NE(driver.seen[0].AllText().find("Not valid in (forEachEvent)"), std::string::npos)
+            << driver.seen[0].AllText();
+        EXPECT_EQ(SongText(m_pSeq), sBefore) << psz;
+        EXPECT_EQ(GetUndoCount(), nUndo) << psz;
+    }
+    EXPECT_EQ(Run("(forEachEvent (+= Note.Vel 1))"), "NIL");
+    EXPECT_EQ(Vels(0), "64 65 65 64 ");
+}
+
+// A body that changes no event is no edit: no step in the history, Redo kept,
+// the song not marked changed.
+TEST_F(QelRunsTest, ForEachEventThatChangesNothingIsNoStep)
+{
+    // a spelled note: reading its key must not drop the spelling
+    CSTREAM* pClip = Clip(m_pSeq, 0, 0);
+    CEVENT spelled = pClip->GETAT(1);
+    spelled.SETENHARMONICSPELLING(2);
+    pClip->SETAT(1, spelled);
+    ASSERT_EQ(pClip->GETAT(1).GETENHARMONICSPELLING(), 2);
+    ASSERT_EQ(Run("(forEachEvent (+= Note.Vel 10))"), "NIL");
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(CanRedoNow());
+    std::string sBefore = SongText(m_pSeq);
+    static const char* const s_apszPrograms[] = {
+        "(forEachEvent (+ Note.Vel 1))",
+        "(int n 0)\n(forEachEvent (++ n))",
+        "(forEachEvent (= Note.Vel Note.Vel))",
+        "(forEachEvent (do (+= Note.Key 12) (-= Note.Key 12)))",
+        "(forEachEvent (switch (== Event.Kind WHEEL) 1 (delete)))",
+    };
+    for (const char* psz : s_apszPrograms) {
+        g_nChanges = 0;
+        int nUndo = GetUndoCount();
+        EXPECT_NE(Run(psz), "#ERROR#") << psz;
+        EXPECT_EQ(GetUndoCount(), nUndo) << psz;
+        EXPECT_TRUE(CanRedoNow()) << psz;
+        EXPECT_EQ(g_nChanges, 0) << psz;
+        EXPECT_EQ(SongText(m_pSeq), sBefore) << psz;
+        EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETAT(1).GETENHARMONICSPELLING(), 2) << psz;
+    }
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(Clip(m_pSeq, 0, 0)->GETAT(1).GETENHARMONICSPELLING(), 2) << "a velocity edit keeps the spelling";
+    EXPECT_EQ(Vels(0), "64 74 74 64 ");
+    // one changed event is a step
+    m_pSel->SelectNone();
+    m_pSel->Select(Clip(m_pSeq, 1, 0), 3);
+    int nUndo = GetUndoCount();
+    EXPECT_EQ(Run("(forEachEvent (= Note.Vel 1))"), "NIL");
+    EXPECT_EQ(GetUndoCount(), nUndo + 1);
+    EXPECT_EQ(Vels(1), "74 64 64 1 ");
+}
+
+// a drop handle as the shell makes it for one file: the shell's DROPFILES header, the name
+struct DropHeader { DWORD pFiles; POINT pt; BOOL fNC, fWide; };
+static HDROP MakeDrop(const std::string& sFile)
+{
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DropHeader) + sFile.size() + 2);
+    DropHeader* pdf = (DropHeader*)GlobalLock(h);
+    pdf->pFiles = sizeof(DropHeader);
+    memcpy(pdf + 1, sFile.c_str(), sFile.size() + 1);
+    GlobalUnlock(h);
+    return (HDROP)h;
+}
+
+// While a script runs its song stays: a song file dropped on the window, or
+// opened by any other road, during its pause box (also inside a forEachEvent
+// body, which works on the song's shadow) is refused, and the script goes on.
+TEST_F(QelRunsTest, TheSongIsNotReplacedWhileAScriptRuns)
+{
+    // a small song file that opens
+    static const unsigned char s_abMidi[] = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+        'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0,
+    };
+    std::string sPath = TempPath("dropped.mid");
+    WriteFile(sPath, std::string((const char*)s_abMidi, sizeof s_abMidi));
+    static const struct { const char* pszProgram; const char* pszResult; const char* pszVels; BOOL bDrop; } s_aCases[] = {
+        { "(pause \"drop now\")\n(format \"went on\")", "NILwent on", "64 64 64 64 ", TRUE },
+        { "(forEachEvent (do (pause \"drop now\") (+= Note.Vel 1)))", "NIL", "64 65 65 64 ", TRUE },
+        { "(pause \"open now\")\n(format \"went on\")", "NILwent on", "64 65 65 64 ", FALSE },
+    };
+    for (const auto& c : s_aCases) {
+        BOOL bFirst = TRUE, bOpened = TRUE;
+        CModalDriver driver({ [&](HWND hwnd, const SeenDialog&) {
+            if (bFirst) {
+                bFirst = FALSE;
+                // the frame's own handler of WM_DROPFILES (this fixture's frame is a plain one)
+                if (c.bDrop)
+                    FrameOnDropFiles(g_hwndFrame, MakeDrop(sPath));
+                else
+                    bOpened = OpenSong(sPath.c_str());
+            }
+            PostMessage(hwnd, WM_COMMAND, IDOK, 0);
+        } });
+        EXPECT_EQ(Run(c.pszProgram), c.pszResult) << c.pszProgram;
+        EXPECT_EQ(g_pSeq, m_pSeq) << c.pszProgram;
+        if (g_pSeq != m_pSeq) {
+            m_pSeq = g_pSeq;            // the old song is gone: nothing more can be checked
+            return;
+        }
+        EXPECT_EQ(Vels(0), c.pszVels) << c.pszProgram;
+        if (!c.bDrop)
+            EXPECT_FALSE(bOpened);
+        EXPECT_FALSE(QelHoldsSong());
+    }
+}
+
+// Escape pressed during a long loop ends it: the loop lets the program see its
+// input (and paint) meanwhile.
+TEST_F(QelRunsTest, EscapeEndsALongLoop)
+{
+    SetTimer(NULL, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(NULL, id);
+        keybd_event(VK_ESCAPE, 0, 0, 0);
+    });
+    CModalDriver driver({ [](HWND hwnd, const SeenDialog&) {
+        keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+        PostMessage(hwnd, WM_COMMAND, IDOK, 0);
+    }, CModalDriver::Press(IDOK) });
+    // a million passes: long enough to outlast the timer many times over, but it ends
+    EXPECT_EQ(Run("(int i 0)\n(int j 0)\n(while (< i 1000) (do (++ i) (= j 0) (while (< j 1000) (++ j))))"),
+              "#ERROR#");
+    if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
+        keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);      // never left down for the next test
+    ASSERT_EQ(driver.seen.size(), 2u);
+    EXPECT_NE(driver.seen[1].AllText().find("User pressed Cancel"), std::string::npos) << driver.seen[1].AllText();
 }
 
 TEST_F(QelRunsTest, PseudoVariablesFollowTheSong)
