@@ -205,6 +205,8 @@ public:
     virtual void ONEVENTSINSERTED(CSTREAM* pStream, int i, int n) = 0;
     virtual void ONEVENTSREMOVED(CSTREAM* pStream, int i, int n) = 0;
     virtual void ONEVENTSEXCHANGED(CSTREAM* pStream, int a, int b) = 0;
+    // an event replaced in place (SETAT): same index, new content
+    virtual void ONEVENTCHANGED(CSTREAM* pStream, int i) { (void)pStream; (void)i; }
 };
 
 // ---------------------------------------------------------------------------
@@ -270,6 +272,7 @@ private:
     void NotifyInserted(int i, int n);
     void NotifyRemoved(int i, int n);
     void NotifyExchanged(int a, int b);
+    void NotifyChanged(int i);
     CEVENT* m_pEvents;
     int m_nCount;
     int m_nAlloc;

@@ -72,6 +72,7 @@ struct CLIPWATCH : public ISTREAMADVISESINK, public ISTREAMEVENTSADVISESINK {
     void ONEVENTSINSERTED(CSTREAM* p, int, int) override { Edited(p); }
     void ONEVENTSREMOVED(CSTREAM* p, int, int) override { Edited(p); }
     void ONEVENTSEXCHANGED(CSTREAM* p, int, int) override { Edited(p); }
+    void ONEVENTCHANGED(CSTREAM* p, int) override { Edited(p); }
     void Edited(CSTREAM* p);
 };
 
