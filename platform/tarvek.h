@@ -188,6 +188,9 @@ struct SEQAUDIOHOOKS {
     // while the song's audio plays: TRUE and the sample heard now (the clock of
     // a song whose clock source is audio)
     BOOL (*pfnAudioClock)(LONG* plSample);
+    // while the song's audio plays: it loops from sample lFrom to lTo, as the
+    // MIDI does (lTo <= lFrom: no loop); sent after pfnPlayStart and at each rebuild
+    void (*pfnPlayLoop)(LONG lFrom, LONG lTo);
 };
 void SEQSETAUDIOHOOKS(const SEQAUDIOHOOKS* pHooks);
 LONG SEQGETSAMPLERATE();                            // 44100 without a hook

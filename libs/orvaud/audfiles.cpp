@@ -357,6 +357,7 @@ const SEQAUDIOHOOKS* AUDGETSEQHOOKS()
         x.pfnSyncStart = HookSyncStart;
         x.pfnPlayStart = AudSongPlayStart;
         x.pfnPlayStop = AudSongPlayStop;
+        x.pfnPlayLoop = AudSongPlayLoop;
         x.pfnAudioClock = AudSongClock;
         return x;
     }();

@@ -146,6 +146,7 @@ void AudRender(int16_t* pFrames, LONG n);
 struct SEQAUDIOPLAY;
 void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample, BOOL (*pfnMidiSeconds)(double*));
 void AudSongPlayStop();
+void AudSongPlayLoop(LONG lFrom, LONG lTo);
 BOOL AudSongClock(LONG* plSample);
 // the device threads' and the pump's check of the song's audio against the MIDI clock
 void AudFollowMidiClock();

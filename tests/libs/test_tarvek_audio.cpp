@@ -51,7 +51,7 @@ struct Hooks {
     static void SET(BOOL bLoad, BOOL bName)
     {
         SEQAUDIOHOOKS h = { FakeClone, FakeDestroy, FakeDuration, FakeGetLevel, FakeSetLevel, FakeRate,
-                            FakeSave, bLoad ? FakeLoad : NULL, bName ? FakeName : NULL, FakeCreate, NULL, NULL, NULL, NULL, NULL };
+                            FakeSave, bLoad ? FakeLoad : NULL, bName ? FakeName : NULL, FakeCreate, NULL, NULL, NULL, NULL, NULL, NULL };
         SEQSETAUDIOHOOKS(&h);
     }
 };
