@@ -55,10 +55,11 @@ struct MIDILOAD {
         }
         return FALSE;
     }
-    LONG Scale(unsigned long long t) const
+    // -1 past lMax
+    LONG Scale(unsigned long long t, LONG lMax = SEQ_MAXTIME) const
     {
         unsigned long long v = nPpq == nPpqFile ? t : (t * nPpq + nPpqFile / 2) / nPpqFile;
-        return v > (unsigned long long)SEQ_MAXTIME ? -1 : (LONG)v;
+        return v > (unsigned long long)lMax ? -1 : (LONG)v;
     }
 };
 
@@ -157,6 +158,10 @@ struct MIDIIN {
 
 enum { TV_ENDOFTRACK = -1000 };
 
+// A note may start as late as any event and last its longest: its note-off (and
+// the end of its track) may come that much after the latest event time.
+enum { TV_MAXNOTEEND = SEQ_MAXTIME + 0xFFFF };
+
 // What a track chunk gathers besides its channel messages.
 struct TRACKLOAD {
     CEventBlock aEvents;
@@ -172,6 +177,7 @@ struct TRACKLOAD {
 static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD& k)
 {
     CSEQ* s = m.pSeq;
+    if (b != 0xFF && t > SEQ_MAXTIME) return SEQRES_READERROR;
     if (b == 0xFF) {
         int nType = in.Byte();
         long lcb = nType < 0 ? -1 : in.Vlq();
@@ -179,6 +185,7 @@ static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD&
         if (!p) return SEQRES_READERROR;
         DWORD cb = (DWORD)lcb;
         if (nType == 0x2F) return TV_ENDOFTRACK;
+        if (t > SEQ_MAXTIME) return SEQRES_READERROR;
         switch (nType) {
         case 0x01: case 0x05: {
             CEVENT e(nType == 0x01 ? EVK_TEXT : EVK_LYRIC);
@@ -284,8 +291,9 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             long dt = in.Vlq();
             if (dt < 0) return SEQRES_READERROR;
             T += (unsigned long)dt;
-            LONG t = m.Scale(T);
-            if (t < 0) return SEQRES_READERROR;        // past 24 bits: refused, not wrapped
+            // past 24 bits only a note's end; further on refused, not wrapped
+            LONG t = m.Scale(T, TV_MAXNOTEEND);
+            if (t < 0) return SEQRES_READERROR;
             int nb = in.Byte();
             if (nb < 0) return SEQRES_READERROR;
             unsigned b = (unsigned)nb;
@@ -326,6 +334,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                 }
                 continue;               // an unpaired note-off is dropped
             }
+            if (t > SEQ_MAXTIME) return SEQRES_READERROR;
             if (aEvents.size() >= (size_t)TV_MAXSTREAMEVENTS) return SEQRES_READERROR;
             int i = (int)aEvents.size();
             CEVENT* pe = aEvents.Add();
@@ -381,7 +390,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             }
         }
         // notes still sounding end with the track
-        LONG tEnd = m.Scale(T);
+        LONG tEnd = m.Scale(T, TV_MAXNOTEEND);
         if (tEnd < 0) return SEQRES_READERROR;
         m.lEnd = std::max(m.lEnd, tEnd);
         if (!aEvents.empty()) m.lLastEnd = std::max(m.lLastEnd, aEvents.back().GETTIME());
@@ -525,7 +534,7 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     }
     // an end of track past the last event keeps the song that long
     s->m_lLengthMark = 0;
-    if (m.lEnd > m.lLastEnd) s->m_lLengthMark = m.lEnd;
+    if (m.lEnd > m.lLastEnd) s->m_lLengthMark = std::min<LONG>(m.lEnd, SEQ_MAXTIME);
     s->m_nFileFormat = nFormat == 0 ? SEQFMT_MIDI0 : SEQFMT_MIDI1;
     if (m.bDropped) m.dwChanges |= SEQLOADCHANGE_TRACKSDROPPED;
     s->m_dwLoadChanges = m.dwChanges;

@@ -378,6 +378,51 @@ TEST(TarvekSmf, BadFilesAreRefused)
     CSEQ::DESTROY(keep);
 }
 
+// A note may start at the last tick and last its longest: its note-off lies past
+// 24 bits, and the file reopens with the note whole; nothing else may lie there.
+TEST(TarvekSmf, ANoteEndingPast24BitsReopens)
+{
+    static const struct { LONG t; int nDur; } s_a[] = {
+        {SEQ_MAXTIME - 0xFFFF, 0xFFFF},     // ends on the last tick
+        {SEQ_MAXTIME - 10, 100},
+        {SEQ_MAXTIME, 0xFFFF},
+    };
+    for (const auto& c : s_a)
+        for (int nFormat : {SEQFMT_MIDI0, SEQFMT_MIDI1}) {
+            SCOPED_TRACE(testing::Message() << c.t << "+" << c.nDur << " format " << nFormat);
+            CSEQ* s = CSEQ::CREATE();
+            CTRACK* t = CTRACK::CREATE(s, 0);
+            CSTREAM::CREATE(t)->APPEND(MakeEvent(0x90, c.t, 60, 100, c.nDur));
+            int res = 0;
+            Bytes ab = SaveSong(s, nFormat, &res);
+            ASSERT_EQ(res, SEQRES_SUCCESS);
+            CSEQ* u = CSEQ::CREATE();
+            ASSERT_EQ(LoadSong(u, ab), SEQRES_SUCCESS);
+            std::vector<std::string> ev = Track0Events(u);
+            char sz[64];
+            snprintf(sz, sizeof sz, "90@%ld 60 100 %d", (long)c.t, c.nDur);
+            ASSERT_EQ(ev.size(), 1u);
+            EXPECT_EQ(ev[0], sz);
+            EXPECT_EQ(u->m_lLengthMark, 0);
+            EXPECT_EQ(SaveSong(u, nFormat), ab);
+            CSEQ::DESTROY(u);
+            CSEQ::DESTROY(s);
+        }
+    // past 24 bits a file may hold only note-offs and the end of the track
+    static const struct { const char* pszCase; Bytes trk; int res; } s_aFiles[] = {
+        {"a note-off past 24 bits", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0x80, 60, 0}, SEQRES_SUCCESS},
+        {"a note-on past 24 bits", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0x90, 61, 1}, SEQRES_READERROR},
+        {"a text past 24 bits", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0xFF, 0x01, 0x01, 'a'}, SEQRES_READERROR},
+        {"a sysex past 24 bits", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0xF0, 0x01, 0xF7}, SEQRES_READERROR},
+        {"a note-off past the longest note", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x84, 0x80, 0x00, 0x80, 60, 0}, SEQRES_READERROR},
+    };
+    for (const auto& c : s_aFiles) {
+        CSEQ* s = CSEQ::CREATE();
+        EXPECT_EQ(LoadSong(s, Smf(0, 96, {Trk(c.trk)})), c.res) << c.pszCase;
+        CSEQ::DESTROY(s);
+    }
+}
+
 TEST(TarvekSmf, TracksPastTheLastNumberAreDroppedWithAWarning)
 {
     std::vector<Bytes> tracks;
