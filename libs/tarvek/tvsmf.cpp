@@ -32,6 +32,8 @@ struct MIDILOAD {
     int nChunk = 0;
     DWORD dwChanges = 0;                // SEQLOADCHANGE_ flags
     BOOL bFormat2 = FALSE;
+    // format 0: the first name is the song's title, the next the track's
+    BOOL bFormat0 = FALSE, bTitleRead = FALSE;
     unsigned long long tPattern = 0;    // format 2: file time where the next pattern starts
     BOOL bCopyright = FALSE;
     LONG lEnd = 0;                      // the latest end of track
@@ -204,7 +206,14 @@ static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD&
             if (!s->m_astrInfo[SEQINFO_COPYRIGHT].SETTEXT(k.strText.c_str())) return SEQRES_NOMEMORY;
             break;
         case 0x03:
-            if (!k.bHasName) { AssignText(&k.strName, p, cb); k.bHasName = TRUE; }
+            if (m.bFormat0 && !m.bTitleRead) {
+                m.bTitleRead = TRUE;
+                AssignText(&k.strText, p, cb);
+                if (!s->m_astrInfo[SEQINFO_TITLE].SETTEXT(k.strText.c_str())) return SEQRES_NOMEMORY;
+            } else if (!k.bHasName) {
+                AssignText(&k.strName, p, cb);
+                k.bHasName = TRUE;
+            }
             break;
         case 0x06: {
             std::string strMarker;
@@ -415,7 +424,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     m.tPattern = T;
     // a conductor chunk (only map changes) names the song instead of a track
     if (!k.bContent && !k.bHasChannel && !k.bHasPort) {
-        if (k.bHasName && m.nChunk == 1 && !s->m_astrInfo[SEQINFO_TITLE].SETTEXT(k.strName.c_str()))
+        if (k.bHasName && m.nChunk == 1 && !m.bFormat0 && !s->m_astrInfo[SEQINFO_TITLE].SETTEXT(k.strName.c_str()))
             return SEQRES_NOMEMORY;
         if (!k.bHasName || m.nChunk == 1) return SEQRES_SUCCESS;
     }
@@ -505,6 +514,7 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     m.nPpq = std::max<DWORD>(TV_MINPPQ, std::min<DWORD>(TV_MAXPPQ, nDivision));
     if (m.nPpq != m.nPpqFile) m.dwChanges |= SEQLOADCHANGE_TIMEBASE;
     m.bFormat2 = nFormat == 2;
+    m.bFormat0 = nFormat == 0;
     if (m.bFormat2) m.dwChanges |= SEQLOADCHANGE_FORMAT2;
     s->m_nTimebase = (WORD)m.nPpq;
     s->m_pTempoMap->RECALC(0);
@@ -648,12 +658,22 @@ static void MetaTo(SINK& sink, std::vector<BYTE>& ab, LONG t, int nType, const v
     sink.Msg(t, ab.data(), (DWORD)ab.size());
 }
 
-// The tempo, meter, key and marker metas, in time order.
-static void ConductorMessages(const CSEQ* s, MIDISAVE& ms)
+// A track of the song has a name.
+static BOOL AnyTrackNamed(const CSEQ* s)
+{
+    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++)
+        if (*s->m_tracks[i]->m_strName.GETTEXT()) return TRUE;
+    return FALSE;
+}
+
+// The tempo, meter, key and marker metas, in time order. In format 0 (bMerged)
+// the first name in the file is the title and the next the track's: an empty
+// title goes first when a track has a name, so the track keeps its own.
+static void ConductorMessages(const CSEQ* s, MIDISAVE& ms, BOOL bMerged)
 {
     std::vector<BYTE> ab;
     LPCSTR psz = s->m_astrInfo[SEQINFO_TITLE].GETTEXT();
-    if (*psz) MetaTo(ms, ab, 0, 0x03, psz, strlen(psz));
+    if (*psz || (bMerged && AnyTrackNamed(s))) MetaTo(ms, ab, 0, 0x03, psz, strlen(psz));
     psz = s->m_astrInfo[SEQINFO_COPYRIGHT].GETTEXT();
     if (*psz) MetaTo(ms, ab, 0, 0x02, psz, strlen(psz));
     const CTEMPOMAP* tm = s->m_pTempoMap;
@@ -869,7 +889,7 @@ static void WriteMerged(const CSEQ* s, CMIDIOUT& out)
     cursors.reserve(nTracks);
     std::vector<MIDISOURCE> src(nTracks + 1);
     src[0].pCursor = NULL;
-    ConductorMessages(s, src[0].ms);
+    ConductorMessages(s, src[0].ms, TRUE);
     for (int n = 0; n < nTracks; n++) {
         cursors.emplace_back(s->m_tracks[n], TRUE);
         src[n + 1].pCursor = &cursors.back();
@@ -947,7 +967,7 @@ int TvSaveMidi(const CSEQ* s, CTvWriter* pw, int nMidiFormat)
         } else {
             {
                 MIDISAVE ms;
-                ConductorMessages(s, ms);
+                ConductorMessages(s, ms, FALSE);
                 out.Begin();
                 for (const auto& m : ms.list) out.Msg(m.t, ms.Bytes(m), m.cb);
                 out.End(s->m_lLengthMark);

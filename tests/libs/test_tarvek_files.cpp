@@ -535,6 +535,46 @@ TEST(TarvekSmf, RoundTripBothFormats)
     CSEQ::DESTROY(s);
 }
 
+// Format 0 keeps the song's title and the track's name apart: the title is the
+// file's first name, the track's the next; a file of one name has only a title.
+TEST(TarvekSmf, FormatZeroKeepsTheTitleAndTheTrackName)
+{
+    static const struct { const char* pszTitle; std::vector<const char*> names; const char* pszTrack; } s_a[] = {
+        {"Tune", {"Piano"}, "Piano"},
+        {"", {"Piano"}, "Piano"},
+        {"Tune", {""}, ""},
+        {"Tune", {"Piano", "Bass"}, "Piano"},       // the merged track: the first track's
+        {"Tune", {"", "Bass"}, "Bass"},
+    };
+    for (const auto& c : s_a) {
+        SCOPED_TRACE(testing::Message() << c.pszTitle << "/" << c.names[0]);
+        CSEQ* s = CSEQ::CREATE();
+        s->SETINFO(SEQINFO_TITLE, c.pszTitle);
+        for (size_t n = 0; n < c.names.size(); n++) {
+            CTRACK* t = CTRACK::CREATE(s, (int)n);
+            t->SETNAME(c.names[n]);
+            CSTREAM::CREATE(t)->APPEND(MakeEvent(0x90, 10 * (LONG)n, 60, 100, 5));
+        }
+        Bytes ab = SaveSong(s, SEQFMT_MIDI0);
+        CSEQ* u = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(u, ab), SEQRES_SUCCESS);
+        EXPECT_STREQ(u->GETINFO(SEQINFO_TITLE), c.pszTitle);
+        ASSERT_EQ(u->m_tracks.GETCOUNT(), 1);
+        EXPECT_STREQ(u->m_tracks[0]->m_strName.GETTEXT(), c.pszTrack);
+        EXPECT_EQ(SaveSong(u, SEQFMT_MIDI0), SaveSong(u, SEQFMT_MIDI0));
+        CSEQ::DESTROY(u);
+        CSEQ::DESTROY(s);
+    }
+    // a file from elsewhere with one name: the song's title, the track unnamed
+    Bytes trk = {0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g', 0x00, 0x90, 60, 1, 0x01, 0x80, 60, 0};
+    CSEQ* s = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(s, Smf(0, 96, {Trk(trk)})), SEQRES_SUCCESS);
+    EXPECT_STREQ(s->GETINFO(SEQINFO_TITLE), "Song");
+    ASSERT_EQ(s->m_tracks.GETCOUNT(), 1);
+    EXPECT_STREQ(s->m_tracks[0]->m_strName.GETTEXT(), "");
+    CSEQ::DESTROY(s);
+}
+
 // Clips of a track overlap in time, some at the same times, their notes on many
 // channels; every key is used by one clip only and never overlaps itself.
 static CSEQ* BuildOverlappingClipsSong()
