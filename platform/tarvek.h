@@ -30,7 +30,8 @@ enum {
     SEQRES_WRITEERROR = 5,      // SAVE: the medium refused data
     SEQRES_MISSINGAUDIO = 6,    // LOAD: loaded, some external audio is missing
     SEQRES_PARTIAL = 7,         // LOAD: loaded, some content could not be expanded
-    SEQRES_SUCCESS = 8
+    SEQRES_SUCCESS = 8,
+    SEQRES_TOOLARGE = 9         // SAVE: part of the song does not fit the file's format; nothing written
 };
 
 // What a load of a MIDI file had to change to fit the song (CSEQ::GETLOADCHANGES).

@@ -111,6 +111,7 @@ std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, 
 bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
 std::vector<int16_t> AudResample(const std::vector<int16_t>& s, LONG lFrom, LONG lTo);
 bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb);
+LONG AudPeekWaveRate(const std::string& strPath);
 // writes through a temporary file renamed into place; false with the error set
 bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb);
 
