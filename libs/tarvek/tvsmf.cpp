@@ -615,7 +615,13 @@ public:
             m_nStatus = 0;
         }
         if (m_n + cb > m_ab.size()) { Flush(); m_pw->Bytes(p, cb); return; }
-        memcpy(&m_ab[m_n], p, cb);
+        // a channel message's few bytes by hand: a library call costs more than they
+        BYTE* q = &m_ab[m_n];
+        if (cb <= 3) {
+            for (DWORD k = 0; k < cb; k++) q[k] = p[k];
+        } else {
+            memcpy(q, p, cb);
+        }
         m_n += cb;
     }
     // the end of the track, no earlier than tEnd
@@ -864,8 +870,11 @@ private:
 };
 
 // Format 0: one source per track plus the conductor, each holding the messages of
-// its current step; equal times go in source order, as the chunks were appended.
+// its next steps; equal times go in source order, as the chunks were appended.
+// A track is stepped a batch at a time: one clip read on its own stays in the
+// cache, where the steps of sixteen clips taken in turn miss it.
 struct MIDISOURCE {
+    enum { BATCH = 256 };
     CTRACKCURSOR* pCursor;          // NULL for the conductor
     MIDISAVE ms;
     size_t i = 0;
@@ -875,9 +884,8 @@ struct MIDISOURCE {
         if (!pCursor) return FALSE;
         ms.Clear();
         i = 0;
-        while (ms.list.empty())
-            if (!pCursor->Step(ms)) return FALSE;
-        return TRUE;
+        while (ms.list.size() < BATCH && pCursor->Step(ms)) {}
+        return !ms.list.empty();
     }
     LONG T() const { return ms.list[i].t; }
 };
@@ -895,46 +903,61 @@ static void WriteMerged(const CSEQ* s, CMIDIOUT& out)
         src[n + 1].pCursor = &cursors.back();
         cursors.back().Head(src[n + 1].ms);
     }
-    // the heap holds (time, source) keys; the source just written stays out of it
-    // while its next message still comes first
-    auto key = [&src](int n) {
+    // The tracks go through a loser tree over their (time, source) keys, a spent
+    // track's key the largest: a message written costs one replay from its
+    // track's leaf to the root, one compare a level (a binary heap's sift costs
+    // two, and with many tracks on the same beats they are mostly guessed wrong).
+    // The conductor's few messages are merged in beside the tree.
+    const unsigned long long DONE = ~0ULL;
+    auto key = [&src](size_t n) {
         return ((unsigned long long)((long long)src[n].T() + 0x80000000LL) << 32) | (unsigned)n;
     };
-    // a binary min-heap of the keys; the source written goes back in by one sift
-    std::vector<unsigned long long> heap;
-    heap.reserve(nTracks + 1);
-    auto siftDown = [&heap](size_t i) {
-        const size_t c = heap.size();
-        unsigned long long k = heap[i];
-        for (;;) {
-            size_t l = 2 * i + 1;
-            if (l >= c) break;
-            size_t m = l + 1 < c && heap[l + 1] < heap[l] ? l + 1 : l;
-            if (heap[m] >= k) break;
-            heap[i] = heap[m];
-            i = m;
-        }
-        heap[i] = k;
+    auto first = [&](size_t n) {
+        MIDISOURCE& x = src[n];
+        if (x.ms.list.empty()) { x.i = (size_t)-1; if (!x.Next()) return DONE; }
+        return key(n);
     };
-    for (int n = 0; n <= nTracks; n++) {
-        MIDISOURCE& x = src[n];
-        if (x.ms.list.empty()) { x.i = (size_t)-1; if (!x.Next()) continue; }
-        heap.push_back(key(n));
+    size_t nLeaves = 1;                 // leaf k is source k + 1
+    while (nLeaves < (size_t)nTracks) nLeaves *= 2;
+    std::vector<unsigned long long> keys(nLeaves, DONE);
+    for (int n = 0; n < nTracks; n++) keys[n] = first(n + 1);
+    std::vector<unsigned> losers(nLeaves), winners(2 * nLeaves);
+    for (size_t n = 0; n < nLeaves; n++) winners[nLeaves + n] = (unsigned)n;
+    for (size_t k = nLeaves - 1; k >= 1; k--) {
+        unsigned a = winners[2 * k], b = winners[2 * k + 1];
+        BOOL bA = keys[a] < keys[b];
+        winners[k] = bA ? a : b;
+        losers[k] = bA ? b : a;
     }
-    for (size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
-    while (!heap.empty()) {
-        int n = (int)(heap[0] & 0xFFFFFFFF);
-        MIDISOURCE& x = src[n];
-        const MIDIMSG& m = x.ms.list[x.i];
-        out.Msg(m.t, x.ms.Bytes(m), m.cb);
-        if (x.Next()) {
-            heap[0] = key(n);               // its next message, in its place
-        } else {
-            heap[0] = heap.back();
-            heap.pop_back();
-            if (heap.empty()) break;
+    unsigned w = winners[1];
+    unsigned long long kc = first(0);
+    for (;;) {
+        unsigned long long kw = keys[w];
+        for (MIDISOURCE& c = src[0]; kc < kw;) {
+            const MIDIMSG& m = c.ms.list[c.i];
+            out.Msg(m.t, c.ms.Bytes(m), m.cb);
+            kc = c.Next() ? key(0) : DONE;
         }
-        siftDown(0);
+        if (kw == DONE) break;
+        // the winner's messages at its time all come before any other track's
+        MIDISOURCE& x = src[w + 1];
+        LONG t = x.T();
+        BOOL bMore;
+        do {
+            const MIDIMSG& m = x.ms.list[x.i];
+            out.Msg(m.t, x.ms.Bytes(m), m.cb);
+            bMore = x.Next();
+        } while (bMore && x.T() == t);
+        kw = bMore ? key(w + 1) : DONE;
+        keys[w] = kw;
+        for (size_t k = (nLeaves + w) / 2; k >= 1; k /= 2) {
+            unsigned l = losers[k];
+            unsigned long long kl = keys[l];
+            BOOL bSwap = kl < kw;
+            losers[k] = bSwap ? w : l;
+            w = bSwap ? l : w;
+            kw = bSwap ? kl : kw;
+        }
     }
 }
 
