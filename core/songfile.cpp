@@ -1,6 +1,7 @@
 #include "core/songfile.h"
 #include <string.h>
 #include "tarvek.h"
+#include "orvaud.h"
 #include "resource.h"
 #include "core/songfilename.h"
 #include "shell/dialogs/dlgfield.h"
@@ -168,9 +169,24 @@ std::string LoadChangesText(DWORD dwChanges)
     return s;
 }
 
+// Audio recorded at another rate than the engine's plays at the wrong pitch:
+// the user hears of it once the song is in.
+static void ReportOtherAudioRate()
+{
+    LONG lRate = AUDTAKEOTHERRATE();
+    char szFormat[256], szText[320];
+    if (!lRate || !LoadString(GetModuleHandle(NULL), IDS_AUDIO_OTHER_RATE, szFormat, sizeof szFormat))
+        return;
+    wsprintf(szText, szFormat, lRate, CAUDTRANSPORT::GETSAMPLERATE(), lRate);
+    ErrorMsg(szText);
+}
+
 // The loads that succeed with a warning: the warning is shown, the song kept.
 static int AcceptLoadWarnings(int nResult, const CSEQ* pSeq)
 {
+    if (nResult == SEQRES_SUCCESS || nResult == SEQRES_MISSINGAUDIO || nResult == SEQRES_PARTIAL)
+        ReportOtherAudioRate();
+    AUDTAKEOTHERRATE();     // a failed load's word goes with it
     if (nResult == SEQRES_MISSINGAUDIO) {
         ErrorMsgId(IDS_FILE_MISSING_AUDIO);
         return SEQRES_SUCCESS;
@@ -233,6 +249,7 @@ static BOOL LoadSongFile(LPSTR pszPath, BOOL bUntitled)
     CharLower(pszPath);
     BOOL bBundle = FALSE;
     CSEQ* pNew = CSEQ::CREATE();
+    AUDTAKEOTHERRATE();     // what earlier scans met is not this song's
     int nResult = pNew ? ReadSongFile(pNew, pszPath) : SEQRES_NOMEMORY;
     if (nResult == SEQRES_NOTASONG && LoadBundle(pNew, pszPath)) {
         nResult = SEQRES_SUCCESS;
@@ -383,6 +400,7 @@ BOOL MergeFileToClipboard(LPCSTR pszPath)
         return FALSE;
     }
     CSEQ* pClip = ClipboardSong.pSeq;
+    AUDTAKEOTHERRATE();
     int nResult = ReadSongFile(pClip, szPath);
     if (nResult == SEQRES_NOTASONG && LoadBundle(pClip, szPath))
         nResult = SEQRES_SUCCESS;

@@ -208,6 +208,7 @@ UINT FileResultTextId(int nResult)
         { SEQRES_NOFILE,     IDS_FILE_CANNOT_OPEN },
         { SEQRES_READERROR,  IDS_FILE_CANNOT_READ },
         { SEQRES_WRITEERROR, IDS_FILE_CANNOT_WRITE },
+        { SEQRES_TOOLARGE,   IDS_FILE_TOO_LARGE },
     };
     for (const auto& t : s_aTexts)
         if (t.nResult == nResult)

@@ -417,6 +417,10 @@ int AUDINIT(HINSTANCE hExtension, const AUDEXTDEVICES* pDevices);
 void AUDTERM();
 // the sequencer engine's audio hooks over these events
 const SEQAUDIOHOOKS* AUDGETSEQHOOKS();
+// Audio a song load (or a bundle's preload) met that was recorded at a rate other
+// than the engine's: that rate, once (0: none since the last call). The samples
+// are not converted: at the engine's rate they would play at the wrong pitch.
+LONG AUDTAKEOTHERRATE();
 
 // Test seams: the wave folder; a memory sink for the output kept frame by frame
 // (the device then is the sink, paced by PUMPDATA); input samples in place of a

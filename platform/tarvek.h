@@ -30,7 +30,8 @@ enum {
     SEQRES_WRITEERROR = 5,      // SAVE: the medium refused data
     SEQRES_MISSINGAUDIO = 6,    // LOAD: loaded, some external audio is missing
     SEQRES_PARTIAL = 7,         // LOAD: loaded, some content could not be expanded
-    SEQRES_SUCCESS = 8
+    SEQRES_SUCCESS = 8,
+    SEQRES_TOOLARGE = 9         // SAVE: part of the song does not fit the file's format; nothing written
 };
 
 // What a load of a MIDI file had to change to fit the song (CSEQ::GETLOADCHANGES).
@@ -188,6 +189,9 @@ struct SEQAUDIOHOOKS {
     // while the song's audio plays: TRUE and the sample heard now (the clock of
     // a song whose clock source is audio)
     BOOL (*pfnAudioClock)(LONG* plSample);
+    // while the song's audio plays: it loops from sample lFrom to lTo, as the
+    // MIDI does (lTo <= lFrom: no loop); sent after pfnPlayStart and at each rebuild
+    void (*pfnPlayLoop)(LONG lFrom, LONG lTo);
 };
 void SEQSETAUDIOHOOKS(const SEQAUDIOHOOKS* pHooks);
 LONG SEQGETSAMPLERATE();                            // 44100 without a hook
@@ -205,6 +209,8 @@ public:
     virtual void ONEVENTSINSERTED(CSTREAM* pStream, int i, int n) = 0;
     virtual void ONEVENTSREMOVED(CSTREAM* pStream, int i, int n) = 0;
     virtual void ONEVENTSEXCHANGED(CSTREAM* pStream, int a, int b) = 0;
+    // an event replaced in place (SETAT): same index, new content
+    virtual void ONEVENTCHANGED(CSTREAM* pStream, int i) { (void)pStream; (void)i; }
 };
 
 // ---------------------------------------------------------------------------
@@ -270,6 +276,7 @@ private:
     void NotifyInserted(int i, int n);
     void NotifyRemoved(int i, int n);
     void NotifyExchanged(int a, int b);
+    void NotifyChanged(int i);
     CEVENT* m_pEvents;
     int m_nCount;
     int m_nAlloc;

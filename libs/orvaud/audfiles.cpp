@@ -230,6 +230,16 @@ static DWORD SaveEvent(const CAUDEVENT* p, BYTE* pb, DWORD cb)
     return (DWORD)v.size();
 }
 
+// the rate of audio loaded that is not the engine's, until the program asks
+static std::atomic<LONG> s_lOtherRate{ 0 };
+
+static void NoteRate(LONG lRate)
+{
+    if (lRate > 0 && lRate != CAUDTRANSPORT::GETSAMPLERATE()) s_lOtherRate = lRate;
+}
+
+LONG AUDTAKEOTHERRATE() { return s_lOtherRate.exchange(0); }
+
 static CAUDEVENT* LoadEvent(const BYTE* pb, DWORD cb, BOOL* pbMissing)
 {
     if (pbMissing) *pbMissing = FALSE;
@@ -263,6 +273,7 @@ static CAUDEVENT* LoadEvent(const BYTE* pb, DWORD cb, BOOL* pbMissing)
     std::vector<AUDPIECE> v;
     int64_t nTotal = 0;
     std::string strDir = AudWaveDir();
+    std::map<std::string, AUDBLOCK*> named;
     for (DWORD i = 0; bOk && i < nPieces; i++) {
         q = take(1);
         LONG lLen = (LONG)get32();
@@ -277,16 +288,24 @@ static CAUDEVENT* LoadEvent(const BYTE* pb, DWORD cb, BOOL* pbMissing)
         const BYTE* pName = take(n);
         if (!bOk || lOff < 0 || !n) { bOk = false; break; }
         std::string strName((const char*)pName, n);
-        if (strName.find_first_of("\\/:") != std::string::npos || strName == "." || strName == "..") { bOk = false; break; }
-        auto it = s_preload.find(AudLower(strName));
+        // an edited event names few blocks in many pieces: each is looked for once
         AUDBLOCK* b;
-        if (it != s_preload.end()) {
-            b = it->second;
+        auto seen = named.find(strName);
+        if (seen != named.end()) {
+            b = seen->second;
         } else {
-            std::error_code ec;
-            std::string strPath = strDir + strName;
-            if (strDir.empty() || !fs::is_regular_file(strPath, ec)) bMissing = true;
-            b = AudBlockRef(strPath.c_str(), 0);
+            if (strName.find_first_of("\\/:") != std::string::npos || strName == "." || strName == "..") { bOk = false; break; }
+            auto it = s_preload.find(AudLower(strName));
+            if (it != s_preload.end()) {
+                b = it->second;
+            } else {
+                std::error_code ec;
+                std::string strPath = strDir + strName;
+                if (strDir.empty() || !fs::is_regular_file(strPath, ec)) bMissing = true;
+                else NoteRate(AudPeekWaveRate(strPath));
+                b = AudBlockRef(strPath.c_str(), 0);
+            }
+            named.emplace(strName, b);
         }
         AudBlockAddRef(b);
         if ((int64_t)lOff + lLen > b->nLen) {
@@ -357,6 +376,7 @@ const SEQAUDIOHOOKS* AUDGETSEQHOOKS()
         x.pfnSyncStart = HookSyncStart;
         x.pfnPlayStart = AudSongPlayStart;
         x.pfnPlayStop = AudSongPlayStop;
+        x.pfnPlayLoop = AudSongPlayLoop;
         x.pfnAudioClock = AudSongClock;
         return x;
     }();
@@ -626,6 +646,7 @@ bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string
     }
     AUDWAVEIN w;
     if (!AudParseWave(pb + pos, formEnd - pos, &w)) return false;
+    NoteRate(w.lRate);
     if (w.nChannels != 1) {
         AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
         return false;

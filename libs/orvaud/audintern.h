@@ -111,6 +111,7 @@ std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, 
 bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
 std::vector<int16_t> AudResample(const std::vector<int16_t>& s, LONG lFrom, LONG lTo);
 bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb);
+LONG AudPeekWaveRate(const std::string& strPath);
 // writes through a temporary file renamed into place; false with the error set
 bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb);
 
@@ -146,6 +147,7 @@ void AudRender(int16_t* pFrames, LONG n);
 struct SEQAUDIOPLAY;
 void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample, BOOL (*pfnMidiSeconds)(double*));
 void AudSongPlayStop();
+void AudSongPlayLoop(LONG lFrom, LONG lTo);
 BOOL AudSongClock(LONG* plSample);
 // the device threads' and the pump's check of the song's audio against the MIDI clock
 void AudFollowMidiClock();

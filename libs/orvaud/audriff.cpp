@@ -210,6 +210,24 @@ std::vector<int16_t> AudResample(const std::vector<int16_t>& s, LONG lFrom, LONG
     return out;
 }
 
+// the rate in a wave file's format chunk, from its first bytes only; 0 when none is found
+LONG AudPeekWaveRate(const std::string& strPath)
+{
+    FILE* f = fopen(strPath.c_str(), "rb");
+    if (!f) return 0;
+    BYTE ab[4096];
+    size_t cb = fread(ab, 1, sizeof ab, f);
+    fclose(f);
+    if (cb < 12 || memcmp(ab, "RIFF", 4) || memcmp(ab + 8, "WAVE", 4)) return 0;
+    for (size_t pos = 12; pos + 8 <= cb;) {
+        DWORD cbChunk = U32(ab + pos + 4);
+        if (!memcmp(ab + pos, "fmt ", 4)) return cbChunk >= 16 && pos + 16 <= cb ? (LONG)U32(ab + pos + 12) : 0;
+        if (cbChunk > cb) return 0;
+        pos += 8 + (size_t)cbChunk + (cbChunk & 1);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb)
 {

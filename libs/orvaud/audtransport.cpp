@@ -26,6 +26,8 @@ struct TRANSPORT {
     CINTTOAUDTRACKPTRDICT* pTracks = NULL;
     bool bPlaying = false, bRecording = false, bScrub = false, bAutoPunch = false;
     LONG lPos = 0;                  // the next sample to play
+    // the song's loop: the timeline goes from lLoopTo back to lLoopFrom (none when not after it)
+    LONG lLoopFrom = 0, lLoopTo = 0;
     LONG lScrubHead = 0;
     LONG lRecordStart = 0;
     // the null device: the clock at the last position update
@@ -62,6 +64,15 @@ TRANSPORT& T()
 const double DRIFT_SLOW_MS = 10, DRIFT_SEEK_MS = 200;
 const LONG FIX_FRAMES = 1000;
 
+bool Looping(const TRANSPORT& t) { return t.lLoopTo > t.lLoopFrom; }
+
+// a place on the timeline, a loop's passes folded back into the loop
+int64_t Fold(const TRANSPORT& t, int64_t l)
+{
+    if (!Looping(t) || l < t.lLoopTo) return l;
+    return t.lLoopFrom + (l - t.lLoopTo) % (t.lLoopTo - t.lLoopFrom);
+}
+
 // the timeline moves on by n frames played, with the drift correction's share
 void Played(LONG n)
 {
@@ -74,7 +85,7 @@ void Played(LONG n)
         l += (int64_t)k * t.nFix;
         if (t.bHw) t.lHwFix += k * t.nFix;
     }
-    t.lPos = (LONG)std::max<int64_t>(0, std::min<int64_t>(0x7FFFFFFF, l));
+    t.lPos = (LONG)std::max<int64_t>(0, std::min<int64_t>(0x7FFFFFFF, Fold(t, l)));
 }
 
 // mixes n frames of the tracks from lFrom into stereo int16
@@ -94,6 +105,20 @@ void Mix(LONG lFrom, LONG n, int16_t* pOut)
     for (LONG i = 0; i < n; i++) {
         pOut[2 * i] = AudSat(l[i]);
         pOut[2 * i + 1] = AudSat(r[i]);
+    }
+}
+
+// n frames of the timeline from lFrom: at the loop's end the next frame is its start's
+void MixTimeline(LONG lFrom, LONG n, int16_t* pOut)
+{
+    TRANSPORT& t = T();
+    lFrom = (LONG)Fold(t, lFrom);
+    while (n > 0) {
+        LONG k = Looping(t) && lFrom < t.lLoopTo ? std::min<LONG>(n, t.lLoopTo - lFrom) : n;
+        Mix(lFrom, k, pOut);
+        pOut += 2 * (size_t)k;
+        n -= k;
+        lFrom = (LONG)Fold(t, (int64_t)lFrom + k);
     }
 }
 
@@ -159,7 +184,7 @@ void Play(LONG n)
         size_t at = t.captured.size();
         t.captured.resize(at + (size_t)n * 2);
         if (t.bScrub) Scrub(n, t.captured.data() + at);
-        else Mix(t.lPos, n, t.captured.data() + at);
+        else MixTimeline(t.lPos, n, t.captured.data() + at);
     }
     if (!t.bScrub) Played(n);
 }
@@ -195,7 +220,7 @@ void HwUpdate()
         t.bHw = g_pAudHw->pfnStart();
     } else if (!bWant && t.bHw) {
         // the position is what was heard, not what was queued
-        t.lPos = t.lHwStart + g_pAudHw->pfnPlayed() + t.lHwFix;
+        t.lPos = (LONG)Fold(t, (int64_t)t.lHwStart + g_pAudHw->pfnPlayed() + t.lHwFix);
         g_pAudHw->pfnStop();
         t.bHw = false;
     }
@@ -229,7 +254,7 @@ void AudRender(int16_t* p, LONG n)
     std::lock_guard<std::recursive_mutex> g(AudLock());
     TRANSPORT& t = T();
     if (t.bScrub) Scrub(n, p);
-    else Mix(t.lPos, n, p);
+    else MixTimeline(t.lPos, n, p);
     if (!t.bScrub) Played(n);
 }
 
@@ -244,10 +269,13 @@ static void FollowMidi(double dSec)
     if (!t.bPlaying || t.bScrub) return;
     LONG lRate = CAUDTRANSPORT::GETSAMPLERATE();
     double dWant = dSec * lRate;
-    double dDriftMs = (CAUDTRANSPORT::GETPOSITION() - dWant) * 1000.0 / lRate;
+    double dDrift = CAUDTRANSPORT::GETPOSITION() - dWant;
+    // in a loop the two clocks may stand either side of a wrap: the drift is the shorter way round
+    if (Looping(t)) dDrift = std::remainder(dDrift, (double)(t.lLoopTo - t.lLoopFrom));
+    double dDriftMs = dDrift * 1000.0 / lRate;
     if (std::fabs(dDriftMs) > DRIFT_SEEK_MS) {
         t.nFix = 0;
-        CAUDTRANSPORT::SETPOSITION((LONG)std::min(2147483647.0, std::floor(dWant + 0.5)));
+        CAUDTRANSPORT::SETPOSITION((LONG)Fold(t, (int64_t)std::min(2147483647.0, std::floor(dWant + 0.5))));
     } else if (std::fabs(dDriftMs) > DRIFT_SLOW_MS) {
         if (!t.nFix) t.nFixFrames = 0;
         t.nFix = dDriftMs > 0 ? -1 : 1;     // ahead: repeat samples; behind: drop them
@@ -317,7 +345,7 @@ LONG CAUDTRANSPORT::GETPOSITION()
     std::lock_guard<std::recursive_mutex> g(AudLock());
     TRANSPORT& t = T();
     if (t.bScrub) return t.lScrubHead;
-    if (t.bHw) return (LONG)std::min<int64_t>(0x7FFFFFFF, (int64_t)t.lHwStart + g_pAudHw->pfnPlayed() + t.lHwFix);
+    if (t.bHw) return (LONG)std::min<int64_t>(0x7FFFFFFF, Fold(t, (int64_t)t.lHwStart + g_pAudHw->pfnPlayed() + t.lHwFix));
     if (!t.bCapture) Advance();
     return t.lPos;
 }
@@ -511,6 +539,7 @@ void AudSongPlayStop()
     std::lock_guard<std::recursive_mutex> g(AudLock());
     s_bSongPlaying = false;
     T().nFix = 0;
+    T().lLoopFrom = T().lLoopTo = 0;
     if (!s_pSong) return;
     CAUDTRANSPORT::STOP();
     CAUDTRANSPORT::SETTRACKS(s_pSong->pSaved);
@@ -563,4 +592,16 @@ void AudSongPlayStart(const SEQAUDIOPLAY* p, int n, LONG lStartSample, BOOL (*pf
     T().nFix = 0;
     s_pfnMidiSeconds = pfnMidiSeconds;
     s_bSongPlaying = true;
+}
+
+// the song loops from lFrom to lTo (samples; lTo <= lFrom: it does not)
+void AudSongPlayLoop(LONG lFrom, LONG lTo)
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    TRANSPORT& t = T();
+    if (!s_pSong || lFrom < 0 || lTo <= lFrom) lFrom = lTo = 0;
+    if (t.lLoopFrom == lFrom && t.lLoopTo == lTo) return;
+    Advance();          // what was due played on the old loop
+    t.lLoopFrom = lFrom;
+    t.lLoopTo = lTo;
 }

@@ -14,6 +14,9 @@ struct TVPAYLOAD {
 };
 
 enum { TV_MAXHANDLE = 0xFFFFFF, TV_MAXTEXT = 0xFFFF, TV_MAXSYSX = SEQ_MAXSYSXLENGTH };
+// the most bytes an audio event's stored form may take in a work file (some
+// 2.6 million pieces); a larger one fails the save
+enum { TV_MAXAUDIOSAVE = 0x4000000 };
 
 BOOL TvKindHasPayload(int nKind);
 TVPAYLOAD* TvPayload(DWORD h);                  // NULL for 0 or a stale handle

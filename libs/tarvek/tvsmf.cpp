@@ -32,6 +32,8 @@ struct MIDILOAD {
     int nChunk = 0;
     DWORD dwChanges = 0;                // SEQLOADCHANGE_ flags
     BOOL bFormat2 = FALSE;
+    // format 0: the first name is the song's title, the next the track's
+    BOOL bFormat0 = FALSE, bTitleRead = FALSE;
     unsigned long long tPattern = 0;    // format 2: file time where the next pattern starts
     BOOL bCopyright = FALSE;
     LONG lEnd = 0;                      // the latest end of track
@@ -55,10 +57,11 @@ struct MIDILOAD {
         }
         return FALSE;
     }
-    LONG Scale(unsigned long long t) const
+    // -1 past lMax
+    LONG Scale(unsigned long long t, LONG lMax = SEQ_MAXTIME) const
     {
         unsigned long long v = nPpq == nPpqFile ? t : (t * nPpq + nPpqFile / 2) / nPpqFile;
-        return v > (unsigned long long)SEQ_MAXTIME ? -1 : (LONG)v;
+        return v > (unsigned long long)lMax ? -1 : (LONG)v;
     }
 };
 
@@ -157,6 +160,10 @@ struct MIDIIN {
 
 enum { TV_ENDOFTRACK = -1000 };
 
+// A note may start as late as any event and last its longest: its note-off (and
+// the end of its track) may come that much after the latest event time.
+enum { TV_MAXNOTEEND = SEQ_MAXTIME + 0xFFFF };
+
 // What a track chunk gathers besides its channel messages.
 struct TRACKLOAD {
     CEventBlock aEvents;
@@ -172,6 +179,7 @@ struct TRACKLOAD {
 static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD& k)
 {
     CSEQ* s = m.pSeq;
+    if (b != 0xFF && t > SEQ_MAXTIME) return SEQRES_READERROR;
     if (b == 0xFF) {
         int nType = in.Byte();
         long lcb = nType < 0 ? -1 : in.Vlq();
@@ -179,6 +187,7 @@ static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD&
         if (!p) return SEQRES_READERROR;
         DWORD cb = (DWORD)lcb;
         if (nType == 0x2F) return TV_ENDOFTRACK;
+        if (t > SEQ_MAXTIME) return SEQRES_READERROR;
         switch (nType) {
         case 0x01: case 0x05: {
             CEVENT e(nType == 0x01 ? EVK_TEXT : EVK_LYRIC);
@@ -197,7 +206,14 @@ static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD&
             if (!s->m_astrInfo[SEQINFO_COPYRIGHT].SETTEXT(k.strText.c_str())) return SEQRES_NOMEMORY;
             break;
         case 0x03:
-            if (!k.bHasName) { AssignText(&k.strName, p, cb); k.bHasName = TRUE; }
+            if (m.bFormat0 && !m.bTitleRead) {
+                m.bTitleRead = TRUE;
+                AssignText(&k.strText, p, cb);
+                if (!s->m_astrInfo[SEQINFO_TITLE].SETTEXT(k.strText.c_str())) return SEQRES_NOMEMORY;
+            } else if (!k.bHasName) {
+                AssignText(&k.strName, p, cb);
+                k.bHasName = TRUE;
+            }
             break;
         case 0x06: {
             std::string strMarker;
@@ -284,8 +300,9 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             long dt = in.Vlq();
             if (dt < 0) return SEQRES_READERROR;
             T += (unsigned long)dt;
-            LONG t = m.Scale(T);
-            if (t < 0) return SEQRES_READERROR;        // past 24 bits: refused, not wrapped
+            // past 24 bits only a note's end; further on refused, not wrapped
+            LONG t = m.Scale(T, TV_MAXNOTEEND);
+            if (t < 0) return SEQRES_READERROR;
             int nb = in.Byte();
             if (nb < 0) return SEQRES_READERROR;
             unsigned b = (unsigned)nb;
@@ -326,6 +343,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                 }
                 continue;               // an unpaired note-off is dropped
             }
+            if (t > SEQ_MAXTIME) return SEQRES_READERROR;
             if (aEvents.size() >= (size_t)TV_MAXSTREAMEVENTS) return SEQRES_READERROR;
             int i = (int)aEvents.size();
             CEVENT* pe = aEvents.Add();
@@ -381,7 +399,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
             }
         }
         // notes still sounding end with the track
-        LONG tEnd = m.Scale(T);
+        LONG tEnd = m.Scale(T, TV_MAXNOTEEND);
         if (tEnd < 0) return SEQRES_READERROR;
         m.lEnd = std::max(m.lEnd, tEnd);
         if (!aEvents.empty()) m.lLastEnd = std::max(m.lLastEnd, aEvents.back().GETTIME());
@@ -406,7 +424,7 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
     m.tPattern = T;
     // a conductor chunk (only map changes) names the song instead of a track
     if (!k.bContent && !k.bHasChannel && !k.bHasPort) {
-        if (k.bHasName && m.nChunk == 1 && !s->m_astrInfo[SEQINFO_TITLE].SETTEXT(k.strName.c_str()))
+        if (k.bHasName && m.nChunk == 1 && !m.bFormat0 && !s->m_astrInfo[SEQINFO_TITLE].SETTEXT(k.strName.c_str()))
             return SEQRES_NOMEMORY;
         if (!k.bHasName || m.nChunk == 1) return SEQRES_SUCCESS;
     }
@@ -496,6 +514,7 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     m.nPpq = std::max<DWORD>(TV_MINPPQ, std::min<DWORD>(TV_MAXPPQ, nDivision));
     if (m.nPpq != m.nPpqFile) m.dwChanges |= SEQLOADCHANGE_TIMEBASE;
     m.bFormat2 = nFormat == 2;
+    m.bFormat0 = nFormat == 0;
     if (m.bFormat2) m.dwChanges |= SEQLOADCHANGE_FORMAT2;
     s->m_nTimebase = (WORD)m.nPpq;
     s->m_pTempoMap->RECALC(0);
@@ -525,7 +544,7 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     }
     // an end of track past the last event keeps the song that long
     s->m_lLengthMark = 0;
-    if (m.lEnd > m.lLastEnd) s->m_lLengthMark = m.lEnd;
+    if (m.lEnd > m.lLastEnd) s->m_lLengthMark = std::min<LONG>(m.lEnd, SEQ_MAXTIME);
     s->m_nFileFormat = nFormat == 0 ? SEQFMT_MIDI0 : SEQFMT_MIDI1;
     if (m.bDropped) m.dwChanges |= SEQLOADCHANGE_TRACKSDROPPED;
     s->m_dwLoadChanges = m.dwChanges;
@@ -596,7 +615,13 @@ public:
             m_nStatus = 0;
         }
         if (m_n + cb > m_ab.size()) { Flush(); m_pw->Bytes(p, cb); return; }
-        memcpy(&m_ab[m_n], p, cb);
+        // a channel message's few bytes by hand: a library call costs more than they
+        BYTE* q = &m_ab[m_n];
+        if (cb <= 3) {
+            for (DWORD k = 0; k < cb; k++) q[k] = p[k];
+        } else {
+            memcpy(q, p, cb);
+        }
         m_n += cb;
     }
     // the end of the track, no earlier than tEnd
@@ -639,12 +664,22 @@ static void MetaTo(SINK& sink, std::vector<BYTE>& ab, LONG t, int nType, const v
     sink.Msg(t, ab.data(), (DWORD)ab.size());
 }
 
-// The tempo, meter, key and marker metas, in time order.
-static void ConductorMessages(const CSEQ* s, MIDISAVE& ms)
+// A track of the song has a name.
+static BOOL AnyTrackNamed(const CSEQ* s)
+{
+    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++)
+        if (*s->m_tracks[i]->m_strName.GETTEXT()) return TRUE;
+    return FALSE;
+}
+
+// The tempo, meter, key and marker metas, in time order. In format 0 (bMerged)
+// the first name in the file is the title and the next the track's: an empty
+// title goes first when a track has a name, so the track keeps its own.
+static void ConductorMessages(const CSEQ* s, MIDISAVE& ms, BOOL bMerged)
 {
     std::vector<BYTE> ab;
     LPCSTR psz = s->m_astrInfo[SEQINFO_TITLE].GETTEXT();
-    if (*psz) MetaTo(ms, ab, 0, 0x03, psz, strlen(psz));
+    if (*psz || (bMerged && AnyTrackNamed(s))) MetaTo(ms, ab, 0, 0x03, psz, strlen(psz));
     psz = s->m_astrInfo[SEQINFO_COPYRIGHT].GETTEXT();
     if (*psz) MetaTo(ms, ab, 0, 0x02, psz, strlen(psz));
     const CTEMPOMAP* tm = s->m_pTempoMap;
@@ -835,8 +870,11 @@ private:
 };
 
 // Format 0: one source per track plus the conductor, each holding the messages of
-// its current step; equal times go in source order, as the chunks were appended.
+// its next steps; equal times go in source order, as the chunks were appended.
+// A track is stepped a batch at a time: one clip read on its own stays in the
+// cache, where the steps of sixteen clips taken in turn miss it.
 struct MIDISOURCE {
+    enum { BATCH = 256 };
     CTRACKCURSOR* pCursor;          // NULL for the conductor
     MIDISAVE ms;
     size_t i = 0;
@@ -846,9 +884,8 @@ struct MIDISOURCE {
         if (!pCursor) return FALSE;
         ms.Clear();
         i = 0;
-        while (ms.list.empty())
-            if (!pCursor->Step(ms)) return FALSE;
-        return TRUE;
+        while (ms.list.size() < BATCH && pCursor->Step(ms)) {}
+        return !ms.list.empty();
     }
     LONG T() const { return ms.list[i].t; }
 };
@@ -860,52 +897,67 @@ static void WriteMerged(const CSEQ* s, CMIDIOUT& out)
     cursors.reserve(nTracks);
     std::vector<MIDISOURCE> src(nTracks + 1);
     src[0].pCursor = NULL;
-    ConductorMessages(s, src[0].ms);
+    ConductorMessages(s, src[0].ms, TRUE);
     for (int n = 0; n < nTracks; n++) {
         cursors.emplace_back(s->m_tracks[n], TRUE);
         src[n + 1].pCursor = &cursors.back();
         cursors.back().Head(src[n + 1].ms);
     }
-    // the heap holds (time, source) keys; the source just written stays out of it
-    // while its next message still comes first
-    auto key = [&src](int n) {
+    // The tracks go through a loser tree over their (time, source) keys, a spent
+    // track's key the largest: a message written costs one replay from its
+    // track's leaf to the root, one compare a level (a binary heap's sift costs
+    // two, and with many tracks on the same beats they are mostly guessed wrong).
+    // The conductor's few messages are merged in beside the tree.
+    const unsigned long long DONE = ~0ULL;
+    auto key = [&src](size_t n) {
         return ((unsigned long long)((long long)src[n].T() + 0x80000000LL) << 32) | (unsigned)n;
     };
-    // a binary min-heap of the keys; the source written goes back in by one sift
-    std::vector<unsigned long long> heap;
-    heap.reserve(nTracks + 1);
-    auto siftDown = [&heap](size_t i) {
-        const size_t c = heap.size();
-        unsigned long long k = heap[i];
-        for (;;) {
-            size_t l = 2 * i + 1;
-            if (l >= c) break;
-            size_t m = l + 1 < c && heap[l + 1] < heap[l] ? l + 1 : l;
-            if (heap[m] >= k) break;
-            heap[i] = heap[m];
-            i = m;
-        }
-        heap[i] = k;
+    auto first = [&](size_t n) {
+        MIDISOURCE& x = src[n];
+        if (x.ms.list.empty()) { x.i = (size_t)-1; if (!x.Next()) return DONE; }
+        return key(n);
     };
-    for (int n = 0; n <= nTracks; n++) {
-        MIDISOURCE& x = src[n];
-        if (x.ms.list.empty()) { x.i = (size_t)-1; if (!x.Next()) continue; }
-        heap.push_back(key(n));
+    size_t nLeaves = 1;                 // leaf k is source k + 1
+    while (nLeaves < (size_t)nTracks) nLeaves *= 2;
+    std::vector<unsigned long long> keys(nLeaves, DONE);
+    for (int n = 0; n < nTracks; n++) keys[n] = first(n + 1);
+    std::vector<unsigned> losers(nLeaves), winners(2 * nLeaves);
+    for (size_t n = 0; n < nLeaves; n++) winners[nLeaves + n] = (unsigned)n;
+    for (size_t k = nLeaves - 1; k >= 1; k--) {
+        unsigned a = winners[2 * k], b = winners[2 * k + 1];
+        BOOL bA = keys[a] < keys[b];
+        winners[k] = bA ? a : b;
+        losers[k] = bA ? b : a;
     }
-    for (size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
-    while (!heap.empty()) {
-        int n = (int)(heap[0] & 0xFFFFFFFF);
-        MIDISOURCE& x = src[n];
-        const MIDIMSG& m = x.ms.list[x.i];
-        out.Msg(m.t, x.ms.Bytes(m), m.cb);
-        if (x.Next()) {
-            heap[0] = key(n);               // its next message, in its place
-        } else {
-            heap[0] = heap.back();
-            heap.pop_back();
-            if (heap.empty()) break;
+    unsigned w = winners[1];
+    unsigned long long kc = first(0);
+    for (;;) {
+        unsigned long long kw = keys[w];
+        for (MIDISOURCE& c = src[0]; kc < kw;) {
+            const MIDIMSG& m = c.ms.list[c.i];
+            out.Msg(m.t, c.ms.Bytes(m), m.cb);
+            kc = c.Next() ? key(0) : DONE;
         }
-        siftDown(0);
+        if (kw == DONE) break;
+        // the winner's messages at its time all come before any other track's
+        MIDISOURCE& x = src[w + 1];
+        LONG t = x.T();
+        BOOL bMore;
+        do {
+            const MIDIMSG& m = x.ms.list[x.i];
+            out.Msg(m.t, x.ms.Bytes(m), m.cb);
+            bMore = x.Next();
+        } while (bMore && x.T() == t);
+        kw = bMore ? key(w + 1) : DONE;
+        keys[w] = kw;
+        for (size_t k = (nLeaves + w) / 2; k >= 1; k /= 2) {
+            unsigned l = losers[k];
+            unsigned long long kl = keys[l];
+            BOOL bSwap = kl < kw;
+            losers[k] = bSwap ? w : l;
+            w = bSwap ? l : w;
+            kw = bSwap ? kl : kw;
+        }
     }
 }
 
@@ -938,7 +990,7 @@ int TvSaveMidi(const CSEQ* s, CTvWriter* pw, int nMidiFormat)
         } else {
             {
                 MIDISAVE ms;
-                ConductorMessages(s, ms);
+                ConductorMessages(s, ms, FALSE);
                 out.Begin();
                 for (const auto& m : ms.list) out.Msg(m.t, ms.Bytes(m), m.cb);
                 out.End(s->m_lLengthMark);

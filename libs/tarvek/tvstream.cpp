@@ -154,6 +154,7 @@ BOOL CSTREAM::SETAT(int i, const CEVENT& e)
     m_pEvents[i] = std::move(copy);
     SyncAudioStart(this, &m_pEvents[i]);
     m_bEndValid = FALSE;
+    NotifyChanged(i);
     return TRUE;
 }
 
@@ -444,6 +445,16 @@ void CSTREAM::NotifyRemoved(int i, int n)
     m_pSinks->nBusy++;
     for (size_t k = 0; k < m_pSinks->apEvents.size(); k++)
         if (m_pSinks->apEvents[k]) m_pSinks->apEvents[k]->ONEVENTSREMOVED(this, i, n);
+    m_pSinks->nBusy--;
+    m_pSinks->Compact();
+}
+
+void CSTREAM::NotifyChanged(int i)
+{
+    if (!m_pSinks) return;
+    m_pSinks->nBusy++;
+    for (size_t k = 0; k < m_pSinks->apEvents.size(); k++)
+        if (m_pSinks->apEvents[k]) m_pSinks->apEvents[k]->ONEVENTCHANGED(this, i);
     m_pSinks->nBusy--;
     m_pSinks->Compact();
 }

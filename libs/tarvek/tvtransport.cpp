@@ -72,6 +72,7 @@ struct CLIPWATCH : public ISTREAMADVISESINK, public ISTREAMEVENTSADVISESINK {
     void ONEVENTSINSERTED(CSTREAM* p, int, int) override { Edited(p); }
     void ONEVENTSREMOVED(CSTREAM* p, int, int) override { Edited(p); }
     void ONEVENTSEXCHANGED(CSTREAM* p, int, int) override { Edited(p); }
+    void ONEVENTCHANGED(CSTREAM* p, int) override { Edited(p); }
     void Edited(CSTREAM* p);
 };
 
@@ -866,6 +867,15 @@ void SetEnd(STATE& s, const CSEQ* pSeq)
     s.dEndSec = pSeq->m_pTempoMap->TICK2SECONDS(s.lEnd);
 }
 
+// the song's audio loops where the MIDI does
+void AnnounceAudioLoop(const STATE& s, const CSEQ* pSeq)
+{
+    if (!g_tvAudio.pfnPlayLoop) return;
+    LONG lRate = SEQGETSAMPLERATE();
+    if (s.bLoop) g_tvAudio.pfnPlayLoop(pSeq->m_pTempoMap->TICK2SAMPLE(s.lLoopStart, lRate), pSeq->m_pTempoMap->TICK2SAMPLE(s.lLoopEnd, lRate));
+    else g_tvAudio.pfnPlayLoop(0, 0);
+}
+
 // Builds the schedule from lFrom (with the loop's span when it loops); the segment
 // starts at dClockMs.
 void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChase, int nPass)
@@ -938,6 +948,7 @@ void BuildSchedule(STATE& s, CSEQ* pSeq, LONG lFrom, double dClockMs, BOOL bChas
     s.sounding.clear();
     s.sustained.clear();
     s.bZeroControllers = pSeq->m_midiOutSync.wZeroControllers;
+    AnnounceAudioLoop(s, pSeq);
 }
 
 // the song tick at a clock time, on the segments recorded so far
@@ -1687,6 +1698,7 @@ static void StartAudio(CSEQ* pSeq, LONG lFrom)
         }
     }
     g_tvAudio.pfnPlayStart(v.data(), (int)v.size(), pSeq->m_pTempoMap->TICK2SAMPLE(lFrom, SEQGETSAMPLERATE()), SEQGETPLAYSECONDS);
+    AnnounceAudioLoop(S(), pSeq);
 }
 
 // clock source 3: the schedule runs on the audio heard from where it started
@@ -2057,8 +2069,12 @@ BOOL SEQGETPLAYSECONDS(double* pdSec)
     size_t i = s.segs.size() - 1;
     while (i > 0 && s.segs[i].dClockMs > dMs) i--;
     const SEGMENT& g = s.segs[i];
-    if (g.nPass != 0 || std::fabs(g.dRate - 1.0) > 0.01) return FALSE;
+    // a loop's later passes count from the loop start: the audio loops too
+    if ((g.nPass != 0 && !s.bLoop) || std::fabs(g.dRate - 1.0) > 0.01) return FALSE;
     double dSec = std::min(g.dSec + std::max(0.0, dMs - g.dClockMs) / 1000.0 * g.dRate, g.dMaxSec);
+    // past the loop's end before the wrap has been served
+    double dLoopSec = s.dLoopEndSec - s.dLoopStartSec;
+    if (s.bLoop && dLoopSec > 0 && dSec >= s.dLoopEndSec) dSec = s.dLoopStartSec + std::fmod(dSec - s.dLoopEndSec, dLoopSec);
     if (pdSec) *pdSec = std::max(0.0, dSec);
     return TRUE;
 }

@@ -126,21 +126,23 @@ static void SaveMaps(const CSEQ* s, CTvWriter* pw, BOOL bOld)
     EndChunk(pw, at);
 }
 
-static void SavePayload(const CEVENT& e, int nIndex, CTvWriter* pw, BOOL bOld)
+// SEQRES_SUCCESS, or why the event cannot be saved whole
+static int SavePayload(const CEVENT& e, int nIndex, CTvWriter* pw, BOOL bOld)
 {
     TVPAYLOAD* p = TvPayload(e.GETPAYLOADHANDLE());
-    if (!p) return;
+    if (!p) return SEQRES_SUCCESS;
     int k = e.GETKIND();
     pw->U32((DWORD)nIndex);
     if (k == EVK_SYSX) {
         pw->U32((DWORD)p->abSysx.size());
         pw->Bytes(p->abSysx.data(), p->abSysx.size());
     } else if (k == EVK_AUDIO) {
+        // an audio event is saved whole or the save fails: never a silent gap
         DWORD cb = p->pAud && g_tvAudio.pfnSave ? g_tvAudio.pfnSave(p->pAud, NULL, 0) : 0;
-        if (cb > TV_MAXSYSX) cb = 0;
+        if (cb > TV_MAXAUDIOSAVE) return SEQRES_TOOLARGE;
         std::vector<BYTE> ab;
-        try { ab.resize(cb); } catch (...) { cb = 0; }
-        if (cb && g_tvAudio.pfnSave(p->pAud, ab.data(), cb) != cb) cb = 0;
+        try { ab.resize(cb); } catch (...) { return SEQRES_NOMEMORY; }
+        if (cb && g_tvAudio.pfnSave(p->pAud, ab.data(), cb) != cb) return SEQRES_NOMEMORY;
         pw->U32(cb);
         pw->Bytes(ab.data(), cb);
     } else {
@@ -150,9 +152,10 @@ static void SavePayload(const CEVENT& e, int nIndex, CTvWriter* pw, BOOL bOld)
             for (int i = 0; i < p->nStrings; i++) { pw->U8((BYTE)p->acFret[i]); pw->U8((BYTE)p->acFinger[i]); }
         }
     }
+    return SEQRES_SUCCESS;
 }
 
-static void SaveClip(const CSTREAM* c, CTvWriter* pw, BOOL bOld)
+static int SaveClip(const CSTREAM* c, CTvWriter* pw, BOOL bOld)
 {
     size_t at = BeginChunk(pw, "CLIP");
     pw->I32(c->m_lStart);
@@ -178,11 +181,13 @@ static void SaveClip(const CSTREAM* c, CTvWriter* pw, BOOL bOld)
         if (TvPayload(pe[i].GETPAYLOADHANDLE())) nPayloads++;
     pw->U32((DWORD)nPayloads);
     for (int i = 0; i < n; i++)
-        if (pe[i].HASPAYLOAD()) SavePayload(pe[i], i, pw, bOld);
+        if (pe[i].HASPAYLOAD())
+            if (int res = SavePayload(pe[i], i, pw, bOld); res != SEQRES_SUCCESS) return res;
     EndChunk(pw, at);
+    return SEQRES_SUCCESS;
 }
 
-static void SaveTrack(const CTRACK* t, CTvWriter* pw, BOOL bOld)
+static int SaveTrack(const CTRACK* t, CTvWriter* pw, BOOL bOld)
 {
     size_t at = BeginChunk(pw, "TRAK");
     pw->U16(t->m_nNumber);
@@ -194,8 +199,10 @@ static void SaveTrack(const CTRACK* t, CTvWriter* pw, BOOL bOld)
     pw->U16(t->m_bArchived);
     if (!bOld) pw->U32(t->m_dwStaffAttr);
     pw->U32(t->m_streams.GETCOUNT());
-    for (int i = 0; i < t->m_streams.GETCOUNT(); i++) SaveClip(t->m_streams.GETAT(i), pw, bOld);
+    for (int i = 0; i < t->m_streams.GETCOUNT(); i++)
+        if (int res = SaveClip(t->m_streams.GETAT(i), pw, bOld); res != SEQRES_SUCCESS) return res;
     EndChunk(pw, at);
+    return SEQRES_SUCCESS;
 }
 
 int TvSaveWork(const CSEQ* s, CTvWriter* pw, int nFormat)
@@ -217,7 +224,8 @@ int TvSaveWork(const CSEQ* s, CTvWriter* pw, int nFormat)
         EndChunk(pw, at);
     }
     SaveMaps(s, pw, bOld);
-    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++) SaveTrack(s->m_tracks[i], pw, bOld);
+    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++)
+        if (int res = SaveTrack(s->m_tracks[i], pw, bOld); res != SEQRES_SUCCESS) return res;
     if (!bOld) {
         size_t at = BeginChunk(pw, "BAGS");
         pw->U32(s->m_bags.GETCOUNT());
@@ -403,7 +411,7 @@ static BOOL LoadPayload(CTvReader& r, CEVENT& e, WRKLOAD& w)
     int k = e.GETKIND();
     if (k == EVK_SYSX || k == EVK_AUDIO) {
         DWORD cb = r.U32();
-        if (cb > TV_MAXSYSX) return FALSE;
+        if (cb > (k == EVK_SYSX ? (DWORD)TV_MAXSYSX : (DWORD)TV_MAXAUDIOSAVE)) return FALSE;
         const BYTE* pb = r.Take(cb);
         if (!pb) return FALSE;
         if (k == EVK_SYSX) {

@@ -44,19 +44,20 @@ namespace {
 
 enum { NEVENTS = 1000000, NTRACKS = 16 };
 
-static CSEQ* MakeSong()
+// NEVENTS events over nTracks tracks, the song as long whatever their number
+static CSEQ* MakeSong(int nTracks = NTRACKS)
 {
     CSEQ* s = CSEQ::CREATE();
     s->SETPPQ(480);
     for (int i = 1; i < 200; i++) s->m_pTempoMap->ADD(CTEMPO{i * 7680, (WORD)(9000 + (i * 37) % 6000)});
-    for (int n = 0; n < NTRACKS; n++) {
+    for (int n = 0; n < nTracks; n++) {
         CTRACK* t = CTRACK::CREATE(s, n);
         t->SETNAME("Generated");
         t->SETCHAN(n);
         CSTREAM* c = CSTREAM::CREATE(t);
-        c->RESERVE(NEVENTS / NTRACKS);
+        c->RESERVE(NEVENTS / nTracks);
         LONG tt = 0;
-        for (int i = 0; i < NEVENTS / NTRACKS; i++) {
+        for (int i = 0; i < NEVENTS / nTracks; i++) {
             CEVENT e;
             if (i % 4 == 3) {
                 e.m_bKind = (BYTE)(0xB0 | n);
@@ -70,7 +71,7 @@ static CSEQ* MakeSong()
             }
             e.SETTIME(tt);
             c->APPEND(e);
-            tt += (i % 3) * 40;
+            tt += (i % 3) * 40 * nTracks / NTRACKS;    // as dense in time, however many tracks
         }
     }
     return s;
@@ -90,10 +91,10 @@ static std::vector<BYTE> Save(CSEQ* s, int nFormat)
     return ab;
 }
 
-static void BM_Save(benchmark::State& st, int nFormat)
+static void BM_Save(benchmark::State& st, int nFormat, int nTracks = NTRACKS)
 {
     size_t cbBase = g_cbHeap;
-    CSEQ* s = MakeSong();
+    CSEQ* s = MakeSong(nTracks);
     size_t cbSong = g_cbHeap - cbBase;
     size_t cb = 0, cbPeak = 0;
     for (auto _ : st) {
@@ -148,6 +149,11 @@ BENCHMARK_CAPTURE(BM_Save, work, SEQFMT_WORK)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, work, SEQFMT_WORK)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, midi1, SEQFMT_MIDI1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, midi0, SEQFMT_MIDI0)->Unit(benchmark::kMillisecond);
+// the same events on one track (four times the notes sounding at once): format 0
+// has nothing to merge and takes what format 1 takes; over 16 tracks its extra
+// time is the merge by time of 1.75 million messages
+BENCHMARK_CAPTURE(BM_Save, midi1_onetrack, SEQFMT_MIDI1, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, midi0_onetrack, SEQFMT_MIDI0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, midi1, SEQFMT_MIDI1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -404,3 +404,71 @@ TEST_F(AudTransport, AudioFollowsTheMidiClock)
 }
 
 }
+
+namespace {
+
+// The song's audio loops with the MIDI: the frame after the loop's last is its
+// first, sample-exact, pass after pass; a device running a little fast or slow
+// is followed across the wraps without a seek (a step other than a wrap or the
+// one-sample drift correction).
+TEST_F(AudTransport, TheSongsAudioFollowsTheLoop)
+{
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    SEQUSEVIRTUALCLOCK(TRUE);
+    struct Case { const char* name; double dDeviceRate; };
+    const Case cases[] = {
+        { "an exact device", 1.0 },
+        { "a device 0.05 % fast", 1.0005 },
+        { "a device 0.05 % slow", 0.9995 },
+    };
+    const LONG kFrom = 22050, kTo = 44100, kStart = 11025;      // ticks 120, 240 and 60
+    const int kOffset = 20000;          // a frame's value is its place less this
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        AUDSETCAPTURE(TRUE, 0);
+        CSEQ* s = CSEQ::CREATE();       // 120 bpm, 120 ppq: a tick is 183.75 samples
+        s->m_metronome.wPlayback = s->m_metronome.wRecording = 0;
+        s->m_shuttle = SEQSHUTTLE{ 1, 1, 1, 120, 240 };
+        CTRACK* t = CTRACK::CREATE(s, 2);
+        t->SETPORT(CTHEOUTPORTS::CONVERTAUDIOCHANNELTOPORTNUMBER(0));
+        {
+            CEVENT e(MakeEvent(Ramp(50000, -kOffset)));
+            e.SETTIME(0);
+            ASSERT_TRUE(CSTREAM::CREATE(t)->APPEND(e));
+        }
+        ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(s));
+        s->SETNOW(60);
+        ASSERT_TRUE(CTRANSPORT::START(NULL, NULL));
+        int64_t nFrames = 0;
+        for (int ms = 1; ms <= 10000; ms++) {
+            int64_t nTo = std::llround(ms * 44.1 * k.dDeviceRate);
+            AUDADVANCECAPTURE((LONG)(nTo - nFrames));
+            nFrames = nTo;
+            CAUDTRANSPORT::PUMPDATA();
+            SEQADVANCECLOCK(1);
+        }
+        CTRANSPORT::STOP(0);
+        Samples cap = Captured();
+        ASSERT_EQ(cap.size(), 2u * nFrames);
+        int nWraps = 0, nBad = 0, nMisplaced = 0;
+        LONG lWant = kStart;
+        for (size_t f = 0; f < cap.size() / 2; f++) {
+            LONG lAt = cap[2 * f] + kOffset;
+            if (k.dDeviceRate == 1.0 && lAt != lWant && nMisplaced++ < 5) ADD_FAILURE() << "frame " << f << " plays " << lAt << ", not " << lWant;
+            if (++lWant == kTo) lWant = kFrom;
+            if (f == 0) continue;
+            LONG lPrev = cap[2 * f - 2] + kOffset, d = lAt - lPrev;
+            if (lPrev >= kTo - 2 && lAt <= kFrom + 1) nWraps++;
+            else if (d < 0 || d > 2 || lAt >= kTo) nBad++;
+        }
+        EXPECT_EQ(nMisplaced, 0);
+        EXPECT_EQ(nBad, 0);
+        EXPECT_NEAR(nWraps, 19, 1);     // 0.25 s to the loop's end, then every half second
+        CTRANSPORT::SETPLAYSEQ(nullptr);
+        CSEQ::DESTROY(s);
+    }
+    SEQUSEVIRTUALCLOCK(FALSE);
+    SEQSETAUDIOHOOKS(NULL);
+}
+
+}

@@ -237,6 +237,70 @@ TEST_F(AudWave, AudioEventsGoThroughWorkFiles)
     CSEQ::DESTROY(u);
 }
 
+// An event of many pieces (an edited take: its stored form passes 1 MB) goes
+// through a work file whole.
+TEST_F(AudWave, AnEventOfManyPiecesGoesThroughAWorkFileWhole)
+{
+    EngineHooks hooks;
+    const SEQAUDIOHOOKS* h = AUDGETSEQHOOKS();
+    CSEQ* s = CSEQ::CREATE();
+    CSTREAM* c = CSTREAM::CREATE(CTRACK::CREATE(s, 3));
+    CAUDEVENT* p = MakeEvent(Samples{ 7 });
+    ASSERT_TRUE(p->INSERTSILENCE(1, 1));
+    for (int i = 0; i < 16; i++) ASSERT_TRUE(p->PASTE(p, p->GETDURATION()));     // 131,072 pieces
+    ASSERT_GT(h->pfnSave(p, NULL, 0), 0x100000u);
+    Samples want = Data(p);
+    {
+        CEVENT e(p);
+        c->APPEND(e);
+    }
+    int res = 0;
+    std::vector<BYTE> ab = SaveSong(s, SEQFMT_WORK, &res);
+    ASSERT_EQ(res, SEQRES_SUCCESS);
+    CSEQ* t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, ab), SEQRES_SUCCESS);
+    CTRACK* pt;
+    ASSERT_TRUE(t->m_tracks.LOOKUP(3, &pt));
+    CAUDEVENT* r = pt->m_streams.GETAT(0)->GETAT(0).GETAUDEVENT();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GETDURATION(), 131072);
+    EXPECT_TRUE(Data(r) == want);
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
+// Audio recorded at one rate and opened when the engine runs at another would
+// play at the wrong pitch: the load tells the program that rate, once.
+TEST_F(AudWave, ALoadTellsOfAudioAtAnotherRate)
+{
+    EngineHooks hooks;
+    struct Case { const char* name; LONG lRecorded, lOpened, lWant; };
+    const Case cases[] = {
+        { "the same rate", 44100, 44100, 0 },
+        { "the engine's rate halved since", 44100, 22050, 44100 },
+        { "recorded at 48000", 48000, 44100, 48000 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(CAUDTRANSPORT::SETSAMPLERATE(k.lRecorded));
+        CSEQ* s = CSEQ::CREATE();
+        {
+            CEVENT e(MakeEvent(Ramp(100)));
+            CSTREAM::CREATE(CTRACK::CREATE(s, 3))->APPEND(e);
+        }
+        std::vector<BYTE> ab = SaveSong(s, SEQFMT_WORK);
+        CSEQ::DESTROY(s);
+        AUDTAKEOTHERRATE();
+        ASSERT_TRUE(CAUDTRANSPORT::SETSAMPLERATE(k.lOpened));
+        CSEQ* t = CSEQ::CREATE();
+        EXPECT_EQ(LoadSong(t, ab), SEQRES_SUCCESS);
+        EXPECT_EQ(AUDTAKEOTHERRATE(), k.lWant);
+        EXPECT_EQ(AUDTAKEOTHERRATE(), 0);
+        CSEQ::DESTROY(t);
+    }
+    CAUDTRANSPORT::SETSAMPLERATE(44100);
+}
+
 TEST_F(AudWave, BrokenAudioEventBytesAreRefused)
 {
     EngineHooks hooks;

@@ -27,14 +27,21 @@ static LONG FakeDuration(const CAUDEVENT* p) { return p->lSamples; }
 static int FakeGetLevel(const CAUDEVENT* p) { return p->nLevel; }
 static void FakeSetLevel(CAUDEVENT* p, int n) { p->nLevel = n; }
 static LONG FakeRate() { return 48000; }
+// the stored form's size past the fake's own bytes; a save that writes less than it said
+static DWORD s_cbExtra = 0;
+static BOOL s_bShortSave = FALSE;
 static DWORD FakeSave(const CAUDEVENT* p, BYTE* pb, DWORD cb)
 {
-    if (pb && cb >= sizeof *p) memcpy(pb, p, sizeof *p);
-    return sizeof *p;
+    if (pb && cb >= sizeof *p) {
+        memcpy(pb, p, sizeof *p);
+        memset(pb + sizeof *p, 0x5A, cb - sizeof *p);
+        if (s_bShortSave) return cb - 1;
+    }
+    return sizeof *p + s_cbExtra;
 }
 static CAUDEVENT* FakeLoad(const BYTE* pb, DWORD cb, BOOL* pbMissing)
 {
-    if (cb != sizeof(CAUDEVENT)) return NULL;
+    if (cb != sizeof(CAUDEVENT) + s_cbExtra) return NULL;
     CAUDEVENT x;
     memcpy(&x, pb, sizeof x);               // the file's bytes need not be aligned
     CAUDEVENT* p = FakeClone(&x);
@@ -51,7 +58,7 @@ struct Hooks {
     static void SET(BOOL bLoad, BOOL bName)
     {
         SEQAUDIOHOOKS h = { FakeClone, FakeDestroy, FakeDuration, FakeGetLevel, FakeSetLevel, FakeRate,
-                            FakeSave, bLoad ? FakeLoad : NULL, bName ? FakeName : NULL, FakeCreate, NULL, NULL, NULL, NULL, NULL };
+                            FakeSave, bLoad ? FakeLoad : NULL, bName ? FakeName : NULL, FakeCreate, NULL, NULL, NULL, NULL, NULL, NULL };
         SEQSETAUDIOHOOKS(&h);
     }
 };
@@ -124,6 +131,44 @@ TEST(TarvekAudio, WorkFileAndMissingAudio)
         CSEQ::DESTROY(t);
         CSEQ::DESTROY(s);
     }
+}
+
+// An audio event is saved whole, however large its stored form, or the save
+// fails and says why: never success with the event left out.
+TEST(TarvekAudio, AWorkFileHoldsTheWholeEventOrTheSaveFails)
+{
+    Hooks hooks;
+    static const struct { const char* pszCase; DWORD cbExtra; BOOL bShort; int res; } s_a[] = {
+        {"1 MB and more", 0x180000, FALSE, SEQRES_SUCCESS},
+        {"the most a work file holds", 0x4000000 - sizeof(CAUDEVENT), FALSE, SEQRES_SUCCESS},
+        {"past it", 0x4000000 - sizeof(CAUDEVENT) + 1, FALSE, SEQRES_TOOLARGE},
+        {"the engine wrote less than it said", 0, TRUE, SEQRES_NOMEMORY},
+    };
+    for (const auto& c : s_a) {
+        SCOPED_TRACE(c.pszCase);
+        s_cbExtra = c.cbExtra;
+        s_bShortSave = c.bShort;
+        CSEQ* s = CSEQ::CREATE();
+        CSTREAM* p = CSTREAM::CREATE(CTRACK::CREATE(s, 4));
+        CEVENT e(FakeNew(1234, "here.wav"));
+        p->APPEND(e);
+        CVecFile f;
+        EXPECT_EQ(s->SAVE(&f), c.res);
+        if (c.res == SEQRES_SUCCESS) {
+            CSEQ* t = CSEQ::CREATE();
+            ASSERT_EQ(LoadSong(t, f.m_ab), SEQRES_SUCCESS);
+            CTRACK* pt;
+            ASSERT_TRUE(t->m_tracks.LOOKUP(4, &pt));
+            ASSERT_NE(pt->m_streams.GETAT(0)->GETAT(0).GETAUDEVENT(), nullptr);
+            EXPECT_EQ(pt->m_streams.GETAT(0)->GETAT(0).GETAUDEVENT()->lSamples, 1234);
+            CSEQ::DESTROY(t);
+        } else {
+            EXPECT_TRUE(f.m_ab.empty());        // nothing written
+        }
+        CSEQ::DESTROY(s);
+    }
+    s_cbExtra = 0;
+    s_bShortSave = FALSE;
 }
 
 // A disk clean-up trusts an empty answer only when the files are truly known.

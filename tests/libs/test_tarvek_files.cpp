@@ -378,6 +378,51 @@ TEST(TarvekSmf, BadFilesAreRefused)
     CSEQ::DESTROY(keep);
 }
 
+// A note may start at the last tick and last its longest: its note-off lies past
+// 24 bits, and the file reopens with the note whole; nothing else may lie there.
+TEST(TarvekSmf, ANoteEndingPast24BitsReopens)
+{
+    static const struct { LONG t; int nDur; } s_a[] = {
+        {SEQ_MAXTIME - 0xFFFF, 0xFFFF},     // ends on the last tick
+        {SEQ_MAXTIME - 10, 100},
+        {SEQ_MAXTIME, 0xFFFF},
+    };
+    for (const auto& c : s_a)
+        for (int nFormat : {SEQFMT_MIDI0, SEQFMT_MIDI1}) {
+            SCOPED_TRACE(testing::Message() << c.t << "+" << c.nDur << " format " << nFormat);
+            CSEQ* s = CSEQ::CREATE();
+            CTRACK* t = CTRACK::CREATE(s, 0);
+            CSTREAM::CREATE(t)->APPEND(MakeEvent(0x90, c.t, 60, 100, c.nDur));
+            int res = 0;
+            Bytes ab = SaveSong(s, nFormat, &res);
+            ASSERT_EQ(res, SEQRES_SUCCESS);
+            CSEQ* u = CSEQ::CREATE();
+            ASSERT_EQ(LoadSong(u, ab), SEQRES_SUCCESS);
+            std::vector<std::string> ev = Track0Events(u);
+            char sz[64];
+            snprintf(sz, sizeof sz, "90@%ld 60 100 %d", (long)c.t, c.nDur);
+            ASSERT_EQ(ev.size(), 1u);
+            EXPECT_EQ(ev[0], sz);
+            EXPECT_EQ(u->m_lLengthMark, 0);
+            EXPECT_EQ(SaveSong(u, nFormat), ab);
+            CSEQ::DESTROY(u);
+            CSEQ::DESTROY(s);
+        }
+    // past 24 bits a file may hold only note-offs and the end of the track
+    static const struct { const char* pszCase; Bytes trk; int res; } s_aFiles[] = {
+        {"a note-off past 24 bits", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0x80, 60, 0}, SEQRES_SUCCESS},
+        {"a note-on past 24 bits", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0x90, 61, 1}, SEQRES_READERROR},
+        {"a text past 24 bits", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0xFF, 0x01, 0x01, 'a'}, SEQRES_READERROR},
+        {"a sysex past 24 bits", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x01, 0xF0, 0x01, 0xF7}, SEQRES_READERROR},
+        {"a note-off past the longest note", {0x87, 0xFF, 0xFF, 0x7F, 0x90, 60, 1, 0x84, 0x80, 0x00, 0x80, 60, 0}, SEQRES_READERROR},
+    };
+    for (const auto& c : s_aFiles) {
+        CSEQ* s = CSEQ::CREATE();
+        EXPECT_EQ(LoadSong(s, Smf(0, 96, {Trk(c.trk)})), c.res) << c.pszCase;
+        CSEQ::DESTROY(s);
+    }
+}
+
 TEST(TarvekSmf, TracksPastTheLastNumberAreDroppedWithAWarning)
 {
     std::vector<Bytes> tracks;
@@ -487,6 +532,46 @@ TEST(TarvekSmf, RoundTripBothFormats)
     EXPECT_EQ(SaveSong(u, SEQFMT_MIDI0), SaveSong(u, SEQFMT_MIDI0));
     CSEQ::DESTROY(u);
     CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
+// Format 0 keeps the song's title and the track's name apart: the title is the
+// file's first name, the track's the next; a file of one name has only a title.
+TEST(TarvekSmf, FormatZeroKeepsTheTitleAndTheTrackName)
+{
+    static const struct { const char* pszTitle; std::vector<const char*> names; const char* pszTrack; } s_a[] = {
+        {"Tune", {"Piano"}, "Piano"},
+        {"", {"Piano"}, "Piano"},
+        {"Tune", {""}, ""},
+        {"Tune", {"Piano", "Bass"}, "Piano"},       // the merged track: the first track's
+        {"Tune", {"", "Bass"}, "Bass"},
+    };
+    for (const auto& c : s_a) {
+        SCOPED_TRACE(testing::Message() << c.pszTitle << "/" << c.names[0]);
+        CSEQ* s = CSEQ::CREATE();
+        s->SETINFO(SEQINFO_TITLE, c.pszTitle);
+        for (size_t n = 0; n < c.names.size(); n++) {
+            CTRACK* t = CTRACK::CREATE(s, (int)n);
+            t->SETNAME(c.names[n]);
+            CSTREAM::CREATE(t)->APPEND(MakeEvent(0x90, 10 * (LONG)n, 60, 100, 5));
+        }
+        Bytes ab = SaveSong(s, SEQFMT_MIDI0);
+        CSEQ* u = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(u, ab), SEQRES_SUCCESS);
+        EXPECT_STREQ(u->GETINFO(SEQINFO_TITLE), c.pszTitle);
+        ASSERT_EQ(u->m_tracks.GETCOUNT(), 1);
+        EXPECT_STREQ(u->m_tracks[0]->m_strName.GETTEXT(), c.pszTrack);
+        EXPECT_EQ(SaveSong(u, SEQFMT_MIDI0), SaveSong(u, SEQFMT_MIDI0));
+        CSEQ::DESTROY(u);
+        CSEQ::DESTROY(s);
+    }
+    // a file from elsewhere with one name: the song's title, the track unnamed
+    Bytes trk = {0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g', 0x00, 0x90, 60, 1, 0x01, 0x80, 60, 0};
+    CSEQ* s = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(s, Smf(0, 96, {Trk(trk)})), SEQRES_SUCCESS);
+    EXPECT_STREQ(s->GETINFO(SEQINFO_TITLE), "Song");
+    ASSERT_EQ(s->m_tracks.GETCOUNT(), 1);
+    EXPECT_STREQ(s->m_tracks[0]->m_strName.GETTEXT(), "");
     CSEQ::DESTROY(s);
 }
 

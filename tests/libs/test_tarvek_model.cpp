@@ -64,6 +64,7 @@ struct Sink : ISTREAMADVISESINK, ISTREAMEVENTSADVISESINK {
     void ONEVENTSINSERTED(CSTREAM*, int i, int n) override { Note("ins", i, n); }
     void ONEVENTSREMOVED(CSTREAM*, int i, int n) override { Note("rem", i, n); }
     void ONEVENTSEXCHANGED(CSTREAM*, int a, int b) override { Note("xch", a, b); }
+    void ONEVENTCHANGED(CSTREAM*, int i) override { Note("chg", i, 0); }
 };
 
 TEST(TarvekStream, SinksHearEveryRoad)
@@ -74,7 +75,7 @@ TEST(TarvekStream, SinksHearEveryRoad)
         {"remove past end", {"rem 2 1"}},
         {"merge", {"ins 1 1", "ins 4 1"}},
         {"swap", {}},
-        {"setat", {}},
+        {"setat", {"chg 0 0"}},
     };
     for (const auto& c : s_a) {
         Fixture f({10, 20, 30});

@@ -450,7 +450,17 @@ struct EditCase {
     BOOL bLoop;                             // a loop over ticks 0..1440
     void (*pfnEdit)(CSTREAM* p);
     std::vector<std::pair<int, LONG>> want; // (key, tick) of every note-on
+    std::vector<int> wantVel = {};          // their velocities, when the case checks them
 };
+
+// the note at tick t changed and put back at its index, no sort
+static void SetAtNote(CSTREAM* p, LONG t, void (*pfnChange)(CEVENT& e))
+{
+    int i = p->INDEXFORTIMEGE(t);
+    CEVENT e = p->GETAT(i);
+    pfnChange(e);
+    p->SETAT(i, e);
+}
 
 static void InsertNote(CSTREAM* p, LONG t, int nKey)
 {
@@ -473,6 +483,15 @@ static const EditCase s_aEdits[] = {
           p->SETAT(i, e);
           p->TEMPORALSORT();
       }, { { 60, 0 }, { 70, 240 }, { 62, 960 }, { 61, 1200 } } },
+    // a key, a velocity or a time changed in place, as the Event list and the Piano roll do
+    { "key changed in place", FALSE, [](CSTREAM* p) { SetAtNote(p, 960, [](CEVENT& e) { e.SETKEY(65); }); },
+      { { 60, 0 }, { 70, 240 }, { 61, 480 }, { 65, 960 } } },
+    { "velocity changed in place", FALSE, [](CSTREAM* p) { SetAtNote(p, 480, [](CEVENT& e) { e.SETVELOCITY(1); }); },
+      { { 60, 0 }, { 70, 240 }, { 61, 480 }, { 62, 960 } }, { 100, 100, 1, 100 } },
+    { "time changed in place, order kept", FALSE, [](CSTREAM* p) { SetAtNote(p, 960, [](CEVENT& e) { e.SETTIME(1100); }); },
+      { { 60, 0 }, { 70, 240 }, { 61, 480 }, { 62, 1100 } } },
+    { "key changed in place in a loop", TRUE, [](CSTREAM* p) { SetAtNote(p, 0, [](CEVENT& e) { e.SETKEY(66); }); },
+      { { 60, 0 }, { 70, 240 }, { 61, 480 }, { 62, 960 }, { 66, 0 }, { 70, 240 }, { 61, 480 } } },
     { "insert behind in a loop", TRUE, [](CSTREAM* p) { InsertNote(p, 48, 64); },
       { { 60, 0 }, { 70, 240 }, { 61, 480 }, { 62, 960 }, { 60, 0 }, { 64, 48 }, { 70, 240 }, { 61, 480 } } },
 };
@@ -504,6 +523,11 @@ TEST_F(TransportTest, EditsWhilePlayingAreHeardFromThePositionReached)
         std::vector<std::pair<int, LONG>> on;
         for (const Sent& x : Captured({0x90})) on.emplace_back((int)((x.dwMsg >> 8) & 0x7F), x.lTick);
         EXPECT_EQ(on, c.want);
+        if (!c.wantVel.empty()) {
+            std::vector<int> vel;
+            for (const Sent& x : Captured({0x90})) vel.push_back((int)((x.dwMsg >> 16) & 0x7F));
+            EXPECT_EQ(vel, c.wantVel);
+        }
         std::vector<Sent> off = Captured({0x80});
         auto it = std::find_if(off.begin(), off.end(), [](const Sent& x) { return ((x.dwMsg >> 8) & 0x7F) == 60; });
         ASSERT_NE(it, off.end());

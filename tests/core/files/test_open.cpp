@@ -11,6 +11,7 @@
 #include "core/undo.h"
 #include "app/commands/menus.h"
 #include "core/clipboard/clipsong.h"
+#include "orvaud.h"
 
 namespace {
 
@@ -272,6 +273,57 @@ TEST_F(FilesTest, ALoadWithAWarningIsKeptAfterItsMessage)
     EXPECT_TRUE(SawText(merge, sChanges));
     ASSERT_TRUE(ClipboardSong.pSeq);
     EXPECT_EQ(ClipboardSong.pSeq->m_tracks.GETCOUNT(), 256);
+}
+
+// a mono 16-bit wave file of n silent samples at the rate
+static std::string SilentWave(LONG lRate, DWORD n)
+{
+    auto u32 = [](DWORD d) { return std::string{ (char)d, (char)(d >> 8), (char)(d >> 16), (char)(d >> 24) }; };
+    auto u16 = [](WORD w) { return std::string{ (char)w, (char)(w >> 8) }; };
+    return "RIFF" + u32(36 + 2 * n) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32((DWORD)lRate) +
+           u32((DWORD)lRate * 2) + u16(2) + u16(16) + "data" + u32(2 * n) + std::string(2 * n, '\0');
+}
+
+// Audio recorded at one rate and opened after the engine's rate changed would
+// play at the wrong pitch: the open says so, and the song is kept.
+TEST_F(FilesTest, AudioAtAnotherRateIsNamedWhenTheSongOpens)
+{
+    std::string sWaveDir = Work("wave");
+    ASSERT_TRUE(CreateDirectory(sWaveDir.c_str(), NULL));
+    ASSERT_TRUE(AUDSETWAVEFILEDIR(sWaveDir.c_str()));
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    LONG lRate = CAUDTRANSPORT::GETSAMPLERATE();
+    ASSERT_TRUE(CAUDTRANSPORT::SETSAMPLERATE(22050));
+    std::string sWave = Work("take.wav");
+    WriteBytes(sWave, SilentWave(22050, 100));
+    CSEQ* pSong = MakeSong("Take", 1);
+    CAUDEVENT* pAud = CAUDEVENT::CREATE();
+    ASSERT_TRUE(pAud->IMPORTRIFFWAVE(sWave.c_str(), NULL, 0));
+    CSTREAM::CREATE(CTRACK::CREATE(pSong, 5))->APPEND(CEVENT(pAud));
+    std::string sPath = Work("take.wrk");
+    ASSERT_TRUE(WriteSong(pSong, sPath, SEQFMT_WORK));
+    CSEQ::DESTROY(pSong);
+
+    ASSERT_TRUE(CAUDTRANSPORT::SETSAMPLERATE(44100));
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EXPECT_TRUE(OpenSong(sPath.c_str()));
+        ASSERT_EQ(driver.seen.size(), 1u) << "one message";
+        EXPECT_NE(driver.seen[0].AllText().find("recorded at 22050 Hz, but the audio engine runs at 44100 Hz"), std::string::npos)
+            << driver.seen[0].AllText();
+    }
+    EXPECT_EQ(std::string(g_szSongPath), Lower(sPath));
+    // at the rate it was recorded at, nothing to say
+    ASSERT_TRUE(CAUDTRANSPORT::SETSAMPLERATE(22050));
+    {
+        CModalDriver driver({});
+        EXPECT_TRUE(OpenSong(sPath.c_str()));
+        EXPECT_TRUE(driver.seen.empty());
+    }
+    ResetSong();
+    SEQSETAUDIOHOOKS(NULL);
+    CAUDTRANSPORT::SETSAMPLERATE(lRate);
+    AUDSETWAVEFILEDIR(NULL);
 }
 
 TEST_F(FilesTest, ScriptCallsWithTooManyArgumentsDoNothing)
