@@ -90,6 +90,7 @@ struct SongNote { int nKey; const char* pszLyric; int nModulation; };
 
 // what the song holds, which the views must show
 const char s_szTrackName[] = "Sonvale Melody";
+const char s_szMarker[] = "Opening";
 // in the keys a new Piano roll shows
 // in the keys a new Piano roll shows, each with a value of the controller a
 // new Controllers view shows (modulation)
@@ -101,6 +102,9 @@ std::string WriteSong(const std::string& path)
     std::vector<unsigned char> tempo;
     PutVarLen(tempo, 0);
     tempo.insert(tempo.end(), { 0xFF, 0x51, 3, 0x07, 0xA1, 0x20 });     // 120 beats a minute
+    PutVarLen(tempo, 0);
+    tempo.insert(tempo.end(), { 0xFF, 0x59, 2, 2, 0 });                 // D major
+    PutMeta(tempo, 0, 0x06, s_szMarker);
     PutTrack(file, tempo);
     std::vector<unsigned char> melody;
     PutMeta(melody, 0, 0x03, s_szTrackName);
@@ -206,6 +210,7 @@ TEST(Program, FirstStartReachesTheFrameWithEitherAnswer)
 struct ViewCase {
     int idm;                    // the View menu's command
     const char* pszClass;       // the MDI window it opens
+    bool bOfTrack;              // its title names the track: a view of the song's maps does not
     // the song as the view shows it, read back through its window; empty when fine
     std::string (*pfnShows)(HWND hwndView);
 };
@@ -321,14 +326,49 @@ std::string LyricsShows(HWND hwnd)
     return "";
 }
 
+// the song's one meter/key change, 4/4 in D major, as its row
+std::string MeterKeyShows(HWND hwnd)
+{
+    HWND hwndList = FindWindowExA(hwnd, NULL, "ListBox", NULL);
+    if (!hwndList) return "no list";
+    if (SendMessageA(hwndList, LB_GETCOUNT, 0, 0) != 1) return "not one row";
+    // across processes the text comes back in wide characters
+    wchar_t wsz[128] = L"";
+    SendMessageW(hwndList, LB_GETTEXT, 0, (LPARAM)wsz);
+    std::string row;
+    for (const wchar_t* p = wsz; *p; p++) row += (char)*p;
+    return row == "    1\t 4/ 4\t2 Sharps (D)" ? "" : "row \"" + row + "\"";
+}
+
+// the song's one marker as the list's one row
+std::string MarkersShows(HWND hwnd)
+{
+    HWND hwndList = FindWindowExA(hwnd, NULL, "ListBox", NULL);
+    if (!hwndList) return "no list";
+    LRESULT n = SendMessageA(hwndList, LB_GETCOUNT, 0, 0);
+    return n == 1 ? "" : std::to_string(n) + " rows for one marker";
+}
+
+// the tempo drawn as a curve in its colour
+std::string TempoShows(HWND hwnd)
+{
+    HWND hwndGraph = FindWindowExA(hwnd, NULL, "TEMPO.2", NULL);
+    if (!hwndGraph) return "no TEMPO.2 pane";
+    int n = 0;
+    WaitUntil([&] { return (n = CountPixels(hwndGraph, GetRoleColor(4))) >= 100; }, VIEW_MS);
+    return n >= 100 ? "" : "no curve (" + std::to_string(n) + " pixels of its colour)";
+}
+
 // The views built so far. Not yet built, so not checked: Staff, Audio, Audio
-// Meters, Tempo, Meter/Key, Markers, Big Time, Faders, Sysx, Play List. A
-// view that lands joins with one row.
+// Meters, Big Time, Faders, Sysx, Play List. A view that lands joins with one row.
 const ViewCase s_aViews[] = {
-    { IDM_VIEW_EVENTLIST, "EV.1", EventListShows },
-    { IDM_VIEW_PIANOROLL, "NV.1", PianoRollShows },
-    { IDM_VIEW_CONTROLLERS, "CV.1", ControllersShows },
-    { IDM_VIEW_LYRICS, "LV.1", LyricsShows },
+    { IDM_VIEW_EVENTLIST, "EV.1", true, EventListShows },
+    { IDM_VIEW_PIANOROLL, "NV.1", true, PianoRollShows },
+    { IDM_VIEW_CONTROLLERS, "CV.1", true, ControllersShows },
+    { IDM_VIEW_LYRICS, "LV.1", true, LyricsShows },
+    { IDM_VIEW_TEMPO, "TEMPO.1", false, TempoShows },
+    { IDM_VIEW_METERKEY, "METER.1", false, MeterKeyShows },
+    { IDM_VIEW_MARKERS, "MV.1", false, MarkersShows },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on
@@ -380,7 +420,7 @@ TEST(Program, EveryViewOfTheViewMenuShowsTheSong)
         ASSERT_TRUE(child.WaitUntilReady(hwndFrame, VIEW_MS));
         EXPECT_TRUE(child.boxes.empty()) << child.boxes[0];
         // its title names the view and the song's track
-        std::string want = name + " - Track 1: " + s_szTrackName;
+        std::string want = v.bOfTrack ? name + " - Track 1: " + s_szTrackName : name;
         EXPECT_EQ(TextOf(hwndView), want);
         EXPECT_EQ(v.pfnShows(hwndView), "");
         SaveScreenshot("view-" + name, hwndView);
