@@ -3,25 +3,49 @@
 #include "evlisttest.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "shell/dialogs/controls.h"
 #include "app/frame/frame.h"
+#include "shell/helpers/lockptr.h"
 #include "shell/viewbase/viewproto.h"
-#include "songviews/track/trackview.h"
 
 namespace {
 
 using EventListBars = EventListTest;
 
+// the active view the list opens over: it hands out track 0
+LRESULT CALLBACK SourceProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WMU_GETTRACKSET) {
+        CTRACK* p = nullptr;
+        if (!g_pSeq || !g_pSeq->m_tracks.LOOKUP(0, &p)) return 0;
+        ((CLockPtrSet*)lParam)->Add(p);
+        return 1;
+    }
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+HWND OpenSource()
+{
+    WNDCLASS wc = {};
+    if (!GetClassInfo(GetModuleHandle(NULL), "EvBarsSource", &wc)) {
+        wc.lpfnWndProc = SourceProc;
+        wc.hInstance = GetModuleHandle(NULL);
+        wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+        wc.lpszClassName = "EvBarsSource";
+        if (!RegisterClass(&wc)) return NULL;
+    }
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = "EvBarsSource";
+    mcs.szTitle = "source";
+    mcs.hOwner = GetModuleHandle(NULL);
+    mcs.x = 0; mcs.y = 0; mcs.cx = 300; mcs.cy = 200;
+    return (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+}
+
 TEST_F(EventListBars, TheVerticalBarHasItsWidthFromTheStart)
 {
-    static BOOL s_bClasses;
-    if (!s_bClasses) {
-        RegisterChkBitClass(GetModuleHandle(NULL));
-        ASSERT_TRUE(RegisterTrackViewClasses(GetModuleHandle(NULL)));
-        s_bClasses = TRUE;
-    }
     AddTrack(0, 200);
-    ASSERT_TRUE(OpenTrackView());
+    HWND hwndSource = OpenSource();
+    ASSERT_TRUE(hwndSource);
     static const struct { const char* pszName; BOOL bFlag, bMaximized; } s_aCases[] = {
         { "its default place", FALSE, FALSE },
         { "the view keys' place", TRUE, FALSE },
@@ -29,9 +53,9 @@ TEST_F(EventListBars, TheVerticalBarHasItsWidthFromTheStart)
     };
     for (const auto& c : s_aCases) {
         SCOPED_TRACE(c.pszName);
-        ShowWindow(g_hwndTrackView, c.bMaximized ? SW_MAXIMIZE : SW_SHOWNORMAL);
-        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)g_hwndTrackView, 0);
-        g_hwndActiveView = g_hwndTrackView;
+        ShowWindow(hwndSource, c.bMaximized ? SW_MAXIMIZE : SW_SHOWNORMAL);
+        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)hwndSource, 0);
+        g_hwndActiveView = hwndSource;
         CTestFrame::Pump();
         ASSERT_TRUE(OpenEventListView(c.bFlag));
         m_hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
@@ -53,7 +77,8 @@ TEST_F(EventListBars, TheVerticalBarHasItsWidthFromTheStart)
         m_hwnd = NULL;
         CTestFrame::Pump();
     }
-    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)g_hwndTrackView, 0);
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwndSource, 0);
+    g_hwndActiveView = NULL;
     CTestFrame::Pump();
 }
 
