@@ -12,62 +12,16 @@
 #include "core/cmds/splitcmd.h"
 #include "core/cmds/transposecmd.h"
 #include "core/cmds/velocityscalecmd.h"
-#include "shell/dialogs/controls.h"
 #include "support/modaldriver.h"
+#include "support/spinlayout.h"
 
 namespace {
 
 using SpinLayout = CmdTest;
 
-bool Overlap(const RECT& a, const RECT& b)
-{
-    RECT r;
-    return IntersectRect(&r, &a, &b) != 0;
-}
-
-bool Inside(const RECT& inner, const RECT& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
-        && inner.bottom <= outer.bottom;
-}
-
-bool IsGroupBox(const SeenControl& c)
-{
-    return !lstrcmpi(c.sClass.c_str(), "Button") && (c.dwStyle & 0x0F) == BS_GROUPBOX;
-}
-
-void ExpectSpinsClear(const SeenDialog& d)
-{
-    int nSpins = 0;
-    for (const SeenControl& spin : d.controls) {
-        if (lstrcmpi(spin.sClass.c_str(), g_szSpinCtrlClass) || !(spin.dwStyle & WS_VISIBLE))
-            continue;
-        nSpins++;
-        EXPECT_TRUE(Inside(spin.rc, d.rcClient)) << d.sCaption << ": a spin button leaves the dialog";
-        for (const SeenControl& c : d.controls) {
-            if (&c == &spin || !(c.dwStyle & WS_VISIBLE))
-                continue;
-            if (IsGroupBox(c)) {
-                // a spin in a group stays wholly in it
-                if (Overlap(spin.rc, c.rc)) {
-                    EXPECT_TRUE(Inside(spin.rc, c.rc)) << d.sCaption << ": the spin at x " << spin.rc.left
-                                                       << " crosses the group \"" << c.sText << "\"";
-                }
-                continue;
-            }
-            EXPECT_FALSE(Overlap(spin.rc, c.rc)) << d.sCaption << ": the spin at x " << spin.rc.left << ".."
-                                                 << spin.rc.right << " covers " << c.sClass << " \"" << c.sText
-                                                 << "\" at x " << c.rc.left << ".." << c.rc.right;
-        }
-    }
-    EXPECT_GT(nSpins, 0) << d.sCaption << " has no spin button";
-}
-
 TEST_F(SpinLayout, SpinButtonsCoverNoOtherControl)
 {
-    WNDCLASS wc;
-    if (!GetClassInfo(GetModuleHandle(NULL), g_szSpinCtrlClass, &wc))
-        ASSERT_TRUE(RegisterSpinCtrlClass(GetModuleHandle(NULL)));      // as start-up does
+    ASSERT_TRUE(EnsureSpinClass());
     CSEQ* s = MakeSong(2, 1, 3);
     CClipSelection* pSel = new CClipSelection(s);
     pSel->SelectAll();
