@@ -91,6 +91,20 @@ HWND OpenOtherView(int x, int y, int cx, int cy)
     return hwnd;
 }
 
+// the pointer goes to a corner of the screen away from every frame, so that
+// it sends nothing to the windows of the tests after this one
+struct PointerAway {
+    ~PointerAway()
+    {
+        INPUT in = {};
+        in.type = INPUT_MOUSE;
+        in.mi.dx = in.mi.dy = 65535;
+        in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &in, sizeof in);
+        PumpFor(60);
+    }
+};
+
 POINT ClientCentre(HWND hwnd)
 {
     RECT rc;
@@ -102,6 +116,7 @@ POINT ClientCentre(HWND hwnd)
 // reaches the sheet (the track is selected), and so does the next one.
 TEST_F(SheetClicks, AClickFromAnotherViewReachesTheSheet)
 {
+    PointerAway away;
     AddTrack(0, "One");
     AddTrack(1, "Two");
     MoveWindow(g_hwndTrackView, 0, 0, 700, 260, TRUE);
