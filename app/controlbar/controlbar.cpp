@@ -660,6 +660,18 @@ void ShowControlBar()
     SetWindowPos(g_hwndControlBar, HWND_NOTOPMOST, 0, 0, 0, 0, uFlags | SWP_SHOWWINDOW);
 }
 
+void RestackControlBar()
+{
+    // Wine's desktop raises the frame's own screen window when the frame is
+    // activated or a menu ends, and the bar, above it in the window order, is
+    // drawn over; the same move as at the start puts the screen right
+    if (!g_hwndControlBar || !IsWindowVisible(g_hwndControlBar))
+        return;
+    const UINT uFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(g_hwndControlBar, HWND_TOPMOST, 0, 0, 0, 0, uFlags | SWP_NOREDRAW);
+    SetWindowPos(g_hwndControlBar, HWND_NOTOPMOST, 0, 0, 0, 0, uFlags);
+}
+
 void ControlBarSetState(int nState, int x, int y)
 {
     HWND hwnd = g_hwndControlBar;

@@ -26,6 +26,9 @@ BOOL RegisterControlBarClass(HINSTANCE hInst);
 BOOL CreateControlBar(HWND hwndFrame);
 // shows the bar without activating it, above the frame
 void ShowControlBar();
+// puts the shown bar back over the frame on the screen (Wine's desktop may
+// have drawn the frame over it)
+void RestackControlBar();
 // the State, after recomputing the layout; *pcx, *pcy the bar's size
 int GetControlBarState(int* pcx, int* pcy);
 // a new State with the bar's top left (x, y) in frame-client coordinates

@@ -302,6 +302,10 @@ LRESULT FrameDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefFrameProc(hwnd, g_hwndMDIClient, msg, wParam, lParam);
 }
 
+// once an activation or a menu is through (Wine's desktop raises the frame's
+// screen window after either), the control bar is put back over the frame
+enum { RESTACK_TIMER = 2 };
+
 LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -312,7 +316,9 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     HANDLE_MSG(hwnd, WM_SIZE, FrameOnSize);
     case WM_ACTIVATE:
         if (g_hwndControlBar) SendMessage(g_hwndControlBar, msg, wParam, lParam);
+        if (LOWORD(wParam) != WA_INACTIVE) SetTimer(hwnd, RESTACK_TIMER, 50, NULL);
         break;
+    case WM_EXITMENULOOP: SetTimer(hwnd, RESTACK_TIMER, 50, NULL); break;
     case WM_SETFOCUS:
         if (g_bEscapeMode && g_hwndMsgLine) { SetFocus(g_hwndMsgLine); return 0; }
         if (g_bFullWindowChild) { SetFocus(GetDlgItem(hwnd, IDC_FULLWINDOWCHILD)); return 0; }
@@ -335,7 +341,10 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (FrameOnCommand(hwnd, LOWORD(wParam), (HWND)lParam, HIWORD(wParam))) return 0;
         break;
     case WM_SYSCOMMAND: if (FrameOnSysCommand(wParam)) return 0; break;
-    case WM_TIMER: FrameOnTimer(hwnd, (UINT)wParam); return 0;
+    case WM_TIMER:
+        if (wParam == RESTACK_TIMER) { KillTimer(hwnd, RESTACK_TIMER); RestackControlBar(); return 0; }
+        FrameOnTimer(hwnd, (UINT)wParam);
+        return 0;
     case WM_INITMENUPOPUP:
         FrameOnInitMenuPopup(hwnd, (HMENU)wParam, LOWORD(lParam), HIWORD(lParam));
         return 0;

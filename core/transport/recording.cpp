@@ -19,6 +19,7 @@
 #include "shell/viewbase/viewproto.h"
 #include <stdio.h>
 #include <algorithm>
+#include <bitset>
 #include <new>
 
 BOOL g_bAutoPunch;
@@ -27,6 +28,10 @@ LONG g_lPunchOut;
 int g_nTakeNumber;
 ChannelTracks ChannelTrackTable;
 std::vector<RecordInterval> RecordIntervals;
+
+// the tracks there were when recording started: a track made for a take that
+// stayed empty goes again with it
+static std::bitset<256> s_tracksBeforeTake;
 
 enum { CLOCK_INTERNAL = 0, CLOCK_AUDIO = 3 };
 enum { AUDERR_DISK = 17, AUDERR_DISK_FULL = 262 };
@@ -136,6 +141,9 @@ BOOL StartRecording(int nTrack)
         return FALSE;
     if (!g_bPlaying)
         CTRANSPORT::SETPLAYSEQ(g_pSeq);
+    s_tracksBeforeTake.reset();
+    for (int n = 0; n < (int)s_tracksBeforeTake.size(); n++)
+        s_tracksBeforeTake[n] = TrackOf(g_pSeq, n) != NULL;
     CTRANSPORT::STARTRECORD();
     BOOL bPunchFiled = FALSE;
     int nPunchPos = 0;
@@ -335,6 +343,26 @@ void SplitRecordByChannel(CSTREAM* pClip, CSTREAMPTRLIST* pList)
         }
 }
 
+// A take with nothing in it is no change of the song: its clip goes, and so
+// does a track made for it that holds nothing else.
+static void DropEmptyTakes(CSTREAMPTRLIST* pList)
+{
+    for (int i = pList->GETCOUNT() - 1; i >= 0; i--) {
+        CSTREAM* pClip = (*pList)[i];
+        if (pClip->GETCOUNT() > 0)
+            continue;
+        pList->REMOVE(pClip);
+        CTRACK* pTrack = pClip->GETTRACK();
+        CSTREAM::DESTROY(pClip);
+        int n = pTrack ? pTrack->m_nNumber : -1;
+        if (n >= 0 && n < (int)s_tracksBeforeTake.size() && !s_tracksBeforeTake[n]
+            && pTrack->m_streams.GETCOUNT() == 0) {
+            CTRACK::DESTROY(pTrack);
+            NotifyViews(NULL, HINT_TRACKDELETED, n);
+        }
+    }
+}
+
 void FinishRecording()
 {
     if (g_pSeq && g_pSeq->m_nClockSource == CLOCK_AUDIO) {
@@ -348,6 +376,7 @@ void FinishRecording()
         RecordIntervals.clear();
         return;
     }
+    DropEmptyTakes(&list);
     if (!RecordIntervals.empty())
         EraseOverwrittenRanges(&list);
     RecordIntervals.clear();

@@ -60,7 +60,7 @@ CView* ViewFromHwnd(HWND hwnd)
 
 // ---- the default view procedure
 
-static void ViewOnSetCursor(HWND hwnd)
+void NoteMouseOverView(HWND hwnd)
 {
     g_hwndMouseView = hwnd;
     if (hwnd != g_hwndActiveView && (g_bWinAutoActivate || GetKeyState(VK_RBUTTON) < 0))
@@ -69,7 +69,8 @@ static void ViewOnSetCursor(HWND hwnd)
 
 static LRESULT ViewOnMouseActivate(HWND hwnd, UINT nHitTest)
 {
-    if (!g_bWinEat1stClick || hwnd == g_hwndMouseView)
+    // only the click that activates the view is eaten: one in the active view never is
+    if (!g_bWinEat1stClick || hwnd == g_hwndMouseView || hwnd == g_hwndActiveView)
         return MA_ACTIVATE;
     switch (nHitTest) {
     case HTCLIENT: case HTHSCROLL: case HTVSCROLL: return MA_ACTIVATEANDEAT;
@@ -93,7 +94,7 @@ LRESULT DefViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
         return (LRESULT)DefCtlColor(hwnd, (HDC)wParam, (HWND)lParam, (int)(msg - WM_CTLCOLORMSGBOX));
     case WM_SETCURSOR:
-        ViewOnSetCursor(hwnd);
+        NoteMouseOverView(hwnd);
         break;
     case WM_MOUSEACTIVATE: return ViewOnMouseActivate(hwnd, LOWORD(lParam));
     case WM_MDIACTIVATE: ViewOnMdiActivate(hwnd, (HWND)wParam, (HWND)lParam); return 0;

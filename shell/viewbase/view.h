@@ -56,6 +56,10 @@ void SaveMainWindowState();
 // Window > Remember Layout (571)
 void ToggleRememberLayout();
 
+// A pane that sets its own cursor calls NoteMouseOverView on its view for the
+// WM_SETCURSOR it keeps: the pointer is over that view (its first-click rule,
+// activation under the mouse).
+void NoteMouseOverView(HWND hwndView);
 // The default window procedure of every view.
 LRESULT DefViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -999,8 +999,14 @@ static int LayOutPages(int nPage, HDC hdc, PRINTINFO* ppi, BOOL bDraw)
                     SIZE s;
                     GetTextExtentPoint32(hdc, sz, n, &s);
                     x += COLW(c) * cxChar - s.cx;
+                    TextOut(hdc, x, y, sz, n);
+                } else if (bClip) {
+                    // a long name (a controller's) stays in its cell, off the value beside it
+                    RECT rcCell = { x, y, x + COLW(c) * cxChar, y + h };
+                    ExtTextOut(hdc, x, y, ETO_CLIPPED, &rcCell, sz, n, NULL);
+                } else {
+                    TextOut(hdc, x, y, sz, n);
                 }
-                TextOut(hdc, x, y, sz, n);
             }
         }
         if (bThis) {

@@ -307,14 +307,22 @@ CEventListView* EventListFromHwnd(HWND hwnd)
 // makes opening and scrolling several times slower under Wine); like a
 // window's own bars, one with nothing to scroll is hidden.
 
+// A bar's own show state: while the view itself is still hidden (as it is
+// while it is made) IsWindowVisible would answer FALSE for a shown bar, and
+// the bar would be laid out 0 pixels wide.
+static BOOL IsBarShown(HWND hwndBar)
+{
+    return hwndBar && (GetWindowLong(hwndBar, GWL_STYLE) & WS_VISIBLE);
+}
+
 RECT EventListGridRect(HWND hwnd)
 {
     RECT rc;
     GetClientRect(hwnd, &rc);
     HWND hwndV = GetDlgItem(hwnd, EVID_VBAR), hwndH = GetDlgItem(hwnd, EVID_HBAR);
-    if (hwndV && IsWindowVisible(hwndV))
+    if (IsBarShown(hwndV))
         rc.right = rc.right > GetSystemMetrics(SM_CXVSCROLL) ? rc.right - GetSystemMetrics(SM_CXVSCROLL) : 0;
-    if (hwndH && IsWindowVisible(hwndH))
+    if (IsBarShown(hwndH))
         rc.bottom = rc.bottom > GetSystemMetrics(SM_CYHSCROLL) ? rc.bottom - GetSystemMetrics(SM_CYHSCROLL) : 0;
     return rc;
 }
@@ -348,7 +356,7 @@ void EventListSetBar(CEventListView* pView, HWND hwnd, int nBar, int nMax, int n
         si.nPos = nPos;
         SetScrollInfo(hwndBar, SB_CTL, &si, IsWindowVisible(hwndBar));
     }
-    if (!bShow != !IsWindowVisible(hwndBar)) {
+    if (!bShow != !IsBarShown(hwndBar)) {
         ShowWindow(hwndBar, bShow ? SW_SHOWNA : SW_HIDE);
         EventListLayoutBars(pView, hwnd);
         InvalidateRect(hwnd, NULL, TRUE);
@@ -494,7 +502,7 @@ void EventListUpdateScrollBar(CEventListView* pView, HWND hwnd)
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE | SIF_POS;
     GetScrollInfo(pView->m_hwndVBar, SB_CTL, &si);
-    BOOL bShown = IsWindowVisible(pView->m_hwndVBar);
+    BOOL bShown = IsBarShown(pView->m_hwndVBar);
     if (si.nPos != pView->m_nTopRow || si.nMax != pView->Count() || !bShown != !pView->Count())
         EventListSetBar(pView, hwnd, SB_VERT, pView->Count(), pView->m_nTopRow);
 }
@@ -656,7 +664,7 @@ BOOL EventListOnHScroll(CEventListView* pView, HWND hwnd, int nCode)
 void EventListOnSize(CEventListView* pView, HWND hwnd, int cx)
 {
     EventListLayoutBars(pView, hwnd);
-    if (pView->m_hwndVBar && IsWindowVisible(pView->m_hwndVBar))
+    if (IsBarShown(pView->m_hwndVBar))
         cx -= GetSystemMetrics(SM_CXVSCROLL);
     if (cx / g_cxChar > COLX(8) + COLW(8)) {
         if (pView->m_nFirstCol != 0) {

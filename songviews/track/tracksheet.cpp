@@ -1455,9 +1455,12 @@ LRESULT CALLBACK TrackPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         OnSongChanged(pView, (int)wParam, lParam);
         return 0;
     case WM_SETCURSOR:
-        if (LOWORD(lParam) == HTCLIENT)
-            return TRUE;                // WM_MOUSEMOVE sets it
-        break;
+        if (LOWORD(lParam) != HTCLIENT)
+            break;
+        // WM_MOUSEMOVE sets the cursor; the view still learns the pointer is over it,
+        // or a click that comes straight from another view is eaten as the activating one
+        NoteMouseOverView(GetParent(hwnd));
+        return TRUE;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -170,6 +170,50 @@ TEST_F(Transport, TakeNumbersGoOnAcrossSongs)
     EXPECT_EQ(ClipNames(0), (std::vector<std::string>{ "", TakeName(n + 3) }));
 }
 
+// Recording with nothing coming in: the empty take leaves no clip, no track
+// made for it, no take number and no undo step of its own.
+TEST_F(Transport, ATakeWithNothingRecordedLeavesTheSongAsItWas)
+{
+    static const struct {
+        const char* pszName; BOOL bOverwrite, bSplit, bNoTrack;
+        const char* pszAfter; int nSteps;
+    } s_aCases[] = {
+        { "sound on sound", FALSE, FALSE, FALSE, "[0:60 480:60 960:60 1440:60 1920:60]", 0 },
+        { "split by channel", FALSE, TRUE, FALSE, "[0:60 480:60 960:60 1440:60 1920:60]", 0 },
+        { "a record track made for the take", FALSE, FALSE, TRUE, "none", 0 },
+        // overwrite still erases what went unheard: that step, and no take
+        { "overwrite", TRUE, FALSE, FALSE, "[0:60 1440:60 1920:60]", 1 },
+    };
+    for (const auto& c : s_aCases) {
+        SCOPED_TRACE(c.pszName);
+        if (&c != &s_aCases[0]) { TearDown(); SetUp(); }
+        g_bOverwrite = c.bOverwrite;
+        if (c.bSplit) {
+            ChannelTrackTable.wEnable = 1;
+            for (int ch = 0; ch < 16; ch++) ChannelTrackTable.awTrack[ch] = (WORD)(10 + ch);
+        }
+        if (c.bNoTrack) CTRACK::DESTROY(Track(0));
+        int nTakes = g_nTakeNumber, nTracks = m_pSeq->m_tracks.GETCOUNT();
+        m_pSeq->SETNOW(384);
+        ASSERT_TRUE(StartRecording(0));
+        Advance(800);
+        StopTransport();
+        EXPECT_EQ(Events(0), c.pszAfter);
+        EXPECT_EQ(m_pSeq->m_tracks.GETCOUNT(), nTracks);
+        EXPECT_EQ(g_nTakeNumber, nTakes);
+        EXPECT_EQ(GetUndoPosition(), c.nSteps);
+        if (c.nSteps) EXPECT_EQ(LastUndoName(), "Recording");
+        // the next take with something in it is numbered on from the last real one
+        ChannelTrackTable = ChannelTracks{};
+        ASSERT_TRUE(StartRecording(0));
+        Advance(50);
+        PlayNote(0, 64, 50);
+        StopTransport();
+        EXPECT_EQ(ClipNames(0).back(), TakeName(nTakes + 1));
+        EXPECT_GT(GetUndoPosition(), c.nSteps);
+    }
+}
+
 TEST_F(Transport, SwitchingTheRecordTrackErasesEachTrackOnlyWhereItWasRecorded)
 {
     g_bOverwrite = TRUE;
@@ -189,8 +233,8 @@ TEST_F(Transport, SwitchingTheRecordTrackErasesEachTrackOnlyWhereItWasRecorded)
     PlayNote(0, 70, 100);
     Advance(100);
     StopTransport();
-    // a take with nothing in it stays a take
-    EXPECT_EQ(Events(0), "[960:60 1440:60 1920:60][]");       // 0..576
+    // erased where it was recorded; its take had nothing in it and is gone
+    EXPECT_EQ(Events(0), "[960:60 1440:60 1920:60]");         // 0..576
     EXPECT_EQ(Events(1), "[0:50 480:50 1440:50 1920:50][1152:70]");   // 576..1344
     EXPECT_FALSE(Track(1)->m_bMute);
 }

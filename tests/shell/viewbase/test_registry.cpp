@@ -86,20 +86,26 @@ TEST_F(DefView, MouseActivationEatsTheFirstClickOnlyWhenAsked)
 {
     HWND hwnd = OpenTestView(TV_EVENTLIST);
     HWND hwndOther = OpenTestView(TV_PIANOROLL);
-    static const struct { BOOL bEat; bool bMouseView; UINT nHit; LRESULT lExpected; } s_aCases[] = {
-        { FALSE, false, HTCLIENT, MA_ACTIVATE },
-        { TRUE, true, HTCLIENT, MA_ACTIVATE },
-        { TRUE, false, HTCLIENT, MA_ACTIVATEANDEAT },
-        { TRUE, false, HTHSCROLL, MA_ACTIVATEANDEAT },
-        { TRUE, false, HTVSCROLL, MA_ACTIVATEANDEAT },
-        { TRUE, false, HTCAPTION, MA_ACTIVATE },
-        { TRUE, false, HTBORDER, MA_ACTIVATE },
+    static const struct { BOOL bEat; bool bMouseView, bActive; UINT nHit; LRESULT lExpected; } s_aCases[] = {
+        { FALSE, false, false, HTCLIENT, MA_ACTIVATE },
+        { TRUE, true, false, HTCLIENT, MA_ACTIVATE },
+        { TRUE, false, false, HTCLIENT, MA_ACTIVATEANDEAT },
+        { TRUE, false, false, HTHSCROLL, MA_ACTIVATEANDEAT },
+        { TRUE, false, false, HTVSCROLL, MA_ACTIVATEANDEAT },
+        { TRUE, false, false, HTCAPTION, MA_ACTIVATE },
+        { TRUE, false, false, HTBORDER, MA_ACTIVATE },
+        // the active view: a pane that kept WM_SETCURSOR made every click the activating one
+        { TRUE, false, true, HTCLIENT, MA_ACTIVATE },
+        { TRUE, false, true, HTVSCROLL, MA_ACTIVATE },
+        { TRUE, true, true, HTCLIENT, MA_ACTIVATE },
     };
     for (const auto& c : s_aCases) {
+        SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)(c.bActive ? hwnd : hwndOther), 0);
+        ASSERT_EQ(g_hwndActiveView, c.bActive ? hwnd : hwndOther);
         g_bWinEat1stClick = c.bEat;
         g_hwndMouseView = c.bMouseView ? hwnd : hwndOther;
         EXPECT_EQ(DefViewProc(hwnd, WM_MOUSEACTIVATE, (WPARAM)g_hwndFrame, MAKELPARAM(c.nHit, WM_LBUTTONDOWN)),
-                  c.lExpected) << c.bEat << " " << c.bMouseView << " " << c.nHit;
+                  c.lExpected) << c.bEat << " " << c.bMouseView << " " << c.bActive << " " << c.nHit;
     }
 }
 
