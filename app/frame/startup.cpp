@@ -11,6 +11,7 @@
 #include "shell/dialogs/controls.h"
 #include "app/frame/frame.h"
 #include "app/hooks.h"
+#include "app/instruments/instruments.h"
 #include "shell/dialogs/msgbox.h"
 #include "app/frame/msgloop.h"
 #include "shell/helpers/settings.h"
@@ -232,10 +233,8 @@ static void RegisterClipboardFormats()
 
 static void ReadInstruments()
 {
+    ReadMasterInstruments();
     char szPath[MAX_PATH];
-    ProgramFile("MASTER.INS", szPath, sizeof szPath);
-    if (!*szPath || !SEQREADINSTRUMENTFILE(szPath))
-        ErrorMsgId(IDS_NO_MASTER_INS);
     ProgramFile("INSTRMAP.INI", szPath, sizeof szPath);
     if (*szPath)
         CTHEINSTRMAP::READFILE(szPath);     // a missing map keeps the built-in one
