@@ -417,6 +417,10 @@ BOOL PrintView(PrintPageProc pfn, int nCurPage)
                         nStatus = EndPage(hdc);
                     }
                     nRemaining -= k;
+                    // the status box's Cancel between pages: not every GDI
+                    // calls the abort procedure, so the job does
+                    if (nStatus > 0)
+                        PrintAbortProc(hdc, 0);
                 }
             }
         }
