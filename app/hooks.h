@@ -4,35 +4,24 @@
 #pragma once
 #include <windows.h>
 
+#include "shell/helpers/services.h"      // TransportIdle, SetHelpContext, DefCtlColor, ...
 #include "shell/viewbase/viewproto.h"     // WMU_CONTEXTHELP
 #include "app/controlbar/controlbar.h"   // g_hwndControlBar, its state and creation
 #include "app/dde/ddeserver.h"           // DdeStart, DdeStop
 
-// the transport service: keeps playback going during long operations
-void TransportIdle();
 // the track that MIDI input records into
 void ChangeRecordTrack(int nTrack);
-// the start-up splash: 0 create, 1 leave the topmost layer, 2 back to it, 3 remove
-void ShowAboutBox(int nMode);
-// answers the previous context
-UINT SetHelpContext(UINT nContext);
-UINT GetHelpContext();
-// the default colour answer of the frame, every view and every dialog;
-// nType is a CTLCOLOR_ value
-HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType);
 
 // --- the frame, message loop and status line call these ---
-extern BOOL g_bPlaying;                         // the transport runs
 void StopTransport();
 BOOL PlayFromNow();
 BOOL OpenSong(LPCSTR pszPath);
 BOOL AutoSaveSong();
 BOOL QuerySaveChanges();
 BOOL QueryCloseViews();
-void SaveOpenViews();
 void SaveMainWindowState();
+void SaveOpenViews();
 void RestoreOpenViews();
-void ClearUndoHistory();
 void SetMidiRemote(HWND hwndFrame, BOOL bOn);
 void OnMidiRemoteKey(int nKey);
 // a key bound in BINDINGS.INI: consumed (TRUE) whether or not its command ran
@@ -47,10 +36,6 @@ void AddToolsMenuItem(HWND hwndFrame);
 void AddSendMenuItem(HWND hwndFrame);
 void UpdateRecentFilesMenu();
 LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
-// "SemiStatic" registered when no one has yet
-BOOL EnsureSemiStaticClass(HINSTANCE hInst);
-// the main window's title with the song's name and modified mark
-void UpdateMainTitle();
 
 // --- start-up calls these (stand-ins in app/standin/startup_needs.cpp) ---
 class CAUDPROGRESSADVISE;

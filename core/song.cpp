@@ -7,7 +7,7 @@
 #include "resource.h"
 #include "core/songfile.h"
 #include "core/songfilename.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/dialogs/msgbox.h"
 #include "app/standin/files_needs.h"
 #include "app/commands/trackhelp.h"

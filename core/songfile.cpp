@@ -4,7 +4,7 @@
 #include "resource.h"
 #include "core/songfilename.h"
 #include "shell/dialogs/dlgfield.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/settings.h"

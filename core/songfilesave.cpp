@@ -4,10 +4,10 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/songfilename.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/settings.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/services.h"      // MsgLine
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/viewproto.h"
 #include "core/cmds/solo.h"

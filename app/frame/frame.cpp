@@ -16,10 +16,6 @@
 #include "views/print/print.h"
 #include "qel/qel.h"
 
-HWND g_hwndFrame;
-HWND g_hwndMsgLine;
-HBRUSH g_hbrFace;
-UINT g_uCommDlgHelpMsg;
 // read from the system before WinMain runs
 int g_cyMenu = GetSystemMetrics(SM_CYMENU);
 int g_cyStatusBand = GetSystemMetrics(SM_CYMENU) * 5 / 4;

@@ -5,7 +5,7 @@
 #include "resource.h"
 #include "core/clipboard/clipread.h"
 #include "core/song.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "app/frame/startup.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/tempcursor.h"

@@ -2,7 +2,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/filter/eventfilter.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "app/standin/files_needs.h"      // QelNotifyHook
 #include "shell/viewbase/viewproto.h"
 

@@ -4,7 +4,7 @@
 #include "app/commands/dispatch.h"
 #include "app/commands/menus.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/viewbase/viewproto.h"
 
 CTrackCmd::~CTrackCmd() {}

@@ -10,7 +10,7 @@
 #include "app/commands/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/view.h"
 #include "shell/viewbase/viewproto.h"

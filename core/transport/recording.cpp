@@ -11,7 +11,7 @@
 #include "resource.h"
 #include "res_transport.h"
 #include "shell/dialogs/msgbox.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/services.h"      // MsgLine
 #include "shell/viewbase/tempcursor.h"
 #include "shell/helpers/settings.h"            // g_bOverwrite
 #include "app/standin/transport_needs.h"

@@ -4,8 +4,8 @@
 #include "core/song.h"
 #include "tarvek.h"
 #include "res_transport.h"
-#include "app/frame/frame.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"      // MsgLine
 #include "app/standin/files_needs.h"         // GetTrackViewCurrentTrack
 #include "app/standin/transport_needs.h"
 #include "app/controlbar/controlbar.h"      // SetTransportButtons

@@ -12,9 +12,9 @@
 #include "shell/dialogs/controls.h"
 #include "shell/dialogs/dlghooks.h"
 #include "shell/helpers/fonts.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/helpers.h"
-#include "app/hooks.h"
+#include "shell/helpers/services.h"
 #include "shell/dialogs/msgbox.h"
 
 enum { TRACKLIST_ITEMS = 256, IDT_MIDIKEY = 1 };

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include "tarvek.h"
 #include "core/song.h"
-#include "app/hooks.h"
+#include "shell/helpers/services.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"

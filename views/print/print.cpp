@@ -9,8 +9,8 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "app/frame/frame.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"
 #include "shell/dialogs/msgbox.h"
 
 HGLOBAL g_hDevMode;
