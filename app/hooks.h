@@ -17,7 +17,6 @@ void StopTransport();
 BOOL PlayFromNow();
 BOOL OpenSong(LPCSTR pszPath);
 BOOL AutoSaveSong();
-BOOL QuerySaveChanges();
 BOOL QueryCloseViews();
 void SaveMainWindowState();
 void SaveOpenViews();
@@ -41,8 +40,6 @@ LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
 class CAUDPROGRESSADVISE;
 // the Track view, always open while the frame lives; TRUE when it was made
 BOOL OpenTrackView();
-// the Track view's current track number, 0 without a Track view
-int GetTrackViewCurrentTrack();
 // BINDINGS.INI and RemoteControl, before the frame exists; answers TRUE
 BOOL LoadKeyBindings();
 // the event filters: slot -1 all three (allocating them), 0..2 one; FALSE without memory

@@ -10,7 +10,7 @@
 #include "shell/helpers/mainwnd.h"
 #include "shell/dialogs/msgbox.h"
 #include "app/standin/files_needs.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/viewbase/viewproto.h"
 #include "core/cmds/solo.h"
 #include "core/fileinfo/filestats.h"

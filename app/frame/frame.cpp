@@ -7,6 +7,7 @@
 #include "shell/helpers/fonts.h"
 #include "app/frame/framelayout.h"
 #include "app/hooks.h"
+#include "core/song.h"
 #include "shell/dialogs/msgbox.h"
 #include "app/frame/msgloop.h"
 #include "app/frame/openengine.h"

@@ -19,9 +19,6 @@
 
 BOOL g_bExitAfterPlay;
 char g_szHelpFile[MAX_PATH];
-UINT g_cfMolveran;
-UINT g_cfOrvSeq;
-UINT g_cfMidiFile;
 
 static const DWORD SPLASH_MS = 750;
 

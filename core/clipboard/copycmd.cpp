@@ -5,7 +5,7 @@
 #include "resource.h"
 #include "core/clipboard/clipsong.h"
 #include "core/cmds/sortclips.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/mainwnd.h"

@@ -6,7 +6,7 @@
 #include "core/snapshot.h"
 #include "core/song.h"
 #include "app/commands/menus.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"

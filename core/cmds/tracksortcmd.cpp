@@ -7,7 +7,7 @@
 #include "core/selection.h"
 #include "core/song.h"
 #include "app/commands/menus.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/mainwnd.h"

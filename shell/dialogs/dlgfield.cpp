@@ -15,6 +15,7 @@
 #include "shell/helpers/mainwnd.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/services.h"
+#include "shell/viewbase/viewproto.h"
 #include "shell/dialogs/msgbox.h"
 
 enum { TRACKLIST_ITEMS = 256, IDT_MIDIKEY = 1 };

@@ -11,6 +11,8 @@ void TransportIdle();
 void UpdateMainTitle();
 // the song's undo history emptied
 void ClearUndoHistory();
+// the Track view's current track number, 0 without a Track view
+int GetTrackViewCurrentTrack();
 // the start-up splash: 0 create, 1 leave the topmost layer, 2 back to it, 3 remove
 void ShowAboutBox(int nMode);
 // answers the previous context

@@ -13,7 +13,7 @@
 #include "res_settings.h"
 #include "core/song.h"
 #include "app/hooks.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "app/standin/files_needs.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"

@@ -9,6 +9,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/song.h"
+#include "app/hooks.h"
 #include "core/undo.h"
 #include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"

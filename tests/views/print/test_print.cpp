@@ -21,6 +21,7 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "core/song.h"
+#include "app/hooks.h"
 #include "app/frame/frame.h"
 #include "app/frame/statusline.h"
 #include "views/print/print.h"
