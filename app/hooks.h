@@ -15,8 +15,6 @@ void ChangeRecordTrack(int nTrack);
 // --- the frame, message loop and status line call these ---
 void StopTransport();
 BOOL PlayFromNow();
-BOOL OpenSong(LPCSTR pszPath);
-BOOL AutoSaveSong();
 BOOL QueryCloseViews();
 void SaveMainWindowState();
 void SaveOpenViews();
@@ -33,7 +31,6 @@ void FrameOnInitMenuPopup(HWND hwnd, HMENU hPopup, UINT nPos, BOOL bSystemMenu);
 void FrameOnMenuSelect(HWND hwnd, UINT id, HMENU hMenu, UINT nFlags, HMENU hPopup);
 void AddToolsMenuItem(HWND hwndFrame);
 void AddSendMenuItem(HWND hwndFrame);
-void UpdateRecentFilesMenu();
 LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
 
 // --- start-up calls these (stand-ins in app/standin/startup_needs.cpp) ---

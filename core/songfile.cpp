@@ -1,4 +1,5 @@
 #include "core/songfile.h"
+#include "app/standin/files_needs.h"     // the bundles and the patch cache
 #include <string.h>
 #include "tarvek.h"
 #include "resource.h"

@@ -1,5 +1,6 @@
 // Save, Save As, Extract and the automatic save.
 #include "core/songfile.h"
+#include "app/standin/files_needs.h"     // the bundles and the patch cache
 #include <string.h>
 #include "tarvek.h"
 #include "resource.h"

@@ -31,7 +31,6 @@ int GetControlBarState(int* pcx, int* pcy);
 void ControlBarSetState(int nState, int x, int y);
 
 // What the transport, the settings dialogs and the selections tell the bar.
-void SetTransportButtons(BOOL bPlaying, BOOL bRecording);
 void SetLoopButton(BOOL bRewindTo, BOOL bStopAt, BOOL bRestart);
 void SetPunchButton(BOOL bOverwrite, BOOL bAutoPunch);
 void SetClockButton(int nSource);

@@ -3,7 +3,7 @@
 #include "resource.h"
 #include "core/filter/eventfilter.h"
 #include "shell/helpers/mainwnd.h"
-#include "app/standin/files_needs.h"      // QelNotifyHook
+#include "qel/qel.h"
 #include "shell/viewbase/viewproto.h"
 
 int CInterpolateCmd::GetCommandId() { return IDM_EDIT_INTERPOLATE; }

@@ -6,7 +6,7 @@
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/mainwnd.h"
 #include "shell/helpers/lockptr.h"
-#include "app/standin/files_needs.h"      // QelNotifyHook, QelArgCountError
+#include "qel/qel.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/view.h"
 

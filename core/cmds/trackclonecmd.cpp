@@ -5,13 +5,13 @@
 #include "res_cmds.h"
 #include "core/snapshot.h"
 #include "core/song.h"
-#include "app/commands/menus.h"
 #include "core/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
 #include "shell/helpers/mainwnd.h"
-#include "app/standin/files_needs.h"  // GetTrackViewCurrentTrack
+#include "qel/qel.h"
+#include "shell/helpers/services.h"     // GetTrackViewCurrentTrack
 #include "shell/viewbase/viewproto.h"
 
 // preset at every menu use

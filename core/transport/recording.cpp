@@ -14,8 +14,6 @@
 #include "shell/helpers/services.h"      // MsgLine
 #include "shell/viewbase/tempcursor.h"
 #include "shell/helpers/settings.h"            // g_bOverwrite
-#include "app/standin/transport_needs.h"
-#include "app/controlbar/controlbar.h"      // SetTransportButtons
 #include "shell/viewbase/viewproto.h"
 #include <stdio.h>
 #include <new>

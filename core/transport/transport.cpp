@@ -6,9 +6,7 @@
 #include "res_transport.h"
 #include "shell/helpers/mainwnd.h"
 #include "shell/helpers/services.h"      // MsgLine
-#include "app/standin/files_needs.h"         // GetTrackViewCurrentTrack
 #include "app/standin/transport_needs.h"
-#include "app/controlbar/controlbar.h"      // SetTransportButtons
 #include "app/frame/startup.h"               // g_bExitAfterPlay
 #include "shell/helpers/settings.h"            // g_bRewindAtEnd
 #include "shell/viewbase/viewproto.h"          // g_nChanges

@@ -3,7 +3,6 @@
 #include "tarvek.h"
 #include "core/song.h"
 #include "core/selection.h"
-#include "app/commands/dispatch.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
 #include "shell/helpers/mainwnd.h"

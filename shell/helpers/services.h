@@ -11,8 +11,14 @@ void TransportIdle();
 void UpdateMainTitle();
 // the song's undo history emptied
 void ClearUndoHistory();
+// the File menu's recent files, after the list changed
+void UpdateRecentFilesMenu();
 // the Track view's current track number, 0 without a Track view
 int GetTrackViewCurrentTrack();
+// the stripped text of the frame menu's item (a shared buffer), for undo names
+LPCSTR GetMenuItemText(int nId);
+// whether command id may run now, as its menu item shows
+BOOL IsCommandEnabled(int id);
 // the start-up splash: 0 create, 1 leave the topmost layer, 2 back to it, 3 remove
 void ShowAboutBox(int nMode);
 // answers the previous context
@@ -25,9 +31,10 @@ HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType);
 BOOL EnsureSemiStaticClass(HINSTANCE hInst);
 
 // The control bar: shown without activating it, above the frame; its From and
-// Thru read-outs after a selection change.
+// Thru read-outs after a selection change; its transport buttons.
 void ShowControlBar();
 void UpdateFromThruDisplay();
+void SetTransportButtons(BOOL bPlaying, BOOL bRecording);
 
 // The status line: a formatted text; null or empty restores the default
 // text. A text too long for the line is cut to fit.

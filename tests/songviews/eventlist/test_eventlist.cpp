@@ -16,6 +16,7 @@
 #include "res_print.h"
 #include "tarvek.h"
 #include "core/song.h"
+#include "core/songfile.h"
 #include "app/hooks.h"
 #include "core/undo.h"
 #include "core/eventedit.h"
