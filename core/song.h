@@ -5,7 +5,7 @@
 #include "tarvek.h"
 #include "shell/helpers/services.h"     // UpdateMainTitle
 
-extern CSEQ* g_pSeq;                    // the one song; replaced only by ResetSong and SetCurrentSeq
+#include "shell/helpers/cursong.h"     // g_pSeq: the one song; replaced only by ResetSong and SetCurrentSeq
 extern char g_szSongPath[MAX_PATH];     // full path, lower case; empty while untitled
 extern char g_szSongTitle[MAX_PATH];    // name and extension of that path, upper case
 extern char g_szUntitled[64];           // "(Untitled)", reloaded by every title update

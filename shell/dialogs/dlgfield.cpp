@@ -7,7 +7,7 @@
 #include <new>
 #include "resource.h"
 #include "tarvek.h"
-#include "core/song.h"
+#include "shell/helpers/cursong.h"
 #include "shell/dialogs/values.h"
 #include "shell/dialogs/controls.h"
 #include "shell/dialogs/dlghooks.h"

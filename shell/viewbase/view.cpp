@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include "resource.h"
 #include "tarvek.h"
-#include "core/song.h"
+#include "shell/helpers/cursong.h"
 #include "shell/helpers/mainwnd.h"
 #include "shell/helpers/services.h"
 #include "shell/helpers/lockptr.h"

@@ -1,7 +1,7 @@
 #include "shell/viewbase/viewproto.h"
 #include <vector>
 #include "tarvek.h"
-#include "core/song.h"
+#include "shell/helpers/cursong.h"
 #include "shell/helpers/mainwnd.h"
 #include "shell/helpers/settings.h"
 #include "shell/helpers/services.h"
