@@ -4,35 +4,21 @@
 #pragma once
 #include <windows.h>
 
+#include "shell/helpers/services.h"      // TransportIdle, SetHelpContext, DefCtlColor, ...
 #include "shell/viewbase/viewproto.h"     // WMU_CONTEXTHELP
 #include "app/controlbar/controlbar.h"   // g_hwndControlBar, its state and creation
 #include "app/dde/ddeserver.h"           // DdeStart, DdeStop
 
-// the transport service: keeps playback going during long operations
-void TransportIdle();
 // the track that MIDI input records into
 void ChangeRecordTrack(int nTrack);
-// the start-up splash: 0 create, 1 leave the topmost layer, 2 back to it, 3 remove
-void ShowAboutBox(int nMode);
-// answers the previous context
-UINT SetHelpContext(UINT nContext);
-UINT GetHelpContext();
-// the default colour answer of the frame, every view and every dialog;
-// nType is a CTLCOLOR_ value
-HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType);
 
 // --- the frame, message loop and status line call these ---
-extern BOOL g_bPlaying;                         // the transport runs
 void StopTransport();
 BOOL PlayFromNow();
-BOOL OpenSong(LPCSTR pszPath);
-BOOL AutoSaveSong();
-BOOL QuerySaveChanges();
 BOOL QueryCloseViews();
-void SaveOpenViews();
 void SaveMainWindowState();
+void SaveOpenViews();
 void RestoreOpenViews();
-void ClearUndoHistory();
 void SetMidiRemote(HWND hwndFrame, BOOL bOn);
 void OnMidiRemoteKey(int nKey);
 // a key bound in BINDINGS.INI: consumed (TRUE) whether or not its command ran
@@ -45,17 +31,12 @@ void FrameOnInitMenuPopup(HWND hwnd, HMENU hPopup, UINT nPos, BOOL bSystemMenu);
 void FrameOnMenuSelect(HWND hwnd, UINT id, HMENU hMenu, UINT nFlags, HMENU hPopup);
 void AddToolsMenuItem(HWND hwndFrame);
 void AddSendMenuItem(HWND hwndFrame);
-void UpdateRecentFilesMenu();
 LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
-// the main window's title with the song's name and modified mark
-void UpdateMainTitle();
 
 // --- start-up calls these (stand-ins in app/standin/startup_needs.cpp) ---
 class CAUDPROGRESSADVISE;
 // the Track view, always open while the frame lives; TRUE when it was made
 BOOL OpenTrackView();
-// the Track view's current track number, 0 without a Track view
-int GetTrackViewCurrentTrack();
 // BINDINGS.INI and RemoteControl, before the frame exists; answers TRUE
 BOOL LoadKeyBindings();
 // the event filters: slot -1 all three (allocating them), 0..2 one; FALSE without memory

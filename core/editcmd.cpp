@@ -3,7 +3,7 @@
 #include "tarvek.h"
 #include "core/selection.h"
 #include "core/shadow.h"
-#include "app/commands/menus.h"
+#include "shell/helpers/services.h"
 #include "shell/viewbase/tempcursor.h"
 
 CEditCmd::CEditCmd() : m_pShadow(NULL), m_nState(CMDSTATE_NEW)

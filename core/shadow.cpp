@@ -1,7 +1,7 @@
 #include "core/shadow.h"
 #include <new>
 #include "tarvek.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/viewbase/viewproto.h"
 
 CShadowSeq::CShadowSeq()

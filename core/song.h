@@ -3,9 +3,9 @@
 #pragma once
 #include <windows.h>
 #include "tarvek.h"
-#include "app/hooks.h"        // UpdateMainTitle, QuerySaveChanges
+#include "shell/helpers/services.h"     // UpdateMainTitle
 
-extern CSEQ* g_pSeq;                    // the one song; replaced only by ResetSong and SetCurrentSeq
+#include "shell/helpers/cursong.h"     // g_pSeq: the one song; replaced only by ResetSong and SetCurrentSeq
 extern char g_szSongPath[MAX_PATH];     // full path, lower case; empty while untitled
 extern char g_szSongTitle[MAX_PATH];    // name and extension of that path, upper case
 extern char g_szUntitled[64];           // "(Untitled)", reloaded by every title update
@@ -14,6 +14,8 @@ extern char g_szUntitled[64];           // "(Untitled)", reloaded by every title
 int SeqGetFileFormat(const CSEQ* pSeq);
 void SeqSetFileFormat(CSEQ* pSeq, int nFormat);
 
+// Asks whether a modified song is to be saved first: FALSE when the user cancels.
+BOOL QuerySaveChanges();
 // Installs a new empty song; FALSE (the song kept and announced again) when
 // the engine cannot make one.
 BOOL ResetSong();

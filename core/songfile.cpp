@@ -1,11 +1,12 @@
 #include "core/songfile.h"
+#include "app/standin/files_needs.h"     // the bundles and the patch cache
 #include <string.h>
 #include "tarvek.h"
 #include "orvaud.h"
 #include "resource.h"
 #include "core/songfilename.h"
 #include "shell/dialogs/dlgfield.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/settings.h"

@@ -6,9 +6,7 @@
 #include <commdlg.h>
 #include <string>
 #include "core/song.h"
-#include "app/hooks.h"                // OpenSong, AutoSaveSong
 #include "qel/qel.h"
-#include "app/standin/files_needs.h"
 
 class CSEQ;
 
@@ -32,6 +30,11 @@ void DropRecentFile(LPCSTR pszPath);
 // longer there also leaves the recent-files list). Only a missing default
 // template gives an empty song, without a message, as File New asks for.
 BOOL OpenSongFile(LPCSTR pszPath, BOOL bUntitled);
+// OpenSongFile of a titled file; TRUE when it opened
+BOOL OpenSong(LPCSTR pszPath);
+// the song written to the auto-save file in the start folder (it stays
+// modified); TRUE when written
+BOOL AutoSaveSong();
 // A template name (without extension) or, with none, the "NEW" dialog. TRUE
 // when the template loaded.
 BOOL NewSongFromTemplate(LPCSTR pszName);

@@ -10,7 +10,7 @@
 #include "core/songfilename.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/helpers/fonts.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/settings.h"
 
 static PFNFILEDIALOG s_pfnFileDialog;

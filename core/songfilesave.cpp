@@ -1,13 +1,14 @@
 // Save, Save As, Extract and the automatic save.
 #include "core/songfile.h"
+#include "app/standin/files_needs.h"     // the bundles and the patch cache
 #include <string.h>
 #include "tarvek.h"
 #include "resource.h"
 #include "core/songfilename.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/settings.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/services.h"      // MsgLine
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/viewproto.h"
 #include "core/cmds/solo.h"

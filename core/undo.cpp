@@ -10,7 +10,7 @@
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/dialogs/dlgfield.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 
 // Oldest first; the commands before the position are done, those at and after it undone.
 static CLockPtrArray s_history;

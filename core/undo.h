@@ -1,7 +1,7 @@
 // Undoable commands and the one undo history of the program.
 #pragma once
 #include <windows.h>
-#include "app/hooks.h"        // ClearUndoHistory
+#include "shell/helpers/services.h"      // ClearUndoHistory
 
 class CSTRING;
 struct UndoSettingsRecord;
@@ -34,7 +34,7 @@ enum { CMDSTATE_NEW = 0, CMDSTATE_DONE = 1, CMDSTATE_UNDONE = 2 };
 // caller still owns it (its change stays in the song, not undoable).
 BOOL AddToUndoHistory(CUndoable* pCmd);
 BOOL DropOldestUndo();                              // FALSE when empty
-// void ClearUndoHistory();                         // declared in app/hooks.h
+// void ClearUndoHistory();                         // declared in shell/helpers/services.h
 BOOL CanUndoNow();
 BOOL CanRedoNow();
 // Edit > Undo and Edit > Redo. A command's step gives back only the song

@@ -2,6 +2,7 @@
 // the dispatcher and the menus ask, so the two never disagree.
 #pragma once
 #include <windows.h>
+#include "shell/helpers/services.h"     // GetMenuItemText, IsCommandEnabled
 #include "app/hooks.h"    // FrameOnCommand, GetHelpContext, SetHelpContext, ShowHelp
 
 class CEditCmd;
@@ -43,7 +44,6 @@ struct CmdState {
 void GetCmdState(CmdState* pState);
 // the enabling table itself: no window is asked
 BOOL IsCmdEnabledIn(int id, const CmdState& state);
-BOOL IsCommandEnabled(int id);
 
 // the commands whose service is not in the program yet: they only beep
 BOOL IsCommandUnavailable(int id);

@@ -8,7 +8,7 @@
 #include "core/song.h"
 #include "core/undo.h"
 #include "app/frame/frame.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/viewbase/view.h"
 #include "shell/viewbase/viewproto.h"
 #include "core/cmds/solo.h"

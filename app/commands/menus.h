@@ -3,6 +3,7 @@
 // recent files).
 #pragma once
 #include <windows.h>
+#include "shell/helpers/services.h"     // GetMenuItemText, IsCommandEnabled
 #include "app/hooks.h"    // FrameOnInitMenuPopup, FrameOnMenuSelect, AddToolsMenuItem ...
 #include "core/songfilename.h"     // RECENT_FILES
 
@@ -32,8 +33,7 @@ int MenuSelectHelpId(HWND hwndFrame, UINT id, HMENU hMenu, UINT nFlags, HMENU hP
 // Cuts the text at the first "...", else at a tab, else at a backspace, and
 // removes the mnemonic marks ('&&' leaves one '&').
 void StripMenuText(LPSTR pszText);
-// the stripped text of the frame menu's item (MENUTEXT_CCH characters, a shared buffer)
-LPCSTR GetMenuItemText(int nId);
+// GetMenuItemText (MENUTEXT_CCH characters) is declared in shell/helpers/services.h
 
 // Tools: [Tools] Tool0 is "menu text;command line".
 // The command line a tool is started with: its own, a blank and the program's

@@ -20,7 +20,6 @@
 #include "shell/viewbase/viewproto.h"
 #include "app/controlbar/cbstate.h"
 
-HWND g_hwndControlBar;
 int g_nControlBarState = CBAR_TOP;
 
 static const char s_szClass[] = "CPL.1";

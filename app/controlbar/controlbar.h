@@ -3,7 +3,8 @@
 #pragma once
 #include <windows.h>
 
-extern HWND g_hwndControlBar;       // 0 before the bar exists
+#include "shell/helpers/mainwnd.h"      // g_hwndControlBar, 0 before the bar exists
+#include "shell/helpers/services.h"     // ShowControlBar, UpdateFromThruDisplay
 extern int g_nControlBarState;      // [Control Bar] State
 
 // States: bit 0x1000 floating, bit 0x0100 vertical.
@@ -24,8 +25,6 @@ enum {
 BOOL RegisterControlBarClass(HINSTANCE hInst);
 // called by the frame's WM_CREATE; TRUE when the bar window was made (hidden)
 BOOL CreateControlBar(HWND hwndFrame);
-// shows the bar without activating it, above the frame
-void ShowControlBar();
 // puts the shown bar back over the frame on the screen (Wine's desktop may
 // have drawn the frame over it)
 void RestackControlBar();
@@ -35,11 +34,9 @@ int GetControlBarState(int* pcx, int* pcy);
 void ControlBarSetState(int nState, int x, int y);
 
 // What the transport, the settings dialogs and the selections tell the bar.
-void SetTransportButtons(BOOL bPlaying, BOOL bRecording);
 void SetLoopButton(BOOL bRewindTo, BOOL bStopAt, BOOL bRestart);
 void SetPunchButton(BOOL bOverwrite, BOOL bAutoPunch);
 void SetClockButton(int nSource);
-void UpdateFromThruDisplay();
 void UpdateSmpteFormatDisplay();
 void UpdateMeasureScrollRange();
 void UpdateNowDisplay(LONG lNow);

@@ -7,6 +7,7 @@
 #include "shell/helpers/fonts.h"
 #include "app/frame/framelayout.h"
 #include "app/hooks.h"
+#include "core/song.h"
 #include "shell/dialogs/msgbox.h"
 #include "app/frame/msgloop.h"
 #include "app/frame/openengine.h"
@@ -16,10 +17,6 @@
 #include "views/print/print.h"
 #include "qel/qel.h"
 
-HWND g_hwndFrame;
-HWND g_hwndMsgLine;
-HBRUSH g_hbrFace;
-UINT g_uCommDlgHelpMsg;
 // read from the system before WinMain runs
 int g_cyMenu = GetSystemMetrics(SM_CYMENU);
 int g_cyStatusBand = GetSystemMetrics(SM_CYMENU) * 5 / 4;

@@ -3,12 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
-
-extern HWND g_hwndFrame;
-extern HWND g_hwndMDIClient;        // child 3244 of the frame
-extern HWND g_hwndMsgLine;          // the status line, a SemiStatic child with no id
-extern HBRUSH g_hbrFace;            // solid brush of COLOR_BTNFACE
-extern UINT g_uCommDlgHelpMsg;      // "commdlg_help"
+#include "shell/helpers/mainwnd.h"      // g_hwndFrame, g_hwndMDIClient, g_hwndMsgLine, ...
 extern int g_cyMenu;                // menu-bar height
 extern int g_cyStatusBand;          // five quarters of the menu-bar height
 

@@ -3,6 +3,7 @@
 #include "resource.h"
 #include "app/frame/frame.h"
 #include "app/hooks.h"
+#include "core/songfile.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/settings.h"
 #include "app/frame/statusline.h"

@@ -3,7 +3,6 @@
 #include "app/frame/frame.h"
 #include "app/frame/wallpaper.h"
 
-HWND g_hwndMDIClient;
 static WNDPROC s_pfnClientProc;
 
 static void ClientOnPaint(HWND hwnd)

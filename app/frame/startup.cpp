@@ -11,6 +11,7 @@
 #include "shell/dialogs/controls.h"
 #include "app/frame/frame.h"
 #include "app/hooks.h"
+#include "app/instruments/instruments.h"
 #include "shell/dialogs/msgbox.h"
 #include "app/frame/msgloop.h"
 #include "shell/helpers/settings.h"
@@ -18,9 +19,6 @@
 
 BOOL g_bExitAfterPlay;
 char g_szHelpFile[MAX_PATH];
-UINT g_cfMolveran;
-UINT g_cfOrvSeq;
-UINT g_cfMidiFile;
 
 static const DWORD SPLASH_MS = 750;
 
@@ -232,10 +230,8 @@ static void RegisterClipboardFormats()
 
 static void ReadInstruments()
 {
+    ReadMasterInstruments();
     char szPath[MAX_PATH];
-    ProgramFile("MASTER.INS", szPath, sizeof szPath);
-    if (!*szPath || !SEQREADINSTRUMENTFILE(szPath))
-        ErrorMsgId(IDS_NO_MASTER_INS);
     ProgramFile("INSTRMAP.INI", szPath, sizeof szPath);
     if (*szPath)
         CTHEINSTRMAP::READFILE(szPath);     // a missing map keeps the built-in one

@@ -7,9 +7,7 @@
 
 extern BOOL g_bExitAfterPlay;           // started with PLAY and a file that opened
 extern char g_szHelpFile[MAX_PATH];     // WINMOLV.HLP beside the program
-extern UINT g_cfMolveran;               // "CF_MOLVERAN_40"
-extern UINT g_cfOrvSeq;                 // "CF_ORVSEQ"
-extern UINT g_cfMidiFile;               // "Standard MIDI File"
+#include "core/clipboard/clipsong.h"    // g_cfMolveran, g_cfOrvSeq, g_cfMidiFile
 
 // FALSE when another instance runs: its frame is restored or brought to the
 // top, and the caller ends.

@@ -2,21 +2,18 @@
 // operations, and the full-window child that takes the frame's place.
 #pragma once
 #include <windows.h>
+#include "shell/helpers/services.h"      // MsgLine, g_bEndFullWindowChild
 
 extern BOOL g_bEscapeMode;
 extern BOOL g_bEscapeSteady;
 extern int g_nEscapeBlink;          // 0 to 4; 0 draws the text invisible
 extern BOOL g_bFullWindowChild;
-extern BOOL g_bEndFullWindowChild;
 
 enum { MSGLINE_CCH = 256 };         // the text buffer, with its terminator
 
 // SemiStatic alignment bits of the status line
 enum { MSGLINE_LEFT = 0, MSGLINE_CENTRE = 1, MSGLINE_RIGHT = 2, MSGLINE_ALIGNMASK = 0x000F };
 
-// A formatted text; null or empty restores the default text. A text too long
-// for the line is cut to fit.
-void MsgLine(LPCSTR pszFormat, ...);
 // Window-free: formats into a buffer of cch characters, cutting what does not fit.
 void FormatMsgLineV(LPSTR pszBuf, int cch, LPCSTR pszFormat, va_list args);
 
@@ -30,5 +27,3 @@ BOOL CheckEscape();
 // Window-free: the blink phase after one timer tick; *pbRedraw says whether the line must repaint.
 int NextEscapeBlink(int nPhase, BOOL bSteady, BOOL* pbRedraw);
 
-// Runs a child of the class in the frame's place until RunFullWindowChild(NULL).
-void RunFullWindowChild(LPCSTR pszClass);

@@ -178,13 +178,54 @@ LRESULT CALLBACK InstrumentAssignDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPA
     return DlgDefaultProc(hDlg, msg, wParam, lParam);
 }
 
+// the map as the dialog found it, so that Cancel can put it back
+struct InstrMapCopy {
+    CINSTRUMENT* ap[CTHEINSTRMAP::MAXPORTS][16];
+};
+
+static void TakeInstrMap(InstrMapCopy* pCopy)
+{
+    for (int p = 0; p < CTHEINSTRMAP::MAXPORTS; p++)
+        for (int c = 0; c < 16; c++) pCopy->ap[p][c] = CTHEINSTRMAP::GET(p, c);
+}
+
+static BOOL IsDefinedInstrument(const CINSTRUMENT* pInstr)
+{
+    CINSTRUMENTSET* pSet = SEQGETTHEINSTRUMENTS();
+    for (int i = 0; i < pSet->GETCOUNT(); i++)
+        if (pSet->GETAT(i) == pInstr) return TRUE;
+    return pInstr == SEQGETTHEDEFAULTINSTRUMENT();
+}
+
+// An instrument deleted in Define Instruments meanwhile is gone from the map
+// already; its entries keep what the engine put there.
+static void RestoreInstrMap(const InstrMapCopy* pCopy)
+{
+    for (int p = 0; p < CTHEINSTRMAP::MAXPORTS; p++)
+        for (int c = 0; c < 16; c++) {
+            CINSTRUMENT* pWas = pCopy->ap[p][c];
+            if (CTHEINSTRMAP::GET(p, c) != pWas && (!pWas || IsDefinedInstrument(pWas)))
+                CTHEINSTRMAP::SET(p, c, pWas);
+        }
+}
+
 BOOL InstrumentAssignDialog(HWND hwndOwner, int nPort, int nChannel)
 {
     if (nPort < 0) nPort = 0;
     if (nChannel < 0) nChannel = 0;
     s_aAssignFields[ASSIGN_PORTCHANNEL].lValue = MAKELONG(nPort, nChannel);
-    if (!DoFieldDialog(hwndOwner ? hwndOwner : g_hwndFrame, "InstrumentAssign", s_aAssignFields,
-                       (int)(sizeof s_aAssignFields / sizeof s_aAssignFields[0]), InstrumentAssignDlgProc))
+    InstrMapCopy* pBefore = new (std::nothrow) InstrMapCopy;
+    if (!pBefore) {
+        ErrorMsgId(1);
+        return FALSE;
+    }
+    TakeInstrMap(pBefore);
+    BOOL bOk = DoFieldDialog(hwndOwner ? hwndOwner : g_hwndFrame, "InstrumentAssign", s_aAssignFields,
+                             (int)(sizeof s_aAssignFields / sizeof s_aAssignFields[0]), InstrumentAssignDlgProc);
+    // Cancel (or Close) takes back the clicks; the definitions made meanwhile stay
+    if (!bOk) RestoreInstrMap(pBefore);
+    delete pBefore;
+    if (!bOk)
         return FALSE;
     // unchecked: the assignments hold for this session only
     if (s_aAssignFields[ASSIGN_SAVE].lValue) {

@@ -274,9 +274,7 @@ static void DefineInstrumentsOnNameList(HWND hDlg, int id)
     }
 }
 
-// a name the instrument file gives back as it was: not empty and no blanks at
-// its ends (the reader trims them; an empty or a doubled name rejects the file)
-static BOOL IsStorableName(LPCSTR psz)
+BOOL IsStorableName(LPCSTR psz)
 {
     size_t n = strlen(psz);
     return n && !isspace((unsigned char)psz[0]) && !isspace((unsigned char)psz[n - 1]);
@@ -450,14 +448,7 @@ BOOL DefineInstrumentsDialog(HWND hwndOwner, CINSTRUMENT* pSelect)
     DoFieldDialog(hwndOwner, "INSTRUMENTDEFINE", s_aDefineFields,
                   (int)(sizeof s_aDefineFields / sizeof s_aDefineFields[0]), DefineInstrumentsDlgProc);
     s_aDefineFields[0].lValue = 0;
-    CTempCursor wait;
-    BeginWaitCursor(&wait);
-    char szPath[MAX_PATH];
-    InstrumentFilePath("MASTER.INS", szPath, sizeof szPath);
-    BOOL bWritten = *szPath && SEQWRITEINSTRUMENTFILE(szPath);
-    EndTempCursor(&wait);
-    if (!bWritten)
-        ErrorMsgIdArg(IDS_MASTERINS_WRITEFAILED, *szPath ? szPath : "MASTER.INS");
+    WriteMasterInstruments();
     NotifyViews(NULL, HINT_INSTRUMENTS, 0);
     SetHelpContext(nOldContext);
     return TRUE;

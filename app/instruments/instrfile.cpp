@@ -1,17 +1,20 @@
-// Import and export of instrument definitions in .ins files, and the picker of
-// the definitions to import.
+// MASTER.INS at start and after Define Instruments, import and export of
+// instrument definitions in .ins files, and the picker of the definitions to import.
 #include "app/instruments/instruments.h"
 #include <commdlg.h>
 #include <stdio.h>
 #include <string.h>
 #include <vector>
 #include "res_instruments.h"
+#include "res_startup.h"
 #include "core/songfile.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/tempcursor.h"
 
 static char s_szInstrumentDir[MAX_PATH];
+// MASTER.INS did not read and could not be moved aside: it is never written over
+static BOOL s_bMasterKeptInPlace;
 static const char s_szFilter[] = "Instrument Files (*.ins)\0*.ins\0";
 
 static DlgField s_aSelectFields[] = {
@@ -19,6 +22,55 @@ static DlgField s_aSelectFields[] = {
 };
 
 LPCSTR GetInstrumentDirectory() { return s_szInstrumentDir; }
+
+// the first of "MASTER.BAD", "MASTER1.BAD" .. "MASTER99.BAD" that is not there
+static BOOL FreeAsideName(LPSTR psz, int cch)
+{
+    for (int i = 0; i < 100; i++) {
+        char szName[16];
+        if (i) snprintf(szName, sizeof szName, "MASTER%d.BAD", i);
+        else snprintf(szName, sizeof szName, "MASTER.BAD");
+        InstrumentFilePath(szName, psz, cch);
+        if (*psz && GetFileAttributes(psz) == INVALID_FILE_ATTRIBUTES) return TRUE;
+    }
+    *psz = 0;
+    return FALSE;
+}
+
+void ReadMasterInstruments()
+{
+    char szPath[MAX_PATH];
+    InstrumentFilePath("MASTER.INS", szPath, sizeof szPath);
+    s_bMasterKeptInPlace = FALSE;
+    if (*szPath && SEQREADINSTRUMENTFILE(szPath))
+        return;
+    if (!*szPath || GetFileAttributes(szPath) == INVALID_FILE_ATTRIBUTES) {
+        ErrorMsgId(IDS_NO_MASTER_INS);
+        return;
+    }
+    // the file holds the user's definitions even when it does not read: the
+    // next close of Define Instruments would write the built-in ones over it
+    char szAside[MAX_PATH];
+    if (FreeAsideName(szAside, sizeof szAside) && MoveFile(szPath, szAside)) {
+        ErrorMsgIdArg(IDS_MASTERINS_KEPTASIDE, szAside);
+        return;
+    }
+    s_bMasterKeptInPlace = TRUE;
+    ErrorMsgIdArg(IDS_MASTERINS_UNREAD, szPath);
+}
+
+BOOL WriteMasterInstruments()
+{
+    char szPath[MAX_PATH];
+    InstrumentFilePath("MASTER.INS", szPath, sizeof szPath);
+    CTempCursor wait;
+    BeginWaitCursor(&wait);
+    BOOL bWritten = *szPath && !s_bMasterKeptInPlace && SEQWRITEINSTRUMENTFILE(szPath);
+    EndTempCursor(&wait);
+    if (!bWritten)
+        ErrorMsgIdArg(IDS_MASTERINS_WRITEFAILED, *szPath ? szPath : "MASTER.INS");
+    return bWritten;
+}
 
 static void RememberDirectory(LPCSTR pszPath)
 {

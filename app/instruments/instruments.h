@@ -51,6 +51,16 @@ int GetCurrentNameSet();
 // stand-in for none
 int ListedPortCount();
 
+// MASTER.INS in the program's folder, read at start. One that is there but
+// does not read is moved aside (MASTER.BAD, MASTER1.BAD, ...) and the user told
+// where; one that cannot be moved is never written over in this session.
+void ReadMasterInstruments();
+// every definition into MASTER.INS; FALSE, after telling the user, when not written
+BOOL WriteMasterInstruments();
+// a name or title the instrument file gives back as it was: not empty and no
+// blanks at its ends (the reader trims them; an empty or a doubled one rejects the file)
+BOOL IsStorableName(LPCSTR psz);
+
 // The directory of the last import or export ("" at first)
 LPCSTR GetInstrumentDirectory();
 

@@ -126,6 +126,10 @@ BOOL PromptListTitle(HWND hwndOwner, UINT idTitle, LPSTR psz)
 {
     if (!PromptValueSimple(hwndOwner, idTitle, IDS_PROMPT_TITLE, psz, VT_TEXT, 0, INSTRNAME_MAX, 0))
         return FALSE;
+    if (!IsStorableName(psz)) {
+        ErrorMsgId(IDS_NAMELIST_BADTITLE);
+        return FALSE;
+    }
     CNAMELIST* p = NULL;
     if (CurrentSet()->FIND(psz, &p)) {
         ErrorMsgId(IDS_NAMELIST_EXISTS);

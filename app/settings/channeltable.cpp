@@ -5,7 +5,7 @@
 #include "resource.h"
 #include "res_settings.h"
 #include "core/song.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"

@@ -1,5 +1,6 @@
 // Settings > Clock and Settings > Timebase: one radio group each.
 #include "app/settings/settings.h"
+#include "app/controlbar/controlbar.h"
 #include "tarvek.h"
 #include "res_settings.h"
 #include "core/song.h"

@@ -11,9 +11,10 @@
 enum { EF_MODE, EF_PORT, EF_CHANNEL, EF_KEYPLUS, EF_VELPLUS, EF_LOCALON };
 
 // the order of the script's arguments; ports and channel 1-based, 0 = none
+// (an echo port of 0 is the input's own port)
 static DlgField s_aEchoFields[ECHO_FIELDS] = {
     { IDC_ECHO_NONE, FK_RADIO, 0, IDC_ECHO_NONE, IDC_ECHO_AUTO },
-    { IDC_ECHO_PORT, VT_INT, 1, 1, 32767 },
+    { IDC_ECHO_PORT, VT_INT, 1, 0, 32767 },
     { IDC_ECHO_CHANNEL, VT_INT, 0, 0, 16 },
     { IDC_ECHO_KEY, VT_INT, 0, -127, 127 },
     { IDC_ECHO_VELOCITY, VT_INT, 0, -127, 127 },
@@ -29,7 +30,7 @@ void ApplyMidiEchoSettings(int nMode, int nPort, int nChannel, int nKeyPlus, int
     // a script's values are held to the dialog's limits
     CMIDIECHO& echo = g_pSeq->m_midiEcho;
     echo.SETMODE(ClampLong(nMode, 0, 2));
-    echo.SETPORT(ClampLong(nPort, 0, 32766));
+    echo.SETPORT(ClampLong(nPort, -1, 32766));
     echo.SETCHANNEL(ClampLong(nChannel, -1, 15));
     echo.SETKEYPLUS(ClampLong(nKeyPlus, -127, 127));
     echo.SETVELPLUS(ClampLong(nVelPlus, -127, 127));
@@ -50,7 +51,7 @@ static void LoadMidiEchoFields()
     const CMIDIECHO& echo = g_pSeq->m_midiEcho;
     if (echo.wMode <= 2)
         s_aEchoFields[EF_MODE].lValue = echo.wMode;
-    const LONG al[] = { echo.nPort < 0 ? 1 : echo.nPort + 1, echo.nChannel + 1, echo.nKeyPlus, echo.nVelPlus,
+    const LONG al[] = { echo.nPort < 0 ? 0 : echo.nPort + 1, echo.nChannel + 1, echo.nKeyPlus, echo.nVelPlus,
                         CMIDIECHO::GETLOCALONPORT() + 1 };
     for (int i = EF_PORT; i < ECHO_FIELDS; i++)
         s_aEchoFields[i].lValue = (LONG_PTR)(WORD)al[i - EF_PORT];

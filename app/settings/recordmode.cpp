@@ -1,5 +1,6 @@
 // Realtime > Record Mode and Realtime > Auto Shuttle.
 #include "app/settings/settings.h"
+#include "app/controlbar/controlbar.h"
 #include "tarvek.h"
 #include "res_settings.h"
 #include "core/selection.h"

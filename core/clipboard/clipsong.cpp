@@ -5,12 +5,14 @@
 #include "resource.h"
 #include "core/clipboard/clipread.h"
 #include "core/song.h"
-#include "app/frame/frame.h"
-#include "app/frame/startup.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/tempcursor.h"
 
 ClipSongRecord ClipboardSong;
+UINT g_cfMolveran;
+UINT g_cfOrvSeq;
+UINT g_cfMidiFile;
 
 void ResetClipboardSong(ClipSongRecord* pRec)
 {

@@ -14,6 +14,11 @@ struct ClipSongRecord {
 };
 extern ClipSongRecord ClipboardSong;
 
+// the clipboard formats, registered at start-up
+extern UINT g_cfMolveran;               // "CF_MOLVERAN_40"
+extern UINT g_cfOrvSeq;                 // "CF_ORVSEQ"
+extern UINT g_cfMidiFile;               // "Standard MIDI File"
+
 void ResetClipboardSong(ClipSongRecord* pRec);
 // empties the Windows clipboard too
 void ClearClipboardSong(ClipSongRecord* pRec);

@@ -6,10 +6,10 @@
 #include "resource.h"
 #include "core/clipboard/clipsong.h"
 #include "core/cmds/sortclips.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 
 enum { MAPWALK_TEMPO, MAPWALK_METER, MAPWALK_MARKER };
 enum { KIND_EVENTS, KIND_TEMPOS, KIND_METERS, KIND_MARKERS, KIND_COUNT };

@@ -8,7 +8,7 @@
 #include "core/shadow.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 
 enum {
     PF_TIME, PF_TRACK, PF_ONETRACK, PF_REPEATS, PF_INTERVAL, PF_HOW, PF_EVENTS, PF_TEMPOS, PF_METERS,

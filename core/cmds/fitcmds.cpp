@@ -9,7 +9,7 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "qel/qel.h"
 #include "shell/viewbase/tempcursor.h"
 

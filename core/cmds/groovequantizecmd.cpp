@@ -14,7 +14,7 @@
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/pitchname.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "qel/qel.h"
 
 enum { GF_RESOLUTION, GF_SENSITIVITY, GF_TIME, GF_DURATION, GF_VELOCITY, GF_OUTSIDE, GF_FILE, GF_PATTERN, GF_COUNT };

@@ -2,8 +2,8 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/filter/eventfilter.h"
-#include "app/frame/frame.h"
-#include "app/standin/files_needs.h"      // QelNotifyHook
+#include "shell/helpers/mainwnd.h"
+#include "qel/qel.h"
 #include "shell/viewbase/viewproto.h"
 
 int CInterpolateCmd::GetCommandId() { return IDM_EDIT_INTERPOLATE; }

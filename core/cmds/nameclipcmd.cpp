@@ -1,10 +1,9 @@
 #include "core/cmds/nameclipcmd.h"
 #include "resource.h"
 #include "res_cmds.h"
-#include "app/commands/dispatch.h"
-#include "app/commands/menus.h"
+#include "shell/helpers/services.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 
 static char s_szName[64];
 
@@ -29,7 +28,7 @@ BOOL CNameClipCmd::Invoke(CSelection* pSel)
     // the prompt never shows the clips' present names
     char szName[128] = "";
     char szTitle[128];
-    lstrcpyn(szTitle, GetMenuItemText((int)g_nHelpContext), sizeof szTitle);
+    lstrcpyn(szTitle, GetMenuItemText((int)GetHelpContext()), sizeof szTitle);
     if (!PromptValue(g_hwndFrame, szTitle, MAKEINTRESOURCE(IDS_CLIPNAME_PROMPT), szName, VT_TEXT,
                      0, sizeof szName, 0))
         return FALSE;

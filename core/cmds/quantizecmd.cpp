@@ -7,7 +7,7 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/pitchname.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "qel/qel.h"
 
 enum { QF_RESOLUTION, QF_STRENGTH, QF_STARTS, QF_DURATIONS, QF_SWING, QF_WINDOW, QF_OFFSET, QF_COUNT };

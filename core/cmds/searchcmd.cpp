@@ -4,9 +4,9 @@
 #include "core/filter/eventfilter.h"
 #include "core/song.h"
 #include "shell/dialogs/msgbox.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/lockptr.h"
-#include "app/standin/files_needs.h"      // QelNotifyHook, QelArgCountError
+#include "qel/qel.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/viewbase/view.h"
 

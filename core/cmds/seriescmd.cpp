@@ -7,7 +7,7 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 
 enum { WHEEL_CENTER = 8192, FILL_ITEMS = 122 };
 

@@ -4,7 +4,7 @@
 #include "core/cmds/sortclips.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "qel/qel.h"
 
 static DlgField s_aSlideFields[] = {

@@ -6,7 +6,7 @@
 #include "core/song.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 
 // the last choices stay from run to run; the time is Now at every run
 static DlgField s_aSplitFields[] = {

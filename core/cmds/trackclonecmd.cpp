@@ -6,13 +6,13 @@
 #include "core/selection.h"
 #include "core/snapshot.h"
 #include "core/song.h"
-#include "app/commands/menus.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
-#include "app/standin/files_needs.h"  // GetTrackViewCurrentTrack
+#include "shell/helpers/mainwnd.h"
+#include "qel/qel.h"
+#include "shell/helpers/services.h"     // GetTrackViewCurrentTrack
 #include "shell/viewbase/viewproto.h"
 
 // preset at every menu use

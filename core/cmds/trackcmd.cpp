@@ -1,10 +1,9 @@
 #include "core/cmds/trackcmd.h"
 #include "resource.h"
 #include "res_cmds.h"
-#include "app/commands/dispatch.h"
-#include "app/commands/menus.h"
+#include "shell/helpers/services.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/viewbase/viewproto.h"
 
 CTrackCmd::~CTrackCmd() {}
@@ -25,7 +24,7 @@ void CTrackCmd::NotifyChanged()
 BOOL PromptTrackValue(int idPrompt, void* pValue, int nType, int a, int b)
 {
     char szTitle[128];
-    lstrcpyn(szTitle, GetMenuItemText((int)g_nHelpContext), sizeof szTitle);
+    lstrcpyn(szTitle, GetMenuItemText((int)GetHelpContext()), sizeof szTitle);
     return PromptValue(g_hwndFrame, szTitle, MAKEINTRESOURCE(idPrompt), pValue, nType, a, b, 0);
 }
 

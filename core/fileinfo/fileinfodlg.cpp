@@ -8,7 +8,7 @@
 #include "core/fileinfo/filestats.h"
 #include "core/song.h"
 #include "shell/dialogs/dlgfield.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/view.h"
 

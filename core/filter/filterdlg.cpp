@@ -7,7 +7,6 @@
 #include "core/song.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
-#include "app/standin/files_needs.h"      // QelNotifyHook
 #include "qel/qel.h"
 
 enum { EF_FIELDS = 53 };

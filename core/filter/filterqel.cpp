@@ -1,6 +1,5 @@
 // The filter's script built-ins. The name item counts as the first item.
 #include "core/filter/eventfilter.h"
-#include "app/standin/files_needs.h"      // QelArgCountError
 #include "qel/qel.h"
 
 // (ResetFilter slot include)

@@ -4,7 +4,7 @@
 #include "resource.h"
 #include "core/clipboard/clipsong.h"
 #include "shell/dialogs/msgbox.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/inifile.h"
 
 static std::string LoadText(UINT id)

@@ -11,11 +11,9 @@
 #include "resource.h"
 #include "res_transport.h"
 #include "shell/dialogs/msgbox.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/services.h"      // MsgLine
 #include "shell/viewbase/tempcursor.h"
 #include "shell/helpers/settings.h"            // g_bOverwrite
-#include "app/standin/transport_needs.h"
-#include "app/controlbar/controlbar.h"      // SetTransportButtons
 #include "shell/viewbase/viewproto.h"
 #include <stdio.h>
 #include <algorithm>

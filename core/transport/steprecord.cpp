@@ -12,8 +12,8 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
-#include "app/standin/files_needs.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"     // GetTrackViewCurrentTrack
 #include "shell/viewbase/viewproto.h"
 
 static char s_szPattern[STEP_PATTERNMAX + 1];

@@ -4,11 +4,9 @@
 #include "core/song.h"
 #include "tarvek.h"
 #include "res_transport.h"
-#include "app/frame/frame.h"
-#include "app/frame/statusline.h"
-#include "app/standin/files_needs.h"         // GetTrackViewCurrentTrack
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"      // MsgLine
 #include "app/standin/transport_needs.h"
-#include "app/controlbar/controlbar.h"      // SetTransportButtons
 #include "app/frame/startup.h"               // g_bExitAfterPlay
 #include "shell/helpers/settings.h"            // g_bRewindAtEnd
 #include "shell/viewbase/viewproto.h"          // g_nChanges

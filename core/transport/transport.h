@@ -4,12 +4,15 @@
 #pragma once
 #include <windows.h>
 #include <vector>
-#include "app/hooks.h"        // g_bPlaying, TransportIdle, StopTransport, PlayFromNow
+#include "shell/helpers/services.h"     // g_bPlaying, TransportIdle
 
 class CSEQ;
 class CTRACK;
 class CSTREAM;
 class CSTREAMPTRLIST;
+
+void StopTransport();
+BOOL PlayFromNow();
 
 extern BOOL g_bRecording;
 extern BOOL g_bAutoPunch;

@@ -10,7 +10,7 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
 #include "shell/viewbase/tempcursor.h"

@@ -3,11 +3,10 @@
 #include "tarvek.h"
 #include "core/song.h"
 #include "core/selection.h"
-#include "app/commands/dispatch.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
-#include "app/frame/frame.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"      // MsgLine
 #include "shell/viewbase/view.h"
 #include "shell/viewbase/viewproto.h"
 #include "resource.h"

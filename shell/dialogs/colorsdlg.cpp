@@ -3,7 +3,7 @@
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/helpers/fonts.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/dialogs/pairline.h"
 #include "res_values.h"
 

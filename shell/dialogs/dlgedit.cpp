@@ -4,7 +4,7 @@
 #include <string.h>
 #include "resource.h"
 #include "tarvek.h"
-#include "core/song.h"
+#include "shell/helpers/cursong.h"
 #include "shell/dialogs/values.h"
 #include "shell/dialogs/dlghooks.h"
 

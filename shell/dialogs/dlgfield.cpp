@@ -7,14 +7,15 @@
 #include <new>
 #include "resource.h"
 #include "tarvek.h"
-#include "core/song.h"
+#include "shell/helpers/cursong.h"
 #include "shell/dialogs/values.h"
 #include "shell/dialogs/controls.h"
 #include "shell/dialogs/dlghooks.h"
 #include "shell/helpers/fonts.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/helpers.h"
-#include "app/hooks.h"
+#include "shell/helpers/services.h"
+#include "shell/viewbase/viewproto.h"
 #include "shell/dialogs/msgbox.h"
 
 enum { TRACKLIST_ITEMS = 256, IDT_MIDIKEY = 1 };

@@ -2,8 +2,9 @@
 #include <string.h>
 #include "orvutil.h"
 #include "shell/helpers/fonts.h"
-#include "app/frame/frame.h"
-#include "app/hooks.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"
+#include "shell/viewbase/viewproto.h"
 #include "resource.h"
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #include "shell/dialogs/progress.h"
 #include "orvutil.h"
 #include "shell/helpers/fonts.h"
-#include "app/frame/frame.h"
-#include "app/hooks.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"
 #include "resource.h"
 
 static const COLORREF s_crBarLight = RGB(0, 255, 255);

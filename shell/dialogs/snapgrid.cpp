@@ -3,7 +3,7 @@
 #include "shell/dialogs/values.h"
 #include "shell/dialogs/dlgfield.h"
 #include "res_values.h"
-#include "core/song.h"
+#include "shell/helpers/cursong.h"
 #include "tarvek.h"
 
 LONG SnapToGridIn(const CMETERMAP& meters, LONG lTime, const SnapSetting* pSnap)

@@ -6,8 +6,8 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/dlghooks.h"
 #include "shell/helpers/fonts.h"
-#include "app/frame/frame.h"
-#include "app/hooks.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"
 #include "shell/dialogs/msgbox.h"
 
 enum { IDC_PROMPT_TEXT = 256, IDC_PROMPT_EDIT = 257, IDT_IPE_MIDIKEY = 1, IPE_TEXTMAX = 128 };

@@ -2,7 +2,8 @@
 #include "shell/dialogs/values.h"
 #include <ctype.h>
 #include <string.h>
-#include "core/song.h"
+#include "tarvek.h"
+#include "shell/helpers/cursong.h"
 
 int g_timeFormat = 0;
 

@@ -2,7 +2,7 @@
 #include <string.h>
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/msgbox.h"
-#include "app/frame/musicfont.h"
+#include "shell/helpers/musicfont.h"
 #include "resource.h"
 
 HFONT g_hfontNormal;

@@ -4,13 +4,11 @@
 #include <stdio.h>
 #include "resource.h"
 #include "tarvek.h"
-#include "core/song.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/cursong.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/helpers/settings.h"
-#include "app/commands/trackhelp.h"
-#include "app/standin/views_needs.h"
-#include "app/controlbar/controlbar.h"
 
 // from window handle to CView, for the whole run
 static CLockPtrDict& ViewRegistry()
@@ -141,8 +139,8 @@ void FormatViewCaption(LPSTR pszBuf, int cchBuf, LPCSTR pszName, int nTrack)
     }
     LoadString(hInst, IDS_VIEW_CAPTION_TRACK, szFormat, sizeof szFormat);
     snprintf(pszBuf, (size_t)cchBuf, szFormat, pszName, nTrack + 1);
-    CTRACK* pTrack = LookupTrack(nTrack, g_pSeq);
-    if (pTrack && *pTrack->m_strName.GETTEXT()) {
+    CTRACK* pTrack = NULL;
+    if (g_pSeq && g_pSeq->m_tracks.LOOKUP(nTrack, &pTrack) && pTrack && *pTrack->m_strName.GETTEXT()) {
         int cch = lstrlen(pszBuf);
         snprintf(pszBuf + cch, (size_t)(cchBuf - cch), ": %s", pTrack->m_strName.GETTEXT());
     }

@@ -3,7 +3,6 @@
 // the default window procedure of every view.
 #pragma once
 #include <windows.h>
-#include "app/hooks.h"
 #include "shell/viewbase/placetext.h"       // ParsePlacementValue, the record's text
 #include "shell/viewbase/viewproto.h"
 

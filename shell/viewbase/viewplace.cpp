@@ -6,12 +6,13 @@
 #include <string.h>
 #include "resource.h"
 #include "shell/dialogs/colors.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/inifile.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/helpers/settings.h"
 #include "app/standin/views_needs.h"
+#include "shell/helpers/services.h"
 
 HWND g_hwndRestoreActive;
 int g_nRestoreShow;

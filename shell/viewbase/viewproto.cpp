@@ -1,10 +1,10 @@
 #include "shell/viewbase/viewproto.h"
 #include <vector>
 #include "tarvek.h"
-#include "core/song.h"
-#include "app/frame/frame.h"
+#include "shell/helpers/cursong.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/helpers/settings.h"
-#include "app/hooks.h"
+#include "shell/helpers/services.h"
 
 HWND g_hwndActiveView;
 HWND g_hwndMouseView;
@@ -12,7 +12,6 @@ HWND g_hwndTrackView;
 WORD g_nChanges;
 LONG g_nLastNow = 0x7FFFFFFF;
 
-extern HWND g_hwndControlBar;
 
 BOOL IsHintAlwaysSent(int nHint)
 {

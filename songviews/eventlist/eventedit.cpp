@@ -15,7 +15,7 @@
 #include "core/fileinfo/fileinfodlg.h"
 #include "app/commands/dispatch.h"
 #include "app/commands/menus.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "app/controlbar/controlbar.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/dlgfield.h"

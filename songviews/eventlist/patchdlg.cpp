@@ -8,7 +8,7 @@
 #include "core/eventedit.h"
 #include "core/snapshot.h"
 #include "app/commands/dispatch.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
 #include "app/frame/frame.h"

@@ -19,7 +19,7 @@
 #include "core/shadow.h"
 #include "core/timeselection.h"
 #include "core/undo.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/colors.h"
 #include "app/frame/frame.h"
 #include "app/frame/statusline.h"

@@ -14,7 +14,7 @@
 #include "core/eventedit.h"
 #include "core/timeselection.h"
 #include "core/undo.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "app/instruments/instruments.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"

@@ -12,7 +12,7 @@
 #include "core/song.h"
 #include "core/clipselection.h"
 #include "core/timeselection.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"

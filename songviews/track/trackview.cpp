@@ -11,7 +11,7 @@
 #include "core/clipselection.h"
 #include "core/timeselection.h"
 #include "app/commands/menus.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/dialogs/controls.h"
 #include "shell/dialogs/dlgfield.h"
 #include "app/frame/frame.h"

@@ -5,6 +5,7 @@
 #include "songviews/track/trackview.h"
 #include "tarvek.h"
 #include "orvaud.h"
+#include "shell/helpers/services.h"
 
 enum { IDT_WAVEPICTURES = 1 };
 

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include "tarvek.h"
 #include "core/song.h"
-#include "app/hooks.h"
+#include "shell/helpers/services.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"
@@ -19,6 +19,10 @@ CGraphView::CGraphView()
 
 CGraphView::~CGraphView()
 {
+    // the derived view, often the range tool's sink, is gone already: the
+    // tool must not tell it of the range it drops
+    if (auto* pRange = dynamic_cast<CRangeSelectTool*>(m_pTool))
+        pRange->m_pSink = NULL;
     delete m_pTool;
     m_pTool = NULL;
 }

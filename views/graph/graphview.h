@@ -14,7 +14,7 @@
 class CGraphView : public CView {
 public:
     CGraphView();
-    // deletes the current tool
+    // deletes the current tool; a range tool lets go of its sink first
     virtual ~CGraphView();
     // the top of the value axis, which runs from 0 at the bottom
     virtual int GetMaxValue() = 0;
@@ -82,6 +82,8 @@ BOOL GraphViewOnMessage(CGraphView* pView, UINT msg, WPARAM wParam, LPARAM lPara
 CGraphView* GraphViewFromHwnd(HWND hwnd);
 
 // ---- the tools
+// Hears the range tool's range; an empty one when the tool is replaced (not
+// when its view is destroyed).
 class CRangeSink {
 public:
     virtual void SetRange(LONG lFrom, LONG lThru) = 0;

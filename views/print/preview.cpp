@@ -6,8 +6,8 @@
 #include <windowsx.h>
 #include <string>
 #include "resource.h"
-#include "app/frame/frame.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"
 #include "shell/helpers/fonts.h"
 #include "shell/viewbase/tempcursor.h"
 #include "shell/helpers/classrows.h"

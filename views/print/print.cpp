@@ -9,8 +9,8 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "core/song.h"
-#include "app/frame/frame.h"
-#include "app/frame/statusline.h"
+#include "shell/helpers/mainwnd.h"
+#include "shell/helpers/services.h"
 #include "shell/dialogs/msgbox.h"
 
 HGLOBAL g_hDevMode;
@@ -417,6 +417,10 @@ BOOL PrintView(PrintPageProc pfn, int nCurPage)
                         nStatus = EndPage(hdc);
                     }
                     nRemaining -= k;
+                    // the status box's Cancel between pages: not every GDI
+                    // calls the abort procedure, so the job does
+                    if (nStatus > 0)
+                        PrintAbortProc(hdc, 0);
                 }
             }
         }

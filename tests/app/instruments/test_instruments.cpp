@@ -410,8 +410,8 @@ TEST_F(Instruments, AssignEditedLiveCancelledThenConfirmed)
     EXPECT_EQ(selOnOpen, (std::vector<int>{ 5 }));
     EXPECT_EQ(sShownFirst, "General MIDI");
     EXPECT_EQ(sShownMixed, "");
-    // Cancel keeps what the clicks did, writes nothing and tells nobody
-    EXPECT_EQ(CTHEINSTRMAP::GET(0, 1), pDrums);
+    // Cancel takes back what the clicks did, writes nothing and tells nobody
+    EXPECT_EQ(CTHEINSTRMAP::GET(0, 1), pGm);
     EXPECT_EQ(GetFileAttributes(ProgramFile("INSTRMAP.INI").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(InstrumentHints(), (std::vector<int>{ 0, 0 }));
 
@@ -424,7 +424,7 @@ TEST_F(Instruments, AssignEditedLiveCancelledThenConfirmed)
     EXPECT_EQ(CTHEINSTRMAP::GET(1, 3), pDrums);
     EXPECT_EQ(CTHEINSTRMAP::GET(3, 15), pDrums);
     std::string s = ReadFile(ProgramFile("INSTRMAP.INI"));
-    EXPECT_NE(s.find("1.2=General MIDI Drums\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("1.2=General MIDI\n"), std::string::npos) << s;     // the cancelled click is not saved
     EXPECT_NE(s.find("2.4=General MIDI Drums\n"), std::string::npos) << s;
     EXPECT_NE(s.find("4.16=General MIDI Drums\n"), std::string::npos) << s;
     EXPECT_EQ(InstrumentHints(), (std::vector<int>{ 1, 1 }));
@@ -432,6 +432,64 @@ TEST_F(Instruments, AssignEditedLiveCancelledThenConfirmed)
     CTHEINSTRMAP::RESET();
     ASSERT_TRUE(CTHEINSTRMAP::READFILE(ProgramFile("INSTRMAP.INI").c_str()));
     EXPECT_EQ(CTHEINSTRMAP::GET(3, 15), pDrums);
+}
+
+// Cancel (and Close, after Define Instruments) puts back every assignment the
+// dialog found, so the next OK cannot save the cancelled ones.
+TEST_F(Instruments, AssignCancelRestoresTheMapAndTheNextOkSavesNoCancelledChange)
+{
+    CINSTRUMENT* pGm = Find("General MIDI");
+    CINSTRUMENT* pDrums = Find("General MIDI Drums");
+    ASSERT_TRUE(pGm && pDrums);
+    CTHEINSTRMAP::SET(2, 4, NULL);
+    std::vector<CINSTRUMENT*> before;
+    for (int p = 0; p < 4; p++)
+        for (int c = 0; c < 16; c++) before.push_back(CTHEINSTRMAP::GET(p, c));
+    auto Map = [] {
+        std::vector<CINSTRUMENT*> v;
+        for (int p = 0; p < 4; p++)
+            for (int c = 0; c < 16; c++) v.push_back(CTHEINSTRMAP::GET(p, c));
+        return v;
+    };
+    static const struct { std::vector<int> entries; const char* pszInstr; BOOL bDefine; } s_aCases[] = {
+        { { 0, 1, 2 }, "General MIDI Drums", FALSE },
+        { { 9 }, "General MIDI", FALSE },
+        { { 2 * 16 + 4, 3 * 16 + 15 }, "General MIDI Drums", FALSE },     // an empty entry too
+        { { 5, 16 + 9 }, "General MIDI Drums", TRUE },                    // Close after Define
+    };
+    for (const auto& c : s_aCases) {
+        HWND hAssign = NULL;
+        std::string sCancel;
+        std::vector<CModalDriver::Action> actions = { [&](HWND hDlg, const SeenDialog&) {
+            hAssign = hDlg;
+            SelectOnly(hDlg, IDC_ASSIGN_PORTCHANNEL, c.entries);
+            Choose(hDlg, IDC_ASSIGN_INSTRUMENT, c.pszInstr);
+            if (c.bDefine) Click(hDlg, IDC_ASSIGN_DEFINE);
+            else Click(hDlg, IDCANCEL);
+        } };
+        if (c.bDefine)
+            actions.push_back([&](HWND hDef, const SeenDialog&) {
+                Click(hDef, IDOK);
+                Later([&] {
+                    sCancel = Text(hAssign, IDCANCEL);
+                    Click(hAssign, IDCANCEL);
+                });
+            });
+        CModalDriver driver(actions);
+        EXPECT_FALSE(InstrumentAssignDialog(NULL, 0, 0));
+        EXPECT_FALSE(driver.bWatchdogFired);
+        if (c.bDefine) EXPECT_EQ(sCancel, "Close");
+        EXPECT_EQ(Map(), before) << c.pszInstr << " on entry " << c.entries[0];
+    }
+    EXPECT_EQ(GetFileAttributes(ProgramFile("INSTRMAP.INI").c_str()), INVALID_FILE_ATTRIBUTES);
+    // OK right after: the map saved is the one from before the cancelled clicks
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    EXPECT_TRUE(InstrumentAssignDialog(NULL, 0, 0));
+    std::string s = ReadFile(ProgramFile("INSTRMAP.INI"));
+    EXPECT_NE(s.find("1.1=General MIDI\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("1.10=General MIDI Drums\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("4.16=General MIDI Drums\n"), std::string::npos) << s;
+    EXPECT_EQ(Map(), before);
 }
 
 TEST_F(Instruments, AssignSaveUncheckedAndAFailedWrite)
@@ -718,6 +776,73 @@ TEST_F(Instruments, DefineReportsAMasterFileThatCannotBeWritten)
     EXPECT_EQ(InstrumentHints(), (std::vector<int>{ 1, 1 }));
 }
 
+// A MASTER.INS that does not read holds the user's definitions all the same:
+// it is moved aside at start and never written over.
+TEST_F(Instruments, AMasterFileThatDoesNotReadIsKeptAsideAndNeverOverwritten)
+{
+    std::string sMaster = ProgramFile("MASTER.INS"), sBad = ProgramFile("MASTER.BAD"),
+                sBad1 = ProgramFile("MASTER1.BAD");
+    RemoveFile(sBad);
+    RemoveFile(sBad1);
+    const std::string sText = "[Instrument Definitions 1]\n[Patch Names: ]\n0=Grand\n[Instrument: My Synth]\n";
+    WriteFile(sMaster, sText);
+    std::string sMsg;
+    {
+        CModalDriver driver({ Box(&sMsg, IDOK) });
+        ReadMasterInstruments();
+        EXPECT_EQ(driver.seen.size(), 1u);
+    }
+    EXPECT_NE(sMsg.find("MASTER.BAD"), std::string::npos) << sMsg;
+    EXPECT_EQ(ReadFile(sBad), sText);
+    EXPECT_EQ(GetFileAttributes(sMaster.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Find("General MIDI"));      // the built-in definitions
+    // closing Define Instruments writes a new MASTER.INS; the kept one stays
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EXPECT_TRUE(DefineInstrumentsDialog(NULL, NULL));
+        EXPECT_EQ(driver.seen.size(), 1u);
+    }
+    EXPECT_TRUE(SEQREADINSTRUMENTFILE(sMaster.c_str()));
+    EXPECT_EQ(ReadFile(sBad), sText);
+    // a second one goes beside the first
+    WriteFile(sMaster, sText + "; again\n");
+    {
+        CModalDriver driver({ Box(&sMsg, IDOK) });
+        ReadMasterInstruments();
+    }
+    EXPECT_NE(sMsg.find("MASTER1.BAD"), std::string::npos) << sMsg;
+    EXPECT_EQ(ReadFile(sBad1), sText + "; again\n");
+    EXPECT_EQ(ReadFile(sBad), sText);
+    // one that cannot be moved stays where it is, and the definitions are not saved over it
+    WriteFile(sMaster, sText);
+    HANDLE h = CreateFile(sMaster.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    {
+        CModalDriver driver({ Box(&sMsg, IDOK) });
+        ReadMasterInstruments();
+    }
+    CloseHandle(h);
+    EXPECT_NE(sMsg.find("left as it was"), std::string::npos) << sMsg;
+    EXPECT_EQ(GetFileAttributes(ProgramFile("MASTER2.BAD").c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string sReport;
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK), Box(&sReport, IDOK) });
+        EXPECT_TRUE(DefineInstrumentsDialog(NULL, NULL));
+        EXPECT_EQ(driver.seen.size(), 2u);
+    }
+    EXPECT_NE(sReport.find("MASTER.INS"), std::string::npos) << sReport;
+    EXPECT_EQ(ReadFile(sMaster), sText);
+    // a missing file only informs; the next read makes writing possible again
+    RemoveFile(sMaster);
+    {
+        CModalDriver driver({ Box(&sMsg, IDOK) });
+        ReadMasterInstruments();
+    }
+    EXPECT_EQ(sMsg, "Could not open or read MASTER.INS");
+    RemoveFile(sBad);
+    RemoveFile(sBad1);
+}
+
 // ---------------------------------------------------------------------------
 // Define Names
 
@@ -785,6 +910,46 @@ TEST_F(Instruments, NamesCreateEditRefuseAndDeleteWhileUsed)
     EXPECT_TRUE(bUnbound);
     EXPECT_EQ(pGm->GETPATCHNAMELIST(7), FindList(SEQGETTHEPATCHNAMES(), "General MIDI"));
     EXPECT_EQ(InstrumentHints(), (std::vector<int>{ 1, 1 }));
+}
+
+// A title the instrument file cannot give back (empty, or blanks at an end,
+// which reads as another list's title) made MASTER.INS unreadable: refused.
+TEST_F(Instruments, NamesRefuseTitlesTheFileCannotKeep)
+{
+    static const struct { int idButton; const char* pszTitle; } s_aCases[] = {
+        { IDC_DEFNAMES_NEW, "" },
+        { IDC_DEFNAMES_NEW, " " },
+        { IDC_DEFNAMES_NEW, "General MIDI " },
+        { IDC_DEFNAMES_NEW, " Lead" },
+        { IDC_DEFNAMES_NEW, "Pads\t" },
+        { IDC_DEFNAMES_COPY, "General MIDI  " },
+        { IDC_DEFNAMES_RENAME, "" },
+        { IDC_DEFNAMES_RENAME, "General MIDI " },
+    };
+    auto Titles = [] {
+        std::vector<std::string> v;
+        CNAMELISTSET* pSet = SEQGETTHEPATCHNAMES();
+        for (int i = 0; i < pSet->GETCOUNT(); i++) v.push_back(pSet->GETAT(i)->GETTITLE());
+        return v;
+    };
+    std::vector<std::string> before = Titles();
+    for (const auto& c : s_aCases) {
+        HWND hDlg = NULL;
+        std::string sMsg;
+        CModalDriver driver({ [&](HWND h, const SeenDialog&) {
+            hDlg = h;
+            Choose(h, IDC_DEFNAMES_LIST, "General MIDI");
+            Click(h, c.idButton);
+        }, Answer(c.pszTitle), Box(&sMsg, IDOK, [&] { Click(hDlg, IDOK); }) });
+        EXPECT_TRUE(DefineNamesDialog(NULL));
+        EXPECT_FALSE(driver.bWatchdogFired) << "'" << c.pszTitle << "'";
+        EXPECT_NE(sMsg.find("title that is not empty"), std::string::npos) << "'" << c.pszTitle << "': " << sMsg;
+        EXPECT_EQ(Titles(), before) << "'" << c.pszTitle << "'";
+    }
+    // what is there still makes a file that reads
+    std::string sPath = Work("titles.ins");
+    ASSERT_TRUE(SEQWRITEINSTRUMENTFILE(sPath.c_str()));
+    EXPECT_TRUE(SEQREADINSTRUMENTFILE(sPath.c_str()));
 }
 
 TEST_F(Instruments, NamesRadioKeepsTheSetAndNoteListsAreNoteLists)

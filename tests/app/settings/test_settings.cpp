@@ -15,7 +15,7 @@
 #include "core/snapshot.h"
 #include "core/undo.h"
 #include "app/hooks.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "app/standin/files_needs.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
@@ -388,6 +388,36 @@ TEST_F(Settings, MidiEchoLoadsEnablesAndStores)
     CMIDIECHO::SETLOCALONPORT(nLocalOn);
 }
 
+// An echo port of -1 sends to the input's own port: the dialog shows it as 0
+// and OK keeps it (it became port 1).
+TEST_F(Settings, MidiEchoKeepsTheInputsOwnPort)
+{
+    CMIDIECHO& echo = g_pSeq->m_midiEcho;
+    CMIDIECHO saved = echo;
+    static const struct { int nPort; const char* pszType; const char* pszShown; int nStored; } s_aCases[] = {
+        { -1, nullptr, "0", -1 },           // untouched: still the input's own port
+        { 2, nullptr, "3", 2 },
+        { 2, "0", "3", -1 },                // typed 0: the input's own port
+        { -1, "1", "0", 0 },
+    };
+    for (const auto& c : s_aCases) {
+        echo.SETMODE(1);
+        echo.SETPORT(c.nPort);
+        std::string sShown;
+        CModalDriver driver({ [&](HWND hDlg, const SeenDialog&) {
+            sShown = Text(hDlg, IDC_ECHO_PORT);
+            if (c.pszType) SetDlgItemText(hDlg, IDC_ECHO_PORT, c.pszType);
+            PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, IDOK));
+        } });
+        EXPECT_TRUE(Run(IDM_SET_MIDIECHO));
+        EXPECT_FALSE(driver.bWatchdogFired);
+        EXPECT_EQ(driver.seen.size(), 1u) << c.nPort;   // no message box
+        EXPECT_EQ(sShown, c.pszShown) << c.nPort;
+        EXPECT_EQ(echo.nPort, c.nStored) << c.nPort << " " << (c.pszType ? c.pszType : "");
+    }
+    echo = saved;
+}
+
 TEST_F(Settings, MidiEchoScriptRoadIsHeldToTheDialogsLimits)
 {
     CMIDIECHO saved = g_pSeq->m_midiEcho;
@@ -395,8 +425,9 @@ TEST_F(Settings, MidiEchoScriptRoadIsHeldToTheDialogsLimits)
     static const struct { LONG al[6]; int nMode, nPort, nChannel, nKey, nVel, nLocalOn; } s_aCases[] = {
         { { 2, 4, 16, 127, -127, 3 }, 2, 3, 15, 127, -127, 2 },
         { { 1, 1, 0, 0, 0, 0 }, 1, 0, -1, 0, 0, -1 },
-        // past the limits: held to them, never a port below 0 or a channel past 16
-        { { 7, -5, 40, 300, -300, -9 }, 2, 0, 15, 127, -127, -1 },
+        { { 1, 0, 0, 0, 0, 0 }, 1, -1, -1, 0, 0, -1 },        // port 0: the input's own
+        // past the limits: held to them, never a port below the input's own or a channel past 16
+        { { 7, -5, 40, 300, -300, -9 }, 2, -1, 15, 127, -127, -1 },
     };
     for (const auto& c : s_aCases) {
         EXPECT_EQ(SettingsMidiThru(7, c.al), SETTINGS_OK);

@@ -6,6 +6,8 @@
 #include "core/fileinfo/fileinfodlg.h"
 #include "core/fileinfo/filestats.h"
 #include "core/song.h"
+#include "core/songfile.h"
+#include "app/hooks.h"
 #include "res_fileinfo.h"
 #include "resource.h"
 #include "support/screenshot.h"

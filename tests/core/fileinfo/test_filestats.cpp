@@ -6,6 +6,7 @@
 #include <time.h>
 #include "core/fileinfo/filestats.h"
 #include "core/song.h"
+#include "shell/viewbase/viewproto.h"
 #include "core/songfile.h"
 #include "res_fileinfo.h"
 #include "resource.h"

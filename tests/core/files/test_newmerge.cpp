@@ -4,6 +4,7 @@
 #include "support/filesfixture.h"
 #include "resource.h"
 #include "core/song.h"
+#include "shell/viewbase/viewproto.h"
 #include "core/songfile.h"
 #include "core/songfilename.h"
 #include "app/frame/frame.h"

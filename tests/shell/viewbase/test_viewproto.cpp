@@ -6,7 +6,7 @@
 #include "core/song.h"
 #include "app/frame/frame.h"
 #include "shell/helpers/settings.h"
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "shell/viewbase/viewproto.h"
 
 extern HWND g_hwndControlBar;

@@ -17,6 +17,8 @@
 #include "res_trackview.h"
 #include "tarvek.h"
 #include "core/song.h"
+#include "core/songfile.h"
+#include "app/hooks.h"
 #include "core/undo.h"
 #include "core/eventedit.h"
 #include "shell/dialogs/controls.h"

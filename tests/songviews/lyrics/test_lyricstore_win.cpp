@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "res_lyrics.h"
 #include "core/song.h"
+#include "app/hooks.h"
 #include "core/undo.h"
 #include "songviews/lyrics/lyricstore.h"
 

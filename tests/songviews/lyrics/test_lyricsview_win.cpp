@@ -10,6 +10,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "core/song.h"
+#include "app/hooks.h"
 #include "core/undo.h"
 #include "core/eventedit.h"
 #include "app/frame/frame.h"

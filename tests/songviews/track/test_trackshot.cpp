@@ -7,6 +7,7 @@
 #include "support/screenshot.h"
 #include "tarvek.h"
 #include "core/song.h"
+#include "core/songfile.h"
 #include "core/clipselection.h"
 #include "shell/dialogs/colors.h"
 #include "app/hooks.h"

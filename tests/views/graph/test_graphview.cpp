@@ -363,6 +363,38 @@ TEST_F(Graph, RangeToolClicksDragsAndShiftClicks)
     EXPECT_EQ(Last().lThru, 0);
 }
 
+// The range tool outlives the view's own part while the view is destroyed:
+// it must not call the sink then (it wrote into freed memory).
+TEST_F(Graph, ClosingTheViewNeverCallsItsRangeSinkAfterwards)
+{
+    static const struct { const char* pszHow; BOOL bRange, bDragging; } s_aCases[] = {
+        { "no range", FALSE, FALSE },
+        { "a range", TRUE, FALSE },
+        { "in the middle of a drag", TRUE, TRUE },
+    };
+    for (const auto& c : s_aCases) {
+        if (!m_hwnd) {
+            m_hwnd = OpenTestGraphView();
+            ASSERT_TRUE(m_hwnd);
+            m_p = TestGraphView(m_hwnd);
+        }
+        m_p->m_lLeft = 0;
+        if (c.bRange) Drag({ { 60, 20 }, { 60, 20 }, { 150, 20 } });
+        if (c.bDragging) {
+            Mouse(WM_LBUTTONDOWN, 40, 20, MK_LBUTTON);
+            Mouse(WM_MOUSEMOVE, 90, 20, MK_LBUTTON);
+        }
+        g_nSinkCallsAfterGone = 0;
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
+        m_hwnd = NULL;
+        m_p = nullptr;
+        EXPECT_EQ(g_nSinkCallsAfterGone, 0) << c.pszHow;
+        if (GetCapture()) ReleaseCapture();
+    }
+    m_hwnd = OpenTestGraphView();
+    m_p = TestGraphView(m_hwnd);
+}
+
 TEST_F(Graph, RangeBandIsShownInvertedAndFollowsTheDrag)
 {
     m_p->m_lLeft = 0;

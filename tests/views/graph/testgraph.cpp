@@ -5,6 +5,9 @@
 #include "shell/dialogs/colors.h"
 #include "support/framefixture.h"
 
+const void* g_pGoneGraphView;
+int g_nSinkCallsAfterGone;
+
 void CTestPencil::Apply(HWND hwnd, LONG lFrom, LONG lThru)
 {
     CTestGraphView* pView = TestGraphView(hwnd);
@@ -67,6 +70,7 @@ static LRESULT CALLBACK TestGraphViewProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     switch (msg) {
     case WM_CREATE: {
         CTestGraphView* p = new CTestGraphView;
+        if (g_pGoneGraphView == p) g_pGoneGraphView = NULL;     // the same memory, a new view
         RegisterView(p, hwnd);
         p->m_lLeft = p->m_lNowShown = g_pSeq->m_lNow;
         p->m_nZoom = (short)GraphViewReadZoom("Test Graph");

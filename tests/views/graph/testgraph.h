@@ -7,10 +7,22 @@
 
 struct AppliedRange { LONG lFrom, lThru; int nEndX, nEndY; };
 
+// the last test view destroyed, and the sink calls it got afterwards
+extern const void* g_pGoneGraphView;
+extern int g_nSinkCallsAfterGone;
+
 class CTestGraphView : public CGraphView, public CRangeSink {
 public:
+    ~CTestGraphView() override { g_pGoneGraphView = this; }
     int GetMaxValue() override { return nMax; }
-    void SetRange(LONG lFrom, LONG lThru) override { ranges.push_back({ lFrom, lThru, 0, 0 }); }
+    void SetRange(LONG lFrom, LONG lThru) override
+    {
+        if (g_pGoneGraphView == this) {     // counted only: the members are gone
+            g_nSinkCallsAfterGone++;
+            return;
+        }
+        ranges.push_back({ lFrom, lThru, 0, 0 });
+    }
     int nMax = 127;
     std::vector<int> aValues;               // one per beat from time 0
     std::vector<AppliedRange> ranges;       // SetRange calls

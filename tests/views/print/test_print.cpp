@@ -21,6 +21,7 @@
 #include "resource.h"
 #include "tarvek.h"
 #include "core/song.h"
+#include "app/hooks.h"
 #include "app/frame/frame.h"
 #include "app/frame/statusline.h"
 #include "views/print/print.h"
@@ -337,6 +338,40 @@ TEST_F(Printing, CancellingTheJobStopsItWithoutAMessage)
     auto before = JobFiles();
     CModalDriver driver({ AnswerPrintDialog(1, FALSE), CModalDriver::Press(IDOK) });
     PrintView(TestPageProc, 0);
+    EXPECT_EQ(g_pages.Pages(PP_RENDERPAGE), (std::vector<int>{ 1, 2 }));
+    EXPECT_EQ(g_pages.Count(PP_END), 1);
+    EXPECT_EQ(OtherDialogs(driver.seen), 1);           // the print dialog, no error box
+    EXPECT_TRUE(IsWindowEnabled(g_hwndFrame));
+    EXPECT_EQ(FindWindow("#32770", "Molveran Sonvale"), (HWND)NULL);
+}
+
+// The user's own click on the status box's Cancel, while a job prints: the
+// job stops between pages and the rest is never rendered.
+TEST_F(Printing, AClickOnCancelInTheStatusBoxStopsTheJobBetweenPages)
+{
+    g_pages.nPages = 6;
+    BOOL bClickQueued = FALSE;
+    g_pages.onRender = [&](int nPage) {
+        if (nPage != 2) return;
+        HWND hDlg = FindWindow("#32770", "Molveran Sonvale");
+        ASSERT_TRUE(hDlg);
+        HWND hwndCancel = GetDlgItem(hDlg, IDCANCEL);
+        ASSERT_TRUE(IsWindowVisible(hwndCancel));
+        RECT rc;
+        GetWindowRect(hwndCancel, &rc);
+        SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ASSERT_EQ(SendInput(2, in, sizeof in[0]), 2u);
+        // the click reaches this thread's queue; nothing here takes it out
+        for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 3000 && !bClickQueued; Sleep(10))
+            bClickQueued = (HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) & QS_MOUSEBUTTON) != 0;
+    };
+    CModalDriver driver({ AnswerPrintDialog(1, FALSE), CModalDriver::Press(IDOK) });
+    PrintView(TestPageProc, 0);
+    ASSERT_TRUE(bClickQueued) << "the injected click never reached the queue";
     EXPECT_EQ(g_pages.Pages(PP_RENDERPAGE), (std::vector<int>{ 1, 2 }));
     EXPECT_EQ(g_pages.Count(PP_END), 1);
     EXPECT_EQ(OtherDialogs(driver.seen), 1);           // the print dialog, no error box

@@ -318,4 +318,28 @@ TEST(StartupProgram, MissingInstrumentFileOnlyInforms)
     ExitProgram(child, hwnd);
 }
 
+// The user's definitions are in the file even when it does not read: it is
+// moved aside, so the next save of the definitions cannot overwrite it.
+TEST(StartupProgram, AnInstrumentFileThatDoesNotReadIsKeptAside)
+{
+    std::string folder = MakeProgramFolder("badins", s_szBaseIni, "MASTER.INS");
+    // what a list with an empty title made of MASTER.INS
+    const std::string sText = "[Instrument Definitions 1]\r\n[Patch Names: ]\r\n0=Grand\r\n"
+                              "[Instrument: My Synth]\r\n";
+    FILE* pf = fopen((folder + "MASTER.INS").c_str(), "wb");
+    ASSERT_TRUE(pf);
+    fwrite(sText.data(), 1, sText.size(), pf);
+    fclose(pf);
+    CChildProgram child;
+    ASSERT_TRUE(child.Start(folder, ""));
+    HWND hwnd = child.WaitForFrame(START_MS);
+    ASSERT_TRUE(hwnd != NULL);
+    ASSERT_TRUE(child.WaitUntilReady(hwnd, START_MS));
+    ASSERT_EQ(child.boxes.size(), 1u);
+    EXPECT_NE(child.boxes[0].find(folder + "MASTER.BAD"), std::string::npos) << child.boxes[0];
+    EXPECT_EQ(ReadTextFile(folder + "MASTER.BAD"), sText);
+    EXPECT_EQ(GetFileAttributesA((folder + "MASTER.INS").c_str()), INVALID_FILE_ATTRIBUTES);
+    ExitProgram(child, hwnd);
+}
+
 } // namespace

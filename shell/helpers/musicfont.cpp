@@ -1,4 +1,4 @@
-#include "app/frame/musicfont.h"
+#include "shell/helpers/musicfont.h"
 #include "orvutil.h"
 #include <string.h>
 

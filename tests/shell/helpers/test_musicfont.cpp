@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-#include "app/frame/musicfont.h"
+#include "shell/helpers/musicfont.h"
 
 // Every code the staff drawing uses, by role.
 static const struct { char ch; const char* pszRole; } s_aGlyphs[] = {
@@ -467,7 +467,7 @@ static std::vector<std::string> PageMismatches(const std::vector<BYTE>& dark, co
     return v;
 }
 
-// tests/app/frame/data: where the test command says, or beside this file.
+// tests/shell/helpers/data: where the test command says, or beside this file.
 static std::string ShellTestData(const char* pszFile)
 {
     const char* psz = getenv("MOLV_TEST_DATA");

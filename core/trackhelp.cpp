@@ -1,4 +1,4 @@
-#include "app/commands/trackhelp.h"
+#include "core/trackhelp.h"
 #include "tarvek.h"
 #include "core/song.h"
 #include "shell/dialogs/msgbox.h"
