@@ -15,6 +15,7 @@
 #include "qel/core/qelcore.h"
 #include "qel/win/winhost.h"
 #include "core/undo.h"
+#include "core/songfile.h"
 #include "app/commands/dispatch.h"
 #include "app/bindings/bindings.h"
 #include "shell/dialogs/dlgfield.h"
