@@ -157,13 +157,13 @@ static BOOL ChooseScriptFile(OPENFILENAME* pofn, BOOL)
     return TRUE;
 }
 
-// Edit > Run Script File (also Ctrl+F1) asks for a script file and runs it.
+// Edit > Run QEL Program (also Ctrl+F1) asks for a script file and runs it.
 TEST_F(Dispatch, ARunScriptItemOnTheEditMenu)
 {
     HMENU hEdit = GetSubMenu(GetMenu(m_frame->hwnd()), 1);
     char sz[64] = "";
     ASSERT_GT(GetMenuString(hEdit, IDM_EDIT_NEVER, sz, sizeof sz, MF_BYCOMMAND), 0);
-    EXPECT_STREQ(sz, "Run Script &File...\tCtrl+F1");
+    EXPECT_STREQ(sz, "Run QEL Progra&m...\tCtrl+F1");
     s_sScriptPath = TempTestDir("runscript") + "move.qel";
     FILE* pf = fopen(s_sScriptPath.c_str(), "wb");
     ASSERT_TRUE(pf);
