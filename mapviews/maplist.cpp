@@ -3,6 +3,12 @@
 #include "app/hooks.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
+#include "shell/viewbase/view.h"
+#include "core/song.h"
+#include "app/frame/frame.h"
+#include "app/controlbar/controlbar.h"
+#include "tarvek.h"
+#include "resource.h"
 
 static const char s_szListKeys[] = "MapListKeys";
 static const char s_szListProc[] = "MapListProc";
@@ -150,4 +156,87 @@ void RestoreMapListPlace(HWND hwndList, int nTop, int nCaret)
         SendMessage(hwndList, LB_SETCARETINDEX, nCaret, TRUE);
     if (nTop > 0 && nTop < n)
         SendMessage(hwndList, LB_SETTOPINDEX, nTop, 0);
+}
+
+// ---- the views' state
+
+BOOL MapViewCreate(MapViewState* pv, HWND hwnd, CMapRowSelection* pSel, const MapControl* pRows, int nRows,
+                   const MapListKeys* pKeys)
+{
+    pv->hwnd = hwnd;
+    pv->pSel = pSel;
+    if (!pSel || !CreateMapControls(hwnd, pRows, nRows))
+        return FALSE;
+    SubclassMapList(GetDlgItem(hwnd, MAPLIST_ID), pKeys);
+    return TRUE;
+}
+
+void MapViewDestroy(MapViewState* pv)
+{
+    if (pv->hwnd)
+        SaveViewPlacement(pv->hwnd, pv->pszPlacement);
+    pv->hwnd = NULL;
+    delete pv->pSel;
+    pv->pSel = NULL;
+}
+
+BOOL MapViewClose(MapViewState* pv)
+{
+    if (!pv->hwnd)
+        return FALSE;
+    delete pv->pSel;
+    pv->pSel = NULL;
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)pv->hwnd, 0);
+    return TRUE;
+}
+
+void MapViewSetSelection(MapViewState* pv, CMapRowSelection* pNew)
+{
+    delete pv->pSel;
+    pv->pSel = pNew;
+}
+
+void MapViewEmptySelection(MapViewState* pv)
+{
+    if (pv->pSel)
+        pv->pSel->SelectNone();
+    UpdateFromThruDisplay();
+}
+
+BOOL MapViewDeleteRows(MapViewState* pv)
+{
+    if (!pv->pSel || pv->pSel->IsEmpty())
+        return FALSE;
+    SendMessage(g_hwndFrame, WM_COMMAND, IDM_EDIT_DELETE, 0);
+    MapViewEmptySelection(pv);
+    return TRUE;
+}
+
+BOOL MapViewOnSelChange(MapViewState* pv, HWND hwndList)
+{
+    if (!pv->pSel || !g_pSeq || !MapSelectionFromList(hwndList, pv->pSel))
+        return FALSE;
+    UpdateFromThruDisplay();
+    int nCaret = MapListCaret(hwndList);
+    if (!g_bPlaying && nCaret >= 0 && nCaret < pv->pSel->RowCount())
+        g_pSeq->SETNOW(pv->pSel->RowTime(nCaret));
+    return TRUE;
+}
+
+BOOL MapViewOnMessage(MapViewState* pv, UINT msg, WPARAM, LPARAM lParam, LRESULT* plResult)
+{
+    *plResult = 0;
+    switch (msg) {
+    case WM_SETFOCUS:
+        SetFocus(GetDlgItem(pv->hwnd, MAPLIST_ID));
+        return FALSE;               // and on to the views' default
+    case WM_MDIACTIVATE:
+        pv->bActive = (HWND)lParam == pv->hwnd;
+        InvalidateRect(GetDlgItem(pv->hwnd, MAPLIST_ID), NULL, FALSE);
+        return FALSE;
+    case WMU_GETVIEWCOMMAND: *plResult = pv->idmView; return TRUE;
+    case WMU_SAVEVIEWSTATE: SaveViewPlacement(pv->hwnd, pv->pszPlacement); return TRUE;
+    case WMU_GETSELECTION: *plResult = (LRESULT)(CSelection*)pv->pSel; return TRUE;
+    }
+    return FALSE;
 }

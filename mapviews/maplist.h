@@ -1,6 +1,7 @@
-// What the Meter/Key and Markers views share: their controls made from a table,
-// the owner-drawn list's row colours, the list's selection kept in a row set,
-// and the list's subclass that turns keys into the view's buttons.
+// What the Meter/Key and Markers views share: their state and its life, their
+// controls made from a table, the owner-drawn list's row colours, the list's
+// selection kept in a row set, and the list's subclass that turns keys into
+// the view's buttons.
 #pragma once
 #include <windows.h>
 
@@ -44,3 +45,30 @@ void MapListShowSelection(HWND hwndList, CMapRowSelection* pSel);
 int MapListCaret(HWND hwndList);
 // After a refill: the top row and caret as they were, where the list still has them.
 void RestoreMapListPlace(HWND hwndList, int nTop, int nCaret);
+
+// What a map list view keeps; each is single-instance, so this is a global of its own.
+struct MapViewState {
+    LPCSTR pszPlacement;
+    int idmView;                    // its View menu command
+    HWND hwnd;                      // 0 while closed
+    CMapRowSelection* pSel;         // owned while open
+    BOOL bActive;
+};
+// WM_CREATE: keeps the window and the selection, makes the controls and
+// subclasses the list; FALSE when one fails
+BOOL MapViewCreate(MapViewState* pv, HWND hwnd, CMapRowSelection* pSel, const MapControl* pRows, int nRows,
+                   const MapListKeys* pKeys);
+// WM_DESTROY: the placement saved, the window and the selection forgotten
+void MapViewDestroy(MapViewState* pv);
+BOOL MapViewClose(MapViewState* pv);
+// the selection replaced by pNew (the old one deleted)
+void MapViewSetSelection(MapViewState* pv, CMapRowSelection* pNew);
+// nothing picked, and the control bar's From and Thru told
+void MapViewEmptySelection(MapViewState* pv);
+// Edit > Delete of the picked rows, then nothing picked; FALSE when none was
+BOOL MapViewDeleteRows(MapViewState* pv);
+// LBN_SELCHANGE: the picked rows become the selection, and while the
+// transport stops Now goes to the caret row; FALSE when none is picked
+BOOL MapViewOnSelChange(MapViewState* pv, HWND hwndList);
+// the messages both views answer alike; TRUE with *plResult when handled
+BOOL MapViewOnMessage(MapViewState* pv, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plResult);

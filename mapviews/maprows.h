@@ -59,9 +59,10 @@ public:
         }
     }
 
-protected:
+    // the map's rows and their times
     virtual int RowCount() = 0;
     virtual LONG RowTime(int nRow) = 0;
+protected:
     // a new selection of this kind over pSeq with the same rows, NULL on failure
     CMapRowSelection* CloneRows(CMapRowSelection* pNew);
     CRANGESET m_rows;
@@ -85,7 +86,6 @@ public:
     BOOL IsMarkerSelected(int) override { return FALSE; }
     BOOL ForEachMarker(IMarkerVisitor*) override { return TRUE; }
     BOOL MakeSnapshot(CShadowSeq** ppShadow, CSelection** ppWork) override;
-protected:
     int RowCount() override;
     LONG RowTime(int nRow) override;
 };
@@ -106,7 +106,6 @@ public:
     BOOL IsMarkerSelected(int i) override { return ContainsRow(i); }
     BOOL ForEachMarker(IMarkerVisitor* pVisitor) override;
     BOOL MakeSnapshot(CShadowSeq** ppShadow, CSelection** ppWork) override;
-protected:
     int RowCount() override;
     LONG RowTime(int nRow) override;
 };

@@ -25,9 +25,7 @@ static const char s_szPlacement[] = "Markers View";
 enum { ID_LIST = MAPLIST_ID, ID_ADD = MAPLIST_ADD, ID_DELETE = MAPLIST_DELETE, ID_CHANGE = 3 };
 enum { MARKER_NAMEMAX = 127 };
 
-static HWND s_hwndView;
-static CMarkerSelection* s_pSel;
-static BOOL s_bActive;
+static MapViewState s_view = { s_szPlacement, IDM_VIEW_MARKERS, NULL, NULL, FALSE };
 
 static const MapControl s_aControls[] = {
     { "LISTBOX", 0, LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL
@@ -38,8 +36,8 @@ static const MapControl s_aControls[] = {
 };
 static const MapListKeys s_keys = { ID_ADD, ID_DELETE, ID_CHANGE, TRUE };
 
-HWND GetMarkersViewWnd() { return s_hwndView; }
-CMarkerSelection* GetMarkersViewSelection() { return s_pSel; }
+HWND GetMarkersViewWnd() { return s_view.hwnd; }
+CMarkerSelection* GetMarkersViewSelection() { return (CMarkerSelection*)s_view.pSel; }
 
 BOOL OpenMarkersView()
 {
@@ -55,12 +53,7 @@ BOOL OpenMarkersView()
 
 BOOL CloseMarkersView()
 {
-    if (!s_hwndView)
-        return FALSE;
-    delete s_pSel;
-    s_pSel = NULL;
-    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)s_hwndView, 0);
-    return TRUE;
+    return MapViewClose(&s_view);
 }
 
 // ---- the dialog
@@ -114,11 +107,28 @@ BOOL EditMarkerDialog(CMARKER* pMarker)
 
 // ---- the commands
 
-static void EmptyMarkerSelection()
+// The marker stored into a copy of the map, added (nIndex -1) or in place of
+// marker nIndex, the copy sorted, as one undoable step; FALSE ("Out of
+// memory.", the song as it was) when that failed.
+static BOOL StoreMarker(int nIndex, const CMARKER& marker, UINT idsName)
 {
-    if (s_pSel)
-        s_pSel->SelectNone();
-    UpdateFromThruDisplay();
+    CMARKERMAP* pCopy = NULL;
+    CSnapshotCmd* pCmd = SnapshotMarkerMap(idsName, &g_pSeq->m_markerMap, &pCopy);
+    if (!pCmd) {
+        ErrorMsgId(IDS_OUT_OF_MEMORY);
+        return FALSE;
+    }
+    MapViewEmptySelection(&s_view);
+    BOOL bOk = nIndex < 0 ? pCopy->ADD(marker) : pCopy->SETAT(nIndex, marker, TRUE);
+    if (bOk)
+        pCopy->SORT(0);
+    if (!bOk || !CommitSnapshotCmd(pCmd)) {
+        delete pCmd;
+        ErrorMsgId(IDS_OUT_OF_MEMORY);
+        return FALSE;
+    }
+    NotifyViews(NULL, HINT_MARKERS, marker.m_lTime);
+    return TRUE;
 }
 
 static void InsertMarkerCmd()
@@ -127,39 +137,13 @@ static void InsertMarkerCmd()
         return;
     CMARKER m;
     m.m_lTime = g_pSeq->m_lNow;
-    if (!EditMarkerDialog(&m))
-        return;
-    CMARKERMAP* pCopy = NULL;
-    CSnapshotCmd* pCmd = SnapshotMarkerMap(IDS_UNDO_ADDMARKER, &g_pSeq->m_markerMap, &pCopy);
-    if (!pCmd) {
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return;
-    }
-    EmptyMarkerSelection();
-    if (!pCopy->ADD(m) || (pCopy->SORT(0), !CommitSnapshotCmd(pCmd))) {
-        delete pCmd;
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return;
-    }
-    NotifyViews(NULL, HINT_MARKERS, m.m_lTime);
+    if (EditMarkerDialog(&m))
+        StoreMarker(-1, m, IDS_UNDO_ADDMARKER);
 }
 
 BOOL ChangeMarkerAt(int nIndex, const CMARKER& marker)
 {
-    CMARKERMAP* pCopy = NULL;
-    CSnapshotCmd* pCmd = SnapshotMarkerMap(IDS_UNDO_CHANGEMARKER, &g_pSeq->m_markerMap, &pCopy);
-    if (!pCmd) {
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return FALSE;
-    }
-    EmptyMarkerSelection();
-    if (!pCopy->SETAT(nIndex, marker, TRUE) || (pCopy->SORT(0), !CommitSnapshotCmd(pCmd))) {
-        delete pCmd;
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return FALSE;
-    }
-    NotifyViews(NULL, HINT_MARKERS, marker.m_lTime);
-    return TRUE;
+    return StoreMarker(nIndex, marker, IDS_UNDO_CHANGEMARKER);
 }
 
 static void ChangeMarkerCmd(int nRow)
@@ -172,22 +156,14 @@ static void ChangeMarkerCmd(int nRow)
     ChangeMarkerAt(nRow, m);
 }
 
-static void DeleteMarkerCmd()
-{
-    if (!s_pSel || s_pSel->IsEmpty())
-        return;
-    SendMessage(g_hwndFrame, WM_COMMAND, IDM_EDIT_DELETE, 0);
-    EmptyMarkerSelection();
-}
-
 // ---- the window
 
 static void FillMarkerList()
 {
-    HWND hwndList = GetDlgItem(s_hwndView, ID_LIST);
+    HWND hwndList = GetDlgItem(s_view.hwnd, ID_LIST);
     int n = g_pSeq ? g_pSeq->m_markerMap.GETCOUNT() : 0;
-    EnableWindow(GetDlgItem(s_hwndView, ID_DELETE), n > 0);
-    EnableWindow(GetDlgItem(s_hwndView, ID_CHANGE), n > 0);
+    EnableWindow(GetDlgItem(s_view.hwnd, ID_DELETE), n > 0);
+    EnableWindow(GetDlgItem(s_view.hwnd, ID_CHANGE), n > 0);
     if (n == 0) {
         SendMessage(hwndList, LB_RESETCONTENT, 0, 0);
         return;
@@ -197,7 +173,7 @@ static void FillMarkerList()
     SendMessage(hwndList, LB_RESETCONTENT, 0, 0);
     for (int i = 0; i < n; i++)
         SendMessage(hwndList, LB_ADDSTRING, 0, (LPARAM)i);
-    MapListShowSelection(hwndList, s_pSel);
+    MapListShowSelection(hwndList, s_view.pSel);
     int nNow = g_pSeq->m_markerMap.INDEXFORTIME(g_pSeq->m_lNow);
     RestoreMapListPlace(hwndList, (int)nTop, nNow < 0 ? 0 : nNow);
     SendMessage(hwndList, WM_SETREDRAW, TRUE, 0);
@@ -206,21 +182,10 @@ static void FillMarkerList()
 
 static BOOL MarkersViewOnCreate(HWND hwnd)
 {
-    s_hwndView = hwnd;
-    s_pSel = new (std::nothrow) CMarkerSelection(g_pSeq);
-    if (!s_pSel || !CreateMapControls(hwnd, s_aControls, 4))
+    if (!MapViewCreate(&s_view, hwnd, new (std::nothrow) CMarkerSelection(g_pSeq), s_aControls, 4, &s_keys))
         return FALSE;
     FillMarkerList();
-    SubclassMapList(GetDlgItem(hwnd, ID_LIST), &s_keys);
     return TRUE;
-}
-
-static void MarkersViewOnDestroy(HWND hwnd)
-{
-    SaveViewPlacement(hwnd, s_szPlacement);
-    s_hwndView = NULL;
-    delete s_pSel;
-    s_pSel = NULL;
 }
 
 static void MarkersViewOnSize(HWND hwnd, UINT nState, int W, int H)
@@ -252,17 +217,6 @@ static void MarkersViewOnPaint(HWND hwnd)
     FillMarkerList();
 }
 
-static void MarkersViewOnSelChange(HWND hwndList)
-{
-    if (!s_pSel || !g_pSeq)
-        return;
-    if (MapSelectionFromList(hwndList, s_pSel)) {
-        UpdateFromThruDisplay();
-        int nCaret = MapListCaret(hwndList);
-        if (!g_bPlaying && nCaret >= 0 && nCaret < g_pSeq->m_markerMap.GETCOUNT())
-            g_pSeq->SETNOW(g_pSeq->m_markerMap.ELEMENTAT(nCaret)->m_lTime);
-    }
-}
 
 static void MarkersViewOnCommand(HWND hwnd, int id, HWND hwndCtl, UINT nNotify)
 {
@@ -270,7 +224,7 @@ static void MarkersViewOnCommand(HWND hwnd, int id, HWND hwndCtl, UINT nNotify)
     switch (id) {
     case ID_LIST:
         if (nNotify == LBN_SELCHANGE)
-            MarkersViewOnSelChange(hwndCtl);
+            MapViewOnSelChange(&s_view, hwndCtl);
         else if (nNotify == LBN_DBLCLK && !g_bPlaying)
             ChangeMarkerCmd(MapListCaret(hwndList));
         return;
@@ -280,11 +234,11 @@ static void MarkersViewOnCommand(HWND hwnd, int id, HWND hwndCtl, UINT nNotify)
         if (id == ID_ADD)
             InsertMarkerCmd();
         else if (id == ID_DELETE)
-            DeleteMarkerCmd();
+            MapViewDeleteRows(&s_view);
         else
             ChangeMarkerCmd(MapListCaret(hwndList));
-        if (s_hwndView)
-            SetFocus(GetDlgItem(s_hwndView, ID_LIST));
+        if (s_view.hwnd)
+            SetFocus(GetDlgItem(s_view.hwnd, ID_LIST));
         return;
     }
 }
@@ -316,7 +270,7 @@ static void MarkersViewOnDrawItem(const DRAWITEMSTRUCT* pdis)
         EndMapListRow(pdis);
         return;
     }
-    BeginMapListRow(pdis, s_bActive);
+    BeginMapListRow(pdis, s_view.bActive);
     HDC hdc = pdis->hDC;
     int x = pdis->rcItem.left, y = pdis->rcItem.top, cx = g_cxChar;
     // the times of the song the transport plays, which is this song but while a play list switches
@@ -339,8 +293,7 @@ static void MarkersViewOnSongChanged(int nHint, LPARAM lValue)
 {
     switch (nHint) {
     case HINT_SONGOPENED: case HINT_MARKERS:
-        delete s_pSel;
-        s_pSel = new (std::nothrow) CMarkerSelection(g_pSeq);
+        MapViewSetSelection(&s_view, new (std::nothrow) CMarkerSelection(g_pSeq));
         FillMarkerList();
         break;
     case HINT_TEMPO: case HINT_TIMEBASE:
@@ -351,7 +304,7 @@ static void MarkersViewOnSongChanged(int nHint, LPARAM lValue)
     case HINT_NOW: {
         if (!g_pSeq || g_pSeq->m_markerMap.GETCOUNT() == 0)
             break;
-        HWND hwndList = GetDlgItem(s_hwndView, ID_LIST);
+        HWND hwndList = GetDlgItem(s_view.hwnd, ID_LIST);
         int nCaret = MapListCaret(hwndList), nNow = g_pSeq->m_markerMap.INDEXFORTIME((LONG)lValue);
         const CMARKER* pm = g_pSeq->m_markerMap.ELEMENTAT(nCaret);
         if ((!pm || pm->m_lTime != (LONG)lValue) && nNow >= 0 && nNow != nCaret)
@@ -363,14 +316,16 @@ static void MarkersViewOnSongChanged(int nHint, LPARAM lValue)
 
 LRESULT CALLBACK MarkersViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT lResult;
+    if (msg != WM_CREATE && s_view.hwnd == hwnd && MapViewOnMessage(&s_view, msg, wParam, lParam, &lResult))
+        return lResult;
     switch (msg) {
     case WM_CREATE:
         if (!MarkersViewOnCreate(hwnd))
             return -1;
         break;
-    case WM_DESTROY: MarkersViewOnDestroy(hwnd); break;
+    case WM_DESTROY: MapViewDestroy(&s_view); break;
     case WM_SIZE: MarkersViewOnSize(hwnd, (UINT)wParam, LOWORD(lParam), HIWORD(lParam)); break;
-    case WM_SETFOCUS: SetFocus(GetDlgItem(hwnd, ID_LIST)); break;
     case WM_PAINT: MarkersViewOnPaint(hwnd); return 0;
     case WM_MEASUREITEM: {
         MEASUREITEMSTRUCT* pmis = (MEASUREITEMSTRUCT*)lParam;
@@ -380,14 +335,7 @@ LRESULT CALLBACK MarkersViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     }
     case WM_DRAWITEM: MarkersViewOnDrawItem((const DRAWITEMSTRUCT*)lParam); return TRUE;
     case WM_COMMAND: MarkersViewOnCommand(hwnd, LOWORD(wParam), (HWND)lParam, HIWORD(wParam)); return 0;
-    case WM_MDIACTIVATE:
-        s_bActive = (HWND)lParam == hwnd;
-        InvalidateRect(GetDlgItem(hwnd, ID_LIST), NULL, FALSE);
-        break;
     case WMU_SONGCHANGED: MarkersViewOnSongChanged((int)wParam, lParam); return 0;
-    case WMU_GETVIEWCOMMAND: return IDM_VIEW_MARKERS;
-    case WMU_SAVEVIEWSTATE: SaveViewPlacement(hwnd, s_szPlacement); return 0;
-    case WMU_GETSELECTION: return (LRESULT)(CSelection*)s_pSel;
     }
     return DefViewProc(hwnd, msg, wParam, lParam);
 }

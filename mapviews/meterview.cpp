@@ -23,9 +23,7 @@
 static const char s_szPlacement[] = "Meter View";
 enum { ID_LIST = MAPLIST_ID, ID_ADD = MAPLIST_ADD, ID_DELETE = MAPLIST_DELETE, ID_CONFIRM = 3, ID_CHANGE = 4 };
 
-static HWND s_hwndView;
-static CMeterSelection* s_pSel;
-static BOOL s_bActive;
+static MapViewState s_view = { s_szPlacement, IDM_VIEW_METERKEY, NULL, NULL, FALSE };
 
 static const MapControl s_aControls[] = {
     { "LISTBOX", 0, LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL
@@ -37,8 +35,8 @@ static const MapControl s_aControls[] = {
 };
 static const MapListKeys s_keys = { ID_ADD, ID_DELETE, ID_CHANGE, FALSE };
 
-HWND GetMeterViewWnd() { return s_hwndView; }
-CMeterSelection* GetMeterViewSelection() { return s_pSel; }
+HWND GetMeterViewWnd() { return s_view.hwnd; }
+CMeterSelection* GetMeterViewSelection() { return (CMeterSelection*)s_view.pSel; }
 
 BOOL OpenMeterView()
 {
@@ -53,12 +51,7 @@ BOOL OpenMeterView()
 
 BOOL CloseMeterView()
 {
-    if (!s_hwndView)
-        return FALSE;
-    delete s_pSel;
-    s_pSel = NULL;
-    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)s_hwndView, 0);
-    return TRUE;
+    return MapViewClose(&s_view);
 }
 
 void FormatMeterRow(const CMETERKEY& mk, LPSTR pszOut, int cchOut)
@@ -141,11 +134,36 @@ BOOL MeterChangeDialog(CMETERKEY* pmk, BOOL bMeasureEditable, BOOL* pbMeter, BOO
 
 // ---- the commands
 
-static void EmptyMeterSelection()
+
+// The change stored into a copy of the map, added or in place of row nRow,
+// as one undoable step; FALSE when that failed ("Out of memory.", the song as
+// it was), or silently when the snapshot cannot be made and bQuiet is set.
+static BOOL StoreMeterChange(const CMETERKEY& mk, int nRow, BOOL bQuiet)
 {
-    if (s_pSel)
-        s_pSel->SelectNone();
-    UpdateFromThruDisplay();
+    CMETERMAP* pCopy = NULL;
+    CSnapshotCmd* pCmd = SnapshotMeterMap(IDS_UNDO_CHANGEMETERKEY, &g_pSeq->m_meterMap, &pCopy);
+    if (!pCmd) {
+        if (!bQuiet)
+            ErrorMsgId(IDS_OUT_OF_MEMORY);
+        return FALSE;
+    }
+    if (nRow < 0)
+        MapViewEmptySelection(&s_view);
+    BOOL bOk = nRow < 0 ? pCopy->ADD(mk) : pCopy->SETAT(nRow, mk, TRUE);
+    if (!bOk || !CommitSnapshotCmd(pCmd)) {
+        delete pCmd;
+        ErrorMsgId(IDS_OUT_OF_MEMORY);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static void NotifyMeterChange(HWND hwndSender, BOOL bMeter, BOOL bKey)
+{
+    if (bMeter)
+        NotifyViews(hwndSender, HINT_METER, 0);
+    if (bKey)
+        NotifyViews(hwndSender, HINT_KEYSIG, 0);
 }
 
 void InsertMeterKeyChange()
@@ -154,22 +172,8 @@ void InsertMeterKeyChange()
         return;
     CMETERMAP& map = g_pSeq->m_meterMap;
     CMETERKEY mk = map.GETAT(map.INDEXFORTIME(g_pSeq->m_lNow));
-    if (!MeterChangeDialog(&mk, TRUE, NULL, NULL))
-        return;
-    CMETERMAP* pCopy = NULL;
-    CSnapshotCmd* pCmd = SnapshotMeterMap(IDS_UNDO_CHANGEMETERKEY, &map, &pCopy);
-    if (!pCmd)
-        return;
-    if (!pCopy->ADD(mk)) {
-        delete pCmd;
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return;
-    }
-    EmptyMeterSelection();
-    if (!CommitSnapshotCmd(pCmd)) {
-        delete pCmd;
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-    }
+    if (MeterChangeDialog(&mk, TRUE, NULL, NULL))
+        StoreMeterChange(mk, -1, TRUE);
 }
 
 static void AddMeterKeyCmd()
@@ -178,60 +182,22 @@ static void AddMeterKeyCmd()
     CMETERKEY mk = map.GETAT(map.INDEXFORTIME(g_pSeq->m_lNow));
     mk.m_nMeasure = (short)map.TICK2MEAS(g_pSeq->m_lNow);
     BOOL bMeter = FALSE, bKey = FALSE;
-    if (!MeterChangeDialog(&mk, TRUE, &bMeter, &bKey))
+    if (!MeterChangeDialog(&mk, TRUE, &bMeter, &bKey) || !StoreMeterChange(mk, -1, FALSE))
         return;
-    CMETERMAP* pCopy = NULL;
-    CSnapshotCmd* pCmd = SnapshotMeterMap(IDS_UNDO_CHANGEMETERKEY, &map, &pCopy);
-    if (!pCmd) {
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return;
-    }
-    EmptyMeterSelection();
-    if (!pCopy->ADD(mk) || !CommitSnapshotCmd(pCmd)) {
-        delete pCmd;
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return;
-    }
-    if (bMeter)
-        NotifyViews(s_hwndView, HINT_METER, 0);
-    if (bKey)
-        NotifyViews(s_hwndView, HINT_KEYSIG, 0);
+    NotifyMeterChange(s_view.hwnd, bMeter, bKey);
     g_pSeq->SETNOW(g_pSeq->m_meterMap.MBT2TICK(mk.m_nMeasure, 1, 0));
 }
 
 static void ChangeMeterKeyCmd()
 {
-    int nRow = MapListCaret(GetDlgItem(s_hwndView, ID_LIST));
+    int nRow = MapListCaret(GetDlgItem(s_view.hwnd, ID_LIST));
     CMETERMAP& map = g_pSeq->m_meterMap;
     if (nRow < 0 || nRow >= map.GETCOUNT())
         return;
     CMETERKEY mk = map.GETAT(nRow);
     BOOL bMeter = FALSE, bKey = FALSE;
-    if (!MeterChangeDialog(&mk, FALSE, &bMeter, &bKey))
-        return;
-    CMETERMAP* pCopy = NULL;
-    CSnapshotCmd* pCmd = SnapshotMeterMap(IDS_UNDO_CHANGEMETERKEY, &map, &pCopy);
-    if (!pCmd) {
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return;
-    }
-    if (!pCopy->SETAT(nRow, mk, TRUE) || !CommitSnapshotCmd(pCmd)) {
-        delete pCmd;
-        ErrorMsgId(IDS_OUT_OF_MEMORY);
-        return;
-    }
-    if (bMeter)
-        NotifyViews(NULL, HINT_METER, 0);
-    if (bKey)
-        NotifyViews(NULL, HINT_KEYSIG, 0);
-}
-
-static void DeleteMeterKeyCmd()
-{
-    if (!s_pSel || s_pSel->IsEmpty())
-        return;
-    SendMessage(g_hwndFrame, WM_COMMAND, IDM_EDIT_DELETE, 0);
-    EmptyMeterSelection();
+    if (MeterChangeDialog(&mk, FALSE, &bMeter, &bKey) && StoreMeterChange(mk, nRow, FALSE))
+        NotifyMeterChange(NULL, bMeter, bKey);
 }
 
 // ---- the window
@@ -239,14 +205,14 @@ static void DeleteMeterKeyCmd()
 static void RefreshMeterButtons()
 {
     BOOL bStopped = !g_bPlaying;
-    EnableWindow(GetDlgItem(s_hwndView, ID_ADD), bStopped);
-    EnableWindow(GetDlgItem(s_hwndView, ID_CHANGE), bStopped);
-    EnableWindow(GetDlgItem(s_hwndView, ID_DELETE), bStopped && s_pSel && !s_pSel->IsEmpty());
+    EnableWindow(GetDlgItem(s_view.hwnd, ID_ADD), bStopped);
+    EnableWindow(GetDlgItem(s_view.hwnd, ID_CHANGE), bStopped);
+    EnableWindow(GetDlgItem(s_view.hwnd, ID_DELETE), bStopped && s_view.pSel && !s_view.pSel->IsEmpty());
 }
 
 static void FillMeterList()
 {
-    HWND hwndList = GetDlgItem(s_hwndView, ID_LIST);
+    HWND hwndList = GetDlgItem(s_view.hwnd, ID_LIST);
     // a repaint refills the list: keep where it was scrolled to and its caret
     LRESULT nTop = SendMessage(hwndList, LB_GETTOPINDEX, 0, 0), nCaret = MapListCaret(hwndList);
     SendMessage(hwndList, WM_SETREDRAW, FALSE, 0);
@@ -257,7 +223,7 @@ static void FillMeterList()
             FormatMeterRow(g_pSeq->m_meterMap.GETAT(i), sz, 32);
             SendMessage(hwndList, LB_ADDSTRING, 0, (LPARAM)sz);
         }
-    MapListShowSelection(hwndList, s_pSel);
+    MapListShowSelection(hwndList, s_view.pSel);
     RestoreMapListPlace(hwndList, (int)nTop, nCaret);
     SendMessage(hwndList, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwndList, NULL, TRUE);
@@ -267,7 +233,7 @@ static void SetMeterCaretAt(LONG lTime)
 {
     if (!g_pSeq)
         return;
-    HWND hwndList = GetDlgItem(s_hwndView, ID_LIST);
+    HWND hwndList = GetDlgItem(s_view.hwnd, ID_LIST);
     int i = g_pSeq->m_meterMap.INDEXFORTIME(lTime);
     if (MapListCaret(hwndList) != i)
         SendMessage(hwndList, LB_SETCARETINDEX, i, FALSE);
@@ -275,23 +241,12 @@ static void SetMeterCaretAt(LONG lTime)
 
 static BOOL MeterViewOnCreate(HWND hwnd)
 {
-    s_hwndView = hwnd;
-    s_pSel = new (std::nothrow) CMeterSelection(g_pSeq);
-    if (!s_pSel || !CreateMapControls(hwnd, s_aControls, 5))
+    if (!MapViewCreate(&s_view, hwnd, new (std::nothrow) CMeterSelection(g_pSeq), s_aControls, 5, &s_keys))
         return FALSE;
     CheckDlgButton(hwnd, ID_CONFIRM, BST_CHECKED);
     FillMeterList();
-    SubclassMapList(GetDlgItem(hwnd, ID_LIST), &s_keys);
     RefreshMeterButtons();
     return TRUE;
-}
-
-static void MeterViewOnDestroy(HWND hwnd)
-{
-    SaveViewPlacement(hwnd, s_szPlacement);
-    s_hwndView = NULL;
-    delete s_pSel;
-    s_pSel = NULL;
 }
 
 static void MeterViewOnSize(HWND hwnd, UINT nState, int W, int H)
@@ -303,26 +258,15 @@ static void MeterViewOnSize(HWND hwnd, UINT nState, int W, int H)
     PlaceMapButtons(hwnd, 4, cy / 2, 2 * cy);
 }
 
-static void MeterViewOnSelChange(HWND hwndList)
-{
-    RefreshMeterButtons();
-    if (!s_pSel)
-        return;
-    if (MapSelectionFromList(hwndList, s_pSel)) {
-        UpdateFromThruDisplay();
-        int nCaret = MapListCaret(hwndList);
-        if (!g_bPlaying && nCaret >= 0 && nCaret < g_pSeq->m_meterMap.GETCOUNT())
-            g_pSeq->SETNOW(g_pSeq->m_meterMap.GETAT(nCaret).m_lTime);
-    }
-    RefreshMeterButtons();
-}
 
 static void MeterViewOnCommand(HWND hwnd, int id, HWND hwndCtl, UINT nNotify)
 {
     switch (id) {
     case ID_LIST:
-        if (nNotify == LBN_SELCHANGE)
-            MeterViewOnSelChange(hwndCtl);
+        if (nNotify == LBN_SELCHANGE) {
+            MapViewOnSelChange(&s_view, hwndCtl);
+            RefreshMeterButtons();
+        }
         else if (nNotify == LBN_DBLCLK && !g_bPlaying && IsWindowEnabled(GetDlgItem(hwnd, ID_CHANGE)))
             PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(ID_CHANGE, BN_CLICKED), (LPARAM)GetDlgItem(hwnd, ID_CHANGE));
         return;
@@ -335,11 +279,11 @@ static void MeterViewOnCommand(HWND hwnd, int id, HWND hwndCtl, UINT nNotify)
         if (id == ID_ADD)
             AddMeterKeyCmd();
         else if (id == ID_DELETE)
-            DeleteMeterKeyCmd();
+            MapViewDeleteRows(&s_view);
         else
             ChangeMeterKeyCmd();
-        if (s_hwndView) {
-            SetFocus(GetDlgItem(s_hwndView, ID_LIST));
+        if (s_view.hwnd) {
+            SetFocus(GetDlgItem(s_view.hwnd, ID_LIST));
             RefreshMeterButtons();
         }
         return;
@@ -350,7 +294,7 @@ static void MeterViewOnDrawItem(const DRAWITEMSTRUCT* pdis)
 {
     if (pdis->CtlID != ID_LIST)
         return;
-    BeginMapListRow(pdis, s_bActive);
+    BeginMapListRow(pdis, s_view.bActive);
     if ((int)pdis->itemID >= 0) {
         char sz[64] = "";
         SendMessage(pdis->hwndItem, LB_GETTEXT, pdis->itemID, (LPARAM)sz);
@@ -365,8 +309,7 @@ static void MeterViewOnSongChanged(int nHint, LPARAM lValue)
 {
     switch (nHint) {
     case HINT_SONGOPENED: case HINT_METER:
-        delete s_pSel;
-        s_pSel = new (std::nothrow) CMeterSelection(g_pSeq);
+        MapViewSetSelection(&s_view, new (std::nothrow) CMeterSelection(g_pSeq));
         FillMeterList();
         SetMeterCaretAt(g_pSeq ? g_pSeq->m_lNow : 0);
         RefreshMeterButtons();
@@ -383,14 +326,16 @@ static void MeterViewOnSongChanged(int nHint, LPARAM lValue)
 
 LRESULT CALLBACK MeterViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT lResult;
+    if (msg != WM_CREATE && s_view.hwnd == hwnd && MapViewOnMessage(&s_view, msg, wParam, lParam, &lResult))
+        return lResult;
     switch (msg) {
     case WM_CREATE:
         if (!MeterViewOnCreate(hwnd))
             return -1;
         break;
-    case WM_DESTROY: MeterViewOnDestroy(hwnd); break;
+    case WM_DESTROY: MapViewDestroy(&s_view); break;
     case WM_SIZE: MeterViewOnSize(hwnd, (UINT)wParam, LOWORD(lParam), HIWORD(lParam)); break;
-    case WM_SETFOCUS: SetFocus(GetDlgItem(hwnd, ID_LIST)); break;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -401,15 +346,8 @@ LRESULT CALLBACK MeterViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_MEASUREITEM: ((MEASUREITEMSTRUCT*)lParam)->itemHeight = g_cyLine; return TRUE;
     case WM_DRAWITEM: MeterViewOnDrawItem((const DRAWITEMSTRUCT*)lParam); return TRUE;
     case WM_COMMAND: MeterViewOnCommand(hwnd, LOWORD(wParam), (HWND)lParam, HIWORD(wParam)); return 0;
-    case WM_MDIACTIVATE:
-        s_bActive = (HWND)lParam == hwnd;
-        InvalidateRect(GetDlgItem(hwnd, ID_LIST), NULL, FALSE);
-        RefreshMeterButtons();
-        break;
+    case WM_MDIACTIVATE: RefreshMeterButtons(); break;
     case WMU_SONGCHANGED: MeterViewOnSongChanged((int)wParam, lParam); return 0;
-    case WMU_GETVIEWCOMMAND: return IDM_VIEW_METERKEY;
-    case WMU_SAVEVIEWSTATE: SaveViewPlacement(hwnd, s_szPlacement); return 0;
-    case WMU_GETSELECTION: return (LRESULT)(CSelection*)s_pSel;
     }
     return DefViewProc(hwnd, msg, wParam, lParam);
 }
