@@ -12,6 +12,7 @@
 #include "songviews/eventlist/eventlist.h"
 #include "songviews/controllers/controllers.h"
 #include "songviews/lyrics/lyricsview.h"
+#include "staff/view/staffopen.h"
 
 namespace {
 
@@ -74,9 +75,9 @@ const ClassRow s_aPianoRollRows[] = {
     { "NV.7", CS_VREDRAW, 0, NULL, CUR_ARROW, BR_NONE, PANE },
 };
 const ClassRow s_aStaffRows[] = {
-    { "SV.1", CS_HREDRAW | CS_VREDRAW, 4, "StafView", CUR_ARROW, BR_FACE, VIEW },
-    { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_WHITE, PANE },
-    { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_NONE, PANE },
+    { "SV.1", CS_HREDRAW | CS_VREDRAW, sizeof(LONG_PTR), "StafView", CUR_ARROW, BR_FACE, StaffViewWndProc },
+    { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_WHITE, StaffPaneWndProc },
+    { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_NONE, StaffRulerWndProc },
     { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, CUR_ARROW, BR_WHITE, PANE },
 };
 const ClassRow s_aMarkersRows[] = {
