@@ -211,7 +211,8 @@ void DrawStaffHeaders(int nFirstMeasure, int xStart, HDC hdc, BOOL bFinal, int n
             SetTextAlign(hdc, uAlign);
             SelectObject(hdc, hOld);
         } else {
-            int xBar = m.m_x - HeaderLeading(pv, m) - (ShowsKeyOrTime(m) ? W / 3 + W / 2 : 1);
+            // the bar line stands before the signatures that change here, where the layout left room
+            int xBar = x - (ShowsKeyOrTime(m) ? W / 3 + W / 2 : 1);
             DrawBarLine(xBar, nKeyCount != 0, hdc, pv);
         }
         if (i == 1)

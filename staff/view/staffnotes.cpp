@@ -14,6 +14,9 @@ struct NoteItemPos {
     int nDur32;         // the written value in 32nds (a triplet member as its plain value)
     BOOL bTuplet;
     int x;
+    // what painting drew of it: the stem's direction and the vertical extent
+    BOOL bUp;
+    int yMin, yMax;
 };
 
 enum { MAX_ITEMS = 200 };
@@ -36,10 +39,9 @@ int CollectItems(const CMeasureLayout& m, const CStaffVoice* pVoice, NoteItemPos
 {
     int n = 0, nPos = 0;
     for (const CVoiceSegment* p = pVoice->m_pFirst; p && n < MAX_ITEMS; p = p->m_pNext) {
-        if (!p->m_bUnit || p->m_nLen <= 0) {
-            nPos += p->m_bUnit ? 0 : 0;
-            continue;
-        }
+        if (!p->m_bUnit || p->m_nLen <= 0)
+            continue;           // still in tick form: nothing to draw
+        a[n] = {};
         a[n].pSeg = p;
         a[n].nPos96 = nPos;
         a[n].bTuplet = p->m_bUnit == 48;
@@ -301,6 +303,8 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
                 nStep += 4 * pSeg->m_bRestRank + 2 * pSeg->m_bRestCount - 4 * nVoiceIndex;
             if (!pSeg->m_pSharedRest)
                 Rest(it.x, nStep, it.nDur32);
+            a[i].yMin = Y(nStep) - S;
+            a[i].yMax = Y(nStep) + S;
             if (bInGroup && i < nGroupLast) {
                 // a beamed-over rest: the beam runs on to the next stem
                 Beams(it.x, yBeam, bGroupUp, 1, a[i + 1].x);
@@ -322,6 +326,13 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
             int nLen = (S * (nHigh - nLow + 6) + 1) >> 1;
             yStemFrom = Y(bUp ? nLow : nHigh);
             yStemTo = bUp ? yStemFrom - nLen : yStemFrom + nLen;
+        }
+        a[i].bUp = bUp;
+        a[i].yMin = Y(nHigh) - S / 2;
+        a[i].yMax = Y(nLow) + S / 2;
+        if (it.nDur32 < 32) {
+            if (yStemTo < a[i].yMin) a[i].yMin = yStemTo;
+            if (yStemTo > a[i].yMax) a[i].yMax = yStemTo;
         }
         // heads of seconds stand beside each other
         for (const CNoteItem* q = pSeg->m_pNotes; q; q = q->m_pNext) {
@@ -385,23 +396,22 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
         for (int k = i; k <= j;) {
             int nStart = a[k].nPos96, m = k;
             while (m + 1 <= j && a[m + 1].nPos96 < nStart + nWin) m++;
-            int yTop = pr->m_y - S, nUp = 0, nDown = 0;
+            int yTop = a[k].yMin, yBottom = a[k].yMax, nUp = 0, nDown = 0;
             for (int q = k; q <= m; q++) {
-                if (!a[q].pSeg->m_pNotes) continue;
-                int lo, hi;
-                LowHigh(a[q].pSeg, &lo, &hi);
-                int y = Y(hi + 7);
-                if (y < yTop) yTop = y;
-                (StemUpForRange(lo, hi, nTopStep) ? nUp : nDown)++;
+                if (a[q].yMin < yTop) yTop = a[q].yMin;
+                if (a[q].yMax > yBottom) yBottom = a[q].yMax;
+                if (a[q].pSeg->m_pNotes) (a[q].bUp ? nUp : nDown)++;
             }
-            (void)nUp; (void)nDown;
+            BOOL bAbove = nDown <= nUp;
             HGDIOBJ hOld = SelectObject(hdc, pv->m_hfTuplet);
-            UINT uAlign = SetTextAlign(hdc, TA_CENTER | TA_BOTTOM);
+            UINT uAlign = SetTextAlign(hdc, TA_CENTER | (bAbove ? TA_BOTTOM : TA_TOP));
             int xc = (a[k].x + a[m].x + W) / 2;
-            TextOut(hdc, xc, yTop - StaffMulDiv(S, 5, 8), "3", 1);
+            int y = bAbove ? yTop - StaffMulDiv(S, 5, 8) : yBottom + StaffMulDiv(S, 5, 8);
+            TextOut(hdc, xc, y, "3", 1);
             SetTextAlign(hdc, uAlign);
             SelectObject(hdc, hOld);
-            Widen(yTop - 2 * S, yTop);
+            if (bAbove) Widen(y - 2 * S, y);
+            else Widen(y, y + 2 * S);
             k = m + 1;
         }
         i = j + 1;

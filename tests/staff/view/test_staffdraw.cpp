@@ -5,6 +5,7 @@
 #include <algorithm>
 #include "support/screenshot.h"
 #include "core/song.h"
+#include "shell/helpers/inifile.h"
 
 namespace {
 const int Q = 480, E = 240;
@@ -98,6 +99,18 @@ TEST_F(StaffDraw, WaltzWithMeterChange)
     EXPECT_EQ(s.substr(0, 3), "34&") << s;
     EXPECT_NE(s.find("24"), std::string::npos) << s;
     EXPECT_EQ(d.Count('h'), 1) << s;       // the half note of the 2/4 measure
+    // the bar line before the new meter stands left of its digits, not through them
+    const CStaffView* pv = View();
+    int S = pv->m_metrics.nStaffSpace, W = pv->m_metrics.nHeadWidth;
+    std::vector<int> twos = Xs(d, '2');
+    ASSERT_EQ(twos.size(), 1u);
+    int nBarsBefore = 0;
+    for (const RECT& rc : d.rects) {
+        if (rc.right - rc.left > 1 || rc.bottom - rc.top < 4 * S) continue;
+        EXPECT_FALSE(rc.left >= twos[0] && rc.left <= twos[0] + W) << "bar line at " << rc.left;
+        if (rc.left < twos[0] && rc.left > twos[0] - 3 * W) nBarsBefore++;
+    }
+    EXPECT_EQ(nBarsBefore, 1);
 }
 
 // A 6/8 jig: six eighths a measure beamed in two groups of three: no flags.
@@ -130,6 +143,13 @@ TEST_F(StaffDraw, TripletsAreNumbered)
     for (const DrawnGlyph& g : d.glyphs)
         if (!g.bMusic && g.ch == '3') nThrees++;
     EXPECT_EQ(nThrees, 2) << d.Music();
+    // the numbers stand next to the beamed group, not off in the margin
+    const CStaffView* pv = View();
+    for (const DrawnGlyph& g : d.glyphs)
+        if (!g.bMusic && g.ch == '3') {
+            EXPECT_GT(g.y, pv->m_aRows[0].m_y - 4 * pv->m_metrics.nStaffSpace);
+            EXPECT_LT(g.y, pv->m_aRows[0].m_y + 9 * pv->m_metrics.nStaffSpace);
+        }
     EXPECT_EQ(d.Count('c') + d.Count('d'), 0);
 }
 
@@ -168,6 +188,7 @@ TEST_F(StaffDraw, GrandStaffWithSplit)
 // Two voices in one row: a held whole note under moving quarters.
 TEST_F(StaffDraw, TwoVoicesStemsUpAndDown)
 {
+    WriteIniInt(g_szStaffSection, "Trim", 0, NULL);     // the whole note is held, not cut for the last quarter
     AddNotes(1, { { 0, 4 * Q, 60 }, { 0, Q, 72 }, { Q, Q, 71 }, { 2 * Q, Q, 69 }, { 3 * Q, Q, 67 } });
     ASSERT_TRUE(Open());
     DrawnPaint d = Record();
