@@ -104,13 +104,17 @@ TEST_F(StaffDraw, WaltzWithMeterChange)
     int S = pv->m_metrics.nStaffSpace, W = pv->m_metrics.nHeadWidth;
     std::vector<int> twos = Xs(d, '2');
     ASSERT_EQ(twos.size(), 1u);
-    int nBarsBefore = 0;
+    int xPrevHead = 0, xNextHead = 1 << 20;
+    for (int x : Xs(d, 'q')) if (x < twos[0] && x > xPrevHead) xPrevHead = x;
+    for (int x : Xs(d, 'h')) if (x > twos[0] && x < xNextHead) xNextHead = x;
+    int nBarsBefore = 0, nBarsAfter = 0;
     for (const RECT& rc : d.rects) {
         if (rc.right - rc.left > 1 || rc.bottom - rc.top < 4 * S) continue;
-        EXPECT_FALSE(rc.left >= twos[0] && rc.left <= twos[0] + W) << "bar line at " << rc.left;
-        if (rc.left < twos[0] && rc.left > twos[0] - 3 * W) nBarsBefore++;
+        if (rc.left > xPrevHead + W && rc.left < twos[0]) nBarsBefore++;
+        if (rc.left >= twos[0] && rc.left < xNextHead) nBarsAfter++;
     }
     EXPECT_EQ(nBarsBefore, 1);
+    EXPECT_EQ(nBarsAfter, 0);
 }
 
 // A 6/8 jig: six eighths a measure beamed in two groups of three: no flags.
