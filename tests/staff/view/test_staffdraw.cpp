@@ -110,10 +110,10 @@ TEST_F(StaffDraw, WaltzWithMeterChange)
     int nBarsBefore = 0, nBarsAfter = 0;
     for (const RECT& rc : d.rects) {
         if (rc.right - rc.left > 1 || rc.bottom - rc.top < 4 * S) continue;
-        if (rc.left > xPrevHead + W && rc.left < twos[0]) nBarsBefore++;
-        if (rc.left >= twos[0] && rc.left < xNextHead) nBarsAfter++;
+        if (rc.left > xPrevHead && rc.left < twos[0] - W) nBarsBefore++;     // room for the signature
+        if (rc.left >= twos[0] - W && rc.left < xNextHead) nBarsAfter++;
     }
-    EXPECT_EQ(nBarsBefore, 1);
+    EXPECT_EQ(nBarsBefore, 1) << xPrevHead << " " << twos[0] << " " << xNextHead;
     EXPECT_EQ(nBarsAfter, 0);
 }
 
