@@ -419,6 +419,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_VIEW_PIANOROLL, IDM_VIEW_PIANOROLL, PianoRollCmd },
     { IDM_VIEW_CONTROLLERS, IDM_VIEW_CONTROLLERS, ControllersCmd },
     { IDM_VIEW_LYRICS, IDM_VIEW_LYRICS, LyricsCmd },
+    { IDM_VIEW_STAFF, IDM_VIEW_STAFF, StaffCmd },
     { IDM_VIEW_TEMPO, IDM_VIEW_SYSX, SingleViewCmd },
     { IDM_VIEW_BIGTIME, IDM_VIEW_BIGTIME, SingleViewCmd },
     { IDM_VIEW_AUDIOMETERS, IDM_VIEW_AUDIOMETERS, AudioMetersCmd },
