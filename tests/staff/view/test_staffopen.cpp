@@ -1,0 +1,152 @@
+// Opening a Staff view: meters it refuses with its message, the automatic
+// clef of a track, the 24-row limit, and the layout dialog's refusals.
+#include "staffviewtest.h"
+#include "support/modaldriver.h"
+#include "support/screenshot.h"
+#include "core/song.h"
+#include "app/frame/frame.h"
+#include "res_staff.h"
+
+namespace {
+const int Q = 480;
+}
+
+class StaffOpen : public StaffViewTest {};
+
+struct MeterCase { int nBeats, nBeatValue; BOOL bOpens; };
+
+// 16/4 and 32/8 are 16 quarter notes: refused with the message; 15/4 opens.
+TEST_F(StaffOpen, MetersOfSixteenQuartersAreRefused)
+{
+    static const MeterCase s_a[] = { { 16, 2, FALSE }, { 32, 3, FALSE }, { 15, 2, TRUE }, { 4, 2, TRUE },
+                                     { 12, 3, TRUE }, { 17, 2, FALSE } };
+    for (const MeterCase& c : s_a) {
+        SCOPED_TRACE(std::to_string(c.nBeats) + "/" + std::to_string(1 << c.nBeatValue));
+        SetMeter(c.nBeats, c.nBeatValue);
+        AddNotes(1, { { 0, Q, 60 } });
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        HWND hwnd = Open();
+        if (c.bOpens) {
+            EXPECT_TRUE(hwnd);
+            EXPECT_TRUE(driver.seen.empty());
+        } else {
+            EXPECT_FALSE(hwnd);
+            ASSERT_EQ(driver.seen.size(), 1u);
+            EXPECT_NE(driver.seen[0].AllText().find("longer than 16 quarter notes"), std::string::npos)
+                << driver.seen[0].AllText();
+            // the song is untouched
+            EXPECT_EQ(Track(1)->m_streams.GETAT(0)->GETCOUNT(), 1);
+        }
+        if (hwnd) {
+            SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+            m_hwnd = NULL;
+        }
+        Track(1)->m_streams.GETAT(0)->REMOVEALL();
+    }
+}
+
+struct ClefCase { int nLow, nHigh; int nClef; int nSplit; };
+
+// The automatic clef from a track's lowest and highest notes.
+TEST_F(StaffOpen, AutomaticClef)
+{
+    static const ClefCase s_a[] = {
+        { 48, 72, 0, 60 },                  // spans both: a grand staff split at 60
+        { 36, 60, CLEF_BASS, 0 },           // (36 + 60) = 96 < 120
+        { 60, 72, CLEF_TREBLE, 0 },
+        { 59, 61, CLEF_TREBLE, 0 },         // 120: treble
+        { 58, 61, CLEF_BASS, 0 },           // 119 with its low bit cleared is 118
+        { 128, -1, CLEF_TREBLE, 0 },        // no notes
+    };
+    for (const ClefCase& c : s_a) {
+        SCOPED_TRACE(std::to_string(c.nLow) + ".." + std::to_string(c.nHigh));
+        DWORD dw = StaffAutoAttr(c.nLow, c.nHigh);
+        EXPECT_EQ(StaffAttrGetSplit(dw), c.nSplit);
+        if (!c.nSplit)
+            EXPECT_EQ((short)StaffAttrGetClef(dw), c.nClef);
+    }
+    // decided once and stored in the track
+    AddNotes(1, { { 0, Q, 36 }, { Q, Q, 60 } });
+    DWORD dw = ChooseStaffClef(Track(1));
+    EXPECT_EQ((short)StaffAttrGetClef(dw), CLEF_BASS);
+    EXPECT_EQ(TrackGetStaffAttr(Track(1)), dw);
+    AddNotes(1, { { 2 * Q, Q, 84 } });
+    EXPECT_EQ(ChooseStaffClef(Track(1)), dw);
+}
+
+// Thirteen grand staves need 26 rows: only the first twelve are shown.
+TEST_F(StaffOpen, ThirteenGrandStavesShowTwelve)
+{
+    for (int t = 0; t < 13; t++)
+        AddNotes(t, { { 0, Q, 48 }, { Q, Q, 72 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    EXPECT_EQ(pv->m_nTrackCount, 12);
+    EXPECT_EQ(pv->m_nRowCount, 24);
+    EXPECT_EQ(pv->m_trackDict.GETCOUNT(), 12);
+}
+
+// With 24 rows in use, Treble/Bass for a single staff shows message 1129
+// with 24 and changes nothing; a split pitch of 0 is stored as 1.
+TEST_F(StaffOpen, LayoutDialogRefusesAStaffPastTwentyFour)
+{
+    for (int t = 0; t < 11; t++)
+        AddNotes(t, { { 0, Q, 48 }, { Q, Q, 72 } });
+    AddNotes(11, { { 0, Q, 67 } });
+    AddNotes(12, { { 0, Q, 69 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    ASSERT_EQ(pv->m_nRowCount, 24);
+    DWORD dwBefore = TrackGetStaffAttr(Track(11));
+    HWND hLayout = NULL;
+    CModalDriver driver({
+        [&](HWND hDlg, const SeenDialog&) {
+            hLayout = hDlg;
+            SendDlgItemMessage(hDlg, IDC_STAFF_TRACKS, LB_SETCURSEL, 11, 0);
+            SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_STAFF_TRACKS, LBN_SELCHANGE),
+                        (LPARAM)GetDlgItem(hDlg, IDC_STAFF_TRACKS));
+            SendDlgItemMessage(hDlg, IDC_STAFF_CLEF, CB_SETCURSEL, 2, 0);
+            PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_STAFF_CLEF, CBN_SELCHANGE),
+                        (LPARAM)GetDlgItem(hDlg, IDC_STAFF_CLEF));
+        },
+        [&](HWND hBox, const SeenDialog&) {
+            PostMessage(hBox, WM_COMMAND, IDOK, 0);
+            PostMessage(hLayout, WM_COMMAND, IDOK, 0);
+        },
+    });
+    SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(SV_ID_LAYOUT, BN_CLICKED), (LPARAM)GetDlgItem(m_hwnd, SV_ID_LAYOUT));
+    ASSERT_EQ(driver.seen.size(), 2u);
+    EXPECT_EQ(driver.seen[0].sCaption, "Staff View Layout");
+    EXPECT_NE(driver.seen[1].AllText().find("maximum of 24 already in use"), std::string::npos)
+        << driver.seen[1].AllText();
+    EXPECT_EQ(pv->m_nRowCount, 24);
+    EXPECT_EQ(pv->m_aTracks[11].bSplit, 0);
+    EXPECT_EQ(TrackGetStaffAttr(Track(11)), dwBefore);
+
+    SetStaffTrackSplit(pv, 0, 0);
+    EXPECT_EQ(pv->m_aTracks[0].bSplit, 1);
+    EXPECT_EQ(StaffAttrGetSplit(TrackGetStaffAttr(Track(0))), 1);
+}
+
+// Bass for a grand staff removes its second row; later tracks move up.
+TEST_F(StaffOpen, ClefChangesMoveTheRows)
+{
+    AddNotes(0, { { 0, Q, 48 }, { Q, Q, 72 } });
+    AddNotes(1, { { 0, Q, 67 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    ASSERT_EQ(pv->m_nRowCount, 3);
+    EXPECT_EQ(pv->m_aTracks[1].bFirstRow, 2);
+    ASSERT_TRUE(SetStaffTrackClef(pv, 0, 1));
+    EXPECT_EQ(pv->m_nRowCount, 2);
+    EXPECT_EQ(pv->m_aTracks[0].bSplit, 0);
+    EXPECT_EQ(pv->m_aTracks[1].bFirstRow, 1);
+    EXPECT_EQ(pv->m_anRowClef[0], CLEF_BASS);
+    EXPECT_EQ(pv->m_anRowClef[1], CLEF_TREBLE);
+    ASSERT_TRUE(SetStaffTrackClef(pv, 1, 2));
+    EXPECT_EQ(pv->m_nRowCount, 3);
+    EXPECT_EQ(pv->m_aTracks[1].bSplit, 60);
+    EXPECT_EQ(pv->m_anRowClef[1], CLEF_TREBLE);
+    EXPECT_EQ(pv->m_anRowClef[2], CLEF_BASS);
+    EXPECT_NE(RebuildStaffView(m_hwnd, pv, -1), STAFFBUILD_GONE);
+}
