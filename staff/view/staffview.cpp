@@ -154,10 +154,28 @@ static void InvalidatePaneAndRuler(CStaffView* pv, const RECT* prc)
     }
 }
 
-// the layout again from firstTick; the answer of the build (-2: the view is closing)
+BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand)
+{
+    for (int i = 0; i < pv->m_nTrackCount; i++) {
+        const StaffTrackEntry& e = pv->m_aTracks[i];
+        if (e.nTrack != nTrack)
+            continue;
+        if (prcBand) {
+            if (e.bFirstRow > pv->m_nTopRow)
+                prcBand->top = pv->m_aRows[e.bFirstRow - 1].m_y + 4 * pv->m_metrics.nStaffSpace - pv->m_nOriginY;
+            if (i + 1 < pv->m_nTrackCount)
+                prcBand->bottom = pv->m_aRows[pv->m_aTracks[i + 1].bFirstRow].m_y - pv->m_nOriginY;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// the layout again from firstTick, then the pane repainted: all of it, or only
+// the band of nTrack when its layout alone changed; the answer of the build
+// (-2: the view is closing)
 int RebuildStaffView(HWND hwnd, CStaffView* pv, int nTrack)
 {
-    (void)hwnd;
     g_nStaffPpq = g_pSeq ? g_pSeq->m_nTimebase : g_nStaffPpq;
     ApplyStaffClefs(pv);
     int n = BuildStaffLayout(pv, nTrack, MeasureOfTick(pv->m_lFirstTick), PaneWidth(pv));
@@ -165,7 +183,10 @@ int RebuildStaffView(HWND hwnd, CStaffView* pv, int nTrack)
         return n;
     SetScrollRange(hwnd, SB_VERT, 0, pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0, FALSE);
     SetScrollPos(hwnd, SB_VERT, pv->m_nTopRow, TRUE);
-    InvalidatePaneAndRuler(pv, NULL);
+    RECT rc = {};
+    if (pv->m_hwndPane) GetClientRect(pv->m_hwndPane, &rc);
+    BOOL bBand = nTrack >= 0 && n == nTrack && FindStaffTrack(pv, nTrack, &rc);
+    InvalidatePaneAndRuler(pv, bBand ? &rc : NULL);
     return n;
 }
 
@@ -418,12 +439,15 @@ static void StaffViewOnSongChanged(HWND hwnd, CStaffView* pv, int nHint, LPARAM 
     case HINT_TRACKNAME:
         if (!ShowsTrack(pv, (int)lValue)) return;
         if (pv->m_nTrackCount == 1) SetStaffCaption(hwnd, pv);
-        RebuildStaffView(hwnd, pv, -1);
+        RebuildStaffView(hwnd, pv, (int)lValue);
         return;
     case HINT_TRACKKEY:
-    case HINT_TRACKEVENTS:
         if ((int)lValue != -1 && !ShowsTrack(pv, (int)lValue)) return;
         RebuildStaffView(hwnd, pv, -1);
+        return;
+    case HINT_TRACKEVENTS:
+        if ((int)lValue != -1 && !ShowsTrack(pv, (int)lValue)) return;
+        RebuildStaffView(hwnd, pv, (int)lValue);
         return;
     case HINT_NOW:
         pv->m_lShownNow = (LONG)lValue;

@@ -64,6 +64,8 @@ void ReadStaffSettings();
 // the measure scroll range 1 .. max(last event's measure, 128, nMeasure)
 void SetStaffScrollRange(HWND hwnd, int nMeasure);
 int RebuildStaffView(HWND hwnd, CStaffView* pv, int nTrack);
+// TRUE when the view shows nTrack; *prcBand narrowed to the pane band of its staves
+BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand);
 // the rows' top steps from their clefs
 void ApplyStaffClefs(CStaffView* pv);
 

@@ -150,3 +150,35 @@ TEST_F(StaffOpen, ClefChangesMoveTheRows)
     EXPECT_EQ(pv->m_anRowClef[2], CLEF_BASS);
     EXPECT_NE(RebuildStaffView(m_hwnd, pv, -1), STAFFBUILD_GONE);
 }
+
+// An edit of one shown track repaints only that track's band of the pane; an
+// edit of a track the view does not show repaints nothing.
+TEST_F(StaffOpen, TrackEditRepaintsItsBand)
+{
+    AddNotes(1, { { 0, Q, 67 } });
+    AddNotes(2, { { 0, Q, 69 } });
+    AddNotes(3, { { 0, Q, 71 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    UpdateWindow(pv->m_hwndPane);
+    RECT rcPane;
+    GetClientRect(pv->m_hwndPane, &rcPane);
+    struct { int nTrack; BOOL bAny, bBand; } s_a[] = { { 2, TRUE, TRUE }, { 7, FALSE, FALSE }, { -1, TRUE, FALSE } };
+    for (auto& c : s_a) {
+        SCOPED_TRACE(c.nTrack);
+        ValidateRect(pv->m_hwndPane, NULL);
+        SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_TRACKEVENTS, c.nTrack);
+        RECT rc = {};
+        BOOL bAny = GetUpdateRect(pv->m_hwndPane, &rc, FALSE);
+        EXPECT_EQ(bAny, c.bAny);
+        if (!bAny) continue;
+        if (c.bBand) {
+            // between the bottom line of the row above and the top line of the row below
+            EXPECT_EQ(rc.top, pv->m_aRows[0].m_y + 4 * pv->m_metrics.nStaffSpace);
+            EXPECT_EQ(rc.bottom, pv->m_aRows[2].m_y);
+        } else {
+            EXPECT_EQ(rc.top, 0);
+            EXPECT_EQ(rc.bottom, rcPane.bottom);
+        }
+    }
+}
