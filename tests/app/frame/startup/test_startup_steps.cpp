@@ -196,7 +196,7 @@ const ClassCase s_aClasses[] = {
     { "NV.5", CS_HREDRAW | CS_DBLCLKS, 0, CUR_OWN, BR_NONE },
     { "NV.6", 0, 0, CUR_OWN, BR_NONE },
     { "NV.7", CS_VREDRAW, 0, CUR_ARROW, BR_NONE },
-    { "SV.1", CS_HREDRAW | CS_VREDRAW, 4, CUR_ARROW, BR_FACE },
+    { "SV.1", CS_HREDRAW | CS_VREDRAW, (int)sizeof(LONG_PTR), CUR_ARROW, BR_FACE },   // the view record
     { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, CUR_ARROW, BR_WHITE },
     { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, CUR_ARROW, BR_NONE },
     { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, CUR_ARROW, BR_WHITE },
