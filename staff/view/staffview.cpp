@@ -14,6 +14,7 @@
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/dialogs/msgbox.h"
+#include "core/transport/transport.h"
 
 const char g_szStaffSection[] = "Staff View";
 static const char s_szClass[] = "SV.1";
@@ -198,6 +199,59 @@ BOOL CloseStaffView(HWND hwnd)
     SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
     g_bStaffViewsClosing = FALSE;
     return TRUE;
+}
+
+int StaffNowX(const CStaffView* pv, LONG t, int* pnIndex)
+{
+    int nFirst = MeasureOfTick(pv->m_lFirstTick);
+    if (pnIndex) *pnIndex = 0;
+    if (t < pv->m_lFirstTick)
+        return STAFF_X_NONE;
+    for (int k = 1; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
+        LONG lStart = MeasureStart(nFirst + k - 1), lNext = MeasureStart(nFirst + k);
+        if (t >= lStart && t < lNext) {
+            if (pnIndex) *pnIndex = k;
+            int x = StaffEventX(pv->m_aSlots[k], t - lStart, g_nStaffPpq);
+            return x - pv->m_nOriginX < PaneWidth(pv) ? x : STAFF_X_NONE;
+        }
+    }
+    return STAFF_X_NONE;
+}
+
+static void InvertNowLine(CStaffView* pv, int x)
+{
+    if (x == STAFF_X_NONE || !pv->m_hwndPane)
+        return;
+    RECT rc;
+    GetClientRect(pv->m_hwndPane, &rc);
+    HDC hdc = GetDC(pv->m_hwndPane);
+    PatBlt(hdc, x - pv->m_nOriginX, 0, 1, rc.bottom, DSTINVERT);
+    ReleaseDC(pv->m_hwndPane, hdc);
+}
+
+// the Now line moves; the view follows when Now leaves the laid-out measures
+static void StaffViewOnNow(HWND hwnd, CStaffView* pv, LONG t)
+{
+    pv->m_lShownNow = t;
+    int nIndex = 0;
+    int x = StaffNowX(pv, t, &nIndex);
+    if (g_bPlaying && nIndex >= 2 && nIndex >= pv->m_nLastSlot)
+        x = STAFF_X_NONE;       // the page turns as Now reaches the last laid-out measure
+    BOOL bDragging = GetCapture() && (GetCapture() == pv->m_hwndPane || GetCapture() == pv->m_hwndRuler);
+    if (x == STAFF_X_NONE && !bDragging && !(GetKeyState(VK_SCROLL) & 1)) {
+        LONG lBeat = (LONG)pv->m_aSlots[1].m_bBeatUnit * (g_nStaffPpq >> 3);
+        LONG d = t - pv->m_lFirstTick;
+        pv->m_bWithHeader = (short)((d < 0 ? -d : d) > lBeat);
+        pv->m_lFirstTick = t;
+        SetStaffScrollRange(hwnd, MeasureOfTick(t));
+        RebuildStaffView(hwnd, pv, -1);
+        return;
+    }
+    if (x != pv->m_nNowMarkerX) {
+        InvertNowLine(pv, pv->m_nNowMarkerX);
+        InvertNowLine(pv, x);
+        pv->m_nNowMarkerX = x;
+    }
 }
 
 static void SetStaffCaption(HWND hwnd, CStaffView* pv)
@@ -450,7 +504,7 @@ static void StaffViewOnSongChanged(HWND hwnd, CStaffView* pv, int nHint, LPARAM 
         RebuildStaffView(hwnd, pv, (int)lValue);
         return;
     case HINT_NOW:
-        pv->m_lShownNow = (LONG)lValue;
+        StaffViewOnNow(hwnd, pv, (LONG)lValue);
         return;
     case HINT_TIMEBASE:
         g_nStaffPpq = HIWORD(lValue) ? HIWORD(lValue) : g_nStaffPpq;
@@ -590,6 +644,9 @@ static void StaffPaneOnPaint(HWND hwnd)
         HGDIOBJ hOld = hbm ? SelectObject(hdcMem, hbm) : NULL;
         FillRect(hdcDraw, &rc, (HBRUSH)GetStockObject(WHITE_BRUSH));
         PaintStaves(hdcDraw, hwnd, pv, MeasureOfTick(pv->m_lFirstTick), pv->m_nOriginX, rc.right, FALSE);
+        pv->m_nNowMarkerX = StaffNowX(pv, pv->m_lShownNow, NULL);
+        if (pv->m_nNowMarkerX != STAFF_X_NONE)
+            PatBlt(hdcDraw, pv->m_nNowMarkerX - pv->m_nOriginX, 0, 1, rc.bottom, DSTINVERT);
         if (hbm) {
             BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                    ps.rcPaint.bottom - ps.rcPaint.top, hdcMem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);

@@ -17,7 +17,8 @@ enum {
 
 // the clef words of a track's staff attribute
 enum { CLEF_TREBLE = 10, CLEF_BASS = -2, CLEF_ALTO = 4, CLEF_TENOR = 2, CLEF_OCTAVE_TREBLE = 3 };
-enum { STAFF_MIDDLE_C_STEP = 35 };         // KeyToStaffStep of key 60 without signs
+enum { STAFF_MIDDLE_C_STEP = 35 };
+enum { STAFF_X_NONE = 0x8001 };            // a time not shown in the pane         // KeyToStaffStep of key 60 without signs
 
 // a glyph's black box in logical units
 struct StaffGlyphBox { int cx, cy; };
@@ -66,6 +67,9 @@ void SetStaffScrollRange(HWND hwnd, int nMeasure);
 int RebuildStaffView(HWND hwnd, CStaffView* pv, int nTrack);
 // TRUE when the view shows nTrack; *prcBand narrowed to the pane band of its staves
 BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand);
+// the pane x (with the origin) of time t, STAFF_X_NONE when it is not shown;
+// *pnIndex the slot that holds it (0 none)
+int StaffNowX(const CStaffView* pv, LONG t, int* pnIndex);
 // the rows' top steps from their clefs
 void ApplyStaffClefs(CStaffView* pv);
 

@@ -182,3 +182,27 @@ TEST_F(StaffOpen, TrackEditRepaintsItsBand)
         }
     }
 }
+
+// Now inside the laid-out measures moves only the Now line; Now beyond them
+// turns the page to Now (with the header after a jump of more than a beat),
+// unless Scroll Lock is on.
+TEST_F(StaffOpen, NowFollowsOffThePage)
+{
+    for (int i = 0; i < 400; i++)
+        AddNotes(1, { { (LONG)i * 480, 470, 60 + i % 12 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    UpdateWindow(pv->m_hwndPane);
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_NOW, 960);
+    EXPECT_EQ(pv->m_lFirstTick, 0);
+    EXPECT_NE(pv->m_nNowMarkerX, (int)STAFF_X_NONE);
+    int xAt960 = pv->m_nNowMarkerX;
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_NOW, 1440);
+    EXPECT_GT(pv->m_nNowMarkerX, xAt960);
+    LONG lFar = 1920L * 150;
+    if (GetKeyState(VK_SCROLL) & 1) GTEST_SKIP() << "Scroll Lock is on on this display";
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_NOW, lFar);
+    EXPECT_EQ(pv->m_lFirstTick, lFar);
+    EXPECT_EQ(pv->m_bWithHeader, 1);
+    EXPECT_EQ(GetScrollPos(m_hwnd, SB_HORZ), 151);
+}
