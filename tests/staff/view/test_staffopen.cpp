@@ -206,3 +206,33 @@ TEST_F(StaffOpen, NowFollowsOffThePage)
     EXPECT_EQ(pv->m_bWithHeader, 1);
     EXPECT_EQ(GetScrollPos(m_hwnd, SB_HORZ), 151);
 }
+
+// The layout running out of memory reports "Out of memory." once and closes
+// the view after the build has returned; the song keeps its events.
+TEST_F(StaffOpen, OutOfMemoryClosesTheViewSafely)
+{
+    AddNotes(1, { { 0, 230, 60 } });
+    // from measure 90 on, eight tracks of chords of ten in sixteenths: far more nodes than the first page took
+    const LONG lDense = 1920L * 89;
+    for (int t = 1; t <= 8; t++)
+        for (int i = 0; i < 16 * 30; i++)
+            for (int k = 0; k < 10; k++)
+                AddNotes(t, { { lDense + (LONG)i * 120, 110, 50 + k * 3 + i % 5 } });
+    int nEvents = Track(1)->m_streams.GETAT(0)->GETCOUNT();
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    pv->m_heap.SetCap(pv->m_heap.GetUsed());
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    size_t cbBefore = pv->m_heap.GetUsed();
+    SendMessage(m_hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 100), 0);
+    ASSERT_EQ(driver.seen.size(), 1u) << cbBefore << " " << pv->m_heap.GetUsed() << " " << pv->m_lFirstTick << " " << pv->m_nLastSlot;
+    EXPECT_NE(driver.seen[0].AllText().find("Out of memory."), std::string::npos) << driver.seen[0].AllText();
+    EXPECT_TRUE(IsWindow(m_hwnd));       // still there while the handler runs
+    for (int i = 0; i < 50 && IsWindow(m_hwnd); i++) {
+        CTestFrame::Pump();
+        Sleep(10);
+    }
+    EXPECT_FALSE(IsWindow(m_hwnd));
+    m_hwnd = NULL;
+    EXPECT_EQ(Track(1)->m_streams.GETAT(0)->GETCOUNT(), nEvents);
+}
