@@ -138,7 +138,9 @@ struct Painter {
         default: return -1;
         }
         int nStep = pNote->m_nStep;
-        int xl = xHead - StaffMulDiv(W, 2, 5), xr = xHead + W + StaffMulDiv(W, 2, 5);
+        // ledger lines as wide as the head drawn, so a whole note's stand out on both sides
+        int wHead = HeadBoxWidth(d) > 0 ? HeadBoxWidth(d) : W;
+        int xl = xHead - StaffMulDiv(W, 2, 5), xr = xHead + wHead + StaffMulDiv(W, 2, 5);
         for (int s = nTopStep + 2; s <= nStep; s += 2)
             FillPrintRect(hdc, xl, Y(s), xr, Y(s));
         for (int s = nTopStep - 10; s >= nStep; s -= 2)

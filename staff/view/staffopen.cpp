@@ -345,7 +345,6 @@ BOOL StaffLayoutDialog(HWND hwnd, CStaffView* pv)
     s_aLayoutFields[1].lValue = g_bStaffBeamRests;
     s_aLayoutFields[2].lValue = g_bStaffShowPedalEvents;
     s_aLayoutFields[3].lValue = g_bStaffShowChordGrids;
-    BOOL bPedals = g_bStaffShowPedalEvents;
     BOOL bOk = DoFieldDialog(hwnd ? hwnd : g_hwndFrame, "StaffLayout", s_aLayoutFields, LAYOUT_FIELDS, StaffLayoutHook);
     g_bStaffBeamRests = s_aLayoutFields[1].lValue != 0;
     g_bStaffShowPedalEvents = s_aLayoutFields[2].lValue != 0;
@@ -353,7 +352,6 @@ BOOL StaffLayoutDialog(HWND hwnd, CStaffView* pv)
     WriteIniInt(g_szStaffSection, "BeamRests", g_bStaffBeamRests, NULL);
     WriteIniInt(g_szStaffSection, "ShowPedalEvents", g_bStaffShowPedalEvents, NULL);
     WriteIniInt(g_szStaffSection, "ShowChordGrids", g_bStaffShowChordGrids, NULL);
-    (void)bPedals;
     if (hwnd)
         SetScrollRange(hwnd, SB_VERT, 0, pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0, TRUE);
     g_bStaffSuppressPaint = FALSE;
