@@ -135,8 +135,13 @@ void SetStaffScrollRange(HWND hwnd, int nMeasure)
     int nMax = MeasureOfTick(LastEventStart());
     if (nMax < 128) nMax = 128;
     if (nMax < nMeasure) nMax = nMeasure;
-    SetScrollRange(hwnd, SB_HORZ, 1, nMax, FALSE);
-    SetScrollPos(hwnd, SB_HORZ, nMeasure, TRUE);
+    // the frame of a scroll bar is slow to redraw: only what changed is set
+    int nMin = 0, nOldMax = 0;
+    GetScrollRange(hwnd, SB_HORZ, &nMin, &nOldMax);
+    if (nMin != 1 || nOldMax != nMax)
+        SetScrollRange(hwnd, SB_HORZ, 1, nMax, FALSE);
+    if (GetScrollPos(hwnd, SB_HORZ) != nMeasure)
+        SetScrollPos(hwnd, SB_HORZ, nMeasure, TRUE);
 }
 
 static int PaneWidth(const CStaffView* pv)
@@ -182,8 +187,12 @@ int RebuildStaffView(HWND hwnd, CStaffView* pv, int nTrack)
     int n = BuildStaffLayout(pv, nTrack, MeasureOfTick(pv->m_lFirstTick), PaneWidth(pv));
     if (n == STAFFBUILD_GONE)
         return n;
-    SetScrollRange(hwnd, SB_VERT, 0, pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0, FALSE);
-    SetScrollPos(hwnd, SB_VERT, pv->m_nTopRow, TRUE);
+    int nMin = 0, nMax = 0, nLast = pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0;
+    GetScrollRange(hwnd, SB_VERT, &nMin, &nMax);
+    if (nMin != 0 || nMax != nLast)
+        SetScrollRange(hwnd, SB_VERT, 0, nLast, FALSE);
+    if (GetScrollPos(hwnd, SB_VERT) != pv->m_nTopRow)
+        SetScrollPos(hwnd, SB_VERT, pv->m_nTopRow, TRUE);
     RECT rc = {};
     if (pv->m_hwndPane) GetClientRect(pv->m_hwndPane, &rc);
     BOOL bBand = nTrack >= 0 && n == nTrack && FindStaffTrack(pv, nTrack, &rc);

@@ -115,11 +115,21 @@ int main()
         GdiFlush();
         scroll.push_back(NowMs() - t0);
     }
+    // the share of the layout in a scroll step
+    std::vector<double> build;
+    int nMeasure = 1, nBeat, nTick;
+    pSeq->m_meterMap.TICK2MBT(pv->m_lFirstTick, &nMeasure, &nBeat, &nTick);
+    for (int r = 0; r < NRUNS; r++) {
+        double t0 = NowMs();
+        BuildStaffLayout(pv, -1, nMeasure + r % 2, 1280);
+        build.push_back(NowMs() - t0);
+    }
     printf("Staff view over %d notes, %d rows, %d measures laid out\n", NTRACKS * NNOTES, pv->m_nRowCount,
            pv->m_nLastSlot);
     Report("opening the view", open);
     Report("full repaint of the pane", paint);
     Report("one scroll step (layout and repaint)", scroll);
+    Report("  of which the layout alone", build);
     DestroyWindow(hwnd);
     CSEQ::DESTROY(pSeq);
     return 0;
