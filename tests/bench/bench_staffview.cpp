@@ -124,9 +124,18 @@ int main()
         BuildStaffLayout(pv, -1, nMeasure + r % 2, 1280);
         build.push_back(NowMs() - t0);
     }
+    // the share of the fonts and their glyph metrics in opening
+    std::vector<double> fonts;
+    for (int r = 0; r < 5; r++) {
+        CStaffView tmp;
+        double t0 = NowMs();
+        CreateStaffFonts(&tmp, hwnd);
+        fonts.push_back(NowMs() - t0);
+    }
     printf("Staff view over %d notes, %d rows, %d measures laid out\n", NTRACKS * NNOTES, pv->m_nRowCount,
            pv->m_nLastSlot);
     Report("opening the view", open);
+    Report("  of which the fonts and glyph metrics", fonts);
     Report("full repaint of the pane", paint);
     Report("one scroll step (layout and repaint)", scroll);
     Report("  of which the layout alone", build);
