@@ -16,7 +16,7 @@
 #include "app/standin/files_needs.h"
 #include "app/hooks.h"
 #include "app/settings/settings.h"
-#include "app/standin/staff_needs.h"
+#include "staff/view/staffopen.h"
 #include "shell/viewbase/viewproto.h"
 #include "app/controlbar/cbstate.h"
 

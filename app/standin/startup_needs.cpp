@@ -2,7 +2,6 @@
 #include "app/hooks.h"
 
 CAUDPROGRESSADVISE* GetProgressAdvise() { return nullptr; }
-BOOL InitStaffViewClass() { return TRUE; }
 BOOL InitTempoView(HWND) { return TRUE; }
 BOOL InitEventListView(HWND) { return TRUE; }
 void LoadAudioViewSettings() {}

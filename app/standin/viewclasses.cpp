@@ -51,17 +51,6 @@ BOOL RegisterAudioMeterClass(HINSTANCE hInst)
     return RegisterClassRows(hInst, s_aRows);
 }
 
-BOOL RegisterStaffViewClasses(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "SV.1", CS_HREDRAW | CS_VREDRAW, 4, "StafView", ARROW, BR_FACE, VIEW },
-        { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, ARROW, BR_WHITE, PANE },
-        { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, NULL, ARROW, BR_NONE, PANE },
-        { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, ARROW, BR_WHITE, PANE },
-    };
-    return RegisterClassRows(hInst, s_aRows) && InitStaffViewClass();
-}
-
 BOOL RegisterBigTimeViewClass(HINSTANCE hInst)
 {
     static const ClassRow s_aRows[] = {

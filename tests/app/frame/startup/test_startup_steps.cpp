@@ -18,6 +18,7 @@
 #include "mapviews/meterview.h"
 #include "mapviews/markersview.h"
 #include "mapviews/tempoview.h"
+#include "staff/view/staffopen.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ const ClassCase s_aClasses[] = {
     { "NV.5", CS_HREDRAW | CS_DBLCLKS, 0, CUR_OWN, BR_FACE },
     { "NV.6", 0, 0, CUR_OWN, BR_NONE },
     { "NV.7", CS_VREDRAW, 0, CUR_ARROW, BR_FACE },
-    { "SV.1", CS_HREDRAW | CS_VREDRAW, 4, CUR_ARROW, BR_FACE },
+    { "SV.1", CS_HREDRAW | CS_VREDRAW, (int)sizeof(LONG_PTR), CUR_ARROW, BR_FACE },   // the view record
     { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, CUR_ARROW, BR_WHITE },
     { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, CUR_ARROW, BR_NONE },
     { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, CUR_ARROW, BR_WHITE },
@@ -287,6 +288,7 @@ TEST_F(StartupClasses, EachBuiltClassHasItsOwnersProcedure)
         { "TEMPO.1", TempoViewWndProc }, { "TEMPO.2", TempoGraphWndProc },
         { "TEMPO.3", TempoRulerWndProc }, { "TEMPO.4", TempoScaleWndProc },
         { "METER.1", MeterViewWndProc }, { "MV.1", MarkersViewWndProc },
+        { "SV.1", StaffViewWndProc }, { "SV.2", StaffPaneWndProc }, { "SV.3", StaffRulerWndProc },
         { "PRINT.1", PreviewFrameWndProc }, { "PRINT.2", PreviewPageWndProc },
     };
     ASSERT_TRUE(RegisterClasses());

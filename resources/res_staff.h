@@ -1,0 +1,32 @@
+// The Staff view's strings and the ids of its layout dialog.
+#pragma once
+
+#define IDS_STAFF_METERTOOLONG      1012
+#define IDS_STAFF_NOGRAPHICS        1118
+#define IDS_STAFF_TOOMANYSTAVES     1129
+#define IDS_STAFF_UNTITLED          1130
+#define IDS_STAFF_CLEF_TREBLE       1131
+#define IDS_STAFF_CLEF_BASS         1132
+#define IDS_STAFF_CLEF_GRAND        1133
+#define IDS_STAFF_CLEF_ALTO         1134
+#define IDS_STAFF_CLEF_TENOR        1135
+#define IDS_STAFF_CLEF_OCTAVE       1136
+#define IDS_STAFF_LAYOUTBTN         1139
+#define IDS_STAFF_RES               1140
+#define IDS_STAFF_FILL              1141
+#define IDS_STAFF_TRIM              1142
+#define IDS_STAFF_SNAP              1399
+#define IDS_STAFF_SAMPLETEXT        1401
+#define IDS_STAFF_TEXTFACE          1402
+#define IDS_STAFF_RES04             1403
+#define IDS_STAFF_RES08             1404
+#define IDS_STAFF_RES16             1405
+#define IDS_STAFF_RES32             1406
+
+#define IDD_STAFFLAYOUT             "StaffLayout"
+#define IDC_STAFF_BEAMRESTS         127
+#define IDC_STAFF_SHOWPEDALS        128
+#define IDC_STAFF_SHOWGRIDS         129
+#define IDC_STAFF_CLEF              201
+#define IDC_STAFF_SPLIT             202
+#define IDC_STAFF_TRACKS            1045

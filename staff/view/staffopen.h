@@ -1,0 +1,15 @@
+// What the frame, its commands and the control bar call of the Staff view.
+#pragma once
+#include <windows.h>
+
+struct CMETERKEY;
+
+// View > Staff (554): a Staff view of the selected tracks; FALSE when none opened
+BOOL OpenStaffView();
+// "SV.1" to "SV.4", then the view's own class set-up; FALSE at the first that fails
+BOOL RegisterStaffViewClasses(HINSTANCE hInst);
+LRESULT CALLBACK StaffViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK StaffPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK StaffRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The meter and key of mk drawn on a staff inside *prc; FALSE when its font cannot be made.
+BOOL DrawMeterKeyPreview(HDC hdc, const RECT* prc, const CMETERKEY* pmk);

@@ -1,0 +1,737 @@
+// The Staff view's frame "SV.1": the view record, its settings, the strip of
+// options, the keys, the scroll bars (measures across, staff rows down), the
+// song-change hints; the pane "SV.2" drawn off-screen and the ruler "SV.3".
+#include "staff/view/staffview.h"
+#include <stdio.h>
+#include <windowsx.h>
+#include "resource.h"
+#include "res_staff.h"
+#include "core/song.h"
+#include "app/frame/frame.h"
+#include "app/frame/statusline.h"
+#include "app/commands/menus.h"
+#include "shell/helpers/fonts.h"
+#include "shell/helpers/classrows.h"
+#include "staff/view/staffopen.h"
+#include "shell/helpers/inifile.h"
+#include "shell/helpers/lockptr.h"
+#include "shell/dialogs/msgbox.h"
+#include "core/transport/transport.h"
+
+const char g_szStaffSection[] = "Staff View";
+static const char s_szClass[] = "SV.1";
+static const char s_szWinmolv[] = "WinMolv";
+enum { WMU_STAFFCLOSE = WM_USER + 0x46 };
+
+BOOL g_bStaffBeamRests = FALSE;
+int g_nStaffPointSize = 26;
+BOOL g_bStaffSuppressPaint = FALSE;
+BOOL g_bStaffPaintPending = FALSE;
+static int s_nRastralSizePrint = 2;
+
+// ---- the record
+
+CStaffView::CStaffView()
+{
+    m_pSeq = g_pSeq;
+    m_pTextMeasure = this;
+    m_pHost = this;
+}
+
+CStaffView::~CStaffView()
+{
+    DeleteStaffFonts(this);
+    if (m_hdcMeasure)
+        DeleteDC(m_hdcMeasure);
+    UnregisterView(this);
+}
+
+int CStaffView::TextWidth(LPCSTR psz, int cch)
+{
+    if (!m_hdcMeasure && !(m_hdcMeasure = CreateCompatibleDC(NULL)))
+        return cch * m_metrics.nHeadWidth;
+    HGDIOBJ hOld = SelectObject(m_hdcMeasure, m_hfText);
+    SIZE sz = {};
+    GetTextExtentPoint32(m_hdcMeasure, psz, cch, &sz);
+    SelectObject(m_hdcMeasure, hOld);
+    return sz.cx;
+}
+
+void CStaffView::ReportError(int nStringId)
+{
+    ErrorMsgId((UINT)nStringId);
+}
+
+void CStaffView::CloseView()
+{
+    // the layout marked the record gone; it is destroyed once the layout has returned
+    if (m_hwnd)
+        PostMessage(m_hwnd, WMU_STAFFCLOSE, 0, 0);
+}
+
+CStaffView* StaffViewFromHwnd(HWND hwnd)
+{
+    return dynamic_cast<CStaffView*>(ViewFromHwnd(hwnd));
+}
+
+static int ClampInt(int n, int nLow, int nHigh)
+{
+    return n < nLow ? nLow : n > nHigh ? nHigh : n;
+}
+
+void ReadStaffSettings()
+{
+    g_bStaffBeamRests = GetIniInt(g_szStaffSection, "BeamRests", 0, NULL) != 0;
+    g_bStaffShowPedalEvents = GetIniInt(g_szStaffSection, "ShowPedalEvents", 1, NULL) != 0;
+    g_bStaffShowChordGrids = GetIniInt(g_szStaffSection, "ShowChordGrids", 1, NULL) != 0;
+    g_nStaffPointSize = ClampInt(GetIniInt(g_szStaffSection, "PointSizeDisplay", 26, NULL), 7, 128);
+    s_nRastralSizePrint = ClampInt(GetIniInt(g_szStaffSection, "RastralSizePrint", 2, NULL), 0, 8);
+    unsigned nPre = (unsigned)GetIniInt(s_szWinmolv, "StaffViewPreScanMeasures", 16, NULL);
+    g_nStaffPreScanMeasures = nPre < 1 ? 1 : nPre > 1024 ? 1024 : (int)nPre;
+    if (g_pSeq)
+        g_nStaffPpq = g_pSeq->m_nTimebase;
+}
+
+void ApplyStaffClefs(CStaffView* pv)
+{
+    for (int i = 0; i < pv->m_nTrackCount; i++) {
+        const StaffTrackEntry& e = pv->m_aTracks[i];
+        if (e.bSplit) {
+            pv->m_anRowClef[e.bFirstRow] = CLEF_TREBLE;
+            pv->m_anRowClef[e.bFirstRow + 1] = CLEF_BASS;
+        }
+    }
+    for (int r = 0; r < pv->m_nRowCount; r++)
+        pv->m_aRows[r].m_nTopStep = (signed char)(STAFF_MIDDLE_C_STEP + pv->m_anRowClef[r]);
+}
+
+static int MeasureOfTick(LONG t)
+{
+    int m = 1, b, k;
+    g_pSeq->m_meterMap.TICK2MBT(t, &m, &b, &k);
+    return m < 1 ? 1 : m;
+}
+
+static LONG MeasureStart(int m)
+{
+    return g_pSeq->m_meterMap.MBT2TICK(m < 1 ? 1 : m, 1, 0);
+}
+
+static LONG LastEventStart()
+{
+    LONG lLast = 0;
+    for (int i = 0; i < g_pSeq->m_tracks.GETCOUNT(); i++) {
+        CTRACK* pTrack = g_pSeq->m_tracks[i];
+        if (!pTrack) continue;
+        for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
+            CSTREAM* p = pTrack->m_streams.GETAT(c);
+            if (p->GETCOUNT() && p->GETAT(p->GETCOUNT() - 1).GETTIME() > lLast)
+                lLast = p->GETAT(p->GETCOUNT() - 1).GETTIME();
+        }
+    }
+    return lLast;
+}
+
+void SetStaffScrollRange(HWND hwnd, int nMeasure)
+{
+    int nMax = MeasureOfTick(LastEventStart());
+    if (nMax < 128) nMax = 128;
+    if (nMax < nMeasure) nMax = nMeasure;
+    // the frame of a scroll bar is slow to redraw: only what changed is set
+    int nMin = 0, nOldMax = 0;
+    GetScrollRange(hwnd, SB_HORZ, &nMin, &nOldMax);
+    if (nMin != 1 || nOldMax != nMax)
+        SetScrollRange(hwnd, SB_HORZ, 1, nMax, FALSE);
+    if (GetScrollPos(hwnd, SB_HORZ) != nMeasure)
+        SetScrollPos(hwnd, SB_HORZ, nMeasure, TRUE);
+}
+
+static int PaneWidth(const CStaffView* pv)
+{
+    RECT rc = {};
+    if (pv->m_hwndPane) GetClientRect(pv->m_hwndPane, &rc);
+    return rc.right > 0 ? rc.right : 1;
+}
+
+static void InvalidatePaneAndRuler(CStaffView* pv, const RECT* prc)
+{
+    if (pv->m_hwndPane) InvalidateRect(pv->m_hwndPane, prc, TRUE);
+    if (pv->m_hwndRuler) {
+        InvalidateRect(pv->m_hwndRuler, NULL, TRUE);
+        UpdateWindow(pv->m_hwndRuler);
+    }
+}
+
+BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand)
+{
+    for (int i = 0; i < pv->m_nTrackCount; i++) {
+        const StaffTrackEntry& e = pv->m_aTracks[i];
+        if (e.nTrack != nTrack)
+            continue;
+        if (prcBand) {
+            if (e.bFirstRow > pv->m_nTopRow)
+                prcBand->top = pv->m_aRows[e.bFirstRow - 1].m_y + 4 * pv->m_metrics.nStaffSpace - pv->m_nOriginY;
+            if (i + 1 < pv->m_nTrackCount)
+                prcBand->bottom = pv->m_aRows[pv->m_aTracks[i + 1].bFirstRow].m_y - pv->m_nOriginY;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// the layout again from firstTick, then the pane repainted: all of it, or only
+// the band of nTrack when its layout alone changed; the answer of the build
+// (-2: the view is closing)
+int RebuildStaffView(HWND hwnd, CStaffView* pv, int nTrack)
+{
+    g_nStaffPpq = g_pSeq ? g_pSeq->m_nTimebase : g_nStaffPpq;
+    ApplyStaffClefs(pv);
+    int n = BuildStaffLayout(pv, nTrack, MeasureOfTick(pv->m_lFirstTick), PaneWidth(pv));
+    if (n == STAFFBUILD_GONE)
+        return n;
+    int nMin = 0, nMax = 0, nLast = pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0;
+    GetScrollRange(hwnd, SB_VERT, &nMin, &nMax);
+    if (nMin != 0 || nMax != nLast)
+        SetScrollRange(hwnd, SB_VERT, 0, nLast, FALSE);
+    if (GetScrollPos(hwnd, SB_VERT) != pv->m_nTopRow)
+        SetScrollPos(hwnd, SB_VERT, pv->m_nTopRow, TRUE);
+    RECT rc = {};
+    if (pv->m_hwndPane) GetClientRect(pv->m_hwndPane, &rc);
+    BOOL bBand = nTrack >= 0 && n == nTrack && FindStaffTrack(pv, nTrack, &rc);
+    InvalidatePaneAndRuler(pv, bBand ? &rc : NULL);
+    return n;
+}
+
+BOOL CloseStaffView(HWND hwnd)
+{
+    if (!IsWindow(hwnd))
+        return FALSE;
+    g_bStaffViewsClosing = TRUE;
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+    g_bStaffViewsClosing = FALSE;
+    return TRUE;
+}
+
+int StaffNowX(const CStaffView* pv, LONG t, int* pnIndex)
+{
+    int nFirst = MeasureOfTick(pv->m_lFirstTick);
+    if (pnIndex) *pnIndex = 0;
+    if (t < pv->m_lFirstTick)
+        return STAFF_X_NONE;
+    for (int k = 1; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
+        LONG lStart = MeasureStart(nFirst + k - 1), lNext = MeasureStart(nFirst + k);
+        if (t >= lStart && t < lNext) {
+            if (pnIndex) *pnIndex = k;
+            int x = StaffEventX(pv->m_aSlots[k], t - lStart, g_nStaffPpq);
+            return x - pv->m_nOriginX < PaneWidth(pv) ? x : STAFF_X_NONE;
+        }
+    }
+    return STAFF_X_NONE;
+}
+
+static void InvertNowLine(CStaffView* pv, int x)
+{
+    if (x == STAFF_X_NONE || !pv->m_hwndPane)
+        return;
+    RECT rc;
+    GetClientRect(pv->m_hwndPane, &rc);
+    HDC hdc = GetDC(pv->m_hwndPane);
+    PatBlt(hdc, x - pv->m_nOriginX, 0, 1, rc.bottom, DSTINVERT);
+    ReleaseDC(pv->m_hwndPane, hdc);
+}
+
+// the Now line moves; the view follows when Now leaves the laid-out measures
+static void StaffViewOnNow(HWND hwnd, CStaffView* pv, LONG t)
+{
+    pv->m_lShownNow = t;
+    int nIndex = 0;
+    int x = StaffNowX(pv, t, &nIndex);
+    if (g_bPlaying && nIndex >= 2 && nIndex >= pv->m_nLastSlot)
+        x = STAFF_X_NONE;       // the page turns as Now reaches the last laid-out measure
+    BOOL bDragging = GetCapture() && (GetCapture() == pv->m_hwndPane || GetCapture() == pv->m_hwndRuler);
+    if (x == STAFF_X_NONE && !bDragging && !(GetKeyState(VK_SCROLL) & 1)) {
+        LONG lBeat = (LONG)pv->m_aSlots[1].m_bBeatUnit * (g_nStaffPpq >> 3);
+        LONG d = t - pv->m_lFirstTick;
+        pv->m_bWithHeader = (short)((d < 0 ? -d : d) > lBeat);
+        pv->m_lFirstTick = t;
+        SetStaffScrollRange(hwnd, MeasureOfTick(t));
+        RebuildStaffView(hwnd, pv, -1);
+        return;
+    }
+    if (x != pv->m_nNowMarkerX) {
+        InvertNowLine(pv, pv->m_nNowMarkerX);
+        InvertNowLine(pv, x);
+        pv->m_nNowMarkerX = x;
+    }
+}
+
+static void SetStaffCaption(HWND hwnd, CStaffView* pv)
+{
+    SetViewCaption(hwnd, GetMenuItemText(IDM_VIEW_STAFF), pv->m_nTrackCount == 1 ? pv->m_aTracks[0].nTrack : -1);
+}
+
+// ---- creation and layout of the children
+
+static int UnitH() { return 24 * g_cyLine / 13; }
+
+static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
+{
+    ReadStaffSettings();
+    RegisterView(pv, hwnd);
+    pv->m_bActive = 1;
+    pv->m_lShownNow = g_pSeq->m_lNow;
+    pv->m_lFirstTick = MeasureStart(MeasureOfTick(g_pSeq->m_lNow));
+    pv->m_bWithHeader = 1;
+    pv->m_bSnapOn = (short)(GetIniInt(g_szStaffSection, "SnapTo", 1, NULL) != 0);
+    pv->m_nResolution = (signed char)ClampInt(GetIniInt(g_szStaffSection, "Resolution", 2, NULL), 0, 3);
+    pv->m_bFill = (short)(GetIniInt(g_szStaffSection, "Fill", 1, NULL) != 0);
+    pv->m_bTrim = (short)(GetIniInt(g_szStaffSection, "Trim", 1, NULL) != 0);
+    SetStaffCaption(hwnd, pv);
+    SetStaffScrollRange(hwnd, MeasureOfTick(g_pSeq->m_lNow));
+    SetScrollRange(hwnd, SB_VERT, 0, pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0, FALSE);
+    SetScrollPos(hwnd, SB_VERT, 0, FALSE);
+    if (!CreateStaffFonts(pv, hwnd))
+        return FALSE;
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    pv->m_hwndPane = CreateWindow("SV.2", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd,
+                                  (HMENU)SV_ID_PANE, hInst, NULL);
+    pv->m_hwndRuler = CreateWindow("SV.3", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd,
+                                   (HMENU)SV_ID_RULER, hInst, NULL);
+    if (!pv->m_hwndPane || !pv->m_hwndRuler)
+        return FALSE;
+    int cx = g_cxChar, cy = g_cyLine, H = UnitH();
+    char sz[64];
+    struct { int id; LPCSTR pszClass; DWORD dwStyle; UINT idText; int x, y, w, h; } a[] = {
+        { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, cx, 0, 9 * cx, H },
+        { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, 10 * cx + cx / 2, 0, 10 * cx, H },
+        { SV_ID_RESLABEL, "STATIC", SS_RIGHT, IDS_STAFF_RES, 21 * cx + cx / 2, (H - cy) / 2, 3 * cx, cy },
+        { SV_ID_RES, "COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, 25 * cx, 0, 6 * cx, 7 * cy },
+        { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, 32 * cx, 0, 7 * cx, H },
+        { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, 39 * cx + cx / 2, 0, 7 * cx, H },
+        { SV_ID_POSITION, "STATIC", SS_LEFT, 0, 48 * cx, (H - cy) / 2, 24 * cx, cy },
+    };
+    for (auto& c : a) {
+        sz[0] = 0;
+        if (c.idText) LoadString(hInst, c.idText, sz, sizeof sz);
+        HWND h = CreateWindow(c.pszClass, sz, WS_CHILD | WS_VISIBLE | c.dwStyle, c.x, c.y, c.w, c.h, hwnd,
+                              (HMENU)(INT_PTR)c.id, hInst, NULL);
+        if (!h)
+            return FALSE;
+        SendMessage(h, WM_SETFONT, (WPARAM)g_hfontNormal, 0);
+    }
+    CheckDlgButton(hwnd, SV_ID_SNAP, pv->m_bSnapOn ? BST_CHECKED : BST_UNCHECKED);
+    for (UINT id = IDS_STAFF_RES04; id <= IDS_STAFF_RES32; id++) {
+        LoadString(hInst, id, sz, sizeof sz);
+        SendDlgItemMessage(hwnd, SV_ID_RES, CB_ADDSTRING, 0, (LPARAM)sz);
+    }
+    SendDlgItemMessage(hwnd, SV_ID_RES, CB_SETCURSEL, pv->m_nResolution, 0);
+    CheckDlgButton(hwnd, SV_ID_FILL, pv->m_bFill ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd, SV_ID_TRIM, pv->m_bTrim ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+static void StaffViewOnSize(HWND hwnd, CStaffView* pv, UINT nType, int cx, int cy)
+{
+    if (nType == SIZE_MINIMIZED || !pv->m_hwndPane)
+        return;
+    int T = 40 * g_cyLine / 13, U = 3 * g_cyLine / 2;
+    int cyPane = cy - T - U - 2;
+    MoveWindow(pv->m_hwndRuler, 0, T, cx, U, TRUE);
+    MoveWindow(pv->m_hwndPane, 0, T + U + 2, cx, cyPane > 0 ? cyPane : 0, TRUE);
+    RebuildStaffView(hwnd, pv, -1);
+}
+
+static void StaffViewOnPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    int y = 40 * g_cyLine / 13 + 3 * g_cyLine / 2 + 1;
+    MoveToEx(hdc, ps.rcPaint.left, y, NULL);
+    LineTo(hdc, ps.rcPaint.right, y);
+    EndPaint(hwnd, &ps);
+}
+
+// ---- scrolling and keys
+
+static LONG BeatStep(LONG t, int nDir)
+{
+    int m, b, k;
+    g_pSeq->m_meterMap.TICK2MBT(t, &m, &b, &k);
+    if (nDir > 0)
+        return g_pSeq->m_meterMap.MBT2TICK(m, b + 1, 0);
+    if (k > 0)
+        return g_pSeq->m_meterMap.MBT2TICK(m, b, 0);
+    if (b > 1)
+        return g_pSeq->m_meterMap.MBT2TICK(m, b - 1, 0);
+    if (m <= 1)
+        return 0;
+    CMETERKEY mk = g_pSeq->m_meterMap.GETAT(g_pSeq->m_meterMap.INDEXFORTIME(MeasureStart(m - 1)));
+    return g_pSeq->m_meterMap.MBT2TICK(m - 1, mk.m_bBeats ? mk.m_bBeats : 1, 0);
+}
+
+static int StaffViewOnHScroll(HWND hwnd, CStaffView* pv, int nCode, int nThumb)
+{
+    LONG t = pv->m_lFirstTick;
+    short bHeader = 1;
+    int m = MeasureOfTick(t);
+    switch (nCode) {
+    case SB_LINELEFT: t = BeatStep(t, -1); bHeader = 0; break;
+    case SB_LINERIGHT: t = BeatStep(t, 1); bHeader = 0; break;
+    case SB_PAGELEFT: t = MeasureStart(t == MeasureStart(m) ? m - 1 : m); break;
+    case SB_PAGERIGHT: t = MeasureStart(m + 1); break;
+    case SB_THUMBTRACK: t = MeasureStart(nThumb); break;
+    case SB_TOP: t = 0; break;
+    case SB_BOTTOM: t = MeasureStart(MeasureOfTick(LastEventStart())); break;
+    default: return 0;
+    }
+    if (t < 0) t = 0;
+    if (t == pv->m_lFirstTick)
+        return 0;
+    pv->m_lFirstTick = t;
+    pv->m_bWithHeader = bHeader;
+    SetStaffScrollRange(hwnd, MeasureOfTick(t));
+    RebuildStaffView(hwnd, pv, -1);
+    return 1;
+}
+
+static void StaffViewOnVScroll(HWND hwnd, CStaffView* pv, int nCode, int nThumb)
+{
+    int nTop = pv->m_nTopRow, nLast = pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0;
+    switch (nCode) {
+    case SB_LINEUP: case SB_PAGEUP: if (nTop > 0) nTop--; break;
+    case SB_LINEDOWN: case SB_PAGEDOWN: if (nTop < nLast) nTop++; break;
+    case SB_THUMBTRACK: nTop = ClampInt(nThumb, 0, nLast); break;
+    case SB_TOP: nTop = 0; break;
+    case SB_BOTTOM: nTop = nLast; break;
+    default: return;
+    }
+    if (nTop == pv->m_nTopRow)
+        return;
+    pv->m_nTopRow = (signed char)nTop;
+    SetScrollPos(hwnd, SB_VERT, nTop, TRUE);
+    pv->m_nOriginY = pv->m_nRowCount ? pv->m_aRows[nTop].m_y - pv->m_aRows[0].m_y : 0;
+    InvalidateRect(pv->m_hwndPane, NULL, TRUE);
+}
+
+static void StaffViewOnKey(HWND hwnd, CStaffView* pv, UINT vk)
+{
+    static const struct { UINT vk; int nCode; BOOL bVert; } s_a[] = {
+        { VK_PRIOR, SB_PAGELEFT, FALSE }, { VK_NEXT, SB_PAGERIGHT, FALSE }, { VK_HOME, SB_TOP, FALSE },
+        { VK_END, SB_BOTTOM, FALSE }, { VK_LEFT, SB_LINELEFT, FALSE }, { VK_RIGHT, SB_LINERIGHT, FALSE },
+        { VK_UP, SB_LINEUP, TRUE }, { VK_DOWN, SB_LINEDOWN, TRUE },
+    };
+    BOOL bBusy = GetCapture() != NULL;
+    if (vk == VK_ESCAPE || vk == VK_DELETE) {
+        if (!bBusy) MessageBeep(0);
+        return;
+    }
+    for (const auto& k : s_a)
+        if (k.vk == vk) {
+            if (bBusy) MessageBeep(0);
+            else if (k.bVert) StaffViewOnVScroll(hwnd, pv, k.nCode, 0);
+            else StaffViewOnHScroll(hwnd, pv, k.nCode, 0);
+            return;
+        }
+}
+
+// ---- commands
+
+static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
+{
+    switch (id) {
+    case SV_ID_SNAP:
+        pv->m_bSnapOn = (short)(IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
+        WriteIniInt(g_szStaffSection, "SnapTo", pv->m_bSnapOn, NULL);
+        break;
+    case SV_ID_LAYOUT:
+        StaffLayoutDialog(hwnd, pv);
+        if (RebuildStaffView(hwnd, pv, -1) == STAFFBUILD_GONE)
+            return;
+        break;
+    case SV_ID_FILL:
+    case SV_ID_TRIM: {
+        short b = (short)(IsDlgButtonChecked(hwnd, id) == BST_CHECKED);
+        if (id == SV_ID_FILL) pv->m_bFill = b; else pv->m_bTrim = b;
+        WriteIniInt(g_szStaffSection, id == SV_ID_FILL ? "Fill" : "Trim", b, NULL);
+        if (RebuildStaffView(hwnd, pv, -1) == STAFFBUILD_GONE)
+            return;
+        break;
+    }
+    case SV_ID_RES:
+        if (nNotify == CBN_SELCHANGE) {
+            int n = (int)SendDlgItemMessage(hwnd, SV_ID_RES, CB_GETCURSEL, 0, 0);
+            if (n < 0 || n > 3 || n == pv->m_nResolution)
+                return;
+            pv->m_nResolution = (signed char)n;
+            WriteIniInt(g_szStaffSection, "Resolution", n, NULL);
+            RebuildStaffView(hwnd, pv, -1);
+            return;         // the box keeps the focus
+        }
+        if (nNotify != CBN_CLOSEUP)
+            return;
+        if (GetFocus() != GetDlgItem(hwnd, SV_ID_RES))
+            return;
+        break;
+    default:
+        return;
+    }
+    if (g_hwndFrame) SetFocus(g_hwndFrame);
+}
+
+// ---- song changes
+
+static BOOL ShowsTrack(const CStaffView* pv, int nTrack)
+{
+    for (int i = 0; i < pv->m_nTrackCount; i++)
+        if (pv->m_aTracks[i].nTrack == nTrack)
+            return TRUE;
+    return FALSE;
+}
+
+static void StaffViewOnSongChanged(HWND hwnd, CStaffView* pv, int nHint, LPARAM lValue)
+{
+    switch (nHint) {
+    case HINT_MARKERS: case HINT_TEMPO: case HINT_INSTRUMENTS: case HINT_TRACKPORT: case HINT_TRACKBANK:
+    case HINT_TRACKPATCH: case HINT_TRACKMIX: case HINT_IDLE:
+        return;
+    case HINT_METER:
+        if (CheckStaffMeters()) {
+            CloseStaffView(hwnd);
+            return;
+        }
+        RebuildStaffView(hwnd, pv, -1);
+        return;
+    case HINT_TRACKNAME:
+        if (!ShowsTrack(pv, (int)lValue)) return;
+        if (pv->m_nTrackCount == 1) SetStaffCaption(hwnd, pv);
+        RebuildStaffView(hwnd, pv, (int)lValue);
+        return;
+    case HINT_TRACKKEY:
+        if ((int)lValue != -1 && !ShowsTrack(pv, (int)lValue)) return;
+        RebuildStaffView(hwnd, pv, -1);
+        return;
+    case HINT_TRACKEVENTS:
+        if ((int)lValue != -1 && !ShowsTrack(pv, (int)lValue)) return;
+        RebuildStaffView(hwnd, pv, (int)lValue);
+        return;
+    case HINT_NOW:
+        StaffViewOnNow(hwnd, pv, (LONG)lValue);
+        return;
+    case HINT_TIMEBASE:
+        g_nStaffPpq = HIWORD(lValue) ? HIWORD(lValue) : g_nStaffPpq;
+        RebuildStaffView(hwnd, pv, -1);
+        return;
+    case HINT_CLIPREMOVING: {
+        CSTREAM* pClip = (CSTREAM*)lValue;
+        CTRACK* pTrack = pClip ? pClip->GETTRACK() : NULL;
+        if (!pTrack || !ShowsTrack(pv, pTrack->m_nNumber)) return;
+        if (pTrack->m_streams.GETCOUNT() <= 1) {
+            CloseStaffView(hwnd);
+            return;
+        }
+        PostMessage(hwnd, WMU_SONGCHANGED, HINT_TRACKEVENTS, pTrack->m_nNumber);
+        return;
+    }
+    case HINT_TRACKDELETED:
+        if ((int)lValue == -1 || ShowsTrack(pv, (int)lValue)) CloseStaffView(hwnd);
+        return;
+    case HINT_TRACKSSHIFTED: {
+        int nFirst = LOWORD(lValue), nCount = (short)HIWORD(lValue);
+        for (int i = 0; i < pv->m_nTrackCount; i++)
+            if (pv->m_aTracks[i].nTrack >= nFirst) pv->m_aTracks[i].nTrack = (short)(pv->m_aTracks[i].nTrack + nCount);
+        if (pv->m_nTrackCount == 1) SetStaffCaption(hwnd, pv);
+        return;
+    }
+    case HINT_TRACKSREORDERED: {
+        const int* pTable = (const int*)lValue;
+        if (pTable)
+            for (int i = 0; i < pv->m_nTrackCount; i++)
+                if (pv->m_aTracks[i].nTrack >= 0 && pv->m_aTracks[i].nTrack < 256)
+                    pv->m_aTracks[i].nTrack = (short)pTable[pv->m_aTracks[i].nTrack];
+        if (pv->m_nTrackCount == 1) SetStaffCaption(hwnd, pv);
+        return;
+    }
+    case HINT_SONGCLOSING:
+        CloseStaffView(hwnd);
+        return;
+    default:
+        RebuildStaffView(hwnd, pv, -1);
+    }
+}
+
+// ---- the frame's procedure
+
+static LRESULT StaffViewProc(CStaffView* pv, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_SIZE:
+        StaffViewOnSize(hwnd, pv, (UINT)wParam, LOWORD(lParam), HIWORD(lParam));
+        if (pv->m_bGone) return 0;
+        break;
+    case WM_PAINT:
+        StaffViewOnPaint(hwnd);
+        return 0;
+    case WM_KEYDOWN:
+        StaffViewOnKey(hwnd, pv, (UINT)wParam);
+        return 0;
+    case WM_COMMAND:
+        StaffViewOnCommand(hwnd, pv, LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_HSCROLL:
+        StaffViewOnHScroll(hwnd, pv, LOWORD(wParam), (short)HIWORD(wParam));
+        return 0;
+    case WM_VSCROLL:
+        StaffViewOnVScroll(hwnd, pv, LOWORD(wParam), (short)HIWORD(wParam));
+        return 0;
+    case WM_MDIACTIVATE:
+        pv->m_bActive = (short)((HWND)lParam == hwnd);
+        if (!pv->m_bActive) MsgLine(NULL);
+        if (pv->m_hwndPane) InvalidateRect(pv->m_hwndPane, NULL, FALSE);
+        break;
+    case WMU_SONGCHANGED:
+        if (!pv->m_bGone) StaffViewOnSongChanged(hwnd, pv, (int)wParam, lParam);
+        return 0;
+    case WMU_STAFFCLOSE:
+        CloseStaffView(hwnd);
+        return 0;
+    case WMU_GETVIEWCOMMAND:
+        return IDM_VIEW_STAFF;
+    case WMU_SAVEVIEWSTATE:
+        if (!IsIconic(hwnd)) SaveViewPlacement(hwnd, s_szClass);
+        return 0;
+    case WMU_GETTRACKSET:
+        if (lParam)
+            for (int i = 0; i < pv->m_trackDict.GETCOUNT(); i++)
+                ((CLockPtrSet*)lParam)->Add(pv->m_trackDict[i]);
+        return TRUE;
+    }
+    return DefViewProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK StaffViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE: {
+        const CREATESTRUCT* pcs = (const CREATESTRUCT*)lParam;
+        const MDICREATESTRUCT* pmcs = (const MDICREATESTRUCT*)pcs->lpCreateParams;
+        CStaffView* pv = pmcs ? (CStaffView*)pmcs->lParam : NULL;
+        if (!pv || !g_pSeq)
+            return -1;
+        SetWindowLongPtr(hwnd, 0, (LONG_PTR)pv);
+        if (!StaffViewOnCreate(hwnd, pv))
+            return -1;      // WM_DESTROY releases the record
+        return DefViewProc(hwnd, msg, wParam, lParam);
+    }
+    case WM_DESTROY: {
+        CStaffView* pv = (CStaffView*)GetWindowLongPtr(hwnd, 0);
+        if (pv) {
+            if (!IsIconic(hwnd) && pv->m_hwnd == hwnd) SaveViewPlacement(hwnd, s_szClass);
+            SetWindowLongPtr(hwnd, 0, 0);
+            delete pv;
+        }
+        return DefViewProc(hwnd, msg, wParam, lParam);
+    }
+    }
+    CStaffView* pv = (CStaffView*)GetWindowLongPtr(hwnd, 0);
+    return pv ? StaffViewProc(pv, hwnd, msg, wParam, lParam) : DefViewProc(hwnd, msg, wParam, lParam);
+}
+
+// ---- the pane: drawn into a bitmap and copied once, so nothing flickers
+
+static void StaffPaneOnPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    CStaffView* pv = (CStaffView*)GetWindowLongPtr(GetParent(hwnd), 0);
+    if (g_bStaffSuppressPaint) {
+        g_bStaffPaintPending = TRUE;
+    } else if (pv && !pv->m_bGone) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        HDC hdcMem = CreateCompatibleDC(hdc);
+        HBITMAP hbm = hdcMem ? CreateCompatibleBitmap(hdc, rc.right > 0 ? rc.right : 1, rc.bottom > 0 ? rc.bottom : 1)
+                             : NULL;
+        HDC hdcDraw = hbm ? hdcMem : hdc;
+        HGDIOBJ hOld = hbm ? SelectObject(hdcMem, hbm) : NULL;
+        FillRect(hdcDraw, &rc, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        PaintStaves(hdcDraw, hwnd, pv, MeasureOfTick(pv->m_lFirstTick), pv->m_nOriginX, rc.right, FALSE);
+        pv->m_nNowMarkerX = StaffNowX(pv, pv->m_lShownNow, NULL);
+        if (pv->m_nNowMarkerX != STAFF_X_NONE)
+            PatBlt(hdcDraw, pv->m_nNowMarkerX - pv->m_nOriginX, 0, 1, rc.bottom, DSTINVERT);
+        if (hbm) {
+            BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                   ps.rcPaint.bottom - ps.rcPaint.top, hdcMem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+            SelectObject(hdcMem, hOld);
+            DeleteObject(hbm);
+        }
+        if (hdcMem) DeleteDC(hdcMem);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK StaffPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_PAINT: StaffPaneOnPaint(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;       // the paint fills every pixel
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// ---- the ruler: the measure numbers above their bar lines
+
+static void StaffRulerOnPaint(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    CStaffView* pv = (CStaffView*)GetWindowLongPtr(GetParent(hwnd), 0);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+    if (pv && !pv->m_bGone) {
+        HGDIOBJ hOld = SelectObject(hdc, g_hfontNormal);
+        SetBkMode(hdc, TRANSPARENT);
+        SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
+        int nFirst = MeasureOfTick(pv->m_lFirstTick);
+        for (int k = 1; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
+            const CMeasureLayout& m = pv->m_aSlots[k];
+            int x = m.m_x - pv->m_nOriginX;
+            char sz[16];
+            int n = wsprintf(sz, "%d", nFirst + k - 1);
+            TextOut(hdc, x, 1, sz, n);
+            MoveToEx(hdc, x - 2, rc.bottom - rc.bottom / 3, NULL);
+            LineTo(hdc, x - 2, rc.bottom);
+        }
+        SelectObject(hdc, hOld);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK StaffRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_PAINT) {
+        StaffRulerOnPaint(hwnd);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// once at start-up, after the classes are registered
+BOOL InitStaffViewClass()
+{
+    ReadStaffSettings();
+    return TRUE;
+}
+
+BOOL RegisterStaffViewClasses(HINSTANCE hInst)
+{
+    // the view window keeps its record's pointer in its extra bytes
+    static const ClassRow s_aRows[] = {
+        { "SV.1", CS_HREDRAW | CS_VREDRAW, sizeof(LONG_PTR), "StafView", CLASS_SYSCURSOR(IDC_ARROW), BR_FACE,
+          StaffViewWndProc },
+        { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_WHITE, StaffPaneWndProc },
+        { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_NONE, StaffRulerWndProc },
+        { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_WHITE, DefWindowProc },
+    };
+    return RegisterClassRows(hInst, s_aRows) && InitStaffViewClass();
+}

@@ -1,0 +1,238 @@
+// Opening a Staff view: meters it refuses with its message, the automatic
+// clef of a track, the 24-row limit, and the layout dialog's refusals.
+#include "staffviewtest.h"
+#include "support/modaldriver.h"
+#include "support/screenshot.h"
+#include "core/song.h"
+#include "app/frame/frame.h"
+#include "res_staff.h"
+
+namespace {
+const int Q = 480;
+}
+
+class StaffOpen : public StaffViewTest {};
+
+struct MeterCase { int nBeats, nBeatValue; BOOL bOpens; };
+
+// 16/4 and 32/8 are 16 quarter notes: refused with the message; 15/4 opens.
+TEST_F(StaffOpen, MetersOfSixteenQuartersAreRefused)
+{
+    static const MeterCase s_a[] = { { 16, 2, FALSE }, { 32, 3, FALSE }, { 15, 2, TRUE }, { 4, 2, TRUE },
+                                     { 12, 3, TRUE }, { 17, 2, FALSE } };
+    for (const MeterCase& c : s_a) {
+        SCOPED_TRACE(std::to_string(c.nBeats) + "/" + std::to_string(1 << c.nBeatValue));
+        SetMeter(c.nBeats, c.nBeatValue);
+        AddNotes(1, { { 0, Q, 60 } });
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        HWND hwnd = Open();
+        if (c.bOpens) {
+            EXPECT_TRUE(hwnd);
+            EXPECT_TRUE(driver.seen.empty());
+        } else {
+            EXPECT_FALSE(hwnd);
+            ASSERT_EQ(driver.seen.size(), 1u);
+            EXPECT_NE(driver.seen[0].AllText().find("longer than 16 quarter notes"), std::string::npos)
+                << driver.seen[0].AllText();
+            // the song is untouched
+            EXPECT_EQ(Track(1)->m_streams.GETAT(0)->GETCOUNT(), 1);
+        }
+        if (hwnd) {
+            SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+            m_hwnd = NULL;
+        }
+        Track(1)->m_streams.GETAT(0)->REMOVEALL();
+    }
+}
+
+struct ClefCase { int nLow, nHigh; int nClef; int nSplit; };
+
+// The automatic clef from a track's lowest and highest notes.
+TEST_F(StaffOpen, AutomaticClef)
+{
+    static const ClefCase s_a[] = {
+        { 48, 72, 0, 60 },                  // spans both: a grand staff split at 60
+        { 36, 60, CLEF_BASS, 0 },           // (36 + 60) = 96 < 120
+        { 60, 72, CLEF_TREBLE, 0 },
+        { 59, 61, CLEF_TREBLE, 0 },         // 120: treble
+        { 58, 61, CLEF_BASS, 0 },           // 119 with its low bit cleared is 118
+        { 128, -1, CLEF_TREBLE, 0 },        // no notes
+    };
+    for (const ClefCase& c : s_a) {
+        SCOPED_TRACE(std::to_string(c.nLow) + ".." + std::to_string(c.nHigh));
+        DWORD dw = StaffAutoAttr(c.nLow, c.nHigh);
+        EXPECT_EQ(StaffAttrGetSplit(dw), c.nSplit);
+        if (!c.nSplit)
+            EXPECT_EQ((short)StaffAttrGetClef(dw), c.nClef);
+    }
+    // decided once and stored in the track
+    AddNotes(1, { { 0, Q, 36 }, { Q, Q, 60 } });
+    DWORD dw = ChooseStaffClef(Track(1));
+    EXPECT_EQ((short)StaffAttrGetClef(dw), CLEF_BASS);
+    EXPECT_EQ(TrackGetStaffAttr(Track(1)), dw);
+    AddNotes(1, { { 2 * Q, Q, 84 } });
+    EXPECT_EQ(ChooseStaffClef(Track(1)), dw);
+}
+
+// Thirteen grand staves need 26 rows: only the first twelve are shown.
+TEST_F(StaffOpen, ThirteenGrandStavesShowTwelve)
+{
+    for (int t = 0; t < 13; t++)
+        AddNotes(t, { { 0, Q, 48 }, { Q, Q, 72 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    EXPECT_EQ(pv->m_nTrackCount, 12);
+    EXPECT_EQ(pv->m_nRowCount, 24);
+    EXPECT_EQ(pv->m_trackDict.GETCOUNT(), 12);
+}
+
+// With 24 rows in use, Treble/Bass for a single staff shows message 1129
+// with 24 and changes nothing; a split pitch of 0 is stored as 1.
+TEST_F(StaffOpen, LayoutDialogRefusesAStaffPastTwentyFour)
+{
+    for (int t = 0; t < 11; t++)
+        AddNotes(t, { { 0, Q, 48 }, { Q, Q, 72 } });
+    AddNotes(11, { { 0, Q, 67 } });
+    AddNotes(12, { { 0, Q, 69 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    ASSERT_EQ(pv->m_nRowCount, 24);
+    DWORD dwBefore = TrackGetStaffAttr(Track(11));
+    HWND hLayout = NULL;
+    CModalDriver driver({
+        [&](HWND hDlg, const SeenDialog&) {
+            hLayout = hDlg;
+            SendDlgItemMessage(hDlg, IDC_STAFF_TRACKS, LB_SETCURSEL, 11, 0);
+            SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_STAFF_TRACKS, LBN_SELCHANGE),
+                        (LPARAM)GetDlgItem(hDlg, IDC_STAFF_TRACKS));
+            SendDlgItemMessage(hDlg, IDC_STAFF_CLEF, CB_SETCURSEL, 2, 0);
+            PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDC_STAFF_CLEF, CBN_SELCHANGE),
+                        (LPARAM)GetDlgItem(hDlg, IDC_STAFF_CLEF));
+        },
+        [&](HWND hBox, const SeenDialog&) {
+            PostMessage(hBox, WM_COMMAND, IDOK, 0);
+            PostMessage(hLayout, WM_COMMAND, IDOK, 0);
+        },
+    });
+    SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(SV_ID_LAYOUT, BN_CLICKED), (LPARAM)GetDlgItem(m_hwnd, SV_ID_LAYOUT));
+    ASSERT_EQ(driver.seen.size(), 2u);
+    EXPECT_EQ(driver.seen[0].sCaption, "Staff View Layout");
+    EXPECT_NE(driver.seen[1].AllText().find("maximum of 24 already in use"), std::string::npos)
+        << driver.seen[1].AllText();
+    EXPECT_EQ(pv->m_nRowCount, 24);
+    EXPECT_EQ(pv->m_aTracks[11].bSplit, 0);
+    EXPECT_EQ(TrackGetStaffAttr(Track(11)), dwBefore);
+
+    SetStaffTrackSplit(pv, 0, 0);
+    EXPECT_EQ(pv->m_aTracks[0].bSplit, 1);
+    EXPECT_EQ(StaffAttrGetSplit(TrackGetStaffAttr(Track(0))), 1);
+}
+
+// Bass for a grand staff removes its second row; later tracks move up.
+TEST_F(StaffOpen, ClefChangesMoveTheRows)
+{
+    AddNotes(0, { { 0, Q, 48 }, { Q, Q, 72 } });
+    AddNotes(1, { { 0, Q, 67 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    ASSERT_EQ(pv->m_nRowCount, 3);
+    EXPECT_EQ(pv->m_aTracks[1].bFirstRow, 2);
+    ASSERT_TRUE(SetStaffTrackClef(pv, 0, 1));
+    EXPECT_EQ(pv->m_nRowCount, 2);
+    EXPECT_EQ(pv->m_aTracks[0].bSplit, 0);
+    EXPECT_EQ(pv->m_aTracks[1].bFirstRow, 1);
+    EXPECT_EQ(pv->m_anRowClef[0], CLEF_BASS);
+    EXPECT_EQ(pv->m_anRowClef[1], CLEF_TREBLE);
+    ASSERT_TRUE(SetStaffTrackClef(pv, 1, 2));
+    EXPECT_EQ(pv->m_nRowCount, 3);
+    EXPECT_EQ(pv->m_aTracks[1].bSplit, 60);
+    EXPECT_EQ(pv->m_anRowClef[1], CLEF_TREBLE);
+    EXPECT_EQ(pv->m_anRowClef[2], CLEF_BASS);
+    EXPECT_NE(RebuildStaffView(m_hwnd, pv, -1), STAFFBUILD_GONE);
+}
+
+// An edit of one shown track repaints only that track's band of the pane; an
+// edit of a track the view does not show repaints nothing.
+TEST_F(StaffOpen, TrackEditRepaintsItsBand)
+{
+    AddNotes(1, { { 0, Q, 67 } });
+    AddNotes(2, { { 0, Q, 69 } });
+    AddNotes(3, { { 0, Q, 71 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    UpdateWindow(pv->m_hwndPane);
+    RECT rcPane;
+    GetClientRect(pv->m_hwndPane, &rcPane);
+    struct { int nTrack; BOOL bAny, bBand; } s_a[] = { { 2, TRUE, TRUE }, { 7, FALSE, FALSE }, { -1, TRUE, FALSE } };
+    for (auto& c : s_a) {
+        SCOPED_TRACE(c.nTrack);
+        ValidateRect(pv->m_hwndPane, NULL);
+        SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_TRACKEVENTS, c.nTrack);
+        RECT rc = {};
+        BOOL bAny = GetUpdateRect(pv->m_hwndPane, &rc, FALSE);
+        EXPECT_EQ(bAny, c.bAny);
+        if (!bAny) continue;
+        if (c.bBand) {
+            // between the bottom line of the row above and the top line of the row below
+            EXPECT_EQ(rc.top, pv->m_aRows[0].m_y + 4 * pv->m_metrics.nStaffSpace);
+            EXPECT_EQ(rc.bottom, pv->m_aRows[2].m_y);
+        } else {
+            EXPECT_EQ(rc.top, 0);
+            EXPECT_EQ(rc.bottom, rcPane.bottom);
+        }
+    }
+}
+
+// Now inside the laid-out measures moves only the Now line; Now beyond them
+// turns the page to Now (with the header after a jump of more than a beat),
+// unless Scroll Lock is on.
+TEST_F(StaffOpen, NowFollowsOffThePage)
+{
+    for (int i = 0; i < 400; i++)
+        AddNotes(1, { { (LONG)i * 480, 470, 60 + i % 12 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    UpdateWindow(pv->m_hwndPane);
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_NOW, 960);
+    EXPECT_EQ(pv->m_lFirstTick, 0);
+    EXPECT_NE(pv->m_nNowMarkerX, (int)STAFF_X_NONE);
+    int xAt960 = pv->m_nNowMarkerX;
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_NOW, 1440);
+    EXPECT_GT(pv->m_nNowMarkerX, xAt960);
+    LONG lFar = 1920L * 150;
+    if (GetKeyState(VK_SCROLL) & 1) GTEST_SKIP() << "Scroll Lock is on on this display";
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_NOW, lFar);
+    EXPECT_EQ(pv->m_lFirstTick, lFar);
+    EXPECT_EQ(pv->m_bWithHeader, 1);
+    EXPECT_EQ(GetScrollPos(m_hwnd, SB_HORZ), 151);
+}
+
+// The layout running out of memory reports "Out of memory." once and closes
+// the view after the build has returned; the song keeps its events.
+TEST_F(StaffOpen, OutOfMemoryClosesTheViewSafely)
+{
+    AddNotes(1, { { 0, 230, 60 } });
+    // from measure 90 on, eight tracks of chords of ten in sixteenths: far more nodes than the first page took
+    const LONG lDense = 1920L * 89;
+    for (int t = 1; t <= 8; t++)
+        for (int i = 0; i < 16 * 30; i++)
+            for (int k = 0; k < 10; k++)
+                AddNotes(t, { { lDense + (LONG)i * 120, 110, 50 + k * 3 + i % 5 } });
+    int nEvents = Track(1)->m_streams.GETAT(0)->GETCOUNT();
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    pv->m_heap.SetCap(pv->m_heap.GetUsed());
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    size_t cbBefore = pv->m_heap.GetUsed();
+    SendMessage(m_hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 100), 0);
+    ASSERT_EQ(driver.seen.size(), 1u) << cbBefore << " " << pv->m_heap.GetUsed() << " " << pv->m_lFirstTick << " " << pv->m_nLastSlot;
+    EXPECT_NE(driver.seen[0].AllText().find("Out of memory."), std::string::npos) << driver.seen[0].AllText();
+    EXPECT_TRUE(IsWindow(m_hwnd));       // still there while the handler runs
+    for (int i = 0; i < 50 && IsWindow(m_hwnd); i++) {
+        CTestFrame::Pump();
+        Sleep(10);
+    }
+    EXPECT_FALSE(IsWindow(m_hwnd));
+    m_hwnd = NULL;
+    EXPECT_EQ(Track(1)->m_streams.GETAT(0)->GETCOUNT(), nEvents);
+}
