@@ -1,0 +1,7 @@
+// The Audio view's resource ids.
+#pragma once
+
+#define IDS_AV_SAMPLES          81
+#define IDS_AV_SNAP             1356
+#define IDS_AV_MBT              1491
+#define IDS_AV_NOWAVE           1492
