@@ -80,9 +80,9 @@ void DrawAudioEventWave(CAudioView* p, HDC hdc, const EventRecord& r, LONG a, LO
     if (nMode == WAVE_SAMPLES) {
         B = std::max(a - 1, s);
         D = std::min(b + 1, en);
-        d = GetCachedWavePicture(&p->cache, p->hScale, pSource, it.pAudio, nMode, B - s, D - s, X(p, D) - X(p, B));
+        d = GetCachedWavePicture(&p->cache, p->hScale, pSource, it.pAudio, s, nMode, B - s, D - s, X(p, D) - X(p, B));
     } else {
-        d = GetCachedWavePicture(&p->cache, p->hScale, pSource, it.pAudio, nMode, a - s, b - s, cx);
+        d = GetCachedWavePicture(&p->cache, p->hScale, pSource, it.pAudio, s, nMode, a - s, b - s, cx);
     }
     if (AudioBusy())
         CAUDTRANSPORT::PUMPDATA();

@@ -66,6 +66,7 @@ struct WavePictureEntry16 {
     DWORD dwId;                 // 0: free
     LONG lRefCount;
     int nColumns;
+    LONG lPhase;                // the event's start within its first column
     std::vector<short> pairs;
 };
 
@@ -161,10 +162,10 @@ void FlushRowRedraws(CAudioView* p);
 void InitWavePictureCache(WavePictureCache* pCache, int cxScreen);
 void FlushWavePictureCache(WavePictureCache* pCache);
 class IWavePictureSource;
-// a..b of the event (offsets from its first sample) for c pixel columns:
+// a..b of the event starting at sample lStart (offsets from its first sample) for c pixel columns:
 // nMode WAVE_SAMPLES the raw samples a..b, WAVE_COLUMNS c pairs (AudioWaveMode decides)
 WaveData GetCachedWavePicture(WavePictureCache* pCache, const AudioScale& s, IWavePictureSource* pSource,
-                              const CAUDEVENT* pAudio, int nMode, LONG a, LONG b, int c);
+                              const CAUDEVENT* pAudio, LONG lStart, int nMode, LONG a, LONG b, int c);
 
 // panes (audiopanes.cpp)
 LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

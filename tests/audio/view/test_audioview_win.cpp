@@ -1,0 +1,391 @@
+// The Audio view on a real frame over a song with audio made here: a sine
+// wave imported through the audio engine. The waveform is where the samples
+// say at one pixel per sample and at many samples per pixel, the ruler sets
+// Now, hints rebuild or close the view, and audio that cannot be read leaves
+// an empty row and one message.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <string>
+#include <vector>
+#include "support/testviews.h"
+#include "shell/helpers/settings.h"
+#include "shell/helpers/inifile.h"
+#include "shell/helpers/lockptr.h"
+#include "support/modaldriver.h"
+#include "support/screenshot.h"
+#include "support/tempdirs.h"
+#include "tarvek.h"
+#include "orvaud.h"
+#include "resource.h"
+#include "core/song.h"
+#include "app/frame/frame.h"
+#include "shell/dialogs/colors.h"
+#include "songviews/track/wavecache.h"
+#include "audio/view/audioview.h"
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+const int PERIOD = 100, AMPLITUDE = 16000, LENGTH = 4410;
+
+short SineAt(LONG i)
+{
+    return (short)lround(AMPLITUDE * sin(2 * PI * (double)i / PERIOD));
+}
+
+std::string WaveFile(const std::string& path, LONG lRate, LONG n)
+{
+    auto u32 = [](DWORD d) { return std::string{ (char)d, (char)(d >> 8), (char)(d >> 16), (char)(d >> 24) }; };
+    auto u16 = [](WORD w) { return std::string{ (char)w, (char)(w >> 8) }; };
+    std::string s = "RIFF" + u32(36 + 2 * n) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32((DWORD)lRate) +
+                    u32((DWORD)lRate * 2) + u16(2) + u16(16) + "data" + u32(2 * n);
+    for (LONG i = 0; i < n; i++)
+        s += u16((WORD)SineAt(i));
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return "";
+    fwrite(s.data(), 1, s.size(), f);
+    fclose(f);
+    return path;
+}
+
+// the pane's pixels, read back from the screen
+struct Pixels {
+    int cx = 0, cy = 0;
+    std::vector<DWORD> px;
+    DWORD At(int x, int y) const { return px[(size_t)y * cx + x] & 0xFFFFFF; }
+};
+
+Pixels Grab(HWND hwnd)
+{
+    Pixels r;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    r.cx = rc.right;
+    r.cy = rc.bottom;
+    BITMAPINFOHEADER bih = { sizeof bih, r.cx, -r.cy, 1, 32, BI_RGB };
+    HDC hdc = GetDC(hwnd);
+    void* pBits = NULL;
+    HBITMAP hbm = CreateDIBSection(hdc, (BITMAPINFO*)&bih, DIB_RGB_COLORS, &pBits, NULL, 0);
+    HDC hdcMem = CreateCompatibleDC(hdc);
+    HGDIOBJ hOld = SelectObject(hdcMem, hbm);
+    BitBlt(hdcMem, 0, 0, r.cx, r.cy, hdc, 0, 0, SRCCOPY);
+    GdiFlush();
+    r.px.assign((const DWORD*)pBits, (const DWORD*)pBits + (size_t)r.cx * r.cy);
+    SelectObject(hdcMem, hOld);
+    DeleteDC(hdcMem);
+    DeleteObject(hbm);
+    ReleaseDC(hwnd, hdc);
+    return r;
+}
+
+DWORD Rgb(COLORREF cr)
+{
+    return (DWORD)GetRValue(cr) << 16 | (DWORD)GetGValue(cr) << 8 | GetBValue(cr);
+}
+
+// A picture source that cannot read anything, as for a missing block file.
+class CUnreadable : public IWavePictureSource {
+public:
+    DWORD GetId() override { return 77; }
+    LONG GetRefCount() override { return 1; }
+    LONG GetDuration() override { return LENGTH; }
+    BOOL GetWavePicture(LONG, LONG, short*, int, BOOL*) override { return FALSE; }
+};
+IWavePictureSource* UnreadableSource(const CEVENT&)
+{
+    static CUnreadable s;
+    return &s;
+}
+
+class AudioView : public ViewsTest {
+protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        static BOOL s_bClasses;
+        if (!s_bClasses) {
+            ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
+            s_bClasses = TRUE;
+        }
+        LoadColorAssignments();
+        m_dir = TempTestDir("audioview");
+        ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
+        SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+        g_bRememberWindows = FALSE;
+        *GetAudioViewSettings() = AudioViewSettings();
+        GetAudioViewSettings()->nSnapNumer = 0;         // no snapping unless a test asks
+        g_pSeq = CSEQ::CREATE();
+        ASSERT_TRUE(g_pSeq);
+        m_pTrack = CTRACK::CREATE(g_pSeq, 0);
+        ASSERT_TRUE(m_pTrack);
+        m_pTrack->SETNAME("Sine");
+        m_pClip = CSTREAM::CREATE(m_pTrack);
+        ASSERT_TRUE(m_pClip);
+        std::string wav = WaveFile(m_dir + "\\sine.wav", CAUDTRANSPORT::GETSAMPLERATE(), LENGTH);
+        ASSERT_FALSE(wav.empty());
+        CAUDEVENT* pAud = CAUDEVENT::CREATE();
+        ASSERT_TRUE(pAud->IMPORTRIFFWAVE(wav.c_str(), NULL, 0));
+        ASSERT_EQ(pAud->GETDURATION(), LENGTH);
+        pAud->SETDESCRIPTION("sine");
+        ASSERT_TRUE(m_pClip->APPEND(CEVENT(pAud)));
+        TestView(g_hwndTrackView)->pTrack = m_pTrack;
+    }
+    void TearDown() override
+    {
+        SetWavePictureHook(NULL);
+        if (m_hwnd && IsWindow(m_hwnd))
+            SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
+        CTestFrame::Pump();
+        ViewsTest::TearDown();
+        CSEQ::DESTROY(g_pSeq);
+        g_pSeq = nullptr;
+        SEQSETAUDIOHOOKS(NULL);
+        AUDSETWAVEFILEDIR(NULL);
+        RemoveTestTree(m_dir);
+    }
+    // View > Audio, maximised on the frame, at a zoom of numer/denom
+    void Open(int nNumer, LONG lDenom)
+    {
+        GetAudioViewSettings()->nHZoomNumer = nNumer;
+        GetAudioViewSettings()->lHZoomDenom = lDenom;
+        ASSERT_TRUE(OpenAudioView());
+        m_hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
+        ASSERT_TRUE(m_hwnd);
+        char szClass[16] = "";
+        GetClassName(m_hwnd, szClass, sizeof szClass);
+        ASSERT_STREQ(szClass, "AV.1");
+        SendMessage(g_hwndMDIClient, WM_MDIMAXIMIZE, (WPARAM)m_hwnd, 0);
+        m_p = AudioViewFromWindow(m_hwnd);
+        ASSERT_TRUE(m_p);
+        Redraw();
+    }
+    void Redraw()
+    {
+        RedrawWindow(m_hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        CTestFrame::Pump();
+    }
+    // the row's box: its zero line and wave height as the view draws them
+    void RowGeometry(int* pc, int* ph)
+    {
+        int top = AudioRowTop(m_p, 0), bottom = AudioRowTop(m_p, 1);
+        *ph = bottom - top - 2;
+        *pc = top + (*ph >> 1);
+    }
+    // the rows of column x drawn in the pen colour, inside the box's border
+    std::vector<int> PenRows(const Pixels& px, int x, DWORD dwPen)
+    {
+        std::vector<int> ys;
+        int top = AudioRowTop(m_p, 0) + 1, bottom = std::min(px.cy, AudioRowTop(m_p, 1) - 1);
+        for (int y = top; y < bottom; y++)
+            if (px.At(x, y) == dwPen) ys.push_back(y);
+        return ys;
+    }
+    std::string m_dir;
+    CTRACK* m_pTrack = nullptr;
+    CSTREAM* m_pClip = nullptr;
+    HWND m_hwnd = NULL;
+    CAudioView* m_p = nullptr;
+};
+
+TEST_F(AudioView, OpensOnTheActiveViewsTracksWithItsPanes)
+{
+    Open(1, 8);
+    EXPECT_EQ(SendMessage(m_hwnd, WMU_GETVIEWCOMMAND, 0, 0), 572);
+    char sz[128] = "";
+    GetWindowText(m_hwnd, sz, sizeof sz);
+    EXPECT_EQ(std::string(sz), "Audio - Track 1: Sine");
+    ASSERT_EQ(m_p->rows.size(), 1u);
+    ASSERT_EQ(m_p->rows[0].items.size(), 1u);
+    EXPECT_EQ(m_p->rows[0].items[0].lStart, 0);
+    EXPECT_EQ(m_p->rows[0].items[0].lEnd, LENGTH);
+    for (int id : { AV_ID_CLIPS, AV_ID_RULER, AV_ID_TRACKPANE, AV_ID_HSCROLL, AV_ID_VSCROLL, AV_ID_MBT, AV_ID_SAMPLES,
+                    AV_ID_SNAP, AV_ID_SELECT, AV_ID_ZOOMIN_H })
+        EXPECT_TRUE(GetDlgItem(m_hwnd, id)) << id;
+    EXPECT_EQ(IsDlgButtonChecked(m_hwnd, AV_ID_MBT), BST_CHECKED);     // musical units by default
+    EXPECT_EQ(g_pActiveAudioView, m_p);
+    CLockPtrSet set;
+    EXPECT_EQ(SendMessage(m_hwnd, WMU_GETTRACKSET, 1, (LPARAM)&set), 1);
+    ASSERT_EQ(set.GetCount(), 1);
+    EXPECT_EQ(set.GetAt(0), m_pTrack);
+    SaveScreenshot("audioview-sine", m_hwnd);
+}
+
+TEST_F(AudioView, NoTrackInTheActiveViewMakesNoWindow)
+{
+    TestView(g_hwndTrackView)->pTrack = nullptr;
+    EXPECT_FALSE(OpenAudioView());
+    EXPECT_EQ(CountChildrenOfClass("AV.1"), 0);
+}
+
+// many samples per pixel: each column a stroke between the extremes of its samples
+TEST_F(AudioView, ColumnsShowTheExtremesOfEachColumnsSamples)
+{
+    Open(1, 8);
+    HWND hwndClips = GetDlgItem(m_hwnd, AV_ID_CLIPS);
+    Pixels px = Grab(hwndClips);
+    int c, h;
+    RowGeometry(&c, &h);
+    ASSERT_GT(h, 40);
+    DWORD dwPen = Rgb(GetRoleColor(CR_WINDOWTEXT));
+    int nColumns = LENGTH / 8, nChecked = 0;
+    for (int x = 40; x < std::min(nColumns - 1, px.cx); x++) {       // right of the name
+        short lo = 32767, hi = -32768;
+        for (LONG i = PixelsToSamples(x, m_p->hScale); i < PixelsToSamples(x + 1, m_p->hScale); i++) {
+            lo = std::min(lo, SineAt(i));
+            hi = std::max(hi, SineAt(i));
+        }
+        std::vector<int> ys = PenRows(px, x, dwPen);
+        ASSERT_FALSE(ys.empty()) << "column " << x;
+        // the stroke reaches this column's extremes (its neighbours' joins may add a pixel)
+        EXPECT_NEAR(ys.front(), c - ((hi * h) >> 16), 2) << "column " << x;
+        EXPECT_NEAR(ys.back(), c - ((lo * h) >> 16), 2) << "column " << x;
+        nChecked++;
+    }
+    EXPECT_GT(nChecked, 350);
+    // right of the event nothing is drawn in the pen colour
+    for (int x = nColumns + 3; x < px.cx; x += 7)
+        EXPECT_TRUE(PenRows(px, x, dwPen).empty()) << "column " << x;
+}
+
+// a pixel or more per sample: steps through the raw samples, never pairs read as samples
+TEST_F(AudioView, StepsGoThroughTheRawSamples)
+{
+    Open(2, 1);
+    HWND hwndClips = GetDlgItem(m_hwnd, AV_ID_CLIPS);
+    Pixels px = Grab(hwndClips);
+    int c, h;
+    RowGeometry(&c, &h);
+    DWORD dwPen = Rgb(GetRoleColor(CR_WINDOWTEXT));
+    int nChecked = 0;
+    // the level part of each step: the column just right of a sample's start
+    for (LONG i = 30; i < px.cx / 2 - 1; i++) {     // right of the name
+        int x = SamplesToPixels(i, m_p->hScale) + 1;
+        std::vector<int> ys = PenRows(px, x, dwPen);
+        int want = c - ((SineAt(i) * h) >> 16);
+        ASSERT_EQ(ys.size(), 1u) << "sample " << i;
+        EXPECT_EQ(ys[0], want) << "sample " << i;
+        nChecked++;
+    }
+    EXPECT_GT(nChecked, 150);
+}
+
+TEST_F(AudioView, ZoomAndScrollKeepTheirLimits)
+{
+    Open(1, 512);
+    // 9 zoom-ins from 1/512 reach 1/1, 5 more 32/1, then no more
+    for (int i = 0; i < 14; i++)
+        ASSERT_TRUE(ZoomAudioView(m_p, FALSE, TRUE, FALSE)) << i;
+    EXPECT_EQ(m_p->hScale.nNumer, 32);
+    EXPECT_EQ(m_p->hScale.lDenom, 1u);
+    EXPECT_FALSE(ZoomAudioView(m_p, FALSE, TRUE, FALSE));
+    EXPECT_EQ(GetIniInt("Audio View", "HZoomNumer", 0, NULL), 32);
+    // the scroll bar moves the origin within the extent
+    ASSERT_FALSE(m_p->hScale.bFits);
+    SendMessage(m_hwnd, WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), (LPARAM)GetDlgItem(m_hwnd, AV_ID_HSCROLL));
+    EXPECT_EQ(m_p->hScale.lOrigin, m_p->hScale.lMaxOrigin);
+    SendMessage(m_hwnd, WM_HSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), (LPARAM)GetDlgItem(m_hwnd, AV_ID_HSCROLL));
+    EXPECT_EQ(m_p->hScale.lOrigin, m_p->hScale.lMaxOrigin);
+    SendMessage(m_hwnd, WM_HSCROLL, MAKEWPARAM(SB_TOP, 0), (LPARAM)GetDlgItem(m_hwnd, AV_ID_HSCROLL));
+    EXPECT_EQ(m_p->hScale.lOrigin, 0);
+    // out as far as it goes: the whole extent keeps at least 128 pixels
+    ASSERT_TRUE(ZoomAudioView(m_p, FALSE, FALSE, TRUE));
+    EXPECT_GE(SamplesToPixels(m_p->hScale.lExtent, AudioScale{ m_p->hScale.nNumer, m_p->hScale.lDenom }), 128);
+    WriteIniString("Audio View", NULL, NULL, NULL);
+}
+
+TEST_F(AudioView, ARulerClickSetsNowSnappedToTheGrid)
+{
+    Open(1, 8);
+    HWND hwndRuler = GetDlgItem(m_hwnd, AV_ID_RULER);
+    LONG lRate = SEQGETSAMPLERATE();
+    static const struct { int nSnap, x; } s_a[] = { { 0, 100 }, { 0, 3 }, { 480, 400 }, { -1, 500 } };
+    for (const auto& c : s_a) {
+        m_p->nSnap = c.nSnap;
+        LONG t = PixelsToSamples(c.x, m_p->hScale);
+        LONG want;
+        if (c.nSnap == 0)
+            want = g_pSeq->m_pTempoMap->SAMPLE2TICK(t, lRate);
+        else if (c.nSnap < 0)
+            want = g_pSeq->m_pTempoMap->SAMPLE2TICK(t - 0 <= LENGTH - t ? 0 : LENGTH, lRate);
+        else {
+            LONG tick = g_pSeq->m_pTempoMap->SAMPLE2TICK(t, lRate);
+            want = (tick + 240) / 480 * 480;
+        }
+        SendMessage(hwndRuler, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, 5));
+        SendMessage(hwndRuler, WM_LBUTTONUP, 0, MAKELPARAM(c.x, 5));
+        EXPECT_EQ(g_pSeq->m_lNow, want) << "snap " << c.nSnap << " x " << c.x;
+    }
+    // playing: Now stays
+    g_pSeq->SETNOW(0);
+    m_p->nSnap = 0;
+    g_bPlaying = TRUE;
+    SendMessage(hwndRuler, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 5));
+    SendMessage(hwndRuler, WM_LBUTTONUP, 0, MAKELPARAM(200, 5));
+    g_bPlaying = FALSE;
+    EXPECT_EQ(g_pSeq->m_lNow, 0);
+    // a double-click switches the units
+    SendMessage(hwndRuler, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 5));
+    EXPECT_EQ(m_p->nUnits, 0);
+    EXPECT_EQ(IsDlgButtonChecked(m_hwnd, AV_ID_SAMPLES), BST_CHECKED);
+    Redraw();
+    SaveScreenshot("audioview-samples-ruler", m_hwnd);
+    SendMessage(hwndRuler, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 5));
+    EXPECT_EQ(m_p->nUnits, 1);
+    WriteIniString("Audio View", NULL, NULL, NULL);
+}
+
+TEST_F(AudioView, HintsRebuildRowsAndCloseWithTheSong)
+{
+    Open(1, 8);
+    // a second audio event on the shown track: its row grows
+    CAUDEVENT* pAud = m_pClip->GETAT(0).GETAUDEVENT()->CREATECLONE();
+    ASSERT_TRUE(pAud);
+    CEVENT e(pAud);
+    e.SETTIME(g_pSeq->m_nTimebase * 8);
+    ASSERT_TRUE(m_pClip->APPEND(e));
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_TRACKEVENTS, 0);
+    ASSERT_EQ(m_p->rows[0].items.size(), 2u);
+    EXPECT_GT(m_p->rows[0].items[1].lStart, m_p->rows[0].items[0].lEnd);
+    // a clip of a track it does not show changes nothing
+    CTRACK* pOther = CTRACK::CREATE(g_pSeq, 5);
+    CSTREAM* pOtherClip = CSTREAM::CREATE(pOther);
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_CLIPREMOVING, (LPARAM)pOtherClip);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, m_hwnd, WMU_SONGCHANGED, WMU_SONGCHANGED, PM_NOREMOVE));
+    // a tempo change rebuilds at the next paint
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_TEMPO, 0);
+    EXPECT_TRUE(m_p->bRowsDirty);
+    Redraw();
+    EXPECT_FALSE(m_p->bRowsDirty);
+    EXPECT_EQ(m_p->rows[0].items.size(), 2u);
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_SONGCLOSING, 0);
+    EXPECT_FALSE(IsWindow(m_hwnd));
+}
+
+TEST_F(AudioView, UnreadableAudioDrawsAnEmptyRowAndSaysSoOnce)
+{
+    SetWavePictureHook(UnreadableSource);
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    Open(1, 8);
+    for (int i = 0; i < 3; i++) {
+        InvalidateRect(GetDlgItem(m_hwnd, AV_ID_CLIPS), NULL, TRUE);
+        Redraw();
+    }
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_NE(driver.seen[0].AllText().find("\"sine\" on track 1 cannot be read"), std::string::npos)
+        << driver.seen[0].AllText();
+    EXPECT_FALSE(driver.bWatchdogFired);
+    ASSERT_TRUE(IsWindow(m_hwnd));
+    // the box and its name are there, no waveform inside it
+    Pixels px = Grab(GetDlgItem(m_hwnd, AV_ID_CLIPS));
+    DWORD dwPen = Rgb(GetRoleColor(CR_WINDOWTEXT));
+    int nInside = 0;
+    for (int x = 40; x < LENGTH / 8 - 2; x++)
+        nInside += (int)PenRows(px, x, dwPen).size();
+    EXPECT_EQ(nInside, 0);
+    // the song's event is untouched
+    EXPECT_EQ(m_pClip->GETAT(0).GETAUDEVENT()->GETDURATION(), LENGTH);
+}
+
+} // namespace
