@@ -321,14 +321,27 @@ std::string LyricsShows(HWND hwnd)
     return "";
 }
 
-// The views built so far. Not yet built, so not checked: Staff, Audio, Audio
-// Meters, Tempo, Meter/Key, Markers, Big Time, Faders, Sysx, Play List. A
+// its three panes, and the row of the song's track numbered in the track pane
+std::string AudioShows(HWND hwnd)
+{
+    std::string s = ChildOfClass(hwnd, "AV.2") + ChildOfClass(hwnd, "AV.3") + ChildOfClass(hwnd, "AV.4");
+    HWND hwndTracks = FindWindowExA(hwnd, NULL, "AV.4", NULL);
+    if (!hwndTracks) return s;
+    int n = 0;
+    WaitUntil([&] { return (n = CountPixels(hwndTracks, GetRoleColor(CR_WINDOWTEXT))) >= 5; }, VIEW_MS);
+    if (n < 5) s += "track pane shows no track number";
+    return s;
+}
+
+// The views built so far. Not yet built, so not checked: Staff,
+// Audio Meters, Tempo, Meter/Key, Markers, Big Time, Faders, Sysx, Play List. A
 // view that lands joins with one row.
 const ViewCase s_aViews[] = {
     { IDM_VIEW_EVENTLIST, "EV.1", EventListShows },
     { IDM_VIEW_PIANOROLL, "NV.1", PianoRollShows },
     { IDM_VIEW_CONTROLLERS, "CV.1", ControllersShows },
     { IDM_VIEW_LYRICS, "LV.1", LyricsShows },
+    { IDM_VIEW_AUDIO, "AV.1", AudioShows },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on
