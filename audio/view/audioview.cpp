@@ -385,6 +385,11 @@ static void AudioViewOnCommand(CAudioView* p, int id, UINT nNotify)
     case AV_ID_ZOOMIN_H: case AV_ID_ZOOMOUT_H:
         ZoomAudioView(p, FALSE, id == AV_ID_ZOOMIN_H, GetKeyState(VK_SHIFT) < 0);
         return;
+    case AV_ID_SNAP:
+        if (nNotify == BN_CLICKED)
+            AudioViewSnapCommand(p);
+        SetFocus(p->m_hwnd);
+        return;
     case AV_ID_MBT: case AV_ID_SAMPLES:
         if (nNotify == BN_CLICKED)
             SetAudioUnits(p, id == AV_ID_MBT);

@@ -158,6 +158,10 @@ void SetAudioUnits(CAudioView* p, int nUnits);
 void QueueRowRedraw(CAudioView* p, int nRow);
 void FlushRowRedraws(CAudioView* p);
 
+// the Snap-To dialog (snapdlg.cpp): TRUE after OK with the new snap
+BOOL AudioSnapToDlg(int* pnSnap);
+void AudioViewSnapCommand(CAudioView* p);
+
 // pictures (wavepics.cpp)
 void InitWavePictureCache(WavePictureCache* pCache, int cxScreen);
 void FlushWavePictureCache(WavePictureCache* pCache);

@@ -388,4 +388,66 @@ TEST_F(AudioView, UnreadableAudioDrawsAnEmptyRowAndSaysSoOnce)
     EXPECT_EQ(m_pClip->GETAT(0).GETAUDEVENT()->GETDURATION(), LENGTH);
 }
 
+// the Snap-To dialog: a text typed in its box, then OK
+TEST_F(AudioView, SnapToDialogTakesNoteValuesAndTicks)
+{
+    Open(1, 8);
+    int tb = g_pSeq->m_nTimebase;
+    static const struct { const char* psz; int nFrom; BOOL bOk; int want; } s_a[] = {
+        { "0", 5, TRUE, 0 }, { "-1", 5, TRUE, -1 }, { "77", 5, TRUE, 77 }, { "Quarter", 5, TRUE, -1000 },
+        { "Events", 5, TRUE, -1 }, { "32768", 5, FALSE, 5 }, { "-2", 5, FALSE, 5 }, { "abc", 5, FALSE, 5 },
+    };
+    for (const auto& c : s_a) {
+        SCOPED_TRACE(c.psz);
+        HWND hSnap = NULL;
+        std::vector<CModalDriver::Action> actions = {
+            [&](HWND h, const SeenDialog&) {
+                hSnap = h;
+                SetDlgItemText(h, 5776, c.psz);
+                PostMessage(h, WM_COMMAND, IDOK, 0);
+            },
+            // the field error: its OK, then the dialog is cancelled
+            [&](HWND h, const SeenDialog&) {
+                PostMessage(h, WM_COMMAND, IDOK, 0);
+                PostMessage(hSnap, WM_COMMAND, IDCANCEL, 0);
+            },
+        };
+        CModalDriver driver(actions);
+        int nSnap = c.nFrom;
+        BOOL bOk = AudioSnapToDlg(&nSnap);
+        EXPECT_EQ(bOk, c.bOk);
+        EXPECT_EQ(nSnap, c.want == -1000 ? tb : c.want);
+        ASSERT_GE(driver.seen.size(), 1u);
+        EXPECT_EQ(driver.seen[0].sCaption, "Snap-To");
+        EXPECT_EQ(driver.seen.size(), c.bOk ? 1u : 2u);
+        EXPECT_FALSE(driver.bWatchdogFired);
+    }
+    // the dialog opens showing the snap: a note value by its name, else the ticks
+    for (int nSnap : { tb, 0, 77 }) {
+        std::string shown;
+        CModalDriver driver({ [&](HWND h, const SeenDialog&) {
+            char sz[64] = "";
+            GetDlgItemText(h, 5776, sz, sizeof sz);
+            shown = sz;
+            PostMessage(h, WM_COMMAND, IDCANCEL, 0);
+        } });
+        int n = nSnap;
+        EXPECT_FALSE(AudioSnapToDlg(&n));
+        EXPECT_EQ(n, nSnap);
+        EXPECT_EQ(shown, nSnap == tb ? "Quarter" : nSnap == 0 ? "Samples" : "77") << nSnap;
+    }
+    // the view's button: the snap is the view's and is kept for the next view
+    {
+        CModalDriver driver({ [&](HWND h, const SeenDialog&) {
+            SetDlgItemText(h, 5776, "240");
+            PostMessage(h, WM_COMMAND, IDOK, 0);
+        } });
+        SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(AV_ID_SNAP, BN_CLICKED), (LPARAM)GetDlgItem(m_hwnd, AV_ID_SNAP));
+    }
+    EXPECT_EQ(m_p->nSnap, 240);
+    EXPECT_EQ(GetIniInt("Audio View", "SnapNumer", 0, NULL), 240);
+    EXPECT_EQ(GetIniInt("Audio View", "SnapDenom", 0, NULL), tb);
+    WriteIniString("Audio View", NULL, NULL, NULL);
+}
+
 } // namespace
