@@ -11,6 +11,7 @@
 #include "shell/helpers/fonts.h"
 #include "songviews/track/wavecache.h"
 #include "app/hooks.h"
+#include "audio/view/audselection.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ struct EventRecord {
     RECT rc;
     HBRUSH hbrEvent;
     HPEN hpenC1;
+    BOOL bSelected;
+    LONG lFrom, lThru;          // the selected samples (time mode)
+    HBRUSH hbrC1;
 };
 
 int Y(const CAudioView* p, LONG v) { return SamplesToPixels(v, p->vScale); }
@@ -50,9 +54,27 @@ void DrawAudioEventWave(CAudioView* p, HDC hdc, const EventRecord& r, LONG a, LO
     RECT box = L;
     if (it.lStart < a) box.left--;
     if (it.lEnd > b) box.right++;
-    HGDIOBJ hOldPen = SelectObject(hdc, r.hpenC1);
-    HGDIOBJ hOldBrush = SelectObject(hdc, r.hbrEvent);
+    BOOL bTimeMode = p->pSelection && p->pSelection->bTimeSelect;
+    BOOL bInverted = r.bSelected && !bTimeMode;
+    HGDIOBJ hOldPen = SelectObject(hdc, bInverted ? GetActiveClipsPen() : r.hpenC1);
+    HGDIOBJ hOldBrush = SelectObject(hdc, bInverted ? r.hbrC1 : r.hbrEvent);
     Rectangle(hdc, box.left, box.top, box.right, box.bottom);
+    if (r.bSelected && bTimeMode) {
+        SelectObject(hdc, r.hbrC1);
+        Rectangle(hdc, X(p, r.lFrom), box.top, X(p, r.lThru), box.bottom);
+    }
+    // in time mode the pen follows the selected samples column by column
+    int xSelFrom = X(p, r.lFrom), xSelThru = X(p, r.lThru);
+    HGDIOBJ hpenShown = NULL;
+    auto PenAt = [&](int x) {
+        if (!r.bSelected || !bTimeMode)
+            return;
+        HGDIOBJ h = x >= xSelFrom && x < xSelThru ? (HGDIOBJ)GetActiveClipsPen() : (HGDIOBJ)r.hpenC1;
+        if (h != hpenShown) {
+            SelectObject(hdc, h);
+            hpenShown = h;
+        }
+    };
     SelectObject(hdc, hOldBrush);
     if (it.lEnd <= it.lStart) {
         MoveToEx(hdc, L.left, c, NULL);
@@ -92,10 +114,12 @@ void DrawAudioEventWave(CAudioView* p, HDC hdc, const EventRecord& r, LONG a, LO
         ReportUnreadable(p, it, r.nRow);
     else if (d.nKind == WaveData::SAMPLES && d.n > 0) {
         int y = SampleY(d.p[0], c, h);
+        PenAt(X(p, B));
         MoveToEx(hdc, X(p, B), y, NULL);
         for (int j = 1; j < d.n; j++) {
             int x = X(p, B + j);
             LineTo(hdc, x, y);
+            PenAt(x);
             y = SampleY(d.p[j], c, h);
             LineTo(hdc, x, y);
         }
@@ -104,6 +128,7 @@ void DrawAudioEventWave(CAudioView* p, HDC hdc, const EventRecord& r, LONG a, LO
         for (int i = 0; i < d.n; i++) {
             int x = L.left + i;
             int y1 = (d.p[2 * i] * h) >> 16, y2 = (d.p[2 * i + 1] * h) >> 16;
+            PenAt(x);
             if (i == 0) MoveToEx(hdc, x, c - y1, NULL);
             else LineTo(hdc, x, c - y1);
             LineTo(hdc, x, c - y2);
@@ -121,6 +146,8 @@ void PaintAudioClips(CAudioView* p, HDC hdc, const RECT& R)
     p->bPainting = TRUE;
     COLORREF c1 = GetRoleColor(CR_WINDOWTEXT), c16 = GetRoleColor(CR_ACTIVECLIPS), c17 = GetRoleColor(CR_INACTIVECLIPS);
     HPEN hpenC1 = CreatePen(PS_SOLID, 1, c1);
+    HBRUSH hbrC1 = CreateSolidBrush(c1);
+    BOOL bActive = g_pActiveAudioView == p && p->pSelection;
     HGDIOBJ hOldFont = SelectObject(hdc, g_hfontNormal);
     LONG t0 = PixelsToSamples(R.left, p->hScale), t1 = PixelsToSamples(R.right, p->hScale);
     LONG v0 = PixelsToSamples(R.top, p->vScale), v1 = PixelsToSamples(R.bottom, p->vScale);
@@ -136,14 +163,17 @@ void PaintAudioClips(CAudioView* p, HDC hdc, const RECT& R)
                 continue;
             BOOL bCurrent = it.pClip == row.pActiveClip;
             LONG vs = std::max(it.lStart, t0), ve = std::min(it.lEnd, t1);
+            long lFrom = 0, lThru = 0;
+            BOOL bSelected = bActive && p->pSelection->IsEventSelected(it.pClip, it.nIndex, 2, &lFrom, &lThru);
             EventRecord rec = { &it, r, { X(p, vs), top, X(p, ve + 1), bottom },
-                                bCurrent ? GetActiveClipsBrush() : GetInactiveClipsBrush(), hpenC1 };
+                                bCurrent ? GetActiveClipsBrush() : GetInactiveClipsBrush(), hpenC1,
+                                bSelected, (LONG)lFrom, (LONG)lThru, hbrC1 };
             DrawAudioEventWave(p, hdc, rec, vs, ve);
             int xs = X(p, it.lStart);
             LPCSTR pszName = it.pAudio->GETDESCRIPTION();
             if (xs < R.right && pszName && *pszName) {
-                SetTextColor(hdc, c1);
-                SetBkColor(hdc, bCurrent ? c16 : c17);
+                SetTextColor(hdc, rec.bSelected ? c16 : c1);
+                SetBkColor(hdc, rec.bSelected ? c1 : bCurrent ? c16 : c17);
                 RECT rcText = { rec.rc.left, top + 2, rec.rc.right, top + 2 + p->sizeM.cy };
                 ExtTextOut(hdc, xs + 2, top + 2, ETO_CLIPPED, &rcText, pszName, (UINT)strlen(pszName), NULL);
             }
@@ -155,6 +185,7 @@ void PaintAudioClips(CAudioView* p, HDC hdc, const RECT& R)
     SelectObject(hdc, GetStockObject(BLACK_PEN));
     SelectObject(hdc, GetStockObject(NULL_BRUSH));
     DeleteObject(hpenC1);
+    DeleteObject(hbrC1);
     p->bPainting = FALSE;
 }
 
@@ -375,8 +406,9 @@ static void AudioTrackPaneOnPaint(CAudioView* p, HWND hwnd)
     LONG u1 = PixelsToSamples(H, p->vScale);
     for (; u < u1 && r < (int)p->rows.size(); u += AUDIO_ROW_UNITS, r++) {
         int yt = Y(p, u), yb = Y(p, u + AUDIO_ROW_UNITS), ym = (yt + yb) / 2;
-        SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
-        SetTextColor(hdc, GetRoleColor(CR_WINDOWTEXT));
+        BOOL bSelected = p->pSelection && p->pSelection->IsTrackSelected(p->rows[r].nTrack);
+        SetBkColor(hdc, bSelected ? GetRoleColor(CR_WINDOWTEXT) : GetSysColor(COLOR_BTNFACE));
+        SetTextColor(hdc, bSelected ? GetSysColor(COLOR_BTNFACE) : GetRoleColor(CR_WINDOWTEXT));
         char sz[16];
         snprintf(sz, sizeof sz, "%d", p->rows[r].nTrack + 1);
         SIZE ext = { 0, 0 };

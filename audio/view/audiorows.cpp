@@ -6,15 +6,20 @@
 #include "orvaud.h"
 #include "core/song.h"
 #include "app/commands/menus.h"
+#include "audio/view/audselection.h"
 
-static BOOL FillAudioTrackRow(AudioTrackRow* pRow, CTRACK* pTrack)
+static BOOL FillAudioTrackRow(CAudioView* p, AudioTrackRow* pRow, CTRACK* pTrack)
 {
+    CAudioEventSelection* pEvents = p->pSelection ? p->pSelection->pEvents : nullptr;
     pRow->items.clear();
     pRow->pActiveClip = nullptr;
     std::vector<LONG> starts;
     for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
         CSTREAM* pClip = pTrack->m_streams[c];
         if (!pClip)
+            return FALSE;
+        // every clip of a shown track can have its audio selected
+        if (pEvents && pEvents->FindStream(pClip) < 0 && !pEvents->AddStream(pClip, NULL))
             return FALSE;
         for (int i = 0; i < pClip->GETCOUNT(); i++) {
             const CEVENT& e = pClip->GETAT(i);
@@ -76,20 +81,27 @@ BOOL RefreshAudioRows(CAudioView* p, int nTrack)
     BOOL bOk = TRUE;
     if (nTrack < 0 || AudioRowOfTrack(p, nTrack) < 0) {
         p->rows.clear();
+        // a rebuild starts with nothing selected and no per-clip selections
+        if (CAudioEventSelection* pEvents = p->pSelection ? p->pSelection->pEvents : nullptr) {
+            p->pSelection->SelectNone();
+            while (pEvents->GetStreamCount() > 0 && pEvents->GetStream(0)->GetClip())
+                if (!pEvents->RemoveStream(pEvents->GetStream(0)->GetClip()))
+                    break;
+        }
         for (int n : p->shownTracks) {
             CTRACK* pTrack = nullptr;
             if (!g_pSeq || !g_pSeq->m_tracks.LOOKUP(n, &pTrack) || !pTrack)
                 continue;
             AudioTrackRow row;
             row.nTrack = n;
-            bOk = FillAudioTrackRow(&row, pTrack) && bOk;
+            bOk = FillAudioTrackRow(p, &row, pTrack) && bOk;
             p->rows.push_back(std::move(row));
         }
     } else {
         int r = AudioRowOfTrack(p, nTrack);
         CTRACK* pTrack = nullptr;
         if (g_pSeq && g_pSeq->m_tracks.LOOKUP(nTrack, &pTrack) && pTrack)
-            bOk = FillAudioTrackRow(&p->rows[r], pTrack);
+            bOk = FillAudioTrackRow(p, &p->rows[r], pTrack);
         else
             p->rows[r].items.clear();
     }

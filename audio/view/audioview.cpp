@@ -21,6 +21,7 @@
 #include "shell/viewbase/tempcursor.h"
 #include "resource.h"
 #include "res_audioview.h"
+#include "audio/view/audselection.h"
 
 CAudioView* g_pActiveAudioView = nullptr;
 
@@ -128,6 +129,7 @@ CAudioView::~CAudioView()
         pTool->Detach();
         delete pTool;
     }
+    delete pSelection;
     for (HGDIOBJ h : { (HGDIOBJ)hpenHighlight, (HGDIOBJ)hpenShadow, (HGDIOBJ)hbrFace, (HGDIOBJ)hbrPattern,
                        (HGDIOBJ)hbmPattern })
         if (h) DeleteObject(h);
@@ -225,6 +227,9 @@ static BOOL CreateAudioChildren(CAudioView* p, HWND hwnd)
 static BOOL AudioViewOnCreate(HWND hwnd, CAudioView* p)
 {
     if (!g_pSeq)
+        return FALSE;
+    p->pSelection = new (std::nothrow) CAudSelection(g_pSeq);
+    if (!p->pSelection || !p->pSelection->pEvents || !p->pSelection->pTime)
         return FALSE;
     CLockPtrSet set(16);
     if (!FillTrackSetFromActiveView(TRUE, &set) || set.IsEmpty())
@@ -482,6 +487,7 @@ static LRESULT CALLBACK AudioViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
         return 0;
     case WM_MDIACTIVATE:
         g_pActiveAudioView = (HWND)lParam == hwnd ? p : (g_pActiveAudioView == p ? nullptr : g_pActiveAudioView);
+        InvalidateRect(p->hwndClips, NULL, FALSE);      // the selection shows in the active view only
         break;
     case WMU_SONGCHANGED:
         AudioViewOnSongChanged(p, (int)wParam, lParam);
@@ -495,7 +501,7 @@ static LRESULT CALLBACK AudioViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
         if (!IsIconic(hwnd)) SaveViewPlacement(hwnd, s_szClass);
         return 0;
     case WMU_GETSELECTION:
-        return 0;
+        return (LRESULT)(CSelection*)p->pSelection;
     case WMU_GETTRACKSET:
         return AudioViewOnTrackSet(p, (BOOL)wParam, (CLockPtrSet*)lParam);
     }

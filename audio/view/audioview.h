@@ -12,6 +12,7 @@ class CTRACK;
 class CSTREAM;
 class CAUDEVENT;
 class CAudioView;
+class CAudSelection;
 
 // child ids
 enum {
@@ -111,6 +112,7 @@ public:
     BOOL bRedrawTimer = FALSE;
     std::vector<DWORD> reportedBad;         // audio said unreadable, once each
     CAudTool* pTool = nullptr;
+    CAudSelection* pSelection = nullptr;    // owned; lives as long as the window
 
     HWND hwndClips = NULL, hwndRuler = NULL, hwndTrackPane = NULL, hwndHScroll = NULL, hwndVScroll = NULL;
     int cxVScroll = 16, cyHScroll = 16, cxButton = 20, cyButton = 20, yButton = 2;

@@ -23,6 +23,7 @@
 #include "shell/dialogs/colors.h"
 #include "songviews/track/wavecache.h"
 #include "audio/view/audioview.h"
+#include "audio/view/audselection.h"
 
 namespace {
 
@@ -448,6 +449,80 @@ TEST_F(AudioView, SnapToDialogTakesNoteValuesAndTicks)
     EXPECT_EQ(GetIniInt("Audio View", "SnapNumer", 0, NULL), 240);
     EXPECT_EQ(GetIniInt("Audio View", "SnapDenom", 0, NULL), tb);
     WriteIniString("Audio View", NULL, NULL, NULL);
+}
+
+struct CountingClips : IClipVisitor {
+    int n = 0;
+    int Visit(CSelection*, CSTREAM*) override { n++; return 1; }
+};
+
+// the view's selection: one part active, the other kept
+TEST_F(AudioView, SelectionGoesToItsActivePart)
+{
+    Open(1, 8);
+    CAudSelection* pSel = (CAudSelection*)(CSelection*)SendMessage(m_hwnd, WMU_GETSELECTION, 0, 0);
+    ASSERT_TRUE(pSel);
+    ASSERT_EQ(pSel, m_p->pSelection);
+    ASSERT_TRUE(pSel->pEvents && pSel->pTime);
+    EXPECT_GE(pSel->pEvents->FindStream(m_pClip), 0);          // every shown clip can be selected in
+    EXPECT_TRUE(pSel->IsEmpty());
+    ASSERT_TRUE(pSel->pEvents->SelectRange(m_pClip, 0));
+    EXPECT_FALSE(pSel->IsEmpty());
+    EXPECT_TRUE(pSel->IsTrackSelected(0));
+    // Thru covers the end of the audio, not the event's start
+    EXPECT_EQ(pSel->GetThru(), SelSampleToTick(g_pSeq, LENGTH));
+    EXPECT_EQ(pSel->GetThruSample(), pSel->pEvents->GetThruSample());
+    // the time part is active: its empty range, the events kept aside
+    pSel->bTimeSelect = 1;
+    pSel->pTime->SetSelFrom(100);
+    pSel->pTime->SetSelThru(200);
+    EXPECT_EQ(pSel->GetFromSample(), 100);
+    EXPECT_EQ(pSel->GetThruSample(), 200);
+    EXPECT_FALSE(pSel->pEvents->IsEmpty());
+    // never by filter, nothing by clips
+    for (WORD bTime : { 0, 1 }) {
+        pSel->bTimeSelect = bTime;
+        EXPECT_FALSE(pSel->CanSelectByFilter());
+        pSel->SelectByFilter();
+        pSel->Rescale(120, 480);
+        CountingClips v;
+        EXPECT_TRUE(pSel->ForEachClip(&v));
+        EXPECT_EQ(v.n, 0);
+    }
+    EXPECT_EQ(pSel->pTime->GetFromSample(), 100);
+    EXPECT_FALSE(pSel->pEvents->IsEmpty());
+    // a clone has both parts and the mode
+    CSelection* pClone = pSel->Clone(g_pSeq);
+    ASSERT_TRUE(pClone);
+    CAudSelection* pC = dynamic_cast<CAudSelection*>(pClone);
+    ASSERT_TRUE(pC);
+    EXPECT_EQ(pC->bTimeSelect, 1);
+    EXPECT_EQ(pC->GetThruSample(), 200);
+    pC->bTimeSelect = 0;
+    EXPECT_FALSE(pC->IsEmpty());
+    delete pClone;
+    pSel->bTimeSelect = 0;
+}
+
+// a selected event shows inverted in the active view, its track number too
+TEST_F(AudioView, SelectedAudioIsDrawnInverted)
+{
+    Open(1, 8);
+    DWORD dwC1 = Rgb(GetRoleColor(CR_WINDOWTEXT));
+    HWND hwndClips = GetDlgItem(m_hwnd, AV_ID_CLIPS), hwndTracks = GetDlgItem(m_hwnd, AV_ID_TRACKPANE);
+    auto Count = [&](HWND h) {
+        Pixels px = Grab(h);
+        int n = 0;
+        for (DWORD d : px.px) n += (d & 0xFFFFFF) == dwC1;
+        return n;
+    };
+    int nClips = Count(hwndClips), nTracks = Count(hwndTracks);
+    ASSERT_TRUE(m_p->pSelection->pEvents->SelectRange(m_pClip, 0));
+    Redraw();
+    int h = AudioRowTop(m_p, 1) - AudioRowTop(m_p, 0);
+    EXPECT_GT(Count(hwndClips), nClips + (LENGTH / 8) * h / 2);
+    EXPECT_GT(Count(hwndTracks), nTracks + 100);
+    SaveScreenshot("audioview-selected", m_hwnd);
 }
 
 } // namespace
