@@ -100,7 +100,8 @@ BOOL ZoomAudioView(CAudioView* p, BOOL bVertical, BOOL bIn, BOOL bShift)
         WriteIniLong(s_szSection, "HZoomDenom", (LONG)s.lDenom, NULL);
     }
     FlushWavePictureCache(&p->cache);
-    p->bNowDrawn = FALSE;
+    p->lNowDrawn = p->lNowSample;
+    p->bNowDrawn = TRUE;                // the paint draws the line
     InvalidateRect(p->hwndClips, NULL, TRUE);
     InvalidateRect(bVertical ? p->hwndTrackPane : p->hwndRuler, NULL, TRUE);
     return TRUE;
@@ -145,9 +146,11 @@ void DrawAudioNowLine(CAudioView* p, LONG lTime, BOOL bInSamples)
         // pages: leaving at the right the line lands at the left edge
         LONG lOrigin = x >= cx ? l : l - lSpan;
         SetAudioScaleOrigin(p, FALSE, lOrigin, FALSE);
+        p->lNowDrawn = l;
+        p->bNowDrawn = TRUE;            // the paint draws the line
         InvalidateRect(p->hwndClips, NULL, TRUE);
         InvalidateRect(p->hwndRuler, NULL, TRUE);
-        return;                         // the paint draws the line
+        return;
     }
     InvertNowColumn(p, l);
     p->lNowDrawn = l;

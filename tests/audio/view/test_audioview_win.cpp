@@ -451,6 +451,48 @@ TEST_F(AudioView, SnapToDialogTakesNoteValuesAndTicks)
     WriteIniString("Audio View", NULL, NULL, NULL);
 }
 
+// Now moving off the pane pages the view; the line is drawn where Now is
+TEST_F(AudioView, NowLinePagesTheViewAndIsDrawn)
+{
+    Open(1, 1);
+    LONG lRate = SEQGETSAMPLERATE();
+    HWND hwndClips = GetDlgItem(m_hwnd, AV_ID_CLIPS);
+    RECT rc;
+    GetClientRect(hwndClips, &rc);
+    LONG lSpan = rc.right;                      // one pixel per sample
+    ASSERT_FALSE(m_p->hScale.bFits);
+    auto Now = [&](LONG lSample) {
+        LONG t = g_pSeq->m_pTempoMap->SAMPLE2TICK(lSample, lRate);
+        SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_NOW, t);
+        Redraw();
+        return g_pSeq->m_pTempoMap->TICK2SAMPLE(t, lRate);
+    };
+    // inside the pane: no scrolling
+    LONG l = Now(lSpan / 2);
+    EXPECT_EQ(m_p->hScale.lOrigin, 0);
+    // past the right edge: Now lands at the left edge
+    l = Now(3 * lSpan / 2);
+    EXPECT_EQ(m_p->hScale.lOrigin, std::min(l, m_p->hScale.lMaxOrigin));
+    // left of the pane: Now lands at the right edge, never before 0
+    LONG l2 = Now(l - lSpan / 2 - 10);
+    EXPECT_EQ(m_p->hScale.lOrigin, std::max(0L, l2 - lSpan));
+    // the line: the column at Now inverted below the row (white there otherwise)
+    Pixels px = Grab(hwndClips);
+    int x = SamplesToPixels(l2, m_p->hScale), y = AudioRowTop(m_p, 1) + 20;
+    ASSERT_GE(x, 0);
+    ASSERT_LT(y, px.cy);
+    EXPECT_EQ(px.At(x, y), 0u) << "x " << x;
+    EXPECT_EQ(px.At(x + 3 < px.cx ? x + 3 : x - 3, y), 0xFFFFFFu);
+    // zooming keeps the line
+    ASSERT_TRUE(ZoomAudioView(m_p, FALSE, FALSE, FALSE));
+    Redraw();
+    px = Grab(hwndClips);
+    x = SamplesToPixels(m_p->lNowSample, m_p->hScale);
+    if (x >= 0 && x < px.cx)
+        EXPECT_EQ(px.At(x, y), 0u);
+    WriteIniString("Audio View", NULL, NULL, NULL);
+}
+
 struct CountingClips : IClipVisitor {
     int n = 0;
     int Visit(CSelection*, CSTREAM*) override { n++; return 1; }
