@@ -223,3 +223,31 @@ void FlushRowRedraws(CAudioView* p)
     }
     p->redrawRows.clear();
 }
+
+BOOL AudioAutoScroll(CAudioView* p, int* py, int* px)
+{
+    RECT rc;
+    GetClientRect(p->hwndClips, &rc);
+    BOOL bH = FALSE, bV = FALSE;
+    LONG lH = p->hScale.lOrigin, lV = p->vScale.lOrigin;
+    if (*px < 0 && p->hScale.lOrigin > 0) {
+        *px = 0;
+        ScrollAudioScale(p, FALSE, SB_LINEUP, 0);
+    } else if (*px >= rc.right && rc.right > 0) {
+        *px = rc.right - 1;
+        ScrollAudioScale(p, FALSE, SB_LINEDOWN, 0);
+    }
+    if (*py < 0 && p->vScale.lOrigin > 0) {
+        *py = 0;
+        ScrollAudioScale(p, TRUE, SB_LINEUP, 0);
+    } else if (*py >= rc.bottom && rc.bottom > 0) {
+        *py = rc.bottom - 1;
+        ScrollAudioScale(p, TRUE, SB_LINEDOWN, 0);
+    }
+    bH = lH != p->hScale.lOrigin;
+    bV = lV != p->vScale.lOrigin;
+    if (bH) UpdateWindow(p->hwndRuler);
+    if (bV) UpdateWindow(p->hwndTrackPane);
+    if (bH || bV) UpdateWindow(p->hwndClips);
+    return bH || bV;
+}

@@ -154,6 +154,8 @@ void ScrollAudioScale(CAudioView* p, BOOL bVertical, int nCode, int nThumb);
 void SetAudioScaleOrigin(CAudioView* p, BOOL bVertical, LONG v, BOOL bScroll);
 BOOL ZoomAudioView(CAudioView* p, BOOL bVertical, BOOL bIn, BOOL bShift);
 void DrawAudioNowLine(CAudioView* p, LONG lTime, BOOL bInSamples);
+// a drag's point outside the clips pane scrolls a line that way and is brought back onto the pane
+BOOL AudioAutoScroll(CAudioView* p, int* py, int* px);
 LONG SnapSampleTime(const CAudioView* p, LONG lSample);
 LONG SampleToSnappedTicks(const CAudioView* p, LONG lSample);
 void SetAudioUnits(CAudioView* p, int nUnits);

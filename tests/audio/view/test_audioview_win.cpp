@@ -360,6 +360,13 @@ TEST_F(AudioView, HintsRebuildRowsAndCloseWithTheSong)
     Redraw();
     EXPECT_FALSE(m_p->bRowsDirty);
     EXPECT_EQ(m_p->rows[0].items.size(), 2u);
+    // a deleted track that is not shown changes nothing; the shown one leaves
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_TRACKDELETED, 5);
+    EXPECT_EQ(m_p->shownTracks.size(), 1u);
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_TRACKDELETED, 0);
+    EXPECT_TRUE(m_p->shownTracks.empty());
+    Redraw();
+    EXPECT_TRUE(m_p->rows.empty());
     SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_SONGCLOSING, 0);
     EXPECT_FALSE(IsWindow(m_hwnd));
 }
@@ -490,6 +497,81 @@ TEST_F(AudioView, NowLinePagesTheViewAndIsDrawn)
     x = SamplesToPixels(m_p->lNowSample, m_p->hScale);
     if (x >= 0 && x < px.cx)
         EXPECT_EQ(px.At(x, y), 0u);
+    WriteIniString("Audio View", NULL, NULL, NULL);
+}
+
+TEST_F(AudioView, StoredUnitsAndTheActiveViewsStateAreTaken)
+{
+    WriteIniInt("Audio View", "HUnits", 2, NULL);       // an old setting: musical time
+    WriteIniInt("Audio View", "HZoomNumer", 7, NULL);   // no zoom the view takes: the default
+    WriteIniLong("Audio View", "HZoomDenom", 3, NULL);
+    LoadAudioViewSettings();
+    GetAudioViewSettings()->nSnapNumer = 0;
+    EXPECT_EQ(GetAudioViewSettings()->nUnits, 1);
+    SendMessage(g_hwndMDIClient, WM_MDIMAXIMIZE, (WPARAM)g_hwndTrackView, 0);
+    ASSERT_TRUE(OpenAudioView());
+    m_hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
+    m_p = AudioViewFromWindow(m_hwnd);
+    ASSERT_TRUE(m_p);
+    EXPECT_TRUE(IsZoomed(m_hwnd));
+    EXPECT_EQ(IsDlgButtonChecked(m_hwnd, AV_ID_MBT), BST_CHECKED);
+    EXPECT_EQ(m_p->hScale.nNumer, 1);
+    EXPECT_EQ(m_p->hScale.lDenom, 512u);
+    WriteIniString("Audio View", NULL, NULL, NULL);
+}
+
+TEST_F(AudioView, RowsLeftBehindByAnEditAreNotDrawnOrHit)
+{
+    Open(1, 8);
+    ASSERT_EQ(m_p->rows[0].items.size(), 1u);
+    // the event goes before the view hears of it (hints may come posted)
+    ASSERT_TRUE(m_pClip->REMOVEAT(0));
+    InvalidateRect(GetDlgItem(m_hwnd, AV_ID_CLIPS), NULL, TRUE);
+    Redraw();
+    AudioHit hit;
+    EXPECT_FALSE(AudioHitTest(m_p, 20, AudioRowTop(m_p, 0) + 10, &hit));
+    SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_TRACKEVENTS, 0);
+    EXPECT_TRUE(m_p->rows[0].items.empty());
+    EXPECT_TRUE(IsWindow(m_hwnd));
+}
+
+TEST_F(AudioView, HitTestFindsTheEventAndItsZones)
+{
+    Open(1, 8);
+    int top = AudioRowTop(m_p, 0), bottom = AudioRowTop(m_p, 1);
+    static const struct { int dx, dy; BOOL bHit; int nZone; } s_a[] = {
+        { 2, 2, TRUE, AUDHIT_NAME }, { 200, 20, TRUE, AUDHIT_BODY }, { 2, -3, TRUE, AUDHIT_LEVEL },
+        { 600, 20, FALSE, 0 }, { 200, 70, FALSE, 0 },
+    };
+    for (const auto& c : s_a) {
+        AudioHit hit;
+        int y = c.dy < 0 ? bottom + c.dy : top + c.dy;
+        EXPECT_EQ(AudioHitTest(m_p, c.dx, y, &hit), c.bHit) << c.dx << "," << c.dy;
+        if (c.bHit) {
+            EXPECT_EQ(hit.nRow, 0);
+            EXPECT_EQ(hit.nItem, 0);
+            EXPECT_EQ(hit.nZone, c.nZone) << c.dx << "," << c.dy;
+        }
+    }
+}
+
+TEST_F(AudioView, ADragOffThePaneScrollsALine)
+{
+    Open(2, 1);
+    HWND hwndClips = GetDlgItem(m_hwnd, AV_ID_CLIPS);
+    RECT rc;
+    GetClientRect(hwndClips, &rc);
+    int x = rc.right + 30, y = 10;
+    EXPECT_TRUE(AudioAutoScroll(m_p, &y, &x));
+    EXPECT_EQ(x, rc.right - 1);
+    EXPECT_EQ(m_p->hScale.lOrigin, m_p->hScale.lLine);
+    x = -5;
+    EXPECT_TRUE(AudioAutoScroll(m_p, &y, &x));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(m_p->hScale.lOrigin, 0);
+    x = -5;                                 // at the start: nothing to scroll
+    EXPECT_FALSE(AudioAutoScroll(m_p, &y, &x));
+    EXPECT_EQ(x, -5);
     WriteIniString("Audio View", NULL, NULL, NULL);
 }
 
