@@ -99,6 +99,32 @@ IWavePictureSource* UnreadableSource(const CEVENT&)
     return &s;
 }
 
+// The engine's pictures, answered "not ready" the first n times.
+class CLateSource : public IWavePictureSource {
+public:
+    IWavePictureSource* pReal = nullptr;
+    int nLate = 0;
+    DWORD GetId() override { return pReal->GetId(); }
+    LONG GetRefCount() override { return pReal->GetRefCount(); }
+    LONG GetDuration() override { return pReal->GetDuration(); }
+    BOOL GetWavePicture(LONG a, LONG b, short* p, int n, BOOL* pbPending) override
+    {
+        if (nLate > 0) {
+            nLate--;
+            *pbPending = TRUE;
+            return TRUE;
+        }
+        return pReal->GetWavePicture(a, b, p, n, pbPending);
+    }
+};
+CLateSource s_late;
+WAVEPICTUREHOOK s_pfnEngine = nullptr;
+IWavePictureSource* LateSource(const CEVENT& e)
+{
+    s_late.pReal = s_pfnEngine(e);
+    return s_late.pReal ? &s_late : nullptr;
+}
+
 class AudioView : public ViewsTest {
 protected:
     void SetUp() override
@@ -573,6 +599,44 @@ TEST_F(AudioView, ADragOffThePaneScrollsALine)
     EXPECT_FALSE(AudioAutoScroll(m_p, &y, &x));
     EXPECT_EQ(x, -5);
     WriteIniString("Audio View", NULL, NULL, NULL);
+}
+
+// a picture not ready, or playback without "DrawPlayingAudio": the row comes
+// back at the next timer tick once it can be drawn
+TEST_F(AudioView, RowsWaitingForPicturesAreRepaintedLater)
+{
+    DWORD dwPen = Rgb(GetRoleColor(CR_WINDOWTEXT));
+    auto WaveColumns = [&]() {
+        Pixels px = Grab(GetDlgItem(m_hwnd, AV_ID_CLIPS));
+        int n = 0;
+        for (int x = 40; x < LENGTH / 8 - 2; x++) n += !PenRows(px, x, dwPen).empty();
+        return n;
+    };
+    s_pfnEngine = GetWavePictureHook();
+    SetWavePictureHook(LateSource);
+    s_late.nLate = 1000;
+    Open(1, 8);
+    EXPECT_EQ(WaveColumns(), 0);
+    EXPECT_TRUE(m_p->bRedrawTimer);
+    EXPECT_EQ(m_p->redrawRows, std::vector<int>{ 0 });
+    s_late.nLate = 0;
+    SendMessage(m_hwnd, WM_TIMER, 1, 0);
+    Redraw();
+    EXPECT_FALSE(m_p->bRedrawTimer);
+    EXPECT_TRUE(m_p->redrawRows.empty());
+    EXPECT_GT(WaveColumns(), 400);
+    // playing: a dithered band instead, the row waits for the end of playback
+    g_bPlaying = TRUE;
+    InvalidateRect(GetDlgItem(m_hwnd, AV_ID_CLIPS), NULL, TRUE);
+    Redraw();
+    EXPECT_TRUE(m_p->bRedrawTimer);
+    SendMessage(m_hwnd, WM_TIMER, 1, 0);
+    EXPECT_TRUE(m_p->bRedrawTimer);             // still playing
+    g_bPlaying = FALSE;
+    SendMessage(m_hwnd, WM_TIMER, 1, 0);
+    Redraw();
+    EXPECT_FALSE(m_p->bRedrawTimer);
+    EXPECT_GT(WaveColumns(), 400);
 }
 
 struct CountingClips : IClipVisitor {
