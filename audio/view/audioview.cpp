@@ -84,11 +84,10 @@ public:
     int nPasses = 1, nPass = 0;
     BOOL OnProgress(DWORD dwDone, DWORD dwTotal, LPCSTR pszTitle, BOOL bCancellable) override
     {
-        if (dwTotal == 0 && ++nPass < nPasses)
+        LONG lDone = 0, lTotal = 0;
+        if (!MultiPassProgress(nPasses, &nPass, dwDone, dwTotal, &lDone, &lTotal))
             return TRUE;
-        long long done = (long long)dwTotal * nPass + dwDone, total = (long long)dwTotal * nPasses;
-        while (total > 0x7FFFFFFF) { done /= 2; total /= 2; }
-        return ProgressPct(ProgressOwner(), (LONG)done, (LONG)total, pszTitle, bCancellable);
+        return ProgressPct(ProgressOwner(), lDone, lTotal, pszTitle, bCancellable);
     }
 };
 

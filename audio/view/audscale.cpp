@@ -223,3 +223,20 @@ LONG SnapToNearestTime(const LONG* plTimes, int n, LONG t)
     LONG a = plTimes[i - 1], b = plTimes[i];
     return (int64_t)t - a <= (int64_t)b - t ? a : b;
 }
+
+BOOL MultiPassProgress(int nPasses, int* pnPass, DWORD dwDone, DWORD dwTotal, LONG* plDone, LONG* plTotal)
+{
+    if (nPasses < 1)
+        nPasses = 1;
+    if (dwTotal == 0 && ++*pnPass < nPasses)
+        return FALSE;
+    int nPass = *pnPass < nPasses ? *pnPass : nPasses;
+    int64_t done = (int64_t)dwTotal * nPass + dwDone, total = (int64_t)dwTotal * nPasses;
+    while (total > LONG_MAXV) {
+        done /= 2;
+        total /= 2;
+    }
+    *plDone = (LONG)done;
+    *plTotal = (LONG)total;
+    return TRUE;
+}

@@ -72,3 +72,8 @@ int AudioHitZone(LONG left, LONG top, LONG right, LONG bottom, int x, int y, int
 LONG SnapTicksToGrid(LONG g, LONG t, LONG lMeasureStart, LONG lNextMeasure);
 // The nearest of sorted times (ties to the earlier); t itself when there are none.
 LONG SnapToNearestTime(const LONG* plTimes, int n, LONG t);
+
+// A run of nPasses engine operations reported as one: *pnPass counts the
+// passes ended so far. FALSE when the report is an end of pass to swallow;
+// else TRUE with the done and total to show.
+BOOL MultiPassProgress(int nPasses, int* pnPass, DWORD dwDone, DWORD dwTotal, LONG* plDone, LONG* plTotal);

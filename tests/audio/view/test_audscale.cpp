@@ -187,4 +187,33 @@ TEST(AudioScaleMath, SnapToNearestEventEdge)
     EXPECT_EQ(SnapToNearestTime(a, 0, 77), 77);
 }
 
+TEST(AudioScaleMath, MultiPassProgressIsOneRun)
+{
+    // three passes: (done, total) in, shown or swallowed, what is shown
+    static const struct { DWORD dwDone, dwTotal; BOOL bShow; LONG lDone, lTotal; } s_a[] = {
+        { 50, 100, TRUE, 50, 300 },
+        { 0, 0, FALSE, 0, 0 },          // the first pass ends
+        { 50, 100, TRUE, 150, 300 },
+        { 0, 0, FALSE, 0, 0 },
+        { 100, 100, TRUE, 300, 300 },
+        { 0, 0, TRUE, 0, 0 },           // the last end is shown: the progress closes
+    };
+    int nPass = 0;
+    for (size_t i = 0; i < sizeof s_a / sizeof s_a[0]; i++) {
+        LONG lDone = -1, lTotal = -1;
+        BOOL bShow = MultiPassProgress(3, &nPass, s_a[i].dwDone, s_a[i].dwTotal, &lDone, &lTotal);
+        EXPECT_EQ(bShow, s_a[i].bShow) << i;
+        if (bShow) {
+            EXPECT_EQ(lDone, s_a[i].lDone) << i;
+            EXPECT_EQ(lTotal, s_a[i].lTotal) << i;
+        }
+    }
+    // totals past the LONG range are scaled down together
+    nPass = 1;
+    LONG lDone = 0, lTotal = 0;
+    ASSERT_TRUE(MultiPassProgress(2, &nPass, 0x40000000u, 0x80000000u, &lDone, &lTotal));
+    EXPECT_GT(lTotal, 0);
+    EXPECT_NEAR((double)lDone / lTotal, 0.75, 1e-6);
+}
+
 } // namespace
