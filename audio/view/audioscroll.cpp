@@ -11,6 +11,8 @@
 enum { IDT_ROWREDRAW = 1, ROWREDRAW_MS = 200 };
 static const char s_szSection[] = "Audio View";
 
+static void InvertNowColumn(CAudioView* p, LONG l);
+
 static AudioScale& ScaleOf(CAudioView* p, BOOL bVertical)
 {
     return bVertical ? p->vScale : p->hScale;
@@ -54,8 +56,9 @@ void SetAudioScaleOrigin(CAudioView* p, BOOL bVertical, LONG v, BOOL bScroll)
     if (!bScroll)
         return;
     HWND hwndSecond = bVertical ? p->hwndTrackPane : p->hwndRuler;
-    BOOL bNow = p->bNowDrawn && !bVertical;
-    if (bNow) DrawAudioNowLine(p, -1, TRUE);           // off before the move
+    // the line off before the move and on again after it, where it is, without paging
+    BOOL bNow = p->bNowDrawn && !bVertical && !p->bPainting;
+    if (bNow) InvertNowColumn(p, p->lNowDrawn);
     for (HWND h : { p->hwndClips, hwndSecond }) {
         if (!h) continue;
         if (delta > -32767 && delta < 32767) {
@@ -65,7 +68,7 @@ void SetAudioScaleOrigin(CAudioView* p, BOOL bVertical, LONG v, BOOL bScroll)
             InvalidateRect(h, NULL, TRUE);
         }
     }
-    if (bNow) DrawAudioNowLine(p, p->lNowSample, TRUE);
+    if (bNow) InvertNowColumn(p, p->lNowDrawn);
 }
 
 void ScrollAudioScale(CAudioView* p, BOOL bVertical, int nCode, int nThumb)
@@ -80,10 +83,16 @@ BOOL ZoomAudioView(CAudioView* p, BOOL bVertical, BOOL bIn, BOOL bShift)
     // the unit in the middle stays in the middle
     int half = PaneSize(p, bVertical) / 2;
     LONG lMiddle = PixelsToSamples(half, s);
-    if (!bVertical && p->bNowDrawn)
-        DrawAudioNowLine(p, -1, TRUE);
+    AudioScale before = s;
     if (!ZoomAudioScale(&s, bIn, bShift))
         return FALSE;
+    if (s.nNumer == before.nNumer && s.lDenom == before.lDenom)
+        return TRUE;                    // as far as it goes already
+    if (!bVertical && p->bNowDrawn) {
+        std::swap(s, before);
+        DrawAudioNowLine(p, -1, TRUE);  // off at the old zoom
+        std::swap(s, before);
+    }
     FitScale(&s, PaneSize(p, bVertical));
     s.lOrigin = ClampScaleOrigin(s, lMiddle - PixelsToSamples(half, AudioScale{ s.nNumer, s.lDenom }) );
     UpdateScaleScrollBar(p, bVertical);
@@ -100,8 +109,10 @@ BOOL ZoomAudioView(CAudioView* p, BOOL bVertical, BOOL bIn, BOOL bShift)
         WriteIniLong(s_szSection, "HZoomDenom", (LONG)s.lDenom, NULL);
     }
     FlushWavePictureCache(&p->cache);
-    p->lNowDrawn = p->lNowSample;
-    p->bNowDrawn = TRUE;                // the paint draws the line
+    if (!bVertical) {
+        p->lNowDrawn = p->lNowSample;
+        p->bNowDrawn = TRUE;            // the paint draws the line
+    }
     InvalidateRect(p->hwndClips, NULL, TRUE);
     InvalidateRect(bVertical ? p->hwndTrackPane : p->hwndRuler, NULL, TRUE);
     return TRUE;

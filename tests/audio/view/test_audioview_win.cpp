@@ -516,6 +516,16 @@ TEST_F(AudioView, NowLinePagesTheViewAndIsDrawn)
     ASSERT_LT(y, px.cy);
     EXPECT_EQ(px.At(x, y), 0u) << "x " << x;
     EXPECT_EQ(px.At(x + 3 < px.cx ? x + 3 : x - 3, y), 0xFFFFFFu);
+    // a scroll step moves the line with the audio, and the view stays where it was scrolled to
+    LONG lOrigin = m_p->hScale.lOrigin;
+    SendMessage(m_hwnd, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), (LPARAM)GetDlgItem(m_hwnd, AV_ID_HSCROLL));
+    Redraw();
+    EXPECT_EQ(m_p->hScale.lOrigin, lOrigin + m_p->hScale.lLine);
+    px = Grab(hwndClips);
+    x = SamplesToPixels(l2, m_p->hScale);
+    if (x >= 0 && x < px.cx) {
+        EXPECT_EQ(px.At(x, y), 0u) << "x " << x;
+    }
     // zooming keeps the line
     ASSERT_TRUE(ZoomAudioView(m_p, FALSE, FALSE, FALSE));
     Redraw();
