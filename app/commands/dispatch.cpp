@@ -42,6 +42,7 @@
 #include "app/controlbar/controlbar.h"
 #include "songviews/pianoroll/pianorollopen.h"
 #include "staff/view/staffopen.h"
+#include "audio/view/audioview.h"
 #include "songviews/eventlist/eventlist.h"
 #include "songviews/controllers/controllers.h"
 #include "songviews/lyrics/lyricsview.h"
@@ -314,6 +315,7 @@ static void PianoRollCmd(HWND, int) { if (!OpenPianoRollView(FALSE)) MessageBeep
 static void ControllersCmd(HWND, int) { if (!OpenControllersView()) MessageBeep(0); }
 static void LyricsCmd(HWND, int) { if (!OpenLyricsView()) MessageBeep(0); }
 static void StaffCmd(HWND, int) { OpenStaffView(); }
+static void AudioViewCmd(HWND, int) { if (!OpenAudioView()) MessageBeep(0); }
 static void AudioMetersCmd(HWND, int) { if (!ShowAudioMeters()) MessageBeep(0); }
 static void PatchCacheCmd(HWND, int) { UpdatePatchCache(); }
 static void UnsoloCmd(HWND, int) { UnsoloTracks(); }
@@ -430,6 +432,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_VIEW_STAFF, IDM_VIEW_STAFF, StaffCmd },
     { IDM_VIEW_TEMPO, IDM_VIEW_SYSX, SingleViewCmd },
     { IDM_VIEW_BIGTIME, IDM_VIEW_BIGTIME, SingleViewCmd },
+    { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO, AudioViewCmd },
     { IDM_VIEW_AUDIOMETERS, IDM_VIEW_AUDIOMETERS, AudioMetersCmd },
     { IDM_VIEW_AUTOACTIVATE, IDM_VIEW_AUTOACTIVATE, AutoActivateCmd },
     { IDM_VIEW_DOSKEYS, IDM_VIEW_DOSKEYS, DosViewKeysCmd },
@@ -483,8 +486,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_FILE_COMPACTAUDIO, IDM_FILE_EXPORTWAVE },     // audio data
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
-    { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },                 // the views
-    { IDM_INSERT_WAVEFILE, IDM_INSERT_WAVEFILE },           // insert commands
+    { IDM_INSERT_WAVEFILE, IDM_INSERT_WAVEFILE },       // insert commands
 };
 
 BOOL IsCommandUnavailable(int id)

@@ -2,7 +2,6 @@
 // procedure (an MDI view window) or the system's (a pane), until each view's
 // own registration replaces its function here.
 #include "app/hooks.h"
-#include "orvaud.h"
 #include "shell/helpers/classrows.h"
 #include "shell/viewbase/view.h"
 
@@ -26,21 +25,6 @@ BOOL RegisterEnvelopeClass(HINSTANCE hInst)
         { "EnvCtl", 0, 4, NULL, ARROW, BR_FACE, PANE },
     };
     return RegisterClassRows(hInst, s_aRows);
-}
-
-// then the audio engine gets the audio editing's progress object
-BOOL RegisterAudioViewClasses(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "AV.1", CS_DBLCLKS, 0, "AudView", ARROW, BR_NONE, VIEW },
-        { "AV.2", CS_DBLCLKS, 0, NULL, NOCURSOR, BR_NONE, PANE },
-        { "AV.3", CS_DBLCLKS, 0, NULL, NOCURSOR, BR_NONE, PANE },
-        { "AV.4", CS_DBLCLKS, 0, NULL, NOCURSOR, BR_NONE, PANE },
-    };
-    if (!RegisterClassRows(hInst, s_aRows))
-        return FALSE;
-    AUDSETPROGRESSADVISE(GetProgressAdvise());
-    return TRUE;
 }
 
 BOOL RegisterAudioMeterClass(HINSTANCE hInst)

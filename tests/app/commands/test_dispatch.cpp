@@ -217,7 +217,7 @@ TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
     // TRUE only where the service is not in the program at all
     static const struct { int id; BOOL bUnavailable; } s_aCases[] = {
         { IDM_EDIT_TRANSPOSE, FALSE }, { IDM_EDIT_GROOVEQUANTIZE, FALSE }, { IDM_RT_STEPRECORD, FALSE }, { IDM_FILE_PRINTSETUP, FALSE },
-        { IDM_TRACK_SOLO, FALSE }, { 873, FALSE }, { IDM_VIEW_STAFF, FALSE }, { IDM_VIEW_AUDIO, TRUE },
+        { IDM_TRACK_SOLO, FALSE }, { 873, FALSE }, { IDM_VIEW_STAFF, FALSE }, { IDM_VIEW_AUDIO, FALSE },
         { IDM_VIEW_CONTROLLERS, FALSE }, { IDM_VIEW_LYRICS, FALSE },
         { IDM_SET_CLOCK, FALSE }, { IDM_SET_METRONOME, FALSE }, { IDM_SET_TIMEBASE, FALSE },
         { IDM_SET_CHANNELFILTER, FALSE }, { IDM_SET_MIDIECHO, FALSE }, { IDM_SET_MIDIOUTPUT, FALSE },

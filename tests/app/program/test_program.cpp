@@ -326,6 +326,18 @@ std::string LyricsShows(HWND hwnd)
     return "";
 }
 
+// its three panes, and the row of the song's track numbered in the track pane
+std::string AudioShows(HWND hwnd)
+{
+    std::string s = ChildOfClass(hwnd, "AV.2") + ChildOfClass(hwnd, "AV.3") + ChildOfClass(hwnd, "AV.4");
+    HWND hwndTracks = FindWindowExA(hwnd, NULL, "AV.4", NULL);
+    if (!hwndTracks) return s;
+    int n = 0;
+    WaitUntil([&] { return (n = CountPixels(hwndTracks, GetRoleColor(CR_WINDOWTEXT))) >= 5; }, VIEW_MS);
+    if (n < 5) s += "track pane shows no track number";
+    return s;
+}
+
 // the song's one meter/key change, 4/4 in D major, as its row
 std::string MeterKeyShows(HWND hwnd)
 {
@@ -359,8 +371,18 @@ std::string TempoShows(HWND hwnd)
     return n >= 100 ? "" : "no curve (" + std::to_string(n) + " pixels of its colour)";
 }
 
-// The views built so far. Not yet built, so not checked: Staff, Audio, Audio
-// Meters, Big Time, Faders, Sysx, Play List. A view that lands joins with one row.
+// the staff lines and the notes drawn in black
+std::string StaffShows(HWND hwnd)
+{
+    HWND hwndPane = FindWindowExA(hwnd, NULL, "SV.2", NULL);
+    if (!hwndPane) return "no SV.2 pane";
+    int n = 0;
+    WaitUntil([&] { return (n = CountPixels(hwndPane, RGB(0, 0, 0))) >= 500; }, VIEW_MS);
+    return n >= 500 ? "" : "no staff drawn (" + std::to_string(n) + " black pixels)";
+}
+
+// The views built so far. Not yet built, so not checked: Audio Meters, Big
+// Time, Faders, Sysx, Play List. A view that lands joins with one row.
 const ViewCase s_aViews[] = {
     { IDM_VIEW_EVENTLIST, "EV.1", true, EventListShows },
     { IDM_VIEW_PIANOROLL, "NV.1", true, PianoRollShows },
@@ -369,6 +391,8 @@ const ViewCase s_aViews[] = {
     { IDM_VIEW_TEMPO, "TEMPO.1", false, TempoShows },
     { IDM_VIEW_METERKEY, "METER.1", false, MeterKeyShows },
     { IDM_VIEW_MARKERS, "MV.1", false, MarkersShows },
+    { IDM_VIEW_AUDIO, "AV.1", true, AudioShows },
+    { IDM_VIEW_STAFF, "SV.1", true, StaffShows },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on
