@@ -13,6 +13,7 @@
 #include "app/commands/menus.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/fonts.h"
+#include "shell/helpers/helpers.h"
 #include "shell/helpers/classrows.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/dialogs/controls.h"
@@ -204,10 +205,12 @@ static BOOL CreateAudioChildren(CAudioView* p, HWND hwnd)
         SendMessage(h, WM_SETFONT, (WPARAM)g_hfontNormal, FALSE);
     }
     CheckRadioButton(hwnd, AV_ID_MBT, AV_ID_SAMPLES, p->nUnits ? AV_ID_MBT : AV_ID_SAMPLES);
-    p->hwndHScroll = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd,
-                                  (HMENU)AV_ID_HSCROLL, hInst, NULL);
-    p->hwndVScroll = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd,
-                                  (HMENU)AV_ID_VSCROLL, hInst, NULL);
+    // drawn the plain way, as every scroll bar of the program: a themed one
+    // repaints several times slower under Wine
+    p->hwndHScroll = SetPlainLook(CreateWindow("SCROLLBAR", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | SBS_HORZ,
+                                               0, 0, 0, 0, hwnd, (HMENU)AV_ID_HSCROLL, hInst, NULL));
+    p->hwndVScroll = SetPlainLook(CreateWindow("SCROLLBAR", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | SBS_VERT,
+                                               0, 0, 0, 0, hwnd, (HMENU)AV_ID_VSCROLL, hInst, NULL));
     p->hwndRuler = CreateWindow("AV.3", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 0, 0, 0, 0, hwnd,
                                 (HMENU)AV_ID_RULER, hInst, NULL);
     p->hwndTrackPane = CreateWindow("AV.4", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 0, 0, 0, 0, hwnd,

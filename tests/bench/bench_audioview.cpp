@@ -19,6 +19,7 @@
 #include "shell/helpers/lockptr.h"
 #include "shell/viewbase/viewproto.h"
 #include "app/frame/frame.h"
+#include "app/controlbar/controlbar.h"
 #include "audio/view/audioview.h"
 
 namespace {
