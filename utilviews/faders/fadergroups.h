@@ -1,0 +1,17 @@
+// Link groups A..P: the controls of a group move together, each within its
+// own range, when the user moves one of them.
+#pragma once
+#include "utilviews/faders/fadercontrol.h"
+
+// empties every group
+void ResetFaderGroups();
+// moves c into group g (-1 none, other values outside 0..15 too)
+void SetFaderGroup(CFaderControl* c, int g);
+// the control the user moves drives its group; others follow
+void SetFaderGroupCurrent(CFaderControl* c);
+void ClearFaderGroupCurrent();
+BOOL IsFaderGroupCurrent(const CFaderControl* c);
+// the followers of c's group when c is the current member (called by SetFaderValue)
+void MoveFaderGroupOf(CFaderControl* c, int v, BOOL bSend);
+// the members of group g, oldest first
+int GetFaderGroupMembers(int g, CFaderControl** ap, int nMax);
