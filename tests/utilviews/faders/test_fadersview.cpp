@@ -1,0 +1,595 @@
+// The Faders view on a real frame, opened by its menu command: each kind of
+// control moved by mouse messages and the MIDI it sends read from the
+// engine's capture port, link groups, scrolling keys, the layout through a
+// work file, a damaged layout bag, snapshots, and fader moves recorded while
+// the song plays on the transport's virtual clock, undone and redone.
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include "support/framefixture.h"
+#include "support/filesfixture.h"
+#include "support/modaldriver.h"
+#include "support/tempdirs.h"
+#include "tarvek.h"
+#include "resource.h"
+#include "core/song.h"
+#include "core/songfile.h"
+#include "core/undo.h"
+#include "core/timeselection.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/settings.h"
+#include "shell/viewbase/viewproto.h"
+#include "app/frame/frame.h"
+#include "app/hooks.h"
+#include "utilviews/faders/fadersview.h"
+#include "utilviews/faders/fadergroups.h"
+#include "utilviews/faders/fadertakes.h"
+
+namespace {
+
+DWORD Msg(int s, int a, int b) { return (DWORD)s | (a << 8) | (b << 16); }
+
+std::vector<DWORD> Captured()
+{
+    std::vector<DWORD> v;
+    for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+        SEQCAPTURED c;
+        if (SEQGETCAPTURED(i, &c))
+            v.push_back(c.dwMsg);
+    }
+    return v;
+}
+
+std::string Hex(const std::vector<DWORD>& v)
+{
+    std::string s;
+    char sz[16];
+    for (DWORD d : v) { wsprintfA(sz, "%06X ", d); s += sz; }
+    return s;
+}
+
+// the events of the track's clips: "time:data1=data2" of each controller
+std::string Controllers(CSEQ* pSeq, int nTrack)
+{
+    CTRACK* p = NULL;
+    if (!pSeq->m_tracks.LOOKUP(nTrack, &p))
+        return "no track";
+    std::string s;
+    for (int c = 0; c < p->m_streams.GETCOUNT(); c++)
+        for (int i = 0; i < p->m_streams[c]->GETCOUNT(); i++) {
+            const CEVENT& e = p->m_streams[c]->GETAT(i);
+            if (e.GETKIND() == EVK_CONTROL)
+                s += std::to_string(e.GETTIME()) + ":" + std::to_string(e.m_bData1) + "=" + std::to_string(e.m_bData2) + " ";
+        }
+    return s;
+}
+
+// the Track view's part: the selection the edit commands work on
+CSelection* s_pTrackSel;
+LRESULT CALLBACK SelViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WMU_GETSELECTION)
+        return (LRESULT)s_pTrackSel;
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+HWND OpenSelView()
+{
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    WNDCLASS wc = {};
+    if (!GetClassInfo(hInst, "FaderTestSel", &wc)) {
+        wc.lpfnWndProc = SelViewProc;
+        wc.hInstance = hInst;
+        wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.lpszClassName = "FaderTestSel";
+        RegisterClass(&wc);
+    }
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = "FaderTestSel";
+    mcs.szTitle = "Selection";
+    mcs.hOwner = hInst;
+    mcs.cx = 200;
+    mcs.cy = 100;
+    return (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+}
+
+class FadersView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_frame = std::make_unique<CTestFrame>(1000, 700);
+        ASSERT_TRUE(m_frame->hwnd());
+        HINSTANCE hInst = GetModuleHandle(NULL);
+        WNDCLASS wc;
+        if (!GetClassInfo(hInst, "FV.1", &wc)) {
+            ASSERT_TRUE(RegisterFadersViewClass(hInst));
+        }
+        SEQUSEVIRTUALCLOCK(TRUE);
+        SEQSETCAPTURE(TRUE);
+        ClearUndoHistory();
+        g_pSeq = CSEQ::CREATE();
+        ASSERT_TRUE(g_pSeq);
+        ASSERT_TRUE(g_pSeq->SETPPQ(480));
+        g_pSeq->m_metronome.wPlayback = g_pSeq->m_metronome.wRecording = 0;
+        g_pSeq->m_metronome.wCountIn = 0;
+        g_pSeq->m_shuttle = SEQSHUTTLE{0, 0, 0, 0, 0};
+        g_bRewindAtEnd = FALSE;
+        // tracks 0..3 with a clip each on channels 0..3; track 4 has no clip
+        for (int t = 0; t < 5; t++) {
+            CTRACK* p = CTRACK::CREATE(g_pSeq, t);
+            ASSERT_TRUE(p);
+            p->SETCHAN(t);
+            p->SETPORT(0);
+            if (t < 4) {
+                CSTREAM* c = CSTREAM::CREATE(p);
+                ASSERT_TRUE(c);
+                CEVENT e(EVK_NOTE);
+                e.SETTIME(0); e.SETKEY(60); e.SETVELOCITY(90); e.SETDURATION(100);
+                c->APPEND(e);
+                e.SETTIME(9600);
+                c->APPEND(e);
+            }
+        }
+        // a selection for the edit commands, as the Track view gives them
+        m_hwndTrack = OpenSelView();
+        ASSERT_TRUE(m_hwndTrack);
+        m_pSel = new CTimeSelection(g_pSeq);
+        s_pTrackSel = m_pSel;
+        g_hwndTrackView = m_hwndTrack;
+    }
+    void TearDown() override
+    {
+        StopTransport();
+        CTRANSPORT::SETPLAYSEQ(nullptr);
+        if (HWND h = GetFadersViewWnd())
+            SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)h, 0);
+        CTestFrame::Pump();
+        ClearUndoHistory();
+        s_pTrackSel = nullptr;
+        delete m_pSel;
+        g_hwndTrackView = g_hwndActiveView = NULL;
+        m_frame.reset();
+        CSEQ::DESTROY(g_pSeq);
+        g_pSeq = nullptr;
+        g_nChanges = 0;
+        g_bFaderRecord = FALSE;
+        SEQSETCAPTURE(FALSE);
+        SEQUSEVIRTUALCLOCK(FALSE);
+    }
+    HWND Open()
+    {
+        SendMessage(m_frame->hwnd(), WM_COMMAND, IDM_VIEW_FADERS, 0);
+        CTestFrame::Pump();
+        return GetFadersViewWnd();
+    }
+    static void Click(HWND hwnd, int x, int y, UINT keys = 0)
+    {
+        SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(x, y));
+        SendMessage(hwnd, WM_LBUTTONUP, keys, MAKELPARAM(x, y));
+    }
+    static void Drag(HWND hwnd, POINT from, POINT to)
+    {
+        SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    }
+    static POINT SlotPoint(const CFaderSlider* s, int nFromBottom)
+    {
+        return { (s->rcSlot.left + s->rcSlot.right) / 2, s->rcSlot.bottom - nFromBottom };
+    }
+    static CFaderSlider* Slider(int c) { return (CFaderSlider*)GetFaderControl(3, c); }
+    static CFaderKnob* Knob(int r, int c) { return (CFaderKnob*)GetFaderControl(r, c); }
+    static void Advance(double dMs) { SEQADVANCECLOCK(dMs); TransportIdle(); }
+
+    std::unique_ptr<CTestFrame> m_frame;
+    HWND m_hwndTrack = NULL;
+    CTimeSelection* m_pSel = nullptr;
+};
+
+} // namespace
+
+TEST_F(FadersView, TheMenuCommandOpensOneViewWithTheSongsTracks)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    EXPECT_EQ(Open(), hwnd);
+    int nViews = 0;
+    for (HWND h = GetWindow(g_hwndMDIClient, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        char szClass[16] = "";
+        GetClassNameA(h, szClass, sizeof szClass);
+        nViews += !lstrcmpA(szClass, "FV.1");
+    }
+    EXPECT_EQ(nViews, 1);
+    char sz[64] = "";
+    GetWindowTextA(hwnd, sz, sizeof sz);
+    EXPECT_NE(std::string(sz).find("Faders"), std::string::npos) << sz;
+    // volume sliders and pan knobs of tracks with a clip and a channel are active
+    static const struct { int nRow, nColumn; bool bActive; } s_aCases[] = {
+        { 3, 0, true }, { 3, 3, true }, { 3, 4, false }, { 3, 5, false },
+        { 2, 1, true }, { 1, 1, false }, { 0, 0, false },
+    };
+    for (const auto& c : s_aCases)
+        EXPECT_EQ(GetFaderControl(c.nRow, c.nColumn)->bActive != FALSE, c.bActive) << c.nRow << "," << c.nColumn;
+    EXPECT_EQ(Slider(0)->nValue, 127);
+    EXPECT_EQ(Knob(2, 0)->nValue, 64);
+    // the controls are laid out in strips below the buttons, in the client area
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    EXPECT_GT(Slider(0)->rcSlot.bottom, Slider(0)->rcSlot.top);
+    EXPECT_LE(Slider(0)->rcFrame.bottom, rc.bottom);
+    EXPECT_EQ(Knob(1, 1)->rcFrame.left, Slider(1)->rcFrame.left);
+}
+
+TEST_F(FadersView, EachKindOfControlSendsItsValueToTheTracksOutput)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    GetFaderControl(0, 2)->SetFaderNumber(60);      // a button on key 60 of track 2
+    ASSERT_TRUE(GetFaderControl(0, 2)->bActive);
+    struct Case {
+        const char* pszWhat;
+        CFaderControl* c;
+        POINT pt;
+        DWORD dwSent;
+        int nValue;
+    };
+    CFaderSlider* s = Slider(1);
+    CFaderKnob* k = Knob(2, 3);
+    POINT kc = k->Centre();
+    CFaderControl* b = GetFaderControl(0, 2);
+    POINT bc = { (b->rcArea.left + b->rcArea.right) / 2, (b->rcArea.top + b->rcArea.bottom) / 2 };
+    int nSlotH = s->rcSlot.bottom - s->rcSlot.top;
+    const Case aCases[] = {
+        { "slider at the slot's bottom", s, SlotPoint(s, 0), Msg(0xB1, 7, 0), 0 },
+        { "slider half way", s, SlotPoint(s, nSlotH / 2), Msg(0xB1, 7, MulDiv(nSlotH / 2, 127, nSlotH)), MulDiv(nSlotH / 2, 127, nSlotH) },
+        { "slider above the slot", s, { SlotPoint(s, 0).x, s->rcSlot.top - 3 }, Msg(0xB1, 7, 127), 127 },
+        { "knob left of its centre", k, { kc.x - 10, kc.y }, Msg(0xB3, 10, 21), 21 },
+        { "knob up", k, { kc.x, kc.y - 10 }, Msg(0xB3, 10, 63), 63 },
+        { "knob right", k, { kc.x + 10, kc.y }, Msg(0xB3, 10, 105), 105 },
+        { "knob down-left", k, { kc.x - 10, kc.y + 10 }, Msg(0xB3, 10, 0), 0 },
+        { "button at 127 goes to 0", b, bc, Msg(0x92, 60, 0), 0 },
+        { "button at 0 goes to 127", b, bc, Msg(0x92, 60, 127), 127 },
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        SEQCLEARCAPTURE();
+        Click(hwnd, c.pt.x, c.pt.y);
+        EXPECT_EQ(c.c->nValue, c.nValue);
+        std::vector<DWORD> v = Captured();
+        ASSERT_FALSE(v.empty());
+        EXPECT_EQ(v.back(), c.dwSent) << Hex(v);
+        EXPECT_EQ(GetCapture(), (HWND)NULL) << "the release lets the mouse go";
+    }
+    // a drag sends every new value on the way, nothing twice
+    SEQCLEARCAPTURE();
+    Drag(hwnd, { kc.x - 10, kc.y }, { kc.x + 10, kc.y });
+    EXPECT_EQ(Hex(Captured()), Hex({ Msg(0xB3, 10, 21), Msg(0xB3, 10, 105) }));
+    // an inactive control sends nothing and keeps its value
+    SEQCLEARCAPTURE();
+    CFaderSlider* s4 = Slider(4);
+    Click(hwnd, SlotPoint(s4, 0).x, SlotPoint(s4, 0).y);
+    EXPECT_EQ(s4->nValue, 127);
+    EXPECT_TRUE(Captured().empty());
+    // a click on the label area below a control does nothing
+    Click(hwnd, SlotPoint(s, 0).x, s->rcStrip.bottom - 2);
+    EXPECT_TRUE(Captured().empty());
+}
+
+TEST_F(FadersView, ASliderStepsByOneForAOnePixelMove)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    CFaderSlider* s = Slider(0);
+    POINT p = SlotPoint(s, 20);
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    int v0 = s->nValue;
+    SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y - 1));
+    EXPECT_EQ(s->nValue, v0 + 1);
+    SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(s->nValue, v0);
+    SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+
+TEST_F(FadersView, AGroupMovesItsMembersEachInItsRange)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    CFaderSlider* a = Slider(0);
+    CFaderSlider* b = Slider(1);
+    CFaderSlider* c = Slider(2);
+    SetFaderGroup(a, 0);
+    SetFaderGroup(b, 0);
+    SetFaderGroup(c, 0);
+    b->nMax = 56;
+    c->nMin = 100; c->nMax = 20;       // reversed
+    POINT top = { SlotPoint(a, 0).x, a->rcSlot.top - 5 };
+    Click(hwnd, top.x, a->rcSlot.bottom);
+    EXPECT_EQ(a->nValue, 0);
+    EXPECT_EQ(b->nValue, 0);
+    EXPECT_EQ(c->nValue, 100);
+    SEQCLEARCAPTURE();
+    Click(hwnd, top.x, top.y);
+    EXPECT_EQ(a->nValue, 127);
+    EXPECT_EQ(b->nValue, 56);
+    EXPECT_EQ(c->nValue, 20);
+    std::vector<DWORD> v = Captured();
+    EXPECT_NE(std::find(v.begin(), v.end(), Msg(0xB1, 7, 56)), v.end()) << Hex(v);
+    EXPECT_NE(std::find(v.begin(), v.end(), Msg(0xB2, 7, 20)), v.end()) << Hex(v);
+    Click(hwnd, top.x, a->rcSlot.bottom);
+    // a follower moved by hand drives the group in turn; a member on its own moves alone
+    Click(hwnd, SlotPoint(c, 0).x, c->rcSlot.top - 5);
+    EXPECT_EQ(c->nValue, 100) << "its own range ends at 100";
+    // out of the group, a control moves alone
+    SetFaderGroup(b, -1);
+    int nB = b->nValue;
+    Click(hwnd, top.x, a->rcSlot.bottom);
+    Click(hwnd, top.x, top.y);
+    EXPECT_EQ(b->nValue, nB);
+    EXPECT_EQ(c->nValue, 20);
+}
+
+TEST_F(FadersView, KeysScrollByStripsAndWorkTheBoxes)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int nShown = rc.right / (Slider(1)->rcFrame.right - Slider(1)->rcFrame.left);
+    ASSERT_LT(nShown, 32) << "the view is narrower than 32 strips";
+    int nMax = 32 - nShown;
+    static const struct { UINT vk; int nFirst; } s_aKeys[] = {
+        { VK_RIGHT, 1 }, { VK_LEFT, 0 }, { VK_LEFT, 0 }, { VK_END, -1 }, { VK_RIGHT, -1 },
+        { VK_HOME, 0 }, { VK_NEXT, -2 }, { VK_PRIOR, 0 },
+    };
+    for (const auto& k : s_aKeys) {
+        SendMessage(hwnd, WM_KEYDOWN, k.vk, 0);
+        int nWant = k.nFirst == -1 ? nMax : k.nFirst == -2 ? std::min(nShown, nMax) : k.nFirst;
+        EXPECT_EQ(GetFadersFirstColumn(), nWant) << k.vk;
+        EXPECT_EQ(GetScrollPos(hwnd, SB_HORZ), nWant);
+        EXPECT_EQ(Slider(nWant)->rcFrame.left, 0);
+    }
+    SendMessage(hwnd, WM_KEYDOWN, 'C', 0);
+    CTestFrame::Pump();
+    EXPECT_TRUE(g_bFaderRecord);
+    SendMessage(hwnd, WM_KEYDOWN, 'U', 0);
+    CTestFrame::Pump();
+    EXPECT_EQ(g_bFaderUpdate, 0);
+}
+
+TEST_F(FadersView, UpdateFollowsTheSongAtNow)
+{
+    CTRACK* p = NULL;
+    ASSERT_TRUE(g_pSeq->m_tracks.LOOKUP(0, &p));
+    p->SETVOLUME(110);
+    for (auto tv : { std::pair<LONG, int>{ 100, 90 }, { 500, 60 } }) {
+        CEVENT e(EVK_CONTROL, 7, tv.second);
+        e.SETTIME(tv.first);
+        p->m_streams[0]->INSERTAT(p->m_streams[0]->INDEXFORTIMEGE(tv.first), e);
+    }
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    SEQCLEARCAPTURE();
+    static const struct { LONG lNow; int nValue; } s_aSteps[] = {
+        { 960, 60 }, { 200, 90 }, { 50, 110 }, { 5000, 60 },
+    };
+    for (const auto& s : s_aSteps) {
+        g_pSeq->SETNOW(s.lNow);
+        NotifyViews(NULL, HINT_IDLE, 0);
+        CTestFrame::Pump();
+        EXPECT_EQ(Slider(0)->nValue, s.nValue) << s.lNow;
+    }
+    EXPECT_TRUE(Captured().empty()) << "following sends nothing";
+    // with Update off nothing moves; on again, the controls catch up
+    SendMessage(hwnd, WM_KEYDOWN, 'U', 0);
+    CTestFrame::Pump();
+    g_pSeq->SETNOW(200);
+    NotifyViews(NULL, HINT_IDLE, 0);
+    EXPECT_EQ(Slider(0)->nValue, 60);
+    SendMessage(hwnd, WM_KEYDOWN, 'U', 0);
+    CTestFrame::Pump();
+    EXPECT_EQ(Slider(0)->nValue, 90);
+}
+
+TEST_F(FadersView, TheLayoutGoesThroughAWorkFile)
+{
+    std::string dir = TempTestDir("faders");
+    std::string path = dir + "MIX.WRK";
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    CFaderSlider* s = Slider(2);
+    Click(hwnd, SlotPoint(s, 0).x, SlotPoint(s, 0).y);
+    ASSERT_EQ(s->nValue, 0);
+    SetFaderGroup(Slider(3), 4);
+    GetFaderControl(1, 0)->SetFaderNumber(74);
+    SendMessage(hwnd, WM_KEYDOWN, 'U', 0);
+    CTestFrame::Pump();
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        // the song has that file's name already: Save writes it without asking
+        lstrcpyA(g_szSongPath, Lower(path).c_str());
+        SeqSetFileFormat(g_pSeq, SEQFMT_WORK);
+        BOOL bSaved = SaveSong(FALSE, NULL);
+        for (const SeenDialog& d : driver.seen)
+            ADD_FAILURE() << d.sCaption << ": " << d.AllText();
+        ASSERT_TRUE(bSaved);
+    }
+    // a new song resets the view; opening the file gives the layout back
+    {
+        CModalDriver driver({ CModalDriver::Press(IDNO) });
+        ASSERT_TRUE(ResetSong());
+    }
+    CTestFrame::Pump();
+    EXPECT_EQ(Slider(2)->nValue, 127);
+    EXPECT_EQ(Slider(3)->nGroup, -1);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDNO) });
+        ASSERT_TRUE(OpenSongFile(path.c_str(), FALSE));
+    }
+    CTestFrame::Pump();
+    EXPECT_EQ(Slider(2)->nValue, 0);
+    EXPECT_EQ(Slider(3)->nGroup, 4);
+    EXPECT_EQ(GetFaderControl(1, 0)->nNumber, 74);
+    EXPECT_EQ(g_bFaderUpdate, 0);
+    EXPECT_EQ(IsDlgButtonChecked(hwnd, 2), BST_UNCHECKED);
+    RemoveTestTree(dir);
+}
+
+TEST_F(FadersView, ASongWithADamagedLayoutLoadsWithTheDefaults)
+{
+    std::string dir = TempTestDir("fadersbad");
+    std::string path = dir + "BAD.WRK";
+    // a bag whose slider 0 would send controller data 200
+    CSEQ* pSong = MakeSong("Lead", 3);
+    ASSERT_TRUE(pSong);
+    FaderLayout l;
+    ResetFaderLayout(&l);
+    ASSERT_TRUE(WriteSongFadersLayout(pSong, l));
+    CSEQBAG* pBag = SeqBagSet(pSong)->FIND("Faders 3.00");
+    ASSERT_TRUE(pBag);
+    pBag->m_pData[14 + 12 * 96] = 200;
+    ASSERT_TRUE(WriteSong(pSong, path, SEQFMT_WORK));
+    CSEQ::DESTROY(pSong);
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDNO) });
+        ASSERT_TRUE(OpenSongFile(path.c_str(), FALSE));
+        EXPECT_TRUE(driver.seen.empty() || driver.seen.size() == 1u);
+    }
+    CTestFrame::Pump();
+    EXPECT_EQ(NotesOf(g_pSeq).empty(), false) << "the song's notes are there";
+    EXPECT_EQ(Slider(0)->nValue, 127);
+    SEQCLEARCAPTURE();
+    // the song's damaged bag stays until the layout is written again
+    EXPECT_TRUE(SeqBagSet(g_pSeq)->FIND("Faders 3.00"));
+    RemoveTestTree(dir);
+}
+
+TEST_F(FadersView, ASnapshotWritesEveryActiveControlAtNowAsOneStep)
+{
+    CTRACK* p = NULL;
+    ASSERT_TRUE(g_pSeq->m_tracks.LOOKUP(1, &p));
+    for (LONG t : { 480L, 481L }) {
+        CEVENT e(EVK_CONTROL, 7, 33);
+        e.SETTIME(t);
+        p->m_streams[0]->INSERTAT(p->m_streams[0]->INDEXFORTIMEGE(t), e);
+    }
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    SendMessage(hwnd, WM_KEYDOWN, 'U', 0);     // no following: the values stay as set
+    g_pSeq->SETNOW(480);
+    Click(hwnd, SlotPoint(Slider(1), 0).x, SlotPoint(Slider(1), 0).y);
+    ASSERT_EQ(Slider(1)->nValue, 0);
+    SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)GetDlgItem(hwnd, 0));
+    CTestFrame::Pump();
+    ASSERT_EQ(GetUndoCount(), 1);
+    EXPECT_STREQ(GetUndoEntry(0)->GetName(), "Fader Snapshot");
+    EXPECT_EQ(Controllers(g_pSeq, 1), "480:7=0 480:10=64 481:7=33 ");
+    EXPECT_EQ(Controllers(g_pSeq, 4), "") << "a track without clips gets nothing";
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(Controllers(g_pSeq, 1), "480:7=33 481:7=33 ");
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(Controllers(g_pSeq, 1), "480:7=0 480:10=64 481:7=33 ");
+    // at time 0 the volume and pan become the tracks' initial levels
+    g_pSeq->SETNOW(0);
+    SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)GetDlgItem(hwnd, 0));
+    ASSERT_TRUE(g_pSeq->m_tracks.LOOKUP(1, &p));
+    EXPECT_EQ(p->m_nVolume, 0);
+    EXPECT_EQ(p->m_nPan, 64);
+    EXPECT_EQ(Controllers(g_pSeq, 1), "480:7=0 480:10=64 481:7=33 ");
+}
+
+TEST_F(FadersView, MovesRecordedWhileTheSongPlaysBecomeOneUndoableTake)
+{
+    CTRACK* p = NULL;
+    ASSERT_TRUE(g_pSeq->m_tracks.LOOKUP(0, &p));
+    // old volume events: one inside each grab's span, one between them
+    for (auto tv : { std::pair<LONG, int>{ 300, 11 }, { 1200, 22 }, { 2400, 33 } }) {
+        CEVENT e(EVK_CONTROL, 7, tv.second);
+        e.SETTIME(tv.first);
+        p->m_streams[0]->INSERTAT(p->m_streams[0]->INDEXFORTIMEGE(tv.first), e);
+    }
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    SendMessage(hwnd, WM_KEYDOWN, 'U', 0);     // the song does not move the sliders
+    SendMessage(hwnd, WM_KEYDOWN, 'C', 0);
+    CTestFrame::Pump();
+    ASSERT_TRUE(g_bFaderRecord);
+    ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(g_pSeq));
+    g_pSeq->SETNOW(0);
+    PlayFromNow();
+    ASSERT_TRUE(g_bPlaying);
+    CFaderSlider* s = Slider(0);
+    // at 120 beats a minute and 480 ticks a beat a millisecond is 0.96 ticks
+    Advance(200);
+    LONG t0 = g_pSeq->m_lNow;
+    POINT pt = SlotPoint(s, 10);
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    EXPECT_TRUE(g_bFaderTakeOpen);
+    for (int i = 1; i <= 5; i++) {
+        Advance(50);
+        SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pt.x, pt.y - 4 * i));
+    }
+    SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y - 20));
+    EXPECT_FALSE(g_bFaderTakeOpen);
+    LONG t1 = g_pSeq->m_lNow;
+    ASSERT_LT(t1, 1200);
+    Advance(1600);
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    Advance(500);
+    SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pt.x, pt.y - 30));
+    SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y - 30));
+    EXPECT_EQ(GetFaderTakeCount(), 2);
+    EXPECT_EQ(GetUndoCount(), 0) << "nothing is filed while the song plays";
+    StopTransport();
+    EXPECT_EQ(GetFaderTakeCount(), 0);
+    ASSERT_EQ(GetUndoCount(), 1);
+    EXPECT_STREQ(GetUndoEntry(0)->GetName(), "Recording");
+    std::string after = Controllers(g_pSeq, 0);
+    EXPECT_EQ(after.find("300:7=11"), std::string::npos) << after;
+    EXPECT_NE(after.find("1200:7=22"), std::string::npos) << "between the takes: " << after;
+    EXPECT_EQ(after.find("2400:7=33"), std::string::npos) << after;
+    EXPECT_NE(after.find(std::to_string(t0) + ":7="), std::string::npos) << after;
+    // the first take holds its six samples
+    int nInFirst = 0;
+    for (size_t at = 0; (at = after.find(":7=", at)) != std::string::npos; at++) {
+        LONG t = atol(after.substr(after.rfind(' ', at) == std::string::npos ? 0 : after.rfind(' ', at) + 1).c_str());
+        if (t >= t0 && t <= t1) nInFirst++;
+    }
+    EXPECT_EQ(nInFirst, 6) << after;
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(Controllers(g_pSeq, 0), "300:7=11 1200:7=22 2400:7=33 ");
+    ASSERT_TRUE(RedoNext());
+    EXPECT_EQ(Controllers(g_pSeq, 0), after);
+    // a stop with nothing grabbed adds no step
+    PlayFromNow();
+    Advance(100);
+    StopTransport();
+    EXPECT_EQ(GetUndoCount(), 1);
+}
+
+TEST_F(FadersView, ClosingTheViewWhilePlayingFilesItsTakes)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    SendMessage(hwnd, WM_KEYDOWN, 'C', 0);
+    CTestFrame::Pump();
+    ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(g_pSeq));
+    g_pSeq->SETNOW(0);
+    PlayFromNow();
+    Advance(100);
+    CFaderSlider* s = Slider(1);
+    POINT pt = SlotPoint(s, 0);
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    Advance(100);
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+    CTestFrame::Pump();
+    EXPECT_FALSE(GetFadersViewWnd());
+    EXPECT_EQ(GetFaderTakeCount(), 0);
+    EXPECT_EQ(GetUndoCount(), 1);
+    StopTransport();        // finds no take of controls that are gone
+    EXPECT_EQ(GetUndoCount(), 1);
+    EXPECT_NE(Controllers(g_pSeq, 1).find(":7=0"), std::string::npos);
+}
