@@ -208,6 +208,7 @@ struct ViewCase {
     const char* pszClass;       // the MDI window it opens
     // the song as the view shows it, read back through its window; empty when fine
     std::string (*pfnShows)(HWND hwndView);
+    bool bOfTheSong = false;    // the title names the view alone, not a track
 };
 
 std::string ChildOfClass(HWND hwndView, const char* pszClass)
@@ -321,14 +322,27 @@ std::string LyricsShows(HWND hwnd)
     return "";
 }
 
+// its Record and Update boxes, and the pointers of its 64 knobs (the song's
+// track has no channel of its own, so they are drawn inactive)
+std::string FadersShows(HWND hwnd)
+{
+    HWND hwndUpdate = FindWindowExA(hwnd, NULL, "Button", "&Update");
+    if (!FindWindowExA(hwnd, NULL, "Button", "Re&cord") || !hwndUpdate) return "no Record and Update boxes";
+    if (SendMessageA(hwndUpdate, BM_GETCHECK, 0, 0) != BST_CHECKED) return "Update is off";
+    int n = 0;
+    WaitUntil([&] { n = CountPixels(hwnd, RGB(255, 128, 255)); return n >= 20 * 8; }, VIEW_MS);
+    return n >= 20 * 8 ? "" : "no knobs drawn (" + std::to_string(n) + " pixels of their pointers)";
+}
+
 // The views built so far. Not yet built, so not checked: Staff, Audio, Audio
-// Meters, Tempo, Meter/Key, Markers, Big Time, Faders, Sysx, Play List. A
+// Meters, Tempo, Meter/Key, Markers, Big Time, Sysx, Play List. A
 // view that lands joins with one row.
 const ViewCase s_aViews[] = {
     { IDM_VIEW_EVENTLIST, "EV.1", EventListShows },
     { IDM_VIEW_PIANOROLL, "NV.1", PianoRollShows },
     { IDM_VIEW_CONTROLLERS, "CV.1", ControllersShows },
     { IDM_VIEW_LYRICS, "LV.1", LyricsShows },
+    { IDM_VIEW_FADERS, "FV.1", FadersShows, true },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on
@@ -379,8 +393,8 @@ TEST(Program, EveryViewOfTheViewMenuShowsTheSong)
         ASSERT_TRUE(bOpened) << "no " << v.pszClass << " window";
         ASSERT_TRUE(child.WaitUntilReady(hwndFrame, VIEW_MS));
         EXPECT_TRUE(child.boxes.empty()) << child.boxes[0];
-        // its title names the view and the song's track
-        std::string want = name + " - Track 1: " + s_szTrackName;
+        // its title names the view and, for a view of a track, the song's track
+        std::string want = v.bOfTheSong ? name : name + " - Track 1: " + s_szTrackName;
         EXPECT_EQ(TextOf(hwndView), want);
         EXPECT_EQ(v.pfnShows(hwndView), "");
         SaveScreenshot("view-" + name, hwndView);
