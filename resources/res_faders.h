@@ -6,3 +6,10 @@
 #define IDS_FADERS_UPDATE           1155
 #define IDS_FADERS_IMPORT           1156
 #define IDS_FADERS_DAMAGED          1158
+
+#define IDD_FADEPARAMS              "FadeParams"
+#define IDS_FADERS_NOGROUP          1157
+#define IDC_FADEPARAMS_NUMBER       102
+#define IDC_FADEPARAMS_GROUP        153
+#define IDC_FADEPARAMS_RANGE        164
+#define IDC_FADEPARAMS_TRACK        1045

@@ -176,7 +176,8 @@ void CFaderControl::PaintValueText(HDC hdc) const
     SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
     ExtTextOut(hdc, rc.left, rc.top, ETO_OPAQUE | ETO_CLIPPED, &rc, sz, lstrlen(sz), NULL);
     // the group box
-    RECT rcGroup = { rcStrip.right - 2 * g_cxChar - 1, rcStrip.top, rcStrip.right - 1, rcArea.top - 1 };
+    RECT rcGroup;
+    GetGroupBoxRect(&rcGroup);
     char szGroup[2] = { (char)('A' + nGroup), 0 };
     SelectObject(hdc, g_hfontBold);
     SetTextColor(hdc, RGB(0, 0, 128));
@@ -186,22 +187,31 @@ void CFaderControl::PaintValueText(HDC hdc) const
     SelectObject(hdc, hOld);
 }
 
+LPCSTR CFaderControl::GetFaderNameList(int n, int nOfTrack) const
+{
+    if (n < 0 || n > 127)
+        return "";
+    CTRACK* pTrack = FindTrack(nOfTrack < 0 ? nTrack : nOfTrack);
+    CINSTRUMENT* pInst = pTrack ? CTHEINSTRMAP::GET(pTrack->m_nPort, pTrack->m_nChannel) : NULL;
+    if (!pInst)
+        pInst = SEQGETTHEDEFAULTINSTRUMENT();
+    CNAMELIST* pList = !pInst ? NULL : nKind == FADERKIND_NOTE
+        ? pInst->GETNOTENAMELIST(pTrack ? pTrack->m_nBank : -1, pTrack ? pTrack->m_nPatch : -1)
+        : pInst->GETCONTROLLERNAMELIST();
+    return pList ? pList->GET(n) : "";
+}
+
+void CFaderControl::GetGroupBoxRect(RECT* prc) const
+{
+    SetRect(prc, rcStrip.right - 2 * g_cxChar - 1, rcStrip.top, rcStrip.right - 1, rcArea.top - 1);
+}
+
 void CFaderControl::PaintLabel(HDC hdc) const
 {
     RECT rc = { rcStrip.left, rcStrip.bottom - LabelHeight(), rcStrip.right, rcStrip.bottom };
     FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNFACE));
     CTRACK* pTrack = FindTrack(nTrack);
-    LPCSTR pszName = "";
-    if (nNumber >= 0) {
-        CINSTRUMENT* pInst = pTrack ? CTHEINSTRMAP::GET(pTrack->m_nPort, pTrack->m_nChannel) : NULL;
-        if (!pInst)
-            pInst = SEQGETTHEDEFAULTINSTRUMENT();
-        CNAMELIST* pList = !pInst ? NULL : nKind == FADERKIND_NOTE
-            ? pInst->GETNOTENAMELIST(pTrack ? pTrack->m_nBank : -1, pTrack ? pTrack->m_nPatch : -1)
-            : pInst->GETCONTROLLERNAMELIST();
-        if (pList)
-            pszName = pList->GET(nNumber);
-    }
+    LPCSTR pszName = GetFaderNameList(nNumber, -1);
     char sz[160];
     if (bActive && pTrack && *pTrack->m_strName.GETTEXT())
         _snprintf(sz, sizeof sz, "%s\n%d:%s", pszName, nTrack + 1, pTrack->m_strName.GETTEXT());

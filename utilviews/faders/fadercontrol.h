@@ -29,6 +29,9 @@ public:
     // the control's MIDI event for the value (-1: the current one)
     CEVENT FillFaderEvent(int v) const;
     int ClampToFaderRange(int v) const;
+    // the name of number n (-1 none) as the instrument of track nTrack (-1 the own) calls it
+    LPCSTR GetFaderNameList(int n, int nTrack) const;
+    void GetGroupBoxRect(RECT* prc) const;
     void PaintCell(HDC hdc);            // frame, value text, label and the control
 
     RECT rcFrame = {}, rcStrip = {}, rcArea = {};

@@ -17,6 +17,7 @@
 #include "app/frame/frame.h"
 #include "app/frame/statusline.h"
 #include "utilviews/faders/fadergroups.h"
+#include "utilviews/faders/faderparams.h"
 #include "utilviews/faders/fadertakes.h"
 
 short g_bFaderUpdate = 1;
@@ -372,8 +373,13 @@ void FadersOnLButtonDown(HWND hwnd, BOOL, int x, int y, UINT keys)
         if (!c)
             return;
         POINT pt = { x, y };
-        if (!PtInRect(&c->rcArea, pt))
+        if (!PtInRect(&c->rcArea, pt)) {
+            RECT rcGroup;
+            c->GetGroupBoxRect(&rcGroup);
+            if (PtInRect(&rcGroup, pt))
+                FaderParamsDialog(hwnd, c, TRUE);
             return;
+        }
     }
     if (!c->bActive) {
         MessageBeep(0);
@@ -406,6 +412,14 @@ void FadersOnLButtonUp(HWND hwnd, int x, int y, UINT keys)
     if (IsFaderGroupCurrent(c))
         ClearFaderGroupCurrent();
     EndFaderTake();
+}
+
+void FadersOnRButtonDown(HWND hwnd, int x, int y)
+{
+    if (GetCapturedFader())
+        MessageBeep(0);
+    else
+        FaderParamsDialog(hwnd, ControlAt(x, y, TRUE), FALSE);
 }
 
 void FadersOnCancelMode(HWND)
@@ -537,7 +551,7 @@ LRESULT CALLBACK FadersWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN: FadersOnKeyDown(hwnd, (UINT)wParam); return 0;
     case WM_COMMAND: FadersOnCommand(hwnd, LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_CANCELMODE: FadersOnCancelMode(hwnd); break;
-    case WM_RBUTTONDOWN: if (GetCapturedFader()) MessageBeep(0); return 0;
+    case WM_RBUTTONDOWN: FadersOnRButtonDown(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_CLOSE: SaveFadersLayout(); break;
     case WM_GETMINMAXINFO: {
         LRESULT r = DefViewProc(hwnd, msg, wParam, lParam);

@@ -593,3 +593,72 @@ TEST_F(FadersView, ClosingTheViewWhilePlayingFilesItsTakes)
     EXPECT_EQ(GetUndoCount(), 1);
     EXPECT_NE(Controllers(g_pSeq, 1).find(":7=0"), std::string::npos);
 }
+
+TEST_F(FadersView, FaderPropertiesBindsAControlToATrackANumberAndAGroup)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    CFaderControl* k = Knob(1, 0);
+    ASSERT_FALSE(k->bActive);
+    POINT pt = { (k->rcArea.left + k->rcArea.right) / 2, (k->rcArea.top + k->rcArea.bottom) / 2 };
+    // Cancel changes nothing
+    {
+        CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
+            SendDlgItemMessage(hDlg, 102, CB_SETCURSEL, 75, 0);
+            PostMessage(hDlg, WM_COMMAND, IDCANCEL, 0);
+        } });
+        SendMessage(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(pt.x, pt.y));
+        ASSERT_EQ(driver.seen.size(), 1u);
+        EXPECT_EQ(driver.seen[0].sCaption, "Fader Properties");
+        EXPECT_EQ(driver.seen[0].nHelpContext, 559u);
+    }
+    EXPECT_EQ(k->nNumber, -1);
+    EXPECT_EQ(g_nChanges, 0);
+    // track 3, controller 74, group C; the controller list is refilled for the chosen track
+    std::vector<int> counts;
+    {
+        CModalDriver driver({ [&](HWND hDlg, const SeenDialog&) {
+            SendDlgItemMessage(hDlg, 1045, CB_SETCURSEL, 3, 0);
+            SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(1045, CBN_SELCHANGE), (LPARAM)GetDlgItem(hDlg, 1045));
+            counts.push_back((int)SendDlgItemMessage(hDlg, 102, CB_GETCOUNT, 0, 0));
+            SendDlgItemMessage(hDlg, 102, CB_SETCURSEL, 75, 0);
+            SendDlgItemMessage(hDlg, 153, CB_SETCURSEL, 3, 0);
+            PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+        } });
+        SendMessage(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(pt.x, pt.y));
+        ASSERT_EQ(driver.seen.size(), 1u);
+    }
+    EXPECT_EQ(counts, std::vector<int>{ 129 });
+    EXPECT_EQ(k->nTrack, 3);
+    EXPECT_EQ(k->nNumber, 74);
+    EXPECT_EQ(k->nGroup, 2);
+    EXPECT_TRUE(k->bActive);
+    EXPECT_EQ(g_nChanges, 1);
+    // the knob now sends controller 74 on track 3's channel
+    SEQCLEARCAPTURE();
+    CFaderKnob* kn = (CFaderKnob*)k;
+    POINT c = kn->Centre();
+    Click(hwnd, c.x + 10, c.y);
+    std::vector<DWORD> v = Captured();
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v.back(), Msg(0xB3, 74, 105)) << Hex(v);
+    // a click on the group box opens the dialog with the focus in the group list
+    RECT rcGroup;
+    k->GetGroupBoxRect(&rcGroup);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+        Click(hwnd, (rcGroup.left + rcGroup.right) / 2, (rcGroup.top + rcGroup.bottom) / 2);
+        ASSERT_EQ(driver.seen.size(), 1u);
+        EXPECT_EQ(driver.seen[0].idFocus, 153);
+    }
+    // while a control holds the mouse the right button only beeps
+    CFaderSlider* s = Slider(0);
+    POINT sp = SlotPoint(s, 0);
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(sp.x, sp.y));
+    {
+        CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+        SendMessage(hwnd, WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, MAKELPARAM(sp.x, sp.y));
+        EXPECT_TRUE(driver.seen.empty());
+    }
+    SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(sp.x, sp.y));
+}
