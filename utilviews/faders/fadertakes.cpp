@@ -87,6 +87,47 @@ BOOL InsertEvent(CTRACK* pTrack, const CEVENT& e)
     return p && p->INSERTAT(p->INDEXFORTIMEGE(e.GETTIME()), e);
 }
 
+// The samples go into the clips nearest their times, each clip's share merged
+// in at once, after the events already at the same time, in the order taken.
+BOOL InsertSamples(CSEQ* pSeq, const std::vector<FaderSample>& samples)
+{
+    std::vector<std::pair<CSTREAM*, CSTREAM*>> merges;     // clip, its new events
+    BOOL bOk = TRUE;
+    for (const FaderSample& s : samples) {
+        CTRACK* pTrack = TrackOf(pSeq, s.b.nTrack);
+        CSTREAM* pClip = pTrack ? pTrack->FINDSTREAMNEARTIME(s.lTime) : NULL;
+        if (!pClip)
+            continue;
+        CSTREAM* pNew = NULL;
+        for (auto& m : merges)
+            if (m.first == pClip)
+                pNew = m.second;
+        if (!pNew) {
+            pNew = CSTREAM::CREATE(NULL);
+            try {
+                merges.push_back({ pClip, pNew });
+            } catch (const std::bad_alloc&) {
+                CSTREAM::DESTROY(pNew);
+                pNew = NULL;
+            }
+            if (!pNew) {
+                bOk = FALSE;
+                break;
+            }
+        }
+        if (!pNew->APPEND(MakeEvent(s.b, pTrack, s.bValue, s.lTime))) {
+            bOk = FALSE;
+            break;
+        }
+    }
+    for (auto& m : merges) {
+        if (bOk && !m.first->MERGEFROM(m.second, m.second->GETCOUNT(), 0))
+            bOk = FALSE;
+        CSTREAM::DESTROY(m.second);
+    }
+    return bOk;
+}
+
 // both edits clone every track's clips
 BOOL CloneAllClips(CShadowSeq* pShadow)
 {
@@ -160,12 +201,8 @@ public:
             for (const FaderBinding& b : p->controls)
                 if (CTRACK* pTrack = TrackOf(pSeq, b.nTrack))
                     RemoveEvents(pTrack, b, p->lStart, p->lEnd);
-            for (const FaderSample& s : p->samples) {
-                CTRACK* pTrack = TrackOf(pSeq, s.b.nTrack);
-                if (pTrack && pTrack->m_streams.GETCOUNT() > 0
-                    && !InsertEvent(pTrack, MakeEvent(s.b, pTrack, s.bValue, s.lTime)))
-                    return FALSE;
-            }
+            if (!InsertSamples(pSeq, p->samples))
+                return FALSE;
         }
         return TRUE;
     }
@@ -260,3 +297,11 @@ void CommitFaderRecording()
 void CommitFaderTakesBeforeClose() { CommitFaderRecording(); }
 
 int GetFaderTakeCount() { return (int)s_takes.size(); }
+
+int GetFaderSampleCount()
+{
+    size_t n = 0;
+    for (const FaderTake* p : s_takes)
+        n += p->samples.size();
+    return (int)n;
+}

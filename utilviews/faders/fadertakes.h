@@ -20,3 +20,4 @@ void CommitFaderRecording();
 // the view's controls go away: the takes are filed now, before their controls die
 void CommitFaderTakesBeforeClose();
 int GetFaderTakeCount();
+int GetFaderSampleCount();      // of every take of this playback

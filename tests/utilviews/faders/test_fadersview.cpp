@@ -662,3 +662,30 @@ TEST_F(FadersView, FaderPropertiesBindsAControlToATrackANumberAndAGroup)
     }
     SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(sp.x, sp.y));
 }
+
+TEST_F(FadersView, MovesAtOneSongTimeAreFiledInTheOrderMade)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    SendMessage(hwnd, WM_KEYDOWN, 'U', 0);
+    SendMessage(hwnd, WM_KEYDOWN, 'C', 0);
+    CTestFrame::Pump();
+    ASSERT_TRUE(CTRANSPORT::SETPLAYSEQ(g_pSeq));
+    g_pSeq->SETNOW(0);
+    PlayFromNow();
+    Advance(500);
+    CFaderSlider* s = Slider(0);
+    POINT pt = SlotPoint(s, 0);
+    LONG t = g_pSeq->m_lNow;
+    // three values before the song moves on: the last one is what plays on
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pt.x, s->rcSlot.top));
+    int nSecond = s->nValue;
+    SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pt.x, (s->rcSlot.top + s->rcSlot.bottom) / 2));
+    int nThird = s->nValue;
+    SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+    StopTransport();
+    std::string ts = std::to_string(t);
+    EXPECT_EQ(Controllers(g_pSeq, 0), ts + ":7=0 " + ts + ":7=" + std::to_string(nSecond) + " " + ts + ":7="
+                                          + std::to_string(nThird) + " ");
+}
