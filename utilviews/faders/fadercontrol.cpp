@@ -292,27 +292,24 @@ int CFaderKnob::ValueOfOffset(int dx, int dy)
 
 void CFaderKnob::Paint(HDC hdc)
 {
+    // the pens every knob shares, made once
+    static HPEN s_hpenFace = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    static HPEN s_hpenActive = CreatePen(PS_SOLID, 2, RGB(0, 128, 0));
+    static HPEN s_hpenInactive = CreatePen(PS_SOLID, 2, RGB(255, 128, 255));
     FillRect(hdc, &rcArea, GetSysColorBrush(COLOR_BTNFACE));
     POINT c = Centre();
     int r = Radius();
     if (r < 3)
         return;
-    RECT rcFace = { c.x - r, c.y - r, c.x + r, c.y + r };
-    HBRUSH hbr = CreateSolidBrush(bActive ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ hOldBr = SelectObject(hdc, hbr);
-    HPEN hpenFace = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ hOldPen = SelectObject(hdc, hpenFace);
-    Ellipse(hdc, rcFace.left, rcFace.top, rcFace.right, rcFace.bottom);
+    HGDIOBJ hOldBr = SelectObject(hdc, GetSysColorBrush(bActive ? COLOR_BTNFACE : COLOR_BTNSHADOW));
+    HGDIOBJ hOldPen = SelectObject(hdc, s_hpenFace);
+    Ellipse(hdc, c.x - r, c.y - r, c.x + r, c.y + r);
     double angle = 2.36 + 0.036796875 * (nValue < 0 || nValue > 127 ? 0 : nValue);
-    HPEN hpen = CreatePen(PS_SOLID, 2, bActive ? RGB(0, 128, 0) : RGB(255, 128, 255));
-    SelectObject(hdc, hpen);
+    SelectObject(hdc, bActive ? s_hpenActive : s_hpenInactive);
     MoveToEx(hdc, c.x + (int)(cos(angle) * (r - 2)), c.y + (int)(sin(angle) * (r - 2)), NULL);
     LineTo(hdc, c.x, c.y);
     SelectObject(hdc, hOldPen);
     SelectObject(hdc, hOldBr);
-    DeleteObject(hpen);
-    DeleteObject(hpenFace);
-    DeleteObject(hbr);
 }
 
 void CFaderKnob::LButtonDown(HWND hwnd, int x, int y, UINT keys)

@@ -1,5 +1,6 @@
 // The link groups and their proportional moves.
 #include "utilviews/faders/fadergroups.h"
+#include <utility>
 
 namespace {
 
@@ -35,14 +36,110 @@ void ResetFaderGroups()
     s_pCurrent = NULL;
 }
 
-void SetFaderGroup(CFaderControl* c, int g)
+namespace {
+
+bool Ascends(const CFaderControl* m) { return m->nMin < m->nMax; }
+
+// the member whose range end is nearest its limit decides; on a tie the one
+// that joined first. NULL when no member has a range.
+CFaderControl* DecidingMember(const Group& g, bool bMax)
+{
+    CFaderControl* d = NULL;
+    int nBest = 0;
+    for (int i = 0; i < g.n; i++) {
+        CFaderControl* m = g.ap[i];
+        if (m->nMin == m->nMax)
+            continue;
+        int n = bMax ? (Ascends(m) ? 127 - m->nMax : m->nMax) : (Ascends(m) ? m->nMin : 127 - m->nMin);
+        if (n > 128)
+            continue;
+        if (!d || n < nBest) {
+            d = m;
+            nBest = n;
+        }
+    }
+    return d;
+}
+
+void RecalcFaderRange(const Group& g)
+{
+    CFaderControl* d = DecidingMember(g, false);
+    if (!d)
+        return;
+    d->nMin = (short)(Ascends(d) ? 0 : 127);
+    if (d->nValue == d->nMax)
+        return;
+    for (int i = 0; i < g.n; i++) {
+        CFaderControl* m = g.ap[i];
+        m->nMin = (short)(m->nMax + (d->nMin - d->nMax) * (m->nMax - m->nValue) / (d->nMax - d->nValue));
+    }
+}
+
+void RecalcFaderRangeMax(const Group& g)
+{
+    CFaderControl* d = DecidingMember(g, true);
+    if (!d)
+        return;
+    d->nMax = (short)(Ascends(d) ? 127 : 0);
+    if (d->nValue == d->nMin)
+        return;
+    for (int i = 0; i < g.n; i++) {
+        CFaderControl* m = g.ap[i];
+        m->nMax = (short)(m->nMin + (d->nMax - d->nMin) * (m->nValue - m->nMin) / (d->nValue - d->nMin));
+    }
+}
+
+} // namespace
+
+void SetFaderGroup(CFaderControl* c, int g, BOOL bRescale)
 {
     if (g < -1 || g >= FADER_GROUPS)
         g = -1;
+    if (g == c->nGroup) {
+        if (g < 0)
+            return;
+        for (int i = 0; i < s_aGroups[g].n; i++)
+            if (s_aGroups[g].ap[i] == c)
+                return;     // already a member
+    }
+    int nOld = c->nGroup;
+    int nOldMin = c->nMin, nOldMax = c->nMax;
     Leave(c);
+    c->nGroup = -1;
+    if (bRescale && nOld >= 0 && nOld < FADER_GROUPS) {
+        Group& og = s_aGroups[nOld];
+        c->nMin = 0;
+        c->nMax = 127;
+        if (og.n > 0) {
+            if (nOldMin == 0 || nOldMin == 127)
+                RecalcFaderRange(og);
+            if (nOldMax == 0 || nOldMax == 127)
+                RecalcFaderRangeMax(og);
+            bool bAny = false;
+            for (int i = 0; i < og.n; i++)
+                bAny |= Ascends(og.ap[i]);
+            if (!bAny)
+                for (int i = 0; i < og.n; i++)
+                    std::swap(og.ap[i]->nMin, og.ap[i]->nMax);
+        }
+    }
     c->nGroup = (short)g;
-    if (g >= 0 && s_aGroups[g].n < FADER_COUNT)
-        s_aGroups[g].ap[s_aGroups[g].n++] = c;
+    if (g < 0 || s_aGroups[g].n >= FADER_COUNT)
+        return;
+    Group& ng = s_aGroups[g];
+    if (bRescale) {
+        if (ng.n == 0) {
+            c->nMin = 0;
+            c->nMax = 127;
+        } else {
+            const CFaderControl* o = ng.ap[ng.n - 1];     // the newest other member
+            c->nMin = 0;
+            c->nMax = (short)(o->nValue == o->nMin ? 127 : (o->nMax - o->nMin) * c->nValue / (o->nValue - o->nMin));
+        }
+    }
+    ng.ap[ng.n++] = c;
+    if (bRescale && ng.n > 1)
+        RecalcFaderRangeMax(ng);
 }
 
 void SetFaderGroupCurrent(CFaderControl* c)
@@ -78,6 +175,8 @@ int GetFaderGroupMembers(int gi, CFaderControl** ap, int nMax)
         return 0;
     const Group& g = s_aGroups[gi];
     int n = 0;
+    if (!ap)
+        return g.n;
     for (int i = 0; i < g.n && n < nMax; i++)
         ap[n++] = g.ap[i];
     return n;

@@ -5,8 +5,10 @@
 
 // empties every group
 void ResetFaderGroups();
-// moves c into group g (-1 none, other values outside 0..15 too)
-void SetFaderGroup(CFaderControl* c, int g);
+// moves c into group g (-1 none, other values outside 0..15 too); with
+// bRescale the ranges of the group left and the group joined are fitted so
+// the members keep their levels relative to each other
+void SetFaderGroup(CFaderControl* c, int g, BOOL bRescale = FALSE);
 // the control the user moves drives its group; others follow
 void SetFaderGroupCurrent(CFaderControl* c);
 void ClearFaderGroupCurrent();

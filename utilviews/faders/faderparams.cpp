@@ -92,7 +92,7 @@ BOOL FaderParamsDialog(HWND hwnd, CFaderControl* c, BOOL bGroupFirst)
     int nTrack = (int)s_aFields[0].lValue;
     c->SetFaderTrack(nTrack < 0 ? 0 : nTrack > SEQ_MAXTRACK ? SEQ_MAXTRACK : nTrack);
     c->SetFaderNumber(s_nNumber < -1 ? -1 : s_nNumber > 127 ? 127 : s_nNumber);
-    SetFaderGroup(c, s_nGroup);
+    SetFaderGroup(c, s_nGroup, TRUE);
     InvalidateRect(hwnd, &c->rcStrip, TRUE);
     if (g_nChanges++ == 0)
         UpdateMainTitle();

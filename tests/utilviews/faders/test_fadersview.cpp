@@ -689,3 +689,50 @@ TEST_F(FadersView, MovesAtOneSongTimeAreFiledInTheOrderMade)
     EXPECT_EQ(Controllers(g_pSeq, 0), ts + ":7=0 " + ts + ":7=" + std::to_string(nSecond) + " " + ts + ":7="
                                           + std::to_string(nThird) + " ");
 }
+
+// Joining and leaving a group with rescaling, as Fader Properties does it
+TEST_F(FadersView, JoiningAGroupFitsTheRangesSoLevelsStayRelative)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    CFaderSlider* a = Slider(0);
+    CFaderSlider* b = Slider(1);
+    struct Case { const char* pszWhat; int nA, nB; int nAMin, nAMax, nBMin, nBMax; };
+    static const Case s_aCases[] = {
+        // the first decides: its max is at its end already
+        { "90 then 40", 90, 40, 0, 127, 0, 56 },
+        // the second's range 0..1270 decides: its max becomes 127 and the first's 12
+        { "10 then 100", 10, 100, 0, 12, 0, 127 },
+        { "0 then 50", 0, 50, 0, 127, 0, 127 },
+    };
+    for (const Case& c : s_aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        SetFaderGroup(a, -1, TRUE);
+        SetFaderGroup(b, -1, TRUE);
+        a->SetFaderValue(c.nA, FALSE, FALSE, FALSE);
+        b->SetFaderValue(c.nB, FALSE, FALSE, FALSE);
+        SetFaderGroup(a, 0, TRUE);
+        EXPECT_EQ(a->nMin, 0);
+        EXPECT_EQ(a->nMax, 127);
+        SetFaderGroup(b, 0, TRUE);
+        EXPECT_EQ(a->nMin, c.nAMin);
+        EXPECT_EQ(a->nMax, c.nAMax);
+        EXPECT_EQ(b->nMin, c.nBMin);
+        EXPECT_EQ(b->nMax, c.nBMax);
+    }
+    // moving the first to the top takes the second to its own top
+    SetFaderGroup(a, -1, TRUE);
+    SetFaderGroup(b, -1, TRUE);
+    a->SetFaderValue(90, FALSE, FALSE, FALSE);
+    b->SetFaderValue(40, FALSE, FALSE, FALSE);
+    SetFaderGroup(a, 0, TRUE);
+    SetFaderGroup(b, 0, TRUE);
+    Click(hwnd, SlotPoint(a, 0).x, a->rcSlot.top - 5);
+    EXPECT_EQ(a->nValue, 127);
+    EXPECT_EQ(b->nValue, 56);
+    // leaving gives the full range back; the member left alone keeps going up
+    SetFaderGroup(b, -1, TRUE);
+    EXPECT_EQ(b->nMin, 0);
+    EXPECT_EQ(b->nMax, 127);
+    EXPECT_LT(a->nMin, a->nMax);
+}
