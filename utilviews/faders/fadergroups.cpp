@@ -1,5 +1,6 @@
 // The link groups and their proportional moves.
 #include "utilviews/faders/fadergroups.h"
+#include <stdlib.h>
 #include <utility>
 
 namespace {
@@ -180,4 +181,64 @@ int GetFaderGroupMembers(int gi, CFaderControl** ap, int nMax)
     for (int i = 0; i < g.n && n < nMax; i++)
         ap[n++] = g.ap[i];
     return n;
+}
+
+// ---- Shift-drag: the user sets a member's level against the rest of its group
+
+namespace {
+CFaderControl* s_pReranged;
+short s_nSavedMin, s_nSavedMax;
+}
+
+void BeginFaderShiftDrag(CFaderControl* c)
+{
+    s_pReranged = NULL;
+    if (c->nGroup >= 0 && s_aGroups[c->nGroup].n > 1) {
+        s_pReranged = c;
+        s_nSavedMin = c->nMin;
+        s_nSavedMax = c->nMax;
+    }
+    c->nMin = 0;
+    c->nMax = 127;
+}
+
+BOOL EndFaderShiftDrag(CFaderControl* c)
+{
+    if (s_pReranged != c || c->nGroup < 0) {
+        s_pReranged = NULL;
+        return FALSE;
+    }
+    s_pReranged = NULL;
+    const Group& g = s_aGroups[c->nGroup];
+    const CFaderControl* o = NULL;
+    for (int i = g.n - 1; i >= 0 && !o; i--)
+        if (g.ap[i] != c)
+            o = g.ap[i];
+    if (!o) {
+        c->nMin = 0;
+        c->nMax = 127;
+        return TRUE;
+    }
+    int v = c->nValue, smin = s_nSavedMin, smax = s_nSavedMax;
+    if (abs(o->nValue - o->nMin) < abs(o->nValue - o->nMax)) {
+        int nMin = o->nValue == o->nMax ? smin : (v - smax) * (o->nMax - o->nMin) / (o->nMax - o->nValue) + smax;
+        c->nMin = (short)nMin;
+        c->nMax = (short)smax;
+        RecalcFaderRange(g);
+    } else {
+        int nMax = o->nMin == o->nValue ? smax : (v - smin) * (o->nMax - o->nMin) / (o->nValue - o->nMin) + smin;
+        c->nMin = (short)smin;
+        c->nMax = (short)nMax;
+        RecalcFaderRangeMax(g);
+    }
+    return TRUE;
+}
+
+void CancelFaderShiftDrag()
+{
+    if (s_pReranged) {
+        s_pReranged->nMin = s_nSavedMin;
+        s_pReranged->nMax = s_nSavedMax;
+    }
+    s_pReranged = NULL;
 }

@@ -17,3 +17,9 @@ BOOL IsFaderGroupCurrent(const CFaderControl* c);
 void MoveFaderGroupOf(CFaderControl* c, int v, BOOL bSend);
 // the members of group g, oldest first
 int GetFaderGroupMembers(int g, CFaderControl** ap, int nMax);
+// Shift held on a press: the control ranges 0..127 for the drag; at the
+// release a grouped control's range is set against the others' (TRUE: the
+// layout changed). A cancelled drag gives the range back.
+void BeginFaderShiftDrag(CFaderControl* c);
+BOOL EndFaderShiftDrag(CFaderControl* c);
+void CancelFaderShiftDrag();

@@ -385,7 +385,9 @@ void FadersOnLButtonDown(HWND hwnd, BOOL, int x, int y, UINT keys)
         MessageBeep(0);
         return;
     }
-    if (!(keys & MK_SHIFT)) {
+    if (keys & MK_SHIFT) {
+        BeginFaderShiftDrag(c);
+    } else {
         SetFaderGroupCurrent(c);
         BeginFaderTake(c);
     }
@@ -412,6 +414,8 @@ void FadersOnLButtonUp(HWND hwnd, int x, int y, UINT keys)
     if (IsFaderGroupCurrent(c))
         ClearFaderGroupCurrent();
     EndFaderTake();
+    if (EndFaderShiftDrag(c) && g_nChanges++ == 0)
+        UpdateMainTitle();
 }
 
 void FadersOnRButtonDown(HWND hwnd, int x, int y)
@@ -426,6 +430,7 @@ void FadersOnCancelMode(HWND)
 {
     ReleaseFaderCapture();
     ClearFaderGroupCurrent();
+    CancelFaderShiftDrag();
     EndFaderTake();
 }
 

@@ -736,3 +736,38 @@ TEST_F(FadersView, JoiningAGroupFitsTheRangesSoLevelsStayRelative)
     EXPECT_EQ(b->nMax, 127);
     EXPECT_LT(a->nMin, a->nMax);
 }
+
+TEST_F(FadersView, AShiftDragSetsAMembersLevelAgainstItsGroup)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    CFaderSlider* a = Slider(0);
+    CFaderSlider* b = Slider(1);
+    a->SetFaderValue(90, FALSE, FALSE, FALSE);
+    b->SetFaderValue(40, FALSE, FALSE, FALSE);
+    SetFaderGroup(a, 0, TRUE);
+    SetFaderGroup(b, 0, TRUE);
+    ASSERT_EQ(b->nMax, 56);
+    // b is dragged alone to 80: the group does not follow; b's range becomes 0..112
+    int nHeight = b->rcSlot.bottom - b->rcSlot.top;
+    int y = b->rcSlot.bottom - MulDiv(80, nHeight, 127);
+    while (b->ValueOfY(y) < 80) y--;
+    while (b->ValueOfY(y) > 80) y++;
+    ASSERT_EQ(b->ValueOfY(y), 80) << "a pixel for 80";
+    POINT p = SlotPoint(b, 0);
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(p.x, p.y));
+    SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, MAKELPARAM(p.x, y));
+    SendMessage(hwnd, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(p.x, y));
+    EXPECT_EQ(b->nValue, 80);
+    EXPECT_EQ(a->nValue, 90);
+    EXPECT_EQ(b->nMin, 0);
+    EXPECT_EQ(b->nMax, 112);
+    EXPECT_EQ(g_nChanges, 1);
+    Click(hwnd, SlotPoint(a, 0).x, a->rcSlot.top - 5);
+    EXPECT_EQ(b->nValue, 112);
+    // a cancelled Shift-drag gives the range back
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(p.x, p.y));
+    SendMessage(hwnd, WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(b->nMax, 112);
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+}
