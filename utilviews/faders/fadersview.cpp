@@ -474,9 +474,12 @@ void FadersOnSongChanged(HWND hwnd, int nHint, LPARAM lValue)
         break;
     }
     case HINT_TRACKSREORDERED:
-        if (const BYTE* ab = (const BYTE*)lValue)
-            for (CFaderControl* c : s_ap)
-                c->SetFaderTrack(ab[c->nTrack & 0xFF]);
+        // the table of the 256 new track numbers, by old number
+        if (const WORD* aw = (const WORD*)lValue)
+            for (CFaderControl* c : s_ap) {
+                int t = aw[c->nTrack & 0xFF];
+                c->SetFaderTrack(t > SEQ_MAXTRACK ? SEQ_MAXTRACK : t);
+            }
         InvalidateControls(hwnd, FALSE);
         break;
     case HINT_SONGCLOSING: {

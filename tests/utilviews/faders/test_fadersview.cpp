@@ -771,3 +771,38 @@ TEST_F(FadersView, AShiftDragSetsAMembersLevelAgainstItsGroup)
     EXPECT_EQ(b->nMax, 112);
     EXPECT_EQ(GetCapture(), (HWND)NULL);
 }
+
+TEST_F(FadersView, ControlsFollowTheirTracksWhenTracksMove)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    static const struct { int nFirst, nShift, nColumn, nTrack; } s_aCases[] = {
+        { 3, 2, 2, 2 },         // below the first: stays
+        { 3, 2, 3, 5 },
+        { 3, 2, -1, 255 },      // 254 + 2 stops at 255
+        { 4, -3, 7, 4 },
+        { 0, -9, 5, 0 },        // never below 0
+    };
+    for (const auto& c : s_aCases) {
+        for (int col = 0; col < 32; col++)
+            Slider(col)->SetFaderTrack(col);
+        GetFaderControl(1, 0)->SetFaderTrack(254);
+        SendMessage(hwnd, WMU_SONGCHANGED, HINT_TRACKSSHIFTED, MAKELPARAM(c.nFirst, (WORD)c.nShift));
+        CFaderControl* p = c.nColumn < 0 ? GetFaderControl(1, 0) : Slider(c.nColumn);
+        EXPECT_EQ(p->nTrack, c.nTrack) << c.nFirst << " " << c.nShift << " " << c.nColumn;
+    }
+    for (int col = 0; col < 32; col++)
+        Slider(col)->SetFaderTrack(col);
+    // a reordering moves each control to its track's new number
+    std::vector<WORD> perm(256);
+    for (int i = 0; i < 256; i++) perm[i] = (WORD)(255 - i);
+    int nBefore = Slider(10)->nTrack;
+    SendMessage(hwnd, WMU_SONGCHANGED, HINT_TRACKSREORDERED, (LPARAM)perm.data());
+    EXPECT_EQ(Slider(10)->nTrack, 255 - nBefore);
+    // a deleted track's controls go inactive
+    SendMessage(hwnd, WMU_SONGCHANGED, HINT_TRACKSREORDERED, (LPARAM)perm.data());
+    ASSERT_TRUE(Slider(1)->bActive);
+    SendMessage(hwnd, WMU_SONGCHANGED, HINT_TRACKDELETED, 1);
+    EXPECT_FALSE(Slider(1)->bActive);
+    EXPECT_TRUE(Slider(2)->bActive);
+}
