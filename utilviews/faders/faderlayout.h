@@ -2,7 +2,7 @@
 // controller or note, and its song bag "Faders 3.00" (and the older "FADERS"
 // bag, read only). Window-free.
 #pragma once
-#include <windows.h>
+#include "orvtypes.h"
 #include "tarvek.h"
 
 enum {
