@@ -204,6 +204,14 @@ BOOL CreateButton(HWND hwnd, int id, LPCSTR pszText, DWORD dwStyle, int x, int c
 
 // ---- handlers
 
+// a half-made view leaves nothing behind
+BOOL FadersCreateFailed()
+{
+    DeleteControls();
+    s_hwnd = NULL;
+    return FALSE;
+}
+
 BOOL FadersOnCreate(HWND hwnd, LPCREATESTRUCT)
 {
     s_hwnd = hwnd;
@@ -218,7 +226,7 @@ BOOL FadersOnCreate(HWND hwnd, LPCREATESTRUCT)
     }
     for (CFaderControl* c : s_ap) {
         if (!c)
-            return FALSE;
+            return FadersCreateFailed();
         c->hwndOwner = hwnd;
     }
     char szRecord[32], szUpdate[32], szImport[32];
@@ -234,7 +242,7 @@ BOOL FadersOnCreate(HWND hwnd, LPCREATESTRUCT)
         || !CreateButton(hwnd, ID_RECORD, szRecord, BS_AUTOCHECKBOX, x1, w1, 2 * cy)
         || !CreateButton(hwnd, ID_UPDATE, szUpdate, BS_AUTOCHECKBOX, x2, w2, 2 * cy)
         || !CreateButton(hwnd, ID_IMPORT, szImport, BS_PUSHBUTTON, x5, w5, 3 * cy / 2))
-        return FALSE;
+        return FadersCreateFailed();
     g_bFaderRecord = FALSE;
     g_bFaderUpdate = 1;
     CheckDlgButton(hwnd, ID_UPDATE, BST_CHECKED);
