@@ -6,6 +6,7 @@
 #include <string.h>
 #include "core/song.h"
 #include "shell/helpers/fonts.h"
+#include "app/frame/frame.h"
 #include "utilviews/faders/fadertakes.h"
 
 namespace {
@@ -163,6 +164,34 @@ void CFaderControl::RepaintValue()
     ReleaseDC(hwndOwner, hdc);
 }
 
+void CFaderControl::RepaintValueText()
+{
+    if (!hwndOwner)
+        return;
+    HDC hdc = GetDC(hwndOwner);
+    PaintValueText(hdc);
+    ReleaseDC(hwndOwner, hdc);
+}
+
+BOOL CFaderControl::StartPreview(HWND hwnd)
+{
+    if (GetCapturedFader() || !g_hwndMDIClient
+        || (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0) != hwnd)
+        return FALSE;
+    CaptureFader(this, hwnd);
+    m_nSaved = nValue;
+    return TRUE;
+}
+
+void CFaderControl::MouseLeave()
+{
+    if (GetCapturedFader() != this)
+        return;
+    ReleaseFaderCapture();
+    nValue = m_nSaved;
+    RepaintValueText();
+}
+
 void CFaderControl::PaintValueText(HDC hdc) const
 {
     RECT rc = { rcStrip.left, rcStrip.top, rcStrip.right - 2 * g_cxChar - 1, rcArea.top };
@@ -314,18 +343,33 @@ void CFaderKnob::Paint(HDC hdc)
 
 void CFaderKnob::LButtonDown(HWND hwnd, int x, int y, UINT keys)
 {
+    if (GetCapturedFader() == this) {
+        // the click takes the value the preview shows
+        SetFaderValue(nValue, TRUE, TRUE, TRUE);
+        return;
+    }
     CaptureFader(this, hwnd);
     MouseMove(hwnd, x, y, keys | MK_LBUTTON);
 }
 
-void CFaderKnob::MouseMove(HWND, int x, int y, UINT keys)
+void CFaderKnob::MouseMove(HWND hwnd, int x, int y, UINT keys)
 {
-    if (GetCapturedFader() != this || !(keys & MK_LBUTTON))
-        return;
     POINT c = Centre();
     int v = ClampToFaderRange(ValueOfOffset(x - c.x, y - c.y));
-    if (v != nValue)
-        SetFaderValue(v, TRUE, FALSE, TRUE);
+    if (keys & MK_LBUTTON) {
+        if (GetCapturedFader() == this && v != nValue)
+            SetFaderValue(v, TRUE, FALSE, TRUE);
+        return;
+    }
+    POINT pt = { x, y };
+    if (!PtInRect(&rcArea, pt)) {
+        MouseLeave();
+        return;
+    }
+    if (GetCapturedFader() != this && !StartPreview(hwnd))
+        return;
+    nValue = (short)v;
+    RepaintValueText();
 }
 
 void CFaderKnob::LButtonUp(HWND, int, int, UINT)
@@ -377,40 +421,71 @@ void CFaderSlider::Paint(HDC hdc)
 
 void CFaderSlider::LButtonDown(HWND hwnd, int x, int y, UINT keys)
 {
+    if (GetCapturedFader() == this) {
+        // the click takes the value the preview shows
+        SetFaderValue(nValue, TRUE, TRUE, TRUE);
+        return;
+    }
     CaptureFader(this, hwnd);
     m_yLast = -32767;
     MouseMove(hwnd, x, y, keys | MK_LBUTTON);
 }
 
-void CFaderSlider::MouseMove(HWND hwnd, int x, int y, UINT keys)
+// the value for a pointer at y: a one-pixel move steps by one, even where
+// values share a pixel; -1 when nothing changes
+int CFaderSlider::NextValue(HWND hwnd, int x, int y)
 {
-    if (GetCapturedFader() != this || !(keys & MK_LBUTTON))
-        return;
     int lo = ClampToFaderRange(0), hi = ClampToFaderRange(127);
-    int v = -1;
     int nStep = m_yLast - y;
     if (m_yLast != -32767 && (nStep == 1 || nStep == -1)) {
-        // a one-pixel move steps by one, even where values share a pixel
         int cand = nValue + nStep;
-        int h = rcSlot.bottom - rcSlot.top;
         if (cand < lo || cand > hi)
-            return;
-        if (rcSlot.bottom - MulDiv(cand, h, 127) == m_yLast) {
+            return -1;
+        if (rcSlot.bottom - MulDiv(cand, rcSlot.bottom - rcSlot.top, 127) == m_yLast) {
             POINT pt = { x, m_yLast };
             ClientToScreen(hwnd, &pt);
             SetCursorPos(pt.x, pt.y);
-            v = cand;
+            return cand;
         }
     }
-    if (v < 0) {
-        int yc = y < rcSlot.top ? rcSlot.top : y > rcSlot.bottom ? rcSlot.bottom : y;
-        if (yc == m_yLast)
+    int yc = y < rcSlot.top ? rcSlot.top : y > rcSlot.bottom ? rcSlot.bottom : y;
+    if (yc == m_yLast)
+        return -1;
+    m_yLast = yc;
+    return ClampToFaderRange(ValueOfY(yc));
+}
+
+void CFaderSlider::MouseMove(HWND hwnd, int x, int y, UINT keys)
+{
+    if (keys & MK_LBUTTON) {
+        if (GetCapturedFader() != this)
             return;
-        m_yLast = yc;
-        v = ClampToFaderRange(ValueOfY(yc));
+        int v = NextValue(hwnd, x, y);
+        if (v >= 0 && v != nValue)
+            SetFaderValue(v, TRUE, FALSE, TRUE);
+        return;
     }
-    if (v != nValue)
-        SetFaderValue(v, TRUE, FALSE, TRUE);
+    POINT pt = { x, y };
+    if (!PtInRect(&rcSlot, pt)) {
+        MouseLeave();
+        return;
+    }
+    if (GetCapturedFader() != this) {
+        if (!StartPreview(hwnd))
+            return;
+        m_yLast = -32767;
+    }
+    int v = NextValue(hwnd, x, y);
+    if (v >= 0) {
+        nValue = (short)v;      // shown, not sent; the thumb stays
+        RepaintValueText();
+    }
+}
+
+void CFaderSlider::MouseLeave()
+{
+    m_yLast = -32767;
+    CFaderControl::MouseLeave();
 }
 
 void CFaderSlider::LButtonUp(HWND, int, int, UINT)

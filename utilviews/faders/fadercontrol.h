@@ -18,6 +18,8 @@ public:
     virtual void LButtonDown(HWND hwnd, int x, int y, UINT keys) = 0;
     virtual void MouseMove(HWND hwnd, int x, int y, UINT keys) { (void)hwnd; (void)x; (void)y; (void)keys; }
     virtual void LButtonUp(HWND hwnd, int x, int y, UINT keys) { (void)hwnd; (void)x; (void)y; (void)keys; }
+    // the pointer left a control that shows a hover preview: its own value comes back
+    virtual void MouseLeave();
 
     void SetFaderTrack(int n) { nTrack = (short)n; UpdateFaderActive(); }
     void SetFaderNumber(int n) { nNumber = (short)n; UpdateFaderActive(); }
@@ -38,9 +40,13 @@ public:
     BOOL bActive = FALSE;
     HWND hwndOwner = NULL;              // where value texts are repainted
 protected:
+    // a hover preview: the value under the pointer is shown, not sent
+    BOOL StartPreview(HWND hwnd);
+    short m_nSaved = 0;
     void PaintValueText(HDC hdc) const;
     void PaintLabel(HDC hdc) const;
     void RepaintValue();
+    void RepaintValueText();
 };
 
 class CFaderButton : public CFaderControl {
@@ -74,10 +80,12 @@ public:
     void LButtonDown(HWND hwnd, int x, int y, UINT keys) override;
     void MouseMove(HWND hwnd, int x, int y, UINT keys) override;
     void LButtonUp(HWND hwnd, int x, int y, UINT keys) override;
+    void MouseLeave() override;
     int ValueOfY(int y) const;          // before the range
     int ThumbTop(int v) const;
     RECT rcSlot = {};
 private:
+    int NextValue(HWND hwnd, int x, int y);
     int m_yLast = -32767;
 };
 

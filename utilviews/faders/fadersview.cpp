@@ -436,6 +436,8 @@ void FadersOnRButtonDown(HWND hwnd, int x, int y)
 
 void FadersOnCancelMode(HWND)
 {
+    if (CFaderControl* c = GetCapturedFader())
+        c->MouseLeave();
     ReleaseFaderCapture();
     ClearFaderGroupCurrent();
     CancelFaderShiftDrag();

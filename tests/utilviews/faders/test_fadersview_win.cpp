@@ -101,6 +101,7 @@ protected:
     {
         m_frame = std::make_unique<CTestFrame>(1000, 700);
         ASSERT_TRUE(m_frame->hwnd());
+        ParkCursor();
         HINSTANCE hInst = GetModuleHandle(NULL);
         WNDCLASS wc;
         if (!GetClassInfo(hInst, "FV.1", &wc)) {
@@ -163,6 +164,11 @@ protected:
         SendMessage(m_frame->hwnd(), WM_COMMAND, IDM_VIEW_FADERS, 0);
         CTestFrame::Pump();
         return GetFadersViewWnd();
+    }
+    // the real pointer stays off the view: only the test's messages move the faders
+    static void ParkCursor()
+    {
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     }
     static void Click(HWND hwnd, int x, int y, UINT keys = 0)
     {
@@ -290,6 +296,7 @@ TEST_F(FadersView, ASliderStepsByOneForAOnePixelMove)
     SendMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     EXPECT_EQ(s->nValue, v0);
     SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    ParkCursor();
 }
 
 TEST_F(FadersView, AGroupMovesItsMembersEachInItsRange)
@@ -805,4 +812,44 @@ TEST_F(FadersView, ControlsFollowTheirTracksWhenTracksMove)
     SendMessage(hwnd, WMU_SONGCHANGED, HINT_TRACKDELETED, 1);
     EXPECT_FALSE(Slider(1)->bActive);
     EXPECT_TRUE(Slider(2)->bActive);
+}
+
+TEST_F(FadersView, HoveringPreviewsAValueThatAClickTakes)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    ASSERT_EQ((HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0), hwnd);
+    CFaderSlider* s = Slider(1);
+    POINT p = SlotPoint(s, (s->rcSlot.bottom - s->rcSlot.top) / 4);
+    int v = s->ValueOfY(p.y);
+    SEQCLEARCAPTURE();
+    // over the slot: the value is shown, nothing is sent
+    SendMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(s->nValue, v);
+    EXPECT_EQ(GetCapture(), hwnd);
+    EXPECT_TRUE(Captured().empty());
+    // off the slot: the value comes back
+    SendMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x + 20, p.y));
+    EXPECT_EQ(s->nValue, 127);
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+    EXPECT_TRUE(Captured().empty());
+    // a click while previewing takes the value and sends it
+    SendMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    Click(hwnd, p.x, p.y);
+    EXPECT_EQ(s->nValue, v);
+    EXPECT_EQ(Hex(Captured()), Hex({ Msg(0xB1, 7, v) }));
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+    // a knob too; the mouse taken away ends the preview
+    CFaderKnob* k = Knob(2, 1);
+    POINT c = k->Centre();
+    SendMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(c.x - 10, c.y));
+    EXPECT_EQ(k->nValue, 21);
+    SendMessage(hwnd, WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(k->nValue, 64);
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+    // with another view active, hovering previews nothing
+    SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)m_hwndTrack, 0);
+    SendMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y + 5));
+    EXPECT_EQ(s->nValue, v);
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
 }
