@@ -11,6 +11,7 @@
 #include "support/filesfixture.h"
 #include "support/modaldriver.h"
 #include "support/tempdirs.h"
+#include "support/screenshot.h"
 #include "tarvek.h"
 #include "resource.h"
 #include "core/song.h"
@@ -226,6 +227,8 @@ TEST_F(FadersView, TheMenuCommandOpensOneViewWithTheSongsTracks)
     EXPECT_GT(Slider(0)->rcSlot.bottom, Slider(0)->rcSlot.top);
     EXPECT_LE(Slider(0)->rcFrame.bottom, rc.bottom);
     EXPECT_EQ(Knob(1, 1)->rcFrame.left, Slider(1)->rcFrame.left);
+    UpdateWindow(hwnd);
+    SaveScreenshot("faders", hwnd);
 }
 
 TEST_F(FadersView, EachKindOfControlSendsItsValueToTheTracksOutput)
