@@ -41,8 +41,8 @@ bench:
 	$(BUILD)/bench/tests/bench/bench_stafflayout
 	$(BUILD)/bench/tests/bench/bench_qel
 	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target bench_undo bench_select bench_record bench_transport_win bench_trackview bench_pianoroll bench_eventlist bench_tempoview bench_orvaud bench_staffview bench_audioview
-	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe && wine $(BUILD)/tests/bench_select.exe && wine $(BUILD)/tests/bench_record.exe && wine $(BUILD)/tests/bench_transport_win.exe && wine $(BUILD)/tests/bench_trackview.exe && wine $(BUILD)/tests/bench_pianoroll.exe && wine $(BUILD)/tests/bench_eventlist.exe && wine $(BUILD)/tests/bench_tempoview.exe && wine $(BUILD)/tests/bench_orvaud.exe && wine $(BUILD)/tests/bench_staffview.exe && wine $(BUILD)/tests/bench_audioview.exe'
+	cmake --build $(BUILD) -j $(JOBS) --target bench_undo bench_select bench_record bench_transport_win bench_trackview bench_pianoroll bench_eventlist bench_tempoview bench_faders bench_orvaud bench_staffview bench_audioview
+	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe && wine $(BUILD)/tests/bench_select.exe && wine $(BUILD)/tests/bench_record.exe && wine $(BUILD)/tests/bench_transport_win.exe && wine $(BUILD)/tests/bench_trackview.exe && wine $(BUILD)/tests/bench_pianoroll.exe && wine $(BUILD)/tests/bench_eventlist.exe && wine $(BUILD)/tests/bench_tempoview.exe && wine $(BUILD)/tests/bench_faders.exe && wine $(BUILD)/tests/bench_orvaud.exe && wine $(BUILD)/tests/bench_staffview.exe && wine $(BUILD)/tests/bench_audioview.exe'
 
 # Every libFuzzer target for FUZZ_SECONDS, side by side, each on a copy of its
 # saved corpus (the saved corpora also replay in the native tests).

@@ -4,4 +4,3 @@
 int PlayListTransportEvent(int) { return 0; }
 void NotifyStaffViews(int) {}
 void EnableAudioMeterTest(BOOL) {}
-void CommitFaderRecording() {}

@@ -8,4 +8,5 @@
 int PlayListTransportEvent(int nEvent);
 void NotifyStaffViews(int nPlaying);
 void EnableAudioMeterTest(BOOL bEnable);
+// the Faders view's takes of this playback, filed as one edit (utilviews/faders)
 void CommitFaderRecording();

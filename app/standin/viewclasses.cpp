@@ -51,14 +51,6 @@ BOOL RegisterSysxViewClass(HINSTANCE hInst)
     return RegisterClassRows(hInst, s_aRows);
 }
 
-BOOL RegisterFadersViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "FV.1", 0, 0, "FadeView", ARROW, BR_FACE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}
-
 BOOL RegisterPlayListViewClass(HINSTANCE hInst)
 {
     static const ClassRow s_aRows[] = {

@@ -326,6 +326,18 @@ std::string LyricsShows(HWND hwnd)
     return "";
 }
 
+// its Record and Update boxes, and the pointers of its 64 knobs (the song's
+// track has no channel of its own, so they are drawn inactive)
+std::string FadersShows(HWND hwnd)
+{
+    HWND hwndUpdate = FindWindowExA(hwnd, NULL, "Button", "&Update");
+    if (!FindWindowExA(hwnd, NULL, "Button", "Re&cord") || !hwndUpdate) return "no Record and Update boxes";
+    if (SendMessageA(hwndUpdate, BM_GETCHECK, 0, 0) != BST_CHECKED) return "Update is off";
+    int n = 0;
+    WaitUntil([&] { n = CountPixels(hwnd, RGB(255, 128, 255)); return n >= 20 * 8; }, VIEW_MS);
+    return n >= 20 * 8 ? "" : "no knobs drawn (" + std::to_string(n) + " pixels of their pointers)";
+}
+
 // its three panes, and the row of the song's track numbered in the track pane
 std::string AudioShows(HWND hwnd)
 {
@@ -382,7 +394,7 @@ std::string StaffShows(HWND hwnd)
 }
 
 // The views built so far. Not yet built, so not checked: Audio Meters, Big
-// Time, Faders, Sysx, Play List. A view that lands joins with one row.
+// Time, Sysx, Play List. A view that lands joins with one row.
 const ViewCase s_aViews[] = {
     { IDM_VIEW_EVENTLIST, "EV.1", true, EventListShows },
     { IDM_VIEW_PIANOROLL, "NV.1", true, PianoRollShows },
@@ -393,6 +405,7 @@ const ViewCase s_aViews[] = {
     { IDM_VIEW_MARKERS, "MV.1", false, MarkersShows },
     { IDM_VIEW_AUDIO, "AV.1", true, AudioShows },
     { IDM_VIEW_STAFF, "SV.1", true, StaffShows },
+    { IDM_VIEW_FADERS, "FV.1", false, FadersShows },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on
