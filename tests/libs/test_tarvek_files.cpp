@@ -252,7 +252,7 @@ static std::vector<std::string> Track0Events(const CSEQ* s, int nTrack = 0)
 
 TEST(TarvekSmf, ReadsEventsExactly)
 {
-    static const struct { const char* pszCase; Bytes track; std::vector<std::string> events; } s_a[] = {
+    static const struct { const char* pszCase; Bytes track; std::vector<std::string> events; DWORD dwChanges = 0; } s_a[] = {
         {"note on and off", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 64},
          {"90@0 60 100 96"}},
         {"running status and velocity-0 off", {0x00, 0x91, 60, 100, 0x10, 62, 90, 0x10, 60, 0, 0x10, 62, 0},
@@ -264,7 +264,7 @@ TEST(TarvekSmf, ReadsEventsExactly)
         {"other channel messages", {0x00, 0xA2, 60, 9, 0x00, 0xC3, 17, 0x00, 0xD4, 33, 0x00, 0xE5, 0x00, 0x40},
          {"A2@0 60 9 0", "C3@0 17 0 65535", "D4@0 33 0 0", "E5@0 0 64 0"}},
         {"text, lyric and unknown meta", {0x00, 0xFF, 0x01, 2, 'h', 'i', 0x05, 0xFF, 0x05, 2, 'l', 'a', 0x00, 0xFF, 0x7F, 3, 1, 2, 3},
-         {"01@0 b0 'hi'", "02@5 b0 'la'"}},
+         {"01@0 b0 'hi'", "02@5 b0 'la'"}, SEQLOADCHANGE_METAS},
         {"sysex and escape", {0x00, 0xF0, 3, 0x43, 0x12, 0xF7, 0x04, 0xF7, 2, 0xF3, 0x01},
          {"F0@0 b0 '' F0 43 12 F7", "F0@4 b0 '' F3 01"}},
         {"sysex cancels running status", {0x00, 0x90, 60, 1, 0x00, 0xF0, 1, 0xF7, 0x00, 0x90, 61, 1, 0x01, 60, 0, 0x00, 61, 0},
@@ -272,7 +272,8 @@ TEST(TarvekSmf, ReadsEventsExactly)
     };
     for (const auto& c : s_a) {
         CSEQ* s = CSEQ::CREATE();
-        ASSERT_EQ(LoadSong(s, Smf(0, 96, {Trk(c.track)})), SEQRES_SUCCESS) << c.pszCase;
+        ASSERT_EQ(LoadSong(s, Smf(0, 96, {Trk(c.track)})), c.dwChanges ? SEQRES_PARTIAL : SEQRES_SUCCESS) << c.pszCase;
+        EXPECT_EQ(s->GETLOADCHANGES(), c.dwChanges) << c.pszCase;
         EXPECT_EQ(Track0Events(s), c.events) << c.pszCase;
         EXPECT_EQ(s->m_nFileFormat, SEQFMT_MIDI0);
         EXPECT_EQ(s->m_nTimebase, 96);
@@ -288,7 +289,7 @@ TEST(TarvekSmf, MapsNamesAndTrackMetas)
                            0x81, 0x20, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,     // tick 160: 60 bpm
                            0x00, 0xFF, 0x59, 2, 0xFD, 0,                    // 3 flats, off a measure start
                            0x00, 0xFF, 0x06, 5, 'V', 'e', 'r', 's', 'e',
-                           0x00, 0xFF, 0x54, 5, 1, 2, 3, 4, 5});            // SMPTE offset: skipped
+                           0x00, 0xFF, 0x54, 5, 1, 2, 3, 4, 5});            // SMPTE offset: no place
     Bytes t1 = Trk({0x00, 0xFF, 0x03, 4, 'L', 'e', 'a', 'd', 0x00, 0xFF, 0x20, 1, 3, 0x00, 0xFF, 0x21, 1, 2,
                     0x00, 0x93, 60, 100, 0x10, 0x83, 60, 0});
     Bytes t2 = Trk({0x00, 0xFF, 0x03, 3, 'E', 'm', 'p'});
@@ -297,7 +298,7 @@ TEST(TarvekSmf, MapsNamesAndTrackMetas)
     ab.insert(ab.begin() + 14, junk.begin(), junk.end());           // an unknown chunk first
     CSEQ* s = CSEQ::CREATE();
     ASSERT_EQ(LoadSong(s, ab), SEQRES_PARTIAL);                     // the key change moved
-    EXPECT_EQ(s->GETLOADCHANGES(), (DWORD)SEQLOADCHANGE_MAPMOVED);
+    EXPECT_EQ(s->GETLOADCHANGES(), (DWORD)(SEQLOADCHANGE_MAPMOVED | SEQLOADCHANGE_METAS));
     EXPECT_EQ(s->m_nFileFormat, SEQFMT_MIDI1);
     EXPECT_STREQ(s->GETINFO(SEQINFO_TITLE), "Song");
     EXPECT_STREQ(s->GETINFO(SEQINFO_COPYRIGHT), "C");
