@@ -906,6 +906,42 @@ TEST(TarvekSmf, ALateEndOfTrackKeepsTheSongsLength)
 }
 
 // A length-mark chunk that is damaged is refused with the file.
+// The release velocity a MIDI file gave the song lives on in the work file and
+// goes back out with the note-offs; a damaged one refuses the file.
+TEST(TarvekWork, TheReleaseVelocityTravelsAndADamagedOneIsRefused)
+{
+    CSEQ* s = CSEQ::CREATE();
+    CTRACK* t = CTRACK::CREATE(s, 0);
+    CSTREAM::CREATE(t)->APPEND(MakeEvent(0x90, 0, 60, 100, 10));
+    s->m_bReleaseVelocity = 0;
+    for (int nFormat : {SEQFMT_WORK, SEQFMT_WORKOLD}) {
+        Bytes ab = SaveSong(s, nFormat);
+        CSEQ* r = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(r, ab), SEQRES_SUCCESS) << nFormat;
+        EXPECT_EQ(r->m_bReleaseVelocity, 0) << nFormat;
+        Bytes mid = SaveSong(r, SEQFMT_MIDI0);
+        static const BYTE s_abOff[] = { 0x80, 60, 0 };
+        EXPECT_NE(std::search(mid.begin(), mid.end(), s_abOff, s_abOff + 3), mid.end()) << nFormat;
+        CSEQ::DESTROY(r);
+    }
+    Bytes ab = SaveSong(s, SEQFMT_WORK);
+    size_t at = 0;
+    for (size_t i = 0; i + 4 <= ab.size(); i++)
+        if (!memcmp(&ab[i], "SREL", 4)) at = i;
+    ASSERT_NE(at, 0u);
+    Bytes bad = ab;
+    bad[at + 8] = 128;
+    ASSERT_TRUE(ResealWork(bad.data(), bad.size()));
+    CSEQ* r = CSEQ::CREATE();
+    EXPECT_EQ(LoadSong(r, bad), SEQRES_READERROR);
+    EXPECT_EQ(r->m_tracks.GETCOUNT(), 0);
+    CSEQ::DESTROY(r);
+    s->m_bReleaseVelocity = 64;
+    ab = SaveSong(s, SEQFMT_WORK);
+    EXPECT_EQ(std::search(ab.begin(), ab.end(), "SREL", "SREL" + 4), ab.end()) << "64 needs no chunk";
+    CSEQ::DESTROY(s);
+}
+
 TEST(TarvekWork, ADamagedLengthMarkIsRefused)
 {
     CSEQ* s = CSEQ::CREATE();
