@@ -582,13 +582,75 @@ static BOOL ApplyMaps(MIDILOAD& m)
     return TRUE;
 }
 
+// The file's bytes after "MThd": from memory, or read from a file a chunk at a
+// time so a large file is never held whole beside the song it becomes.
+class CMIDISOURCE {
+public:
+    CMIDISOURCE(const BYTE* p, size_t cb) : m_r(p, cb), m_pFile(NULL) {}
+    explicit CMIDISOURCE(CFILE* pFile) : m_r(NULL, 0), m_pFile(pFile) {}
+    // n bytes, valid until the next call; NULL when the file has fewer
+    const BYTE* Take(size_t n)
+    {
+        if (!m_pFile) return m_r.Take(n);
+        if (m_cbRead + n > TV_MAXFILE) return NULL;
+        // the buffer grows with the bytes read, not with what a damaged length claims
+        size_t at = 0;
+        try {
+            while (at < n) {
+                size_t cbStep = std::min<size_t>(n - at, 0x100000);
+                if (m_ab.size() < at + cbStep) m_ab.resize(std::max(at + cbStep, std::min(n, m_ab.size() * 2)));
+                DWORD k = m_pFile->READ(m_ab.data() + at, (DWORD)cbStep);
+                if (k == 0) break;
+                at += k;
+            }
+        } catch (const std::bad_alloc&) {
+            return NULL;
+        }
+        m_cbRead += at;
+        m_bEnd = at < n;
+        m_cbLast = at;
+        return at == n ? m_ab.data() : NULL;
+    }
+    // no byte left: at the end of memory, or a read that found none
+    BOOL AtEnd()
+    {
+        if (!m_pFile) return m_r.Left() == 0;
+        return m_bEnd && m_cbLast == 0;
+    }
+private:
+    CTvReader m_r;
+    CFILE* m_pFile;
+    std::vector<BYTE> m_ab;
+    size_t m_cbRead = 0, m_cbLast = 0;
+    BOOL m_bEnd = FALSE;
+};
+
+static DWORD BE32Of(const BYTE* p) { return ((DWORD)p[0] << 24) | ((DWORD)p[1] << 16) | ((DWORD)p[2] << 8) | p[3]; }
+
+static int LoadMidiFrom(CSEQ* s, CMIDISOURCE& src);
+
 int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
 {
-    CTvReader r(p, cb);
-    r.Take(4);
-    DWORD cbHead = r.BE32();
-    if (!r.Ok() || cbHead < 6 || cbHead > r.Left()) return SEQRES_READERROR;
-    CTvReader rh(r.Take(cbHead), cbHead);
+    if (cb < 4) return SEQRES_READERROR;
+    CMIDISOURCE src(p + 4, cb - 4);
+    return LoadMidiFrom(s, src);
+}
+
+int TvLoadMidiFile(CSEQ* s, CFILE* pFile)
+{
+    CMIDISOURCE src(pFile);
+    return LoadMidiFrom(s, src);
+}
+
+static int LoadMidiFrom(CSEQ* s, CMIDISOURCE& src)
+{
+    const BYTE* pLen = src.Take(4);
+    if (!pLen) return SEQRES_READERROR;
+    DWORD cbHead = BE32Of(pLen);
+    if (cbHead < 6 || cbHead > TV_MAXFILE) return SEQRES_READERROR;
+    const BYTE* pHead = src.Take(cbHead);
+    if (!pHead) return SEQRES_READERROR;
+    CTvReader rh(pHead, cbHead);
     unsigned nFormat = rh.BE16(), nTracks = rh.BE16(), nDivision = rh.BE16();
     if (nFormat > 2 || (nDivision & 0x8000) || nDivision == 0) return SEQRES_READERROR;
     MIDILOAD m;
@@ -603,10 +665,16 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     s->m_pTempoMap->RECALC(0);
     s->m_meterMap.RECALC();
     unsigned nFound = 0;
-    while (r.Left() > 0 && nFound < nTracks) {
-        DWORD id = r.BE32(), cbChunk = r.BE32();
-        if (!r.Ok() || cbChunk > r.Left()) return SEQRES_READERROR;
-        CTvReader rc(r.Take(cbChunk), cbChunk);
+    while (nFound < nTracks) {
+        const BYTE* pId = src.Take(8);
+        if (!pId) {
+            if (src.AtEnd()) break;
+            return SEQRES_READERROR;
+        }
+        DWORD id = BE32Of(pId), cbChunk = BE32Of(pId + 4);
+        const BYTE* pChunk = src.Take(cbChunk);
+        if (!pChunk) return SEQRES_READERROR;
+        CTvReader rc(pChunk, cbChunk);
         if (id != 0x4D54726B) continue;        // "MTrk"; unknown chunks are skipped
         nFound++;
         int res = LoadMidiTrack(rc, m);
