@@ -357,6 +357,50 @@ TEST(TarvekSmf, TimebaseOutsideTheRangeIsRescaled)
     }
 }
 
+// A file read a chunk at a time: one that cannot say its length loads the
+// same; a chunk claiming more bytes than the file has refuses the file without
+// a buffer of that size, and leaves the song as it was.
+class CNoLengthFile : public CVecFile {
+public:
+    using CVecFile::CVecFile;
+    DWORD m_cbMostRead = 0;
+    LONG GETLENGTH() const override { return -1; }
+    DWORD READ(void* p, DWORD cb) override
+    {
+        m_cbMostRead = std::max(m_cbMostRead, cb);
+        return CVecFile::READ(p, cb);
+    }
+};
+
+TEST(TarvekSmf, AFileIsReadAChunkAtATime)
+{
+    Bytes ab = Smf(1, 96, {Trk({0x00, 0xFF, 0x03, 1, 'A', 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}),
+                           Trk({0x00, 0x91, 62, 90, 0x30, 0x81, 62, 0})});
+    for (bool bLength : {true, false}) {
+        SCOPED_TRACE(bLength ? "length known" : "no length");
+        CNoLengthFile nf(ab);
+        CVecFile vf(ab);
+        CSEQ* s = CSEQ::CREATE();
+        ASSERT_EQ(bLength ? s->LOAD(&vf, NULL) : s->LOAD(&nf, NULL), SEQRES_SUCCESS);
+        EXPECT_EQ(Track0Events(s, 0), std::vector<std::string>{"90@0 60 100 96"});
+        EXPECT_EQ(Track0Events(s, 1), std::vector<std::string>{"91@0 62 90 48"});
+        CSEQ::DESTROY(s);
+    }
+    // the second chunk claims 256 MB
+    Bytes bad = ab;
+    size_t at = 14 + 8 + 17;
+    ASSERT_EQ(memcmp(&bad[at], "MTrk", 4), 0);
+    bad[at + 4] = 0x10; bad[at + 5] = 0; bad[at + 6] = 0; bad[at + 7] = 0;
+    CNoLengthFile nf(bad);
+    CSEQ* s = CSEQ::CREATE();
+    CTRACK::CREATE(s, 5)->SETNAME("Kept");
+    EXPECT_EQ(s->LOAD(&nf, NULL), SEQRES_READERROR);
+    ASSERT_EQ(s->m_tracks.GETCOUNT(), 1);
+    EXPECT_STREQ(s->m_tracks[0]->m_strName.GETTEXT(), "Kept");
+    EXPECT_LE(nf.m_cbMostRead, 0x100000u) << "read in blocks, not in one claimed piece";
+    CSEQ::DESTROY(s);
+}
+
 TEST(TarvekSmf, BadFilesAreRefused)
 {
     static const struct { const char* pszCase; Bytes ab; int res; } s_a[] = {
