@@ -30,19 +30,20 @@ test: build native
 	JOBS=$(JOBS) scripts/tsan.sh $(BUILD)/tsan
 	JOBS=$(JOBS) scripts/fuzz.sh $(BUILD)/fuzz 20
 
-# Load/save speed of a 1,000,000-event song, optimised and without sanitizers;
-# then the undo bench and the playback timing of the Win32 build under Wine.
+# Every benchmark tests/bench/CMakeLists.txt defines: the native ones (load/save
+# speed and peak memory of large songs, the staff layout, the scripting language,
+# the audio engine), optimised and without sanitizers; then the Win32 ones under
+# Wine (editing, undo, shaping, clipboard, views, recording, playback timing).
+WIN_BENCHES := $(shell scripts/benchlist.sh win)
+NATIVE_BENCHES := $(shell scripts/benchlist.sh native)
 bench:
 	@scripts/deps.sh libbenchmark-dev
 	cmake -S . -B $(BUILD)/bench -DMOLV_BENCH=ON -DMOLV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD)/bench -j $(JOBS) --target bench_tarvek bench_orvaud bench_stafflayout bench_qel
-	$(BUILD)/bench/tests/bench/bench_tarvek
-	$(BUILD)/bench/tests/bench/bench_orvaud
-	$(BUILD)/bench/tests/bench/bench_stafflayout
-	$(BUILD)/bench/tests/bench/bench_qel
+	cmake --build $(BUILD)/bench -j $(JOBS) --target $(NATIVE_BENCHES)
+	set -e; for b in $(NATIVE_BENCHES); do $(BUILD)/bench/tests/bench/$$b; done
 	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target bench_undo bench_select bench_record bench_transport_win bench_trackview bench_pianoroll bench_eventlist bench_tempoview bench_faders bench_orvaud bench_staffview bench_audioview
-	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && wine $(BUILD)/tests/bench_undo.exe && wine $(BUILD)/tests/bench_select.exe && wine $(BUILD)/tests/bench_record.exe && wine $(BUILD)/tests/bench_transport_win.exe && wine $(BUILD)/tests/bench_trackview.exe && wine $(BUILD)/tests/bench_pianoroll.exe && wine $(BUILD)/tests/bench_eventlist.exe && wine $(BUILD)/tests/bench_tempoview.exe && wine $(BUILD)/tests/bench_faders.exe && wine $(BUILD)/tests/bench_orvaud.exe && wine $(BUILD)/tests/bench_staffview.exe && wine $(BUILD)/tests/bench_audioview.exe'
+	cmake --build $(BUILD) -j $(JOBS) --target $(WIN_BENCHES)
+	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && set -e && for b in $(WIN_BENCHES); do wine $(BUILD)/tests/$$b.exe; done'
 
 # Every libFuzzer target for FUZZ_SECONDS, side by side, each on a copy of its
 # saved corpus (the saved corpora also replay in the native tests).

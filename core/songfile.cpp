@@ -158,13 +158,19 @@ std::string LoadChangesText(DWORD dwChanges)
         { SEQLOADCHANGE_FORMAT2, IDS_FILE_CHANGED_FORMAT2 },
         { SEQLOADCHANGE_MAPMOVED, IDS_FILE_CHANGED_MAPMOVED },
         { SEQLOADCHANGE_TRACKSDROPPED, IDS_FILE_CHANGED_TRACKS },
+        { SEQLOADCHANGE_KEYMODE, IDS_FILE_CHANGED_KEYMODE },
+        { SEQLOADCHANGE_METERCLICKS, IDS_FILE_CHANGED_CLICKS },
+        { SEQLOADCHANGE_RELEASE, IDS_FILE_CHANGED_RELEASE },
+        { SEQLOADCHANGE_METAS, IDS_FILE_CHANGED_METAS },
+        { SEQLOADCHANGE_TEMPOROUND, IDS_FILE_CHANGED_TEMPOROUND },
+        { SEQLOADCHANGE_NOTEOFFS, IDS_FILE_CHANGED_NOTEOFFS },
     };
     std::string s;
-    char sz[256];
+    char sz[512], szHead[128];
     for (const auto& l : s_aLines) {
         if (!(dwChanges & l.dwFlag) || !LoadString(GetModuleHandle(NULL), l.idText, sz, sizeof sz)) continue;
-        if (s.empty() && LoadString(GetModuleHandle(NULL), IDS_FILE_CHANGED, sz + 128, 128))
-            s = sz + 128;
+        if (s.empty() && LoadString(GetModuleHandle(NULL), IDS_FILE_CHANGED, szHead, sizeof szHead))
+            s = szHead;
         s += std::string("\n") + sz;
     }
     return s;

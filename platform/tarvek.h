@@ -41,7 +41,13 @@ enum {
     SEQLOADCHANGE_TIMEBASE = 0x04,      // a timebase outside 24..960 rescaled
     SEQLOADCHANGE_FORMAT2 = 0x08,       // format 2: the patterns laid one after another
     SEQLOADCHANGE_MAPMOVED = 0x10,      // meter or key changes moved to a bar line
-    SEQLOADCHANGE_TRACKSDROPPED = 0x20  // tracks past the last track number left out
+    SEQLOADCHANGE_TRACKSDROPPED = 0x20, // tracks past the last track number left out
+    SEQLOADCHANGE_KEYMODE = 0x40,       // minor keys read as the major key of their signature
+    SEQLOADCHANGE_METERCLICKS = 0x80,   // a meter's clocks per click and 32nds other than 24 and 8
+    SEQLOADCHANGE_RELEASE = 0x100,      // note-off velocities other than 64
+    SEQLOADCHANGE_METAS = 0x200,        // meta events the song has no place for left out
+    SEQLOADCHANGE_TEMPOROUND = 0x400,   // tempos rounded to 1/100 BPM move later events by over a tick
+    SEQLOADCHANGE_NOTEOFFS = 0x800      // note-offs without a sounding note left out
 };
 
 // The song's file format word.
@@ -800,6 +806,7 @@ public:
     // implementation
     int m_nPauseCount;
     DWORD m_dwLoadChanges;      // set by the loaders, reset by LOAD
+    BYTE m_bReleaseVelocity;    // the velocity a MIDI file's note-offs are written with
     BOOL ADOPTTRACK(CTRACK* pTrack);
     void RELEASETRACK(CTRACK* pTrack);
     void SWAPCONTENTSWITH(CSEQ* pOther);            // everything, for loaders

@@ -9,10 +9,10 @@ BOOL TvReadAll(CFILE* pFile, std::vector<BYTE>* pab)
     LONG lPos = pFile->GETPOSITION(), lLen = pFile->GETLENGTH();
     try {
         if (lPos >= 0 && lLen >= lPos) {
-            size_t cb = (size_t)(lLen - lPos);
+            size_t at = pab->size();            // bytes read before are kept in front
+            size_t cb = at + (size_t)(lLen - lPos);
             if (cb > TV_MAXFILE) return FALSE;
             pab->resize(cb);
-            size_t at = 0;
             while (at < cb) {
                 DWORD n = pFile->READ(pab->data() + at, (DWORD)std::min<size_t>(cb - at, 0x100000));
                 if (n == 0) break;
@@ -40,13 +40,32 @@ int CSEQ::LOAD(CFILE* pFile, LPCSTR pszPath)
     (void)pszPath;
     m_dwLoadChanges = 0;
     if (!pFile || !pFile->ISOPEN()) return SEQRES_NOFILE;
+    // a file over the bound is refused unread
+    LONG lPos = pFile->GETPOSITION(), lLen = pFile->GETLENGTH();
+    if (lPos >= 0 && lLen >= lPos && (size_t)(lLen - lPos) > TV_MAXFILE) return SEQRES_READERROR;
+    // a MIDI file is read a chunk at a time; a work file whole (its check sum covers it all)
+    BYTE abMagic[4];
+    DWORD cbMagic = 0;
+    while (cbMagic < 4) {
+        DWORD n = pFile->READ(abMagic + cbMagic, 4 - cbMagic);
+        if (n == 0) break;
+        cbMagic += n;
+    }
+    BOOL bMidi = TvIsMidi(abMagic, cbMagic);
     std::vector<BYTE> ab;
-    if (!TvReadAll(pFile, &ab)) return SEQRES_READERROR;
-    BOOL bWork = TvIsWork(ab.data(), ab.size()), bMidi = TvIsMidi(ab.data(), ab.size());
+    if (!bMidi) {
+        try {
+            ab.assign(abMagic, abMagic + cbMagic);
+        } catch (const std::bad_alloc&) {
+            return SEQRES_NOMEMORY;
+        }
+        if (!TvReadAll(pFile, &ab)) return SEQRES_READERROR;
+    }
+    BOOL bWork = !bMidi && TvIsWork(ab.data(), ab.size());
     if (!bWork && !bMidi) return SEQRES_NOTASONG;
     CSEQ* pNew = CREATE();
     if (!pNew) return SEQRES_NOMEMORY;
-    int res = bWork ? TvLoadWork(pNew, ab.data(), ab.size()) : TvLoadMidi(pNew, ab.data(), ab.size());
+    int res = bWork ? TvLoadWork(pNew, ab.data(), ab.size()) : TvLoadMidiFile(pNew, pFile);
     if (res == SEQRES_SUCCESS || res == SEQRES_MISSINGAUDIO || res == SEQRES_PARTIAL) {
         CPAUSER pause(this);
         // the loaded song brings its own tempo map: a shared one stays its owner's

@@ -168,6 +168,8 @@ BOOL TvReadAll(CFILE* pFile, std::vector<BYTE>* pab);
 int TvLoadWork(CSEQ* pSeq, const BYTE* p, size_t cb);
 int TvSaveWork(const CSEQ* pSeq, CTvWriter* pw, int nFormat);
 int TvLoadMidi(CSEQ* pSeq, const BYTE* p, size_t cb);
+// the same, read from the file after its first four bytes ("MThd") a chunk at a time
+int TvLoadMidiFile(CSEQ* pSeq, CFILE* pFile);
 int TvSaveMidi(const CSEQ* pSeq, CTvWriter* pw, int nMidiFormat);
 BOOL TvIsWork(const BYTE* p, size_t cb);
 BOOL TvIsMidi(const BYTE* p, size_t cb);

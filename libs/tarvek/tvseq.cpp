@@ -8,7 +8,7 @@
 
 CSEQ::CSEQ()
     : m_pTempoMap(NULL), m_lNow(0), m_nTimebase(120), m_nFileFormat(SEQFMT_WORK),
-      m_nPauseCount(0), m_dwLoadChanges(0), m_pOwnTempoMap(NULL)
+      m_nPauseCount(0), m_dwLoadChanges(0), m_bReleaseVelocity(64), m_pOwnTempoMap(NULL)
 {
     RESETPROPS();
     m_meterMap.m_pSeq = this;
@@ -224,6 +224,7 @@ void CSEQ::SWAPCONTENTSWITH(CSEQ* o)
     m_bags.SWAPWITH(&o->m_bags);
     m_sysxBanks.SWAPWITH(&o->m_sysxBanks);
     std::swap(m_lLengthMark, o->m_lLengthMark);
+    std::swap(m_bReleaseVelocity, o->m_bReleaseVelocity);
     CSYSXBANK* p = NULL;
     for (int i = 0; m_sysxBanks.GETAT(i, NULL, &p); i++) p->m_pSeq = this;
     for (int i = 0; o->m_sysxBanks.GETAT(i, NULL, &p); i++) p->m_pSeq = o;

@@ -5,6 +5,7 @@
 #include <new>
 #include <algorithm>
 #include <queue>
+#include <cmath>
 
 BOOL TvIsMidi(const BYTE* p, size_t cb)
 {
@@ -17,7 +18,7 @@ BOOL TvIsMidi(const BYTE* p, size_t cb)
 struct MIDIMAPEVENT {          // tempo, meter and key changes, applied after all tracks
     LONG t;
     int nType;                  // 0 tempo, 1 meter, 2 key
-    int a, b;
+    int a, b;                   // a tempo's b: the file's microseconds a beat
     int nSeq;
 };
 
@@ -36,6 +37,8 @@ struct MIDILOAD {
     BOOL bFormat0 = FALSE, bTitleRead = FALSE;
     unsigned long long tPattern = 0;    // format 2: file time where the next pattern starts
     BOOL bCopyright = FALSE;
+    int nRelease = -1;                  // the note-offs' one velocity, -1 none yet
+    BOOL bReleaseMixed = FALSE;
     LONG lEnd = 0;                      // the latest end of track
     LONG lLastEnd = 0;                  // the latest end of an event
     // the links of a track's sounding notes, kept from chunk to chunk
@@ -200,7 +203,7 @@ static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD&
         }
         case 0x02:
             // the first one (the conductor's) is the song's
-            if (m.bCopyright) break;
+            if (m.bCopyright) { m.dwChanges |= SEQLOADCHANGE_METAS; break; }
             m.bCopyright = TRUE;
             AssignText(&k.strText, p, cb);
             if (!s->m_astrInfo[SEQINFO_COPYRIGHT].SETTEXT(k.strText.c_str())) return SEQRES_NOMEMORY;
@@ -213,6 +216,8 @@ static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD&
             } else if (!k.bHasName) {
                 AssignText(&k.strName, p, cb);
                 k.bHasName = TRUE;
+            } else {
+                m.dwChanges |= SEQLOADCHANGE_METAS;
             }
             break;
         case 0x06: {
@@ -241,17 +246,28 @@ static int LoadMidiOther(MIDIIN& in, unsigned b, LONG t, MIDILOAD& m, TRACKLOAD&
                 if (dTempo < (double)SEQ_MINTEMPO - 0.5 || dTempo >= (double)SEQ_MAXTEMPO + 0.5)
                     m.dwChanges |= SEQLOADCHANGE_TEMPO;
                 dTempo = std::min<double>(SEQ_MAXTEMPO, std::max<double>(SEQ_MINTEMPO, dTempo));
-                m.aMaps.push_back(MIDIMAPEVENT{t, 0, (int)(dTempo + 0.5), 0, (int)m.aMaps.size()});
+                m.aMaps.push_back(MIDIMAPEVENT{t, 0, (int)(dTempo + 0.5), (int)us, (int)m.aMaps.size()});
+            } else {
+                m.dwChanges |= SEQLOADCHANGE_METAS;
             }
             break;
         case 0x58:
             if (cb >= 2) m.aMaps.push_back(MIDIMAPEVENT{t, 1, p[0], p[1], (int)m.aMaps.size()});
+            else m.dwChanges |= SEQLOADCHANGE_METAS;
+            // a save writes 24 clocks a click and 8 32nds a quarter
+            if (cb >= 4 && (p[2] != 24 || p[3] != 8)) m.dwChanges |= SEQLOADCHANGE_METERCLICKS;
             break;
         case 0x59:
             if (cb >= 1) m.aMaps.push_back(MIDIMAPEVENT{t, 2, (signed char)p[0], 0, (int)m.aMaps.size()});
+            else m.dwChanges |= SEQLOADCHANGE_METAS;
+            // the song holds a key's signature, not its mode
+            if (cb >= 2 && p[1] != 0) m.dwChanges |= SEQLOADCHANGE_KEYMODE;
             break;
         default:
-            break;          // other meta events are skipped
+            // sequence number, SMPTE offset, cue point, instrument, program and
+            // device names, sequencer-specific and unknown metas have no place
+            m.dwChanges |= SEQLOADCHANGE_METAS;
+            break;
         }
         return SEQRES_SUCCESS;
     }
@@ -340,8 +356,15 @@ static int LoadMidiTrackBody(CTvReader& r, MIDILOAD& m)
                     if (d > 0xFFFF) m.dwChanges |= SEQLOADCHANGE_LONGNOTES;
                     aEvents[i].m_wDuration = (WORD)std::min<LONG>(d, 0xFFFF);
                     m.lLastEnd = std::max(m.lLastEnd, t);
+                    // the song keeps one release velocity for all its notes
+                    if (hi == 0x80) {
+                        if (m.nRelease < 0) m.nRelease = (int)d2;
+                        else if (m.nRelease != (int)d2) m.bReleaseMixed = TRUE;
+                    }
+                } else {
+                    m.dwChanges |= SEQLOADCHANGE_NOTEOFFS;     // dropped: no note to end
                 }
-                continue;               // an unpaired note-off is dropped
+                continue;
             }
             if (t > SEQ_MAXTIME) return SEQRES_READERROR;
             if (aEvents.size() >= (size_t)TV_MAXSTREAMEVENTS) return SEQRES_READERROR;
@@ -451,17 +474,76 @@ static int LoadMidiTrack(CTvReader& r, MIDILOAD& m)
     }
 }
 
+// A key change at measure nMeas. A meter moved to a later bar may already hold
+// the key that was in force where it landed: the new key lasts through those
+// entries, up to the next measure a key change set (aKeyed, sorted).
+static BOOL SetKeyFrom(CMETERMAP& mm, std::vector<short>& aKeyed, int nMeas, int nKey)
+{
+    signed char cKey = (signed char)std::max(-7, std::min(7, nKey));
+    CMETERKEY mk = mm.GETAT(mm.INDEXFORTIME(mm.MBT2TICK(nMeas, 1, 0)));
+    mk.m_nMeasure = (short)nMeas;
+    mk.m_cKey = cKey;
+    if (!mm.ADD(mk)) return FALSE;
+    auto it = std::lower_bound(aKeyed.begin(), aKeyed.end(), (short)nMeas);
+    if (it == aKeyed.end() || *it != nMeas) it = aKeyed.insert(it, (short)nMeas);
+    int nStop = ++it == aKeyed.end() ? 0x7FFF + 1 : *it;
+    for (int i = mm.INDEXFORTIME(mm.MBT2TICK(nMeas, 1, 0)) + 1; i < mm.GETCOUNT(); i++) {
+        CMETERKEY later = mm.GETAT(i);
+        if (later.m_nMeasure >= nStop) break;
+        later.m_cKey = cKey;
+        if (!mm.SETAT(i, later, FALSE)) return FALSE;
+    }
+    return TRUE;
+}
+
+// Tempos are held in 1/100 BPM and written back from that: the load says so when
+// the rounding moves a later event by more than a tick. m.aMaps is in time order.
+static BOOL TempoRoundingMoves(const MIDILOAD& m)
+{
+    LONG tEnd = std::max(m.lEnd, m.lLastEnd);
+    double dDrift = 0;                      // microseconds, saved minus file
+    LONG t = 0;
+    double usFile = 500000, usSaved = 500000;
+    for (size_t i = 0; i <= m.aMaps.size(); i++) {
+        if (i < m.aMaps.size() && m.aMaps[i].nType != 0) continue;
+        LONG tNext = i < m.aMaps.size() ? std::min(m.aMaps[i].t, tEnd) : tEnd;
+        if (tNext > t) {
+            dDrift += (double)(tNext - t) * (usSaved - usFile) / m.nPpq;
+            t = tNext;
+            if (std::abs(dDrift) > usSaved / m.nPpq) return TRUE;
+        }
+        if (i == m.aMaps.size()) break;
+        int n = std::max<int>(SEQ_MINTEMPO, std::min<int>(SEQ_MAXTEMPO, m.aMaps[i].a));
+        usSaved = (double)(DWORD)(6000000000.0 / n + 0.5);
+        // a clamped tempo is reported as such
+        DWORD us = (DWORD)m.aMaps[i].b;
+        double dExact = us ? 6000000000.0 / us : 0;
+        BOOL bClamped = dExact < (double)SEQ_MINTEMPO - 0.5 || dExact >= (double)SEQ_MAXTEMPO + 0.5;
+        usFile = bClamped ? usSaved : (double)us;
+    }
+    return FALSE;
+}
+
 static BOOL ApplyMaps(MIDILOAD& m)
 {
     CSEQ* s = m.pSeq;
     TvAudioSyncHold hold;
-    std::stable_sort(m.aMaps.begin(), m.aMaps.end(),
-                     [](const MIDIMAPEVENT& a, const MIDIMAPEVENT& b) { return a.t < b.t; });
+    // a key at a meter's time goes where that meter goes: meters first
+    std::stable_sort(m.aMaps.begin(), m.aMaps.end(), [](const MIDIMAPEVENT& a, const MIDIMAPEVENT& b) {
+        return a.t != b.t ? a.t < b.t : (a.nType == 2) < (b.nType == 2);
+    });
     CMETERMAP& mm = s->m_meterMap;
+    std::vector<short> aKeyed;          // measures whose key a key change set, in order
+    LONG tMeter = -1;                   // the last meter change's file time and measure
+    int nMeterMeas = 0;
     for (const auto& e : m.aMaps) {
         if (e.nType == 0) {
             int n = std::max<int>(SEQ_MINTEMPO, std::min<int>(SEQ_MAXTEMPO, e.a));
             if (!s->m_pTempoMap->ADD(CTEMPO{e.t, (WORD)n})) return FALSE;
+            continue;
+        }
+        if (e.nType == 2 && e.t == tMeter) {
+            if (!SetKeyFrom(mm, aKeyed, nMeterMeas, e.a)) return FALSE;
             continue;
         }
         // A change off a measure start: a few ticks after the bar line with no note
@@ -485,27 +567,90 @@ static BOOL ApplyMaps(MIDILOAD& m)
             }
         }
         if (nMeas > 0x7FFF) continue;
-        CMETERKEY cur = mm.GETAT(mm.INDEXFORTIME(mm.MBT2TICK(nMeas, 1, 0)));
-        CMETERKEY mk = cur;
-        mk.m_nMeasure = (short)nMeas;
-        if (e.nType == 1) {
-            mk.m_bBeats = (BYTE)std::max(1, e.a);
-            mk.m_bBeatValue = (BYTE)std::min(6, e.b);
-        } else {
-            mk.m_cKey = (signed char)std::max(-7, std::min(7, e.a));
+        if (e.nType == 2) {
+            if (!SetKeyFrom(mm, aKeyed, nMeas, e.a)) return FALSE;
+            continue;
         }
+        CMETERKEY mk = mm.GETAT(mm.INDEXFORTIME(mm.MBT2TICK(nMeas, 1, 0)));
+        mk.m_nMeasure = (short)nMeas;
+        mk.m_bBeats = (BYTE)std::max(1, e.a);
+        mk.m_bBeatValue = (BYTE)std::min(6, e.b);
         if (!mm.ADD(mk)) return FALSE;
+        tMeter = e.t;
+        nMeterMeas = nMeas;
     }
     return TRUE;
 }
 
+// The file's bytes after "MThd": from memory, or read from a file a chunk at a
+// time so a large file is never held whole beside the song it becomes.
+class CMIDISOURCE {
+public:
+    CMIDISOURCE(const BYTE* p, size_t cb) : m_r(p, cb), m_pFile(NULL) {}
+    explicit CMIDISOURCE(CFILE* pFile) : m_r(NULL, 0), m_pFile(pFile) {}
+    // n bytes, valid until the next call; NULL when the file has fewer
+    const BYTE* Take(size_t n)
+    {
+        if (!m_pFile) return m_r.Take(n);
+        if (m_cbRead + n > TV_MAXFILE) return NULL;
+        // the buffer grows with the bytes read, not with what a damaged length claims
+        size_t at = 0;
+        try {
+            while (at < n) {
+                size_t cbStep = std::min<size_t>(n - at, 0x100000);
+                if (m_ab.size() < at + cbStep) m_ab.resize(std::max(at + cbStep, std::min(n, m_ab.size() * 2)));
+                DWORD k = m_pFile->READ(m_ab.data() + at, (DWORD)cbStep);
+                if (k == 0) break;
+                at += k;
+            }
+        } catch (const std::bad_alloc&) {
+            return NULL;
+        }
+        m_cbRead += at;
+        m_bEnd = at < n;
+        m_cbLast = at;
+        return at == n ? m_ab.data() : NULL;
+    }
+    // no byte left: at the end of memory, or a read that found none
+    BOOL AtEnd()
+    {
+        if (!m_pFile) return m_r.Left() == 0;
+        return m_bEnd && m_cbLast == 0;
+    }
+private:
+    CTvReader m_r;
+    CFILE* m_pFile;
+    std::vector<BYTE> m_ab;
+    size_t m_cbRead = 0, m_cbLast = 0;
+    BOOL m_bEnd = FALSE;
+};
+
+static DWORD BE32Of(const BYTE* p) { return ((DWORD)p[0] << 24) | ((DWORD)p[1] << 16) | ((DWORD)p[2] << 8) | p[3]; }
+
+static int LoadMidiFrom(CSEQ* s, CMIDISOURCE& src);
+
 int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
 {
-    CTvReader r(p, cb);
-    r.Take(4);
-    DWORD cbHead = r.BE32();
-    if (!r.Ok() || cbHead < 6 || cbHead > r.Left()) return SEQRES_READERROR;
-    CTvReader rh(r.Take(cbHead), cbHead);
+    if (cb < 4) return SEQRES_READERROR;
+    CMIDISOURCE src(p + 4, cb - 4);
+    return LoadMidiFrom(s, src);
+}
+
+int TvLoadMidiFile(CSEQ* s, CFILE* pFile)
+{
+    CMIDISOURCE src(pFile);
+    return LoadMidiFrom(s, src);
+}
+
+static int LoadMidiFrom(CSEQ* s, CMIDISOURCE& src)
+{
+    const BYTE* pLen = src.Take(4);
+    if (!pLen) return SEQRES_READERROR;
+    DWORD cbHead = BE32Of(pLen);
+    if (cbHead < 6 || cbHead > TV_MAXFILE) return SEQRES_READERROR;
+    const BYTE* pHead = src.Take(cbHead);
+    if (!pHead) return SEQRES_READERROR;
+    CTvReader rh(pHead, cbHead);
     unsigned nFormat = rh.BE16(), nTracks = rh.BE16(), nDivision = rh.BE16();
     if (nFormat > 2 || (nDivision & 0x8000) || nDivision == 0) return SEQRES_READERROR;
     MIDILOAD m;
@@ -520,10 +665,16 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     s->m_pTempoMap->RECALC(0);
     s->m_meterMap.RECALC();
     unsigned nFound = 0;
-    while (r.Left() > 0 && nFound < nTracks) {
-        DWORD id = r.BE32(), cbChunk = r.BE32();
-        if (!r.Ok() || cbChunk > r.Left()) return SEQRES_READERROR;
-        CTvReader rc(r.Take(cbChunk), cbChunk);
+    while (nFound < nTracks) {
+        const BYTE* pId = src.Take(8);
+        if (!pId) {
+            if (src.AtEnd()) break;
+            return SEQRES_READERROR;
+        }
+        DWORD id = BE32Of(pId), cbChunk = BE32Of(pId + 4);
+        const BYTE* pChunk = src.Take(cbChunk);
+        if (!pChunk) return SEQRES_READERROR;
+        CTvReader rc(pChunk, cbChunk);
         if (id != 0x4D54726B) continue;        // "MTrk"; unknown chunks are skipped
         nFound++;
         int res = LoadMidiTrack(rc, m);
@@ -532,6 +683,7 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     if (nFound < nTracks) return SEQRES_READERROR;  // truncated
     try {
         if (!ApplyMaps(m)) return SEQRES_NOMEMORY;
+        if (TempoRoundingMoves(m)) m.dwChanges |= SEQLOADCHANGE_TEMPOROUND;
         std::stable_sort(m.aMarkers.begin(), m.aMarkers.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& x : m.aMarkers) {
@@ -547,6 +699,8 @@ int TvLoadMidi(CSEQ* s, const BYTE* p, size_t cb)
     if (m.lEnd > m.lLastEnd) s->m_lLengthMark = std::min<LONG>(m.lEnd, SEQ_MAXTIME);
     s->m_nFileFormat = nFormat == 0 ? SEQFMT_MIDI0 : SEQFMT_MIDI1;
     if (m.bDropped) m.dwChanges |= SEQLOADCHANGE_TRACKSDROPPED;
+    if (m.bReleaseMixed) m.dwChanges |= SEQLOADCHANGE_RELEASE;
+    else if (m.nRelease >= 0) s->m_bReleaseVelocity = (BYTE)m.nRelease;
     s->m_dwLoadChanges = m.dwChanges;
     return m.dwChanges ? SEQRES_PARTIAL : SEQRES_SUCCESS;
 }
@@ -745,16 +899,19 @@ public:
     CTRACKCURSOR(const CTRACK* pTrack, BOOL bMerged) : m_pTrack(pTrack), m_bMerged(bMerged)
     {
         m_nForced = pTrack->m_nChannel >= 0 && pTrack->m_nChannel <= 15 ? pTrack->m_nChannel : -1;
+        const CSEQ* s = pTrack->GETSEQ();
+        m_bRelease = s ? (BYTE)(s->m_bReleaseVelocity & 0x7F) : 0x40;
         for (int k = 0; k < pTrack->m_streams.GETCOUNT(); k++) {
             const CSTREAM* c = pTrack->m_streams.GETAT(k);
             if (c->GETCOUNT() > 0) m_clips.push_back(CLIP{c->GETDATA(), c->GETDATA() + c->GETCOUNT(), k});
         }
         std::make_heap(m_clips.begin(), m_clips.end(), Later);
     }
-    template <class SINK> void Head(SINK& sink)
+    // bName FALSE leaves the name out
+    template <class SINK> void Head(SINK& sink, BOOL bName = TRUE)
     {
         LPCSTR psz = m_pTrack->m_strName.GETTEXT();
-        if (*psz) MetaTo(sink, m_ab, 0, 0x03, psz, strlen(psz));
+        if (*psz && bName) MetaTo(sink, m_ab, 0, 0x03, psz, strlen(psz));
         if (!m_bMerged && m_pTrack->m_nChannel >= 0) { BYTE b = (BYTE)m_pTrack->m_nChannel; MetaTo(sink, m_ab, 0, 0x20, &b, 1); }
         if (!m_bMerged && m_pTrack->m_nPort >= 0) { BYTE b = (BYTE)std::min<int>(m_pTrack->m_nPort, 127); MetaTo(sink, m_ab, 0, 0x21, &b, 1); }
     }
@@ -764,7 +921,7 @@ public:
         LONG t = m_clips.empty() ? 0x7FFFFFFF : m_clips.front().p->GETTIME();
         if (!m_offs.empty() && m_offs.top().t <= t) {
             const PENDINGOFF& o = m_offs.top();
-            BYTE ab[3] = { (BYTE)(0x80 | o.ch), o.key, 0x40 };
+            BYTE ab[3] = { (BYTE)(0x80 | o.ch), o.key, m_bRelease };
             sink.Msg(o.t, ab, 3);
             m_offs.pop();
             return TRUE;
@@ -863,6 +1020,7 @@ private:
     const CTRACK* m_pTrack;
     BOOL m_bMerged;
     int m_nForced;
+    BYTE m_bRelease;                // the note-offs' velocity
     std::vector<CLIP> m_clips;      // a heap, earliest (time, clip) on top
     std::priority_queue<PENDINGOFF, std::vector<PENDINGOFF>, std::greater<PENDINGOFF>> m_offs;
     long long m_nSeq = 0;
@@ -898,10 +1056,14 @@ static void WriteMerged(const CSEQ* s, CMIDIOUT& out)
     std::vector<MIDISOURCE> src(nTracks + 1);
     src[0].pCursor = NULL;
     ConductorMessages(s, src[0].ms, TRUE);
+    // the one track a reader makes of it takes the first name
+    BOOL bNamed = FALSE;
     for (int n = 0; n < nTracks; n++) {
         cursors.emplace_back(s->m_tracks[n], TRUE);
         src[n + 1].pCursor = &cursors.back();
-        cursors.back().Head(src[n + 1].ms);
+        BOOL bName = !bNamed && *s->m_tracks[n]->m_strName.GETTEXT();
+        bNamed |= bName;
+        cursors.back().Head(src[n + 1].ms, bName);
     }
     // The tracks go through a loser tree over their (time, source) keys, a spent
     // track's key the largest: a message written costs one replay from its

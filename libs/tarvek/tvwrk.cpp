@@ -258,6 +258,11 @@ int TvSaveWork(const CSEQ* s, CTvWriter* pw, int nFormat)
         pw->I32(s->m_lLengthMark);
         EndChunk(pw, at);
     }
+    if (s->m_bReleaseVelocity != 64) {
+        size_t at = BeginChunk(pw, "SREL");
+        pw->U16(s->m_bReleaseVelocity);
+        EndChunk(pw, at);
+    }
     if (pw->m_bFailed) return SEQRES_NOMEMORY;
     DWORD crc = Crc32(pw->m_ab.data(), pw->m_ab.size());
     size_t at = BeginChunk(pw, "END ");
@@ -531,6 +536,14 @@ static BOOL LoadLengthMark(CTvReader& r, CSEQ* s)
     return TRUE;
 }
 
+static BOOL LoadReleaseVelocity(CTvReader& r, CSEQ* s)
+{
+    unsigned n = r.U16();
+    if (!r.Ok() || n > 127) return FALSE;
+    s->m_bReleaseVelocity = (BYTE)n;
+    return TRUE;
+}
+
 static BOOL LoadSysxBanks(CTvReader& r, CSEQ* s)
 {
     DWORD n = r.U32();
@@ -592,6 +605,7 @@ int TvLoadWork(CSEQ* s, const BYTE* p, size_t cb)
         else if (id == Id("BAGS")) bOk = LoadBags(rc, s);
         else if (id == Id("SYSX")) bOk = LoadSysxBanks(rc, s) && rc.Left() == 0;
         else if (id == Id("SLEN")) bOk = LoadLengthMark(rc, s) && rc.Left() == 0;
+        else if (id == Id("SREL")) bOk = LoadReleaseVelocity(rc, s) && rc.Left() == 0;
         else if (id == Id("END ")) {
             bOk = cbChunk == 4 && atChunk == cb - 12 && r.Left() == 0;
             bEnd = TRUE;

@@ -1,7 +1,7 @@
 // Copy and Paste of 1,000,000 events (10 tracks of 10 clips) through a time
-// selection over the whole song, and the Undo of that Paste. A Win32 program
-// (the editing core is), run under Wine. Reports the median of the runs in
-// milliseconds (goals: Copy and Paste each under 200, the Undo under 100).
+// selection over the whole song, and the Undo and Redo of that Paste. A Win32
+// program (the editing core is), run under Wine. Reports the median of the runs
+// in milliseconds (goals: Copy and Paste each under 200, Undo and Redo each under 1).
 #include <windows.h>
 #include <stdio.h>
 #include <vector>
@@ -30,7 +30,7 @@ int main()
     CSEQ* pSeq = MakeBenchSong(NTRACKS, NCLIPS_PER_TRACK, NEVENTS_PER_CLIP);
     g_pSeq = pSeq;
     LONG lEnd = (LONG)NCLIPS_PER_TRACK * NEVENTS_PER_CLIP * 10;
-    std::vector<double> aCopy, aPaste, aUndo;
+    std::vector<double> aCopy, aPaste, aUndo, aRedo;
     for (int r = 0; r < NRUNS; r++) {
         CTimeSelection sel(pSeq);
         for (int n = 0; n < NTRACKS; n++) sel.SelectTrack(n, TRUE);
@@ -61,13 +61,23 @@ int main()
             printf("Undo left %d events\n", CountEvents(pSeq));
             return 1;
         }
+        double t6 = NowMs();
+        BOOL bRedone = paste.Redo();
+        double t7 = NowMs();
+        if (!bRedone || CountEvents(pSeq) != 2 * NTRACKS * NCLIPS_PER_TRACK * NEVENTS_PER_CLIP) {
+            printf("Redo left %d events\n", CountEvents(pSeq));
+            return 1;
+        }
+        paste.Undo();
+        aRedo.push_back(t7 - t6);
         aCopy.push_back(t1 - t0);
         aPaste.push_back(t3 - t2);
         aUndo.push_back(t5 - t4);
     }
     printf("copy of 1,000,000 events: %.1f ms (goal < 200)\n", Median(aCopy));
     printf("paste of 1,000,000 events: %.1f ms (goal < 200)\n", Median(aPaste));
-    printf("undo of that paste: %.1f ms (goal < 100)\n", Median(aUndo));
+    printf("undo of that paste: %.2f ms (goal < 1)\n", Median(aUndo));
+    printf("redo of that paste: %.2f ms (goal < 1)\n", Median(aRedo));
     ResetClipboardSong(&ClipboardSong);
     g_pSeq = NULL;
     CSEQ::DESTROY(pSeq);

@@ -1,6 +1,7 @@
 // The Piano roll over a dense song of 1,000,000 notes: a full repaint of the
-// notes pane, one scroll step, and each mouse move of a drag of 10,000
-// selected notes. A Win32 program run under Wine by `make bench`.
+// notes pane, one scroll step, each mouse move of a drag of 10,000 selected
+// notes, and the drop that moves them (the edit and the repaint after it).
+// A Win32 program run under Wine by `make bench`.
 // Reports medians in milliseconds (goal for each: under 16).
 #include <windows.h>
 #include <stdio.h>
@@ -111,13 +112,32 @@ int main()
         GdiFlush();
         drag.push_back(NowMs() - t0);
     }
-    SendMessage(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    // the drop: the notes move, then the pane shows them
+    auto timesAndKeys = [t] {
+        long long n = 0;
+        for (int c = 0; c < NCLIPS; c++)
+            for (int i = 0; i < t->m_streams[c]->GETCOUNT(); i++)
+                n += t->m_streams[c]->GETAT(i).GETTIME() * 131 + t->m_streams[c]->GETAT(i).GETKEY();
+        return n;
+    };
+    long long nBefore = timesAndKeys();
+    int nLastX = x + 3 + 199 % 50, nLastY = y + 199 % 7;
+    std::vector<double> drop;
+    double t0 = NowMs();
+    SendMessage(hp, WM_LBUTTONUP, 0, MAKELPARAM(nLastX, nLastY));
+    UpdateWindow(hwnd);
+    UpdateWindow(hp);
+    GdiFlush();
+    drop.push_back(NowMs() - t0);
+    BOOL bMoved = timesAndKeys() != nBefore;
     printf("notes pane repaint (1,000,000 notes, %d visible rows): median %.2f ms (goal < 16)\n",
            v->RowsShown(), Median(paint));
     printf("  a new strip painted: median %.2f ms; a pane-wide blit: %.2f ms\n", Median(strip), Median(blit));
     printf("one scroll step: median %.2f ms (goal < 16)\n", Median(scroll));
     printf("drag of %d selected notes, one mouse move: median %.2f ms, worst %.2f ms (goal < 16)\n",
            nSel, Median(drag), *std::max_element(drag.begin(), drag.end()));
+    printf("drop of those %d notes, the move and its repaint: %.2f ms (goal < 16)%s\n", nSel, drop[0],
+           bMoved ? "" : " (THE NOTES DID NOT MOVE)");
     DestroyWindow(hwnd);
     return 0;
 }

@@ -1,8 +1,9 @@
 // Quantize and Transpose of 1,000,000 selected events (10 tracks of 10 clips,
 // one time selection over all), each including its shadow copy, and a Search
-// over them that finds only the last event. A Win32 program, run under Wine.
-// Reports the median of the runs in milliseconds (goals: Quantize and
-// Transpose each under 100, Search under 20).
+// over them that finds only the last event, and the Undo and Redo of both. A
+// Win32 program, run under Wine. Reports the median of the runs in milliseconds
+// (goals: Quantize and Transpose each under 100, Search under 20, each Undo and
+// Redo under 1).
 #include <windows.h>
 #include <stdio.h>
 #include <vector>
@@ -41,23 +42,31 @@ int main()
     CTimeSelection sel(pSeq);
     for (int n = 0; n < NTRACKS; n++) sel.SelectTrack(n, TRUE);
     sel.SelectByTime(0, lEnd);
-    std::vector<double> aQuantize, aTranspose;
+    std::vector<double> aQuantize, aTranspose, aUndoQ, aRedoQ, aUndoT, aRedoT;
+    // the time of one Undo or Redo call; FALSE when it fails
+    auto timed = [](std::vector<double>& a, auto&& f) {
+        double t0 = NowMs();
+        BOOL b = f();
+        a.push_back(NowMs() - t0);
+        return b;
+    };
     for (int r = 0; r < NRUNS; r++) {
         CQuantizeCmd q;
         q.m_nResolution = 10;
         double t0 = NowMs();
         BOOL bQ = q.Do(&sel);
         double t1 = NowMs();
+        bQ = bQ && timed(aUndoQ, [&] { return q.Undo(); }) && timed(aRedoQ, [&] { return q.Redo(); });
         CTransposeCmd tr;
         tr.m_nAmount = 1;
         double t2 = NowMs();
         BOOL bT = tr.Do(&sel);
         double t3 = NowMs();
-        if (!bQ || !bT) {
+        bT = bT && timed(aUndoT, [&] { return tr.Undo(); }) && timed(aRedoT, [&] { return tr.Redo(); });
+        if (!bQ || !bT || !tr.Undo() || !q.Undo()) {
             printf("a command failed\n");
             return 1;
         }
-        q.Undo();
         aQuantize.push_back(t1 - t0);
         aTranspose.push_back(t3 - t2);
     }
@@ -90,6 +99,10 @@ int main()
     printf("search over 1,000,000 events: %.1f ms (goal < 20)\n", Median(aSearch));
     printf("quantize of 1,000,000 events: %.1f ms (goal < 100)\n", Median(aQuantize));
     printf("transpose of 1,000,000 events: %.1f ms (goal < 100)\n", Median(aTranspose));
+    printf("undo of that quantize: %.2f ms (goal < 1)\n", Median(aUndoQ));
+    printf("redo of that quantize: %.2f ms (goal < 1)\n", Median(aRedoQ));
+    printf("undo of that transpose: %.2f ms (goal < 1)\n", Median(aUndoT));
+    printf("redo of that transpose: %.2f ms (goal < 1)\n", Median(aRedoT));
     g_pSeq = NULL;
     CSEQ::DESTROY(pSeq);
     return 0;

@@ -1,12 +1,15 @@
 // Load and save of a generated 1,000,000-event song, as a work file and as
 // MIDI files of format 1 and 0, through memory files. The counter "song_MB" is the heap
-// the loaded song holds; "peak_MB" is the most heap one save held above the song.
+// the loaded song holds; "peak_MB" is the most heap one save held above the song;
+// "load_peak_x" and "save_peak_x" the most heap a load or a save through a disk
+// file held, in times the song's size, at 1,000,000 and 4,000,000 events.
 #include <benchmark/benchmark.h>
 #include "tarvek.h"
 #include "orvutil.h"
 #include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <algorithm>
 #include <vector>
 
@@ -45,7 +48,7 @@ namespace {
 enum { NEVENTS = 1000000, NTRACKS = 16 };
 
 // NEVENTS events over nTracks tracks, the song as long whatever their number
-static CSEQ* MakeSong(int nTracks = NTRACKS)
+static CSEQ* MakeSong(int nTracks = NTRACKS, int nEvents = NEVENTS)
 {
     CSEQ* s = CSEQ::CREATE();
     s->SETPPQ(480);
@@ -55,9 +58,9 @@ static CSEQ* MakeSong(int nTracks = NTRACKS)
         t->SETNAME("Generated");
         t->SETCHAN(n);
         CSTREAM* c = CSTREAM::CREATE(t);
-        c->RESERVE(NEVENTS / nTracks);
+        c->RESERVE(nEvents / nTracks);
         LONG tt = 0;
-        for (int i = 0; i < NEVENTS / nTracks; i++) {
+        for (int i = 0; i < nEvents / nTracks; i++) {
             CEVENT e;
             if (i % 4 == 3) {
                 e.m_bKind = (BYTE)(0xB0 | n);
@@ -145,6 +148,50 @@ static void BM_Load(benchmark::State& st, int nFormat)
     st.counters["file_MB"] = ab.size() / 1048576.0;
 }
 
+// Peak heap of a load and of a save through a disk file, as the program does
+// them, against the song's own size (goal: at most 1.5 times it).
+static void BM_PeakLoadSave(benchmark::State& st, int nFormat, int nEvents)
+{
+    char szPath[] = "/tmp/bench_tarvek_XXXXXX";
+    int fd = mkstemp(szPath);
+    if (fd < 0) abort();
+    close(fd);
+    size_t cbBase = g_cbHeap;
+    CSEQ* s = MakeSong(NTRACKS, nEvents);
+    size_t cbSong = g_cbHeap - cbBase;
+    double dLoad = 0, dSave = 0;
+    for (auto _ : st) {
+        s->m_nFileFormat = (WORD)nFormat;
+        size_t cbBefore = g_cbHeap;
+        g_cbPeak = cbBefore;
+        {
+            CBUFDISKFILE f(65536);
+            if (!f.OPEN(szPath, CFILE::modeWrite | CFILE::modeCreate) || s->SAVE(&f) != SEQRES_SUCCESS || !f.CLOSE()) abort();
+        }
+        dSave = (double)(cbSong + g_cbPeak - cbBefore) / (double)cbSong;
+        CSEQ* t = CSEQ::CREATE();
+        cbBefore = g_cbHeap;
+        g_cbPeak = cbBefore;
+        {
+            CBUFDISKFILE f(65536);
+            if (!f.OPEN(szPath, CFILE::modeRead) || t->LOAD(&f, szPath) != SEQRES_SUCCESS) abort();
+            f.CLOSE();
+        }
+        size_t cbLoaded = g_cbHeap - cbBefore;
+        dLoad = (double)(g_cbPeak - cbBefore) / (double)std::max<size_t>(1, cbLoaded);
+        CSEQ::DESTROY(t);
+    }
+    unlink(szPath);
+    st.counters["song_MB"] = cbSong / 1048576.0;
+    st.counters["load_peak_x"] = dLoad;
+    st.counters["save_peak_x"] = dSave;
+    CSEQ::DESTROY(s);
+}
+
+BENCHMARK_CAPTURE(BM_PeakLoadSave, work_1M, SEQFMT_WORK, 1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakLoadSave, work_4M, SEQFMT_WORK, 4000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakLoadSave, midi1_1M, SEQFMT_MIDI1, 1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakLoadSave, midi1_4M, SEQFMT_MIDI1, 4000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Save, work, SEQFMT_WORK)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, work, SEQFMT_WORK)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, midi1, SEQFMT_MIDI1)->Unit(benchmark::kMillisecond);

@@ -40,7 +40,7 @@ public:
     DWORD READ(void* p, DWORD cb) override
     {
         DWORD n = (DWORD)std::min<size_t>(cb, m_ab.size() - (size_t)m_nPos);
-        memcpy(p, m_ab.data() + m_nPos, n);
+        if (n) memcpy(p, m_ab.data() + m_nPos, n);
         m_nPos += n;
         return n;
     }

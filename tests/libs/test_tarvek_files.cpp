@@ -252,7 +252,7 @@ static std::vector<std::string> Track0Events(const CSEQ* s, int nTrack = 0)
 
 TEST(TarvekSmf, ReadsEventsExactly)
 {
-    static const struct { const char* pszCase; Bytes track; std::vector<std::string> events; } s_a[] = {
+    static const struct { const char* pszCase; Bytes track; std::vector<std::string> events; DWORD dwChanges = 0; } s_a[] = {
         {"note on and off", {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 64},
          {"90@0 60 100 96"}},
         {"running status and velocity-0 off", {0x00, 0x91, 60, 100, 0x10, 62, 90, 0x10, 60, 0, 0x10, 62, 0},
@@ -264,7 +264,7 @@ TEST(TarvekSmf, ReadsEventsExactly)
         {"other channel messages", {0x00, 0xA2, 60, 9, 0x00, 0xC3, 17, 0x00, 0xD4, 33, 0x00, 0xE5, 0x00, 0x40},
          {"A2@0 60 9 0", "C3@0 17 0 65535", "D4@0 33 0 0", "E5@0 0 64 0"}},
         {"text, lyric and unknown meta", {0x00, 0xFF, 0x01, 2, 'h', 'i', 0x05, 0xFF, 0x05, 2, 'l', 'a', 0x00, 0xFF, 0x7F, 3, 1, 2, 3},
-         {"01@0 b0 'hi'", "02@5 b0 'la'"}},
+         {"01@0 b0 'hi'", "02@5 b0 'la'"}, SEQLOADCHANGE_METAS},
         {"sysex and escape", {0x00, 0xF0, 3, 0x43, 0x12, 0xF7, 0x04, 0xF7, 2, 0xF3, 0x01},
          {"F0@0 b0 '' F0 43 12 F7", "F0@4 b0 '' F3 01"}},
         {"sysex cancels running status", {0x00, 0x90, 60, 1, 0x00, 0xF0, 1, 0xF7, 0x00, 0x90, 61, 1, 0x01, 60, 0, 0x00, 61, 0},
@@ -272,7 +272,8 @@ TEST(TarvekSmf, ReadsEventsExactly)
     };
     for (const auto& c : s_a) {
         CSEQ* s = CSEQ::CREATE();
-        ASSERT_EQ(LoadSong(s, Smf(0, 96, {Trk(c.track)})), SEQRES_SUCCESS) << c.pszCase;
+        ASSERT_EQ(LoadSong(s, Smf(0, 96, {Trk(c.track)})), c.dwChanges ? SEQRES_PARTIAL : SEQRES_SUCCESS) << c.pszCase;
+        EXPECT_EQ(s->GETLOADCHANGES(), c.dwChanges) << c.pszCase;
         EXPECT_EQ(Track0Events(s), c.events) << c.pszCase;
         EXPECT_EQ(s->m_nFileFormat, SEQFMT_MIDI0);
         EXPECT_EQ(s->m_nTimebase, 96);
@@ -288,7 +289,7 @@ TEST(TarvekSmf, MapsNamesAndTrackMetas)
                            0x81, 0x20, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,     // tick 160: 60 bpm
                            0x00, 0xFF, 0x59, 2, 0xFD, 0,                    // 3 flats, off a measure start
                            0x00, 0xFF, 0x06, 5, 'V', 'e', 'r', 's', 'e',
-                           0x00, 0xFF, 0x54, 5, 1, 2, 3, 4, 5});            // SMPTE offset: skipped
+                           0x00, 0xFF, 0x54, 5, 1, 2, 3, 4, 5});            // SMPTE offset: no place
     Bytes t1 = Trk({0x00, 0xFF, 0x03, 4, 'L', 'e', 'a', 'd', 0x00, 0xFF, 0x20, 1, 3, 0x00, 0xFF, 0x21, 1, 2,
                     0x00, 0x93, 60, 100, 0x10, 0x83, 60, 0});
     Bytes t2 = Trk({0x00, 0xFF, 0x03, 3, 'E', 'm', 'p'});
@@ -297,7 +298,7 @@ TEST(TarvekSmf, MapsNamesAndTrackMetas)
     ab.insert(ab.begin() + 14, junk.begin(), junk.end());           // an unknown chunk first
     CSEQ* s = CSEQ::CREATE();
     ASSERT_EQ(LoadSong(s, ab), SEQRES_PARTIAL);                     // the key change moved
-    EXPECT_EQ(s->GETLOADCHANGES(), (DWORD)SEQLOADCHANGE_MAPMOVED);
+    EXPECT_EQ(s->GETLOADCHANGES(), (DWORD)(SEQLOADCHANGE_MAPMOVED | SEQLOADCHANGE_METAS));
     EXPECT_EQ(s->m_nFileFormat, SEQFMT_MIDI1);
     EXPECT_STREQ(s->GETINFO(SEQINFO_TITLE), "Song");
     EXPECT_STREQ(s->GETINFO(SEQINFO_COPYRIGHT), "C");
@@ -354,6 +355,50 @@ TEST(TarvekSmf, TimebaseOutsideTheRangeIsRescaled)
         EXPECT_EQ(ev[1], sz) << c.nFilePpq;
         CSEQ::DESTROY(s);
     }
+}
+
+// A file read a chunk at a time: one that cannot say its length loads the
+// same; a chunk claiming more bytes than the file has refuses the file without
+// a buffer of that size, and leaves the song as it was.
+class CNoLengthFile : public CVecFile {
+public:
+    using CVecFile::CVecFile;
+    DWORD m_cbMostRead = 0;
+    LONG GETLENGTH() const override { return -1; }
+    DWORD READ(void* p, DWORD cb) override
+    {
+        m_cbMostRead = std::max(m_cbMostRead, cb);
+        return CVecFile::READ(p, cb);
+    }
+};
+
+TEST(TarvekSmf, AFileIsReadAChunkAtATime)
+{
+    Bytes ab = Smf(1, 96, {Trk({0x00, 0xFF, 0x03, 1, 'A', 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}),
+                           Trk({0x00, 0x91, 62, 90, 0x30, 0x81, 62, 0})});
+    for (bool bLength : {true, false}) {
+        SCOPED_TRACE(bLength ? "length known" : "no length");
+        CNoLengthFile nf(ab);
+        CVecFile vf(ab);
+        CSEQ* s = CSEQ::CREATE();
+        ASSERT_EQ(bLength ? s->LOAD(&vf, NULL) : s->LOAD(&nf, NULL), SEQRES_SUCCESS);
+        EXPECT_EQ(Track0Events(s, 0), std::vector<std::string>{"90@0 60 100 96"});
+        EXPECT_EQ(Track0Events(s, 1), std::vector<std::string>{"91@0 62 90 48"});
+        CSEQ::DESTROY(s);
+    }
+    // the second chunk claims 256 MB
+    Bytes bad = ab;
+    size_t at = 14 + 8 + 17;
+    ASSERT_EQ(memcmp(&bad[at], "MTrk", 4), 0);
+    bad[at + 4] = 0x10; bad[at + 5] = 0; bad[at + 6] = 0; bad[at + 7] = 0;
+    CNoLengthFile nf(bad);
+    CSEQ* s = CSEQ::CREATE();
+    CTRACK::CREATE(s, 5)->SETNAME("Kept");
+    EXPECT_EQ(s->LOAD(&nf, NULL), SEQRES_READERROR);
+    ASSERT_EQ(s->m_tracks.GETCOUNT(), 1);
+    EXPECT_STREQ(s->m_tracks[0]->m_strName.GETTEXT(), "Kept");
+    EXPECT_LE(nf.m_cbMostRead, 0x100000u) << "read in blocks, not in one claimed piece";
+    CSEQ::DESTROY(s);
 }
 
 TEST(TarvekSmf, BadFilesAreRefused)
@@ -905,6 +950,42 @@ TEST(TarvekSmf, ALateEndOfTrackKeepsTheSongsLength)
 }
 
 // A length-mark chunk that is damaged is refused with the file.
+// The release velocity a MIDI file gave the song lives on in the work file and
+// goes back out with the note-offs; a damaged one refuses the file.
+TEST(TarvekWork, TheReleaseVelocityTravelsAndADamagedOneIsRefused)
+{
+    CSEQ* s = CSEQ::CREATE();
+    CTRACK* t = CTRACK::CREATE(s, 0);
+    CSTREAM::CREATE(t)->APPEND(MakeEvent(0x90, 0, 60, 100, 10));
+    s->m_bReleaseVelocity = 0;
+    for (int nFormat : {SEQFMT_WORK, SEQFMT_WORKOLD}) {
+        Bytes ab = SaveSong(s, nFormat);
+        CSEQ* r = CSEQ::CREATE();
+        ASSERT_EQ(LoadSong(r, ab), SEQRES_SUCCESS) << nFormat;
+        EXPECT_EQ(r->m_bReleaseVelocity, 0) << nFormat;
+        Bytes mid = SaveSong(r, SEQFMT_MIDI0);
+        static const BYTE s_abOff[] = { 0x80, 60, 0 };
+        EXPECT_NE(std::search(mid.begin(), mid.end(), s_abOff, s_abOff + 3), mid.end()) << nFormat;
+        CSEQ::DESTROY(r);
+    }
+    Bytes ab = SaveSong(s, SEQFMT_WORK);
+    size_t at = 0;
+    for (size_t i = 0; i + 4 <= ab.size(); i++)
+        if (!memcmp(&ab[i], "SREL", 4)) at = i;
+    ASSERT_NE(at, 0u);
+    Bytes bad = ab;
+    bad[at + 8] = 128;
+    ASSERT_TRUE(ResealWork(bad.data(), bad.size()));
+    CSEQ* r = CSEQ::CREATE();
+    EXPECT_EQ(LoadSong(r, bad), SEQRES_READERROR);
+    EXPECT_EQ(r->m_tracks.GETCOUNT(), 0);
+    CSEQ::DESTROY(r);
+    s->m_bReleaseVelocity = 64;
+    ab = SaveSong(s, SEQFMT_WORK);
+    EXPECT_EQ(std::search(ab.begin(), ab.end(), "SREL", "SREL" + 4), ab.end()) << "64 needs no chunk";
+    CSEQ::DESTROY(s);
+}
+
 TEST(TarvekWork, ADamagedLengthMarkIsRefused)
 {
     CSEQ* s = CSEQ::CREATE();

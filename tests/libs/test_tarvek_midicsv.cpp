@@ -287,22 +287,84 @@ static const OUTSIDEFILE s_aOutside[] = {
      "2, 0, Start_track\n" NOTE(2, 0, 96, 62) "2, 192, End_track\n" EOFLINE,
      SEQRES_PARTIAL, SEQLOADCHANGE_FORMAT2, {"meter 1 4/2 key 0 at 0"},
      {"track 0 ''", "  90@0 60 90 96", "track 1 ''", "  90@384 62 90 96"}, nullptr,
-     {"0, 0, Header, 1, 3, 96", "3, 384, Note_on_c, 0, 62, 90", "3, 480, Note_off_c, 0, 62, 64"}, {}},
-    {"the conductor's copyright stays",
+     {"0, 0, Header, 1, 3, 96", "3, 384, Note_on_c, 0, 62, 90", "3, 480, Note_off_c, 0, 62, 0"}, {}},
+    {"the conductor's copyright stays, a second one is reported",
      HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Copyright_t, \"First\"\n1, 0, End_track\n"
      "2, 0, Start_track\n2, 0, Copyright_t, \"Second\"\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
-     SEQRES_SUCCESS, 0, {"meter 1 4/2 key 0 at 0"}, {}, "First",
+     SEQRES_PARTIAL, SEQLOADCHANGE_METAS, {"meter 1 4/2 key 0 at 0"}, {}, "First",
      {"1, 0, Copyright_t, \"First\""}, {"1, 0, Copyright_t, \"Second\""}},
     {"a note longer than 65535 ticks",
      HDR(0, 1, 96) "1, 0, Start_track\n" NOTE(1, 0, 70000, 60) "1, 70000, End_track\n" EOFLINE,
      SEQRES_PARTIAL, SEQLOADCHANGE_LONGNOTES, {"meter 1 4/2 key 0 at 0"}, {"  90@0 60 90 65535"}, nullptr,
-     {"1, 65535, Note_off_c, 0, 60, 64"}, {}},
+     {"1, 65535, Note_off_c, 0, 60, 0"}, {}},
     {"tempos outside the range",
      HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Tempo, 100000\n1, 384, Tempo, 10000000\n1, 768, Tempo, 500000\n"
      "1, 768, End_track\n2, 0, Start_track\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
      SEQRES_PARTIAL, SEQLOADCHANGE_TEMPO, {"meter 1 4/2 key 0 at 0"},
      {"tempo 0 25000", "tempo 384 800", "tempo 768 12000"}, nullptr,
      {"1, 0, Tempo, 240000", "1, 384, Tempo, 7500000", "1, 768, Tempo, 500000"}, {}},
+    {"a key with a moved meter goes with it and lasts",
+     HDR(1, 2, 120) "1, 0, Start_track\n1, 0, Key_signature, -2, \"major\"\n1, 2440, Time_signature, 7, 3, 24, 8\n"
+     "1, 3800, Time_signature, 5, 2, 24, 8\n1, 3800, Key_signature, 3, \"minor\"\n1, 3800, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 120, 60) NOTE(2, 4800, 4920, 67) "2, 4920, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_MAPMOVED | SEQLOADCHANGE_KEYMODE,
+     {"meter 1 4/2 key -2 at 0", "meter 7 7/3 key -2 at 2880", "meter 10 5/2 key 3 at 4140"}, {}, nullptr,
+     {"1, 4140, Time_signature, 5, 2, 24, 8", "1, 4140, Key_signature, 3, \"major\""}, {}},
+    {"a key change before a meter moved to a later bar lasts through it",
+     HDR(1, 2, 120) "1, 0, Start_track\n1, 2440, Time_signature, 7, 3, 24, 8\n1, 3790, Time_signature, 5, 2, 24, 8\n"
+     "1, 3800, Key_signature, 2, \"major\"\n1, 3800, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 120, 60) NOTE(2, 4800, 4920, 67) "2, 4920, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_MAPMOVED,
+     {"meter 1 4/2 key 0 at 0", "meter 7 7/3 key 0 at 2880", "meter 9 7/3 key 2 at 3720", "meter 10 5/2 key 2 at 4140"},
+     {}, nullptr, {"1, 3720, Key_signature, 2, \"major\""}, {"1, 4140, Key_signature, 0, \"major\""}},
+    {"a minor key",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Key_signature, 0, \"minor\"\n1, 384, Key_signature, 3, \"minor\"\n"
+     "1, 384, End_track\n2, 0, Start_track\n" NOTE(2, 0, 96, 60) NOTE(2, 384, 480, 62) "2, 480, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_KEYMODE, {"meter 1 4/2 key 0 at 0", "meter 2 4/2 key 3 at 384"}, {}, nullptr, {}, {}},
+    {"a meter's own clocks per click",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Time_signature, 6, 3, 36, 8\n1, 0, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_METERCLICKS, {"meter 1 6/3 key 0 at 0"}, {}, nullptr, {}, {}},
+    {"the usual clocks per click say nothing",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Time_signature, 6, 3, 24, 8\n1, 0, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_SUCCESS, 0, {"meter 1 6/3 key 0 at 0"}, {}, nullptr, {"1, 0, Time_signature, 6, 3, 24, 8"}, {}},
+    {"note-offs of one release velocity keep it",
+     HDR(0, 1, 96) "1, 0, Start_track\n1, 0, Note_on_c, 0, 60, 90\n1, 96, Note_off_c, 0, 60, 100\n"
+     "1, 96, Note_on_c, 0, 62, 90\n1, 192, Note_off_c, 0, 62, 100\n1, 192, End_track\n" EOFLINE,
+     SEQRES_SUCCESS, 0, {"meter 1 4/2 key 0 at 0"}, {}, nullptr,
+     {"1, 96, Note_off_c, 0, 60, 100", "1, 192, Note_off_c, 0, 62, 100"}, {}},
+    {"note-offs of different release velocities",
+     HDR(0, 1, 96) "1, 0, Start_track\n1, 0, Note_on_c, 0, 60, 90\n1, 96, Note_off_c, 0, 60, 100\n"
+     "1, 96, Note_on_c, 0, 62, 90\n1, 192, Note_off_c, 0, 62, 20\n1, 192, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_RELEASE, {"meter 1 4/2 key 0 at 0"}, {}, nullptr, {}, {}},
+    {"a note-off without its note",
+     HDR(0, 1, 96) "1, 0, Start_track\n1, 10, Note_off_c, 0, 61, 0\n" NOTE(1, 20, 96, 60) "1, 96, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_NOTEOFFS, {"meter 1 4/2 key 0 at 0"}, {"  90@20 60 90 76"}, nullptr, {}, {}},
+    {"a sequence number", HDR(0, 1, 96) "1, 0, Start_track\n1, 0, Sequence_number, 7\n" NOTE(1, 0, 96, 60)
+     "1, 96, End_track\n" EOFLINE, SEQRES_PARTIAL, SEQLOADCHANGE_METAS, {"meter 1 4/2 key 0 at 0"}, {}, nullptr, {}, {}},
+    {"an SMPTE offset", HDR(0, 1, 96) "1, 0, Start_track\n1, 0, SMPTE_offset, 1, 0, 0, 0, 0\n" NOTE(1, 0, 96, 60)
+     "1, 96, End_track\n" EOFLINE, SEQRES_PARTIAL, SEQLOADCHANGE_METAS, {"meter 1 4/2 key 0 at 0"}, {}, nullptr, {}, {}},
+    {"a cue point", HDR(0, 1, 96) "1, 0, Start_track\n1, 0, Cue_point_t, \"Go\"\n" NOTE(1, 0, 96, 60)
+     "1, 96, End_track\n" EOFLINE, SEQRES_PARTIAL, SEQLOADCHANGE_METAS, {"meter 1 4/2 key 0 at 0"}, {}, nullptr, {}, {}},
+    {"an instrument name", HDR(0, 1, 96) "1, 0, Start_track\n1, 0, Instrument_name_t, \"Harp\"\n" NOTE(1, 0, 96, 60)
+     "1, 96, End_track\n" EOFLINE, SEQRES_PARTIAL, SEQLOADCHANGE_METAS, {"meter 1 4/2 key 0 at 0"}, {}, nullptr, {}, {}},
+    {"sequencer-specific data", HDR(0, 1, 96) "1, 0, Start_track\n1, 0, Sequencer_specific, 3, 0, 0, 65\n"
+     NOTE(1, 0, 96, 60) "1, 96, End_track\n" EOFLINE, SEQRES_PARTIAL, SEQLOADCHANGE_METAS, {"meter 1 4/2 key 0 at 0"},
+     {}, nullptr, {}, {}},
+    {"an unknown meta", HDR(0, 1, 96) "1, 0, Start_track\n1, 0, Unknown_meta_event, 96, 1, 5\n" NOTE(1, 0, 96, 60)
+     "1, 96, End_track\n" EOFLINE, SEQRES_PARTIAL, SEQLOADCHANGE_METAS, {"meter 1 4/2 key 0 at 0"}, {}, nullptr, {}, {}},
+    {"a second track name", HDR(1, 2, 96) "1, 0, Start_track\n1, 0, End_track\n2, 0, Start_track\n"
+     "2, 0, Title_t, \"One\"\n2, 0, Title_t, \"Two\"\n" NOTE(2, 0, 96, 60) "2, 96, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_METAS, {"meter 1 4/2 key 0 at 0"}, {"track 0 'One'"}, nullptr, {}, {}},
+    {"a rounded tempo that moves nothing by a tick",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Tempo, 500001\n1, 0, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 60) NOTE(2, 96000, 96096, 62) "2, 96096, End_track\n" EOFLINE,
+     SEQRES_SUCCESS, 0, {"meter 1 4/2 key 0 at 0"}, {"tempo 0 12000"}, nullptr, {"1, 0, Tempo, 500000"}, {}},
+    {"a rounded tempo that moves later notes",
+     HDR(1, 2, 96) "1, 0, Start_track\n1, 0, Tempo, 500001\n1, 0, End_track\n"
+     "2, 0, Start_track\n" NOTE(2, 0, 96, 60) NOTE(2, 960000, 960096, 62) "2, 960096, End_track\n" EOFLINE,
+     SEQRES_PARTIAL, SEQLOADCHANGE_TEMPOROUND, {"meter 1 4/2 key 0 at 0"}, {"tempo 0 12000"}, nullptr, {}, {}},
     {"a timebase past 960",
      HDR(0, 1, 1920) "1, 0, Start_track\n" NOTE(1, 1920, 3840, 60) "1, 3840, End_track\n" EOFLINE,
      SEQRES_PARTIAL, SEQLOADCHANGE_TIMEBASE, {"meter 1 4/2 key 0 at 0"}, {"ppq 960", "  90@960 60 90 960"}, nullptr,

@@ -275,6 +275,32 @@ TEST_F(FilesTest, ALoadWithAWarningIsKeptAfterItsMessage)
     EXPECT_EQ(ClipboardSong.pSeq->m_tracks.GETCOUNT(), 256);
 }
 
+// What a MIDI file holds and the song cannot (a minor mode, note-offs of several
+// release velocities, a cue point) is said in one message, line by line; the
+// song keeps the rest.
+TEST_F(FilesTest, AMidiFilesLossesAreSaidOnceInPlainWords)
+{
+    const char abTrack[] = { 0x00, (char)0xFF, 0x59, 2, 3, 1,                   // F-sharp minor
+                             0x00, (char)0xFF, 0x07, 2, 'G', 'o',               // a cue point
+                             0x00, (char)0x90, 60, 100, 0x60, (char)0x80, 60, 0,
+                             0x00, (char)0x90, 62, 100, 0x60, (char)0x80, 62, 40,
+                             0x00, (char)0xFF, 0x2F, 0 };
+    std::string s = std::string("MThd") + std::string("\0\0\0\6\0\0\0\1\0\x60", 10) + "MTrk" +
+                    std::string("\0\0\0", 3) + (char)sizeof abTrack + std::string(abTrack, sizeof abTrack);
+    std::string sPath = Work("minor.mid");
+    WriteBytes(sPath, s);
+    std::string sChanges = LoadText(IDS_FILE_CHANGED) + "\n" + LoadText(IDS_FILE_CHANGED_KEYMODE) + "\n" +
+                           LoadText(IDS_FILE_CHANGED_RELEASE) + "\n" + LoadText(IDS_FILE_CHANGED_METAS);
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    EXPECT_TRUE(OpenSong(sPath.c_str()));
+    ASSERT_EQ(driver.seen.size(), 1u) << "one message";
+    EXPECT_TRUE(SawText(driver, sChanges)) << driver.seen[0].AllText();
+    EXPECT_EQ(g_pSeq->m_meterMap.GETAT(0).m_cKey, 3);
+    ASSERT_EQ(g_pSeq->m_tracks.GETCOUNT(), 1);
+    EXPECT_EQ(g_pSeq->m_tracks[0]->m_streams.GETAT(0)->GETCOUNT(), 2);
+    EXPECT_EQ(std::string(g_szSongPath), Lower(sPath));
+}
+
 // a mono 16-bit wave file of n silent samples at the rate
 static std::string SilentWave(LONG lRate, DWORD n)
 {
