@@ -12,6 +12,7 @@
 #include "songviews/controllers/controllers.h"
 #include "songviews/lyrics/lyricsview.h"
 #include "mapviews/mapclasses.h"
+#include "utilviews/bigtime/bigtime.h"
 
 namespace {
 

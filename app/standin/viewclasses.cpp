@@ -62,14 +62,6 @@ BOOL RegisterStaffViewClasses(HINSTANCE hInst)
     return RegisterClassRows(hInst, s_aRows) && InitStaffViewClass();
 }
 
-BOOL RegisterBigTimeViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "BIGDIG.1", CS_BYTEALIGNWINDOW | CS_HREDRAW | CS_VREDRAW, 0, NULL, ARROW, BR_NONE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}
-
 BOOL RegisterSysxViewClass(HINSTANCE hInst)
 {
     static const ClassRow s_aRows[] = {

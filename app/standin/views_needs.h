@@ -6,16 +6,15 @@
 #include "mapviews/meterview.h"
 #include "mapviews/markersview.h"
 #include "mapviews/tempoview.h"
+#include "utilviews/bigtime/bigtime.h"
 
 // the single-instance views' windows, 0 while closed
-HWND GetBigTimeViewWnd();
 HWND GetFadersViewWnd();
 HWND GetSysxViewWnd();
 HWND GetPlayListViewWnd();
 HWND GetAudioMetersWindow();
 
 // their openers: TRUE (or the window) when the view was made
-BOOL OpenBigTimeView();
 BOOL OpenFadersView();
 BOOL OpenSysxView();
 BOOL OpenPlayListView();
