@@ -68,7 +68,6 @@ BOOL RegisterEnvelopeClass(HINSTANCE hInst);
 BOOL RegisterAudioViewClasses(HINSTANCE hInst);
 BOOL RegisterAudioMeterClass(HINSTANCE hInst);
 BOOL RegisterStaffViewClasses(HINSTANCE hInst);
-BOOL RegisterSysxViewClass(HINSTANCE hInst);
 BOOL RegisterFadersViewClass(HINSTANCE hInst);
 BOOL RegisterPlayListViewClass(HINSTANCE hInst);
 // class-registration steps of views that do more than register

@@ -13,6 +13,7 @@
 #include "songviews/lyrics/lyricsview.h"
 #include "mapviews/mapclasses.h"
 #include "utilviews/bigtime/bigtime.h"
+#include "utilviews/sysx/sysxview.h"
 
 namespace {
 

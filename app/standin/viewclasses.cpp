@@ -62,14 +62,6 @@ BOOL RegisterStaffViewClasses(HINSTANCE hInst)
     return RegisterClassRows(hInst, s_aRows) && InitStaffViewClass();
 }
 
-BOOL RegisterSysxViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "SYSX.1", 0, 0, "SysxView", ARROW, BR_FACE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}
-
 BOOL RegisterFadersViewClass(HINSTANCE hInst)
 {
     static const ClassRow s_aRows[] = {

@@ -18,12 +18,10 @@ static HWND FindViewOfClass(LPCSTR pszClass)
 }
 
 HWND GetFadersViewWnd() { return FindViewOfClass("FV.1"); }
-HWND GetSysxViewWnd() { return FindViewOfClass("SYSX.1"); }
 HWND GetPlayListViewWnd() { return FindViewOfClass("PL.1"); }
 HWND GetAudioMetersWindow() { return FindViewOfClass("AM.1"); }
 
 BOOL OpenFadersView() { return FALSE; }
-BOOL OpenSysxView() { return FALSE; }
 BOOL OpenPlayListView() { return FALSE; }
 
 HWND ShowAudioMeters()

@@ -7,16 +7,15 @@
 #include "mapviews/markersview.h"
 #include "mapviews/tempoview.h"
 #include "utilviews/bigtime/bigtime.h"
+#include "utilviews/sysx/sysxview.h"
 
 // the single-instance views' windows, 0 while closed
 HWND GetFadersViewWnd();
-HWND GetSysxViewWnd();
 HWND GetPlayListViewWnd();
 HWND GetAudioMetersWindow();
 
 // their openers: TRUE (or the window) when the view was made
 BOOL OpenFadersView();
-BOOL OpenSysxView();
 BOOL OpenPlayListView();
 HWND ShowAudioMeters();
 

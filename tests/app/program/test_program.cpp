@@ -330,8 +330,21 @@ std::string BigTimeShows(HWND hwnd)
     return n >= 100 ? "" : "no red digits (" + std::to_string(n) + " red pixels)";
 }
 
+// a row for each of the 256 banks, and the ten buttons
+std::string SysxShows(HWND hwnd)
+{
+    HWND hwndList = GetDlgItem(hwnd, 0);
+    int nRows = hwndList ? (int)SendMessageA(hwndList, LB_GETCOUNT, 0, 0) : -1;
+    int nButtons = 0;
+    for (HWND h = FindWindowExA(hwnd, NULL, "Button", NULL); h; h = FindWindowExA(hwnd, h, "Button", NULL))
+        nButtons++;
+    if (nRows != 256 || nButtons != 10)
+        return std::to_string(nRows) + " bank rows, " + std::to_string(nButtons) + " buttons";
+    return "";
+}
+
 // The views built so far. Not yet built, so not checked: Staff, Audio, Audio
-// Meters, Tempo, Meter/Key, Markers, Faders, Sysx, Play List. A view that
+// Meters, Tempo, Meter/Key, Markers, Faders, Play List. A view that
 // lands joins with one row.
 const ViewCase s_aViews[] = {
     { IDM_VIEW_EVENTLIST, "EV.1", EventListShows },
@@ -339,6 +352,7 @@ const ViewCase s_aViews[] = {
     { IDM_VIEW_CONTROLLERS, "CV.1", ControllersShows },
     { IDM_VIEW_LYRICS, "LV.1", LyricsShows },
     { IDM_VIEW_BIGTIME, "BIGDIG.1", BigTimeShows, false },
+    { IDM_VIEW_SYSX, "SYSX.1", SysxShows, false },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on
