@@ -69,7 +69,6 @@ BOOL RegisterAudioViewClasses(HINSTANCE hInst);
 BOOL RegisterAudioMeterClass(HINSTANCE hInst);
 BOOL RegisterStaffViewClasses(HINSTANCE hInst);
 BOOL RegisterFadersViewClass(HINSTANCE hInst);
-BOOL RegisterPlayListViewClass(HINSTANCE hInst);
 // class-registration steps of views that do more than register
 BOOL InitQelViewClass();
 void ProbeHyphenator();

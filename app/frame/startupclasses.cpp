@@ -14,6 +14,7 @@
 #include "mapviews/mapclasses.h"
 #include "utilviews/bigtime/bigtime.h"
 #include "utilviews/sysx/sysxview.h"
+#include "utilviews/playlist/playlist.h"
 
 namespace {
 

@@ -70,10 +70,3 @@ BOOL RegisterFadersViewClass(HINSTANCE hInst)
     return RegisterClassRows(hInst, s_aRows);
 }
 
-BOOL RegisterPlayListViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "PL.1", 0, 0, "PlayList", ARROW, BR_FACE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}

@@ -18,11 +18,9 @@ static HWND FindViewOfClass(LPCSTR pszClass)
 }
 
 HWND GetFadersViewWnd() { return FindViewOfClass("FV.1"); }
-HWND GetPlayListViewWnd() { return FindViewOfClass("PL.1"); }
 HWND GetAudioMetersWindow() { return FindViewOfClass("AM.1"); }
 
 BOOL OpenFadersView() { return FALSE; }
-BOOL OpenPlayListView() { return FALSE; }
 
 HWND ShowAudioMeters()
 {

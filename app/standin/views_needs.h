@@ -8,14 +8,13 @@
 #include "mapviews/tempoview.h"
 #include "utilviews/bigtime/bigtime.h"
 #include "utilviews/sysx/sysxview.h"
+#include "utilviews/playlist/playlist.h"
 
 // the single-instance views' windows, 0 while closed
 HWND GetFadersViewWnd();
-HWND GetPlayListViewWnd();
 HWND GetAudioMetersWindow();
 
 // their openers: TRUE (or the window) when the view was made
 BOOL OpenFadersView();
-BOOL OpenPlayListView();
 HWND ShowAudioMeters();
 
