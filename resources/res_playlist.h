@@ -24,3 +24,9 @@
 #define IDS_PL_TOOMANY              1382
 #define IDS_PL_BUNDLE               1383
 #define IDS_PL_BUTTON_FIRST         1610    // the nine buttons' texts, through 1618
+
+#define IDD_PLAYLISTDELAY           "PlayListDelay"
+#define IDC_PL_NODELAY              900
+#define IDC_PL_WAITKEY              901
+#define IDC_PL_WAIT                 902
+#define IDC_PL_SECONDS              2323

@@ -376,19 +376,61 @@ BOOL QuerySavePlayList(HWND)
     return FALSE;
 }
 
-// ---- the Delay button: seconds to wait, 0 at once, -1 for a question
+// ---- the Delay dialog: at once, after a key press, or after some seconds
+
+static DlgField s_aDelayFields[] = {
+    { IDC_PL_NODELAY, FK_RADIO, 0, IDC_PL_NODELAY, IDC_PL_WAIT },
+    { IDC_PL_SECONDS, VT_INT, 1, 1, PL_MAXDELAY },
+};
+
+static LRESULT CALLBACK PlayListDelayDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND hwndSeconds = GetDlgItem(hDlg, IDC_PL_SECONDS);
+    if (msg == WM_INITDIALOG) {
+        DlgDefaultProc(hDlg, msg, wParam, lParam);
+        BOOL bWait = s_aDelayFields[0].lValue == 2;
+        EnableWindow(hwndSeconds, bWait);
+        if (bWait) {
+            SetFocus(hwndSeconds);
+            SendMessage(hwndSeconds, EM_SETSEL, 0, -1);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+        case IDC_PL_NODELAY: case IDC_PL_WAITKEY:
+            SetWindowText(hwndSeconds, "1");
+            EnableWindow(hwndSeconds, FALSE);
+            break;
+        case IDC_PL_WAIT:
+            EnableWindow(hwndSeconds, TRUE);
+            SetFocus(hwndSeconds);
+            SendMessage(hwndSeconds, EM_SETSEL, 0, -1);
+            break;
+        }
+    }
+    return DlgDefaultProc(hDlg, msg, wParam, lParam);
+}
 
 static void PlayListDelayDialog(HWND hwnd)
 {
     int r = Selected();
     if (!IsSongRow(r))
         return;
-    WORD w = (WORD)(short)s_list[r].nDelay;
-    // -1 (a question), 0 (at once) or the seconds
-    if (!PromptValue(g_hwndFrame, "Delay", "Delay (-1 waits for a key press):", &w, VT_INT, -1, PL_MAXDELAY,
-                     IDM_VIEW_PLAYLIST))
+    int nDelay = s_list[r].nDelay;
+    s_aDelayFields[0].lValue = nDelay == 0 ? 0 : nDelay < 0 ? 1 : 2;
+    s_aDelayFields[1].lValue = nDelay > 0 ? nDelay : 1;
+    UINT nOldHelp = SetHelpContext(IDM_VIEW_PLAYLIST);
+    BOOL bOk = DoFieldDialog(g_hwndFrame, IDD_PLAYLISTDELAY, s_aDelayFields, 2, PlayListDelayDlgProc);
+    SetHelpContext(nOldHelp);
+    if (!bOk)
         return;
-    s_list[r].nDelay = (short)w;
+    switch (s_aDelayFields[0].lValue) {
+    case 0: s_list[r].nDelay = 0; break;
+    case 1: s_list[r].nDelay = -1; break;
+    default: s_list[r].nDelay = (int)(WORD)s_aDelayFields[1].lValue; break;
+    }
     Repaint();
     Changed(hwnd);
 }

@@ -317,3 +317,50 @@ TEST_F(PlayList, WithOnOffThePlayListTakesNoPart)
 }
 
 } // namespace
+
+namespace {
+
+CModalDriver::Action ChooseDelay(int idRadio, const char* pszSeconds)
+{
+    return [=](HWND hDlg, const SeenDialog&) {
+        SendDlgItemMessage(hDlg, idRadio, BM_CLICK, 0, 0);
+        if (pszSeconds) SetDlgItemText(hDlg, 2323, pszSeconds);
+        PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, IDOK));
+    };
+}
+
+TEST_F(PlayList, DelayDialogSetsTheWait)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    ASSERT_TRUE(AddPlayListEntry(0, TRUE, hwnd, NULL, "c:\\a.mid"));
+    SendDlgItemMessage(hwnd, PL_LIST, LB_SETCURSEL, 0, 0);
+    SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(PL_LIST, LBN_SELCHANGE), 0);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, PL_DELAY)));
+    static const struct { int idRadio; const char* pszSeconds; int nDelay; BOOL bSecondsEnabled; } s_aCases[] = {
+        { 902, "7", 7, TRUE }, { 901, NULL, -1, FALSE }, { 900, NULL, 0, FALSE }, { 902, "32767", 32767, TRUE },
+    };
+    for (auto& c : s_aCases) {
+        BOOL bEnabled = -1;
+        CModalDriver driver({ [&](HWND hDlg, const SeenDialog& d) {
+            ChooseDelay(c.idRadio, c.pszSeconds)(hDlg, d);
+            bEnabled = IsWindowEnabled(GetDlgItem(hDlg, 2323));
+        } });
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(PL_DELAY, 0), (LPARAM)GetDlgItem(hwnd, PL_DELAY));
+        ASSERT_EQ(1u, driver.seen.size());
+        EXPECT_EQ("Delay", driver.seen[0].sCaption);
+        EXPECT_EQ(c.bSecondsEnabled, bEnabled) << c.idRadio;
+        EXPECT_EQ(c.nDelay, GetPlayList()[0].nDelay) << c.idRadio;
+    }
+    // seconds out of range: the field's message, the dialog stays, Cancel keeps the delay
+    CModalDriver driver({ ChooseDelay(902, "0"), [](HWND hBox, const SeenDialog&) {
+        PostMessage(hBox, WM_COMMAND, IDOK, 0);
+        PostMessage(GetWindow(hBox, GW_OWNER), WM_COMMAND, IDCANCEL, 0);
+    } });
+    SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(PL_DELAY, 0), (LPARAM)GetDlgItem(hwnd, PL_DELAY));
+    EXPECT_EQ(2u, driver.seen.size());
+    EXPECT_FALSE(driver.bWatchdogFired);
+    EXPECT_EQ(32767, GetPlayList()[0].nDelay);
+}
+
+} // namespace
