@@ -760,15 +760,99 @@ static void PlayListOnCommand(HWND hwnd, int id, UINT nCode)
         SetFocus(List());
 }
 
+// dragging a row: the row where the button went down, and how
+enum { DRAG_NONE, DRAG_MOVE, DRAG_COPY };
+static int s_nDragSource, s_nDragMode;
+
+static void SelectRow(int r)
+{
+    SendMessage(List(), LB_SETCURSEL, r, 0);
+}
+
+static void PlayListDrop(HWND hwndView)
+{
+    int nSource = s_nDragSource, nTarget = Selected();
+    if (!IsSongRow(nSource) || nTarget < 0)
+        return;
+    PlayListEntry e = s_list[nSource];
+    if (s_nDragMode == DRAG_MOVE) {
+        if (nTarget == nSource || nTarget == nSource + 1) {
+            SelectRow(nSource);
+            return;
+        }
+        SelectRow(nTarget);
+        if (!AddPlayListEntry(e.nDelay, TRUE, hwndView, NULL, e.sPath.c_str()))
+            return;
+        SelectRow(nTarget < nSource ? nSource + 1 : nSource);
+        DeletePlayListEntry(hwndView);
+        SelectRow(nSource < nTarget ? nTarget - 1 : nTarget);
+    } else if (nTarget != nSource) {
+        SelectRow(nTarget);
+        AddPlayListEntry(e.nDelay, TRUE, hwndView, NULL, e.sPath.c_str());
+        SelectRow(nTarget);
+    }
+    PlayListEnableButtons(hwndView);
+}
+
 static LRESULT CALLBACK PlayListBoxSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     HWND hwndView = GetParent(hwnd);
-    if (msg == WM_KEYDOWN) {
+    switch (msg) {
+    case WM_KEYDOWN:
         switch (wParam) {
         case VK_DELETE: DeletePlayListEntry(hwndView); return 0;
         case VK_RETURN: PlayListOpenEntry(hwndView); return 0;
         case VK_INSERT: AddSongsToPlayList(hwndView); return 0;
         }
+        break;
+    case WM_CHAR:
+        for (int id = PL_ON; id <= PL_FULLPATH; id++) {
+            HWND hwndButton = GetDlgItem(hwndView, id);
+            char sz[64];
+            GetWindowText(hwndButton, sz, sizeof sz);
+            const char* pAmp = strchr(sz, '&');
+            if (pAmp && pAmp[1]
+                && CharUpper((LPSTR)(UINT_PTR)(BYTE)pAmp[1]) == CharUpper((LPSTR)(UINT_PTR)(BYTE)wParam)) {
+                if (IsWindowEnabled(hwndButton))
+                    SendMessage(hwndButton, BM_CLICK, 0, 0);
+                return 0;
+            }
+        }
+        break;
+    case WM_LBUTTONDOWN: {
+        LRESULT l = CallWindowProc(s_pfnListProc, hwnd, msg, wParam, lParam);
+        s_nDragSource = Selected();
+        s_nDragMode = DRAG_NONE;
+        return l;
+    }
+    case WM_MOUSEMOVE: {
+        LRESULT l = CallWindowProc(s_pfnListProc, hwnd, msg, wParam, lParam);
+        if (GetCapture() == hwnd && (wParam & MK_LBUTTON) && !g_bPlaying && s_nDragMode == DRAG_NONE
+            && Selected() != s_nDragSource && IsSongRow(s_nDragSource)) {
+            BOOL bCopy = (wParam & MK_CONTROL) != 0;
+            s_nDragMode = bCopy ? DRAG_COPY : DRAG_MOVE;
+            SetCursor(LoadCursor(GetModuleHandle(NULL), bCopy ? "DRAGCOPY" : "DRAGMOVE"));
+        }
+        return l;
+    }
+    case WM_LBUTTONUP: {
+        LRESULT l = CallWindowProc(s_pfnListProc, hwnd, msg, wParam, lParam);
+        if (s_nDragMode != DRAG_NONE) {
+            SetCursor(LoadCursor(NULL, IDC_ARROW));
+            PlayListDrop(hwndView);
+            s_nDragMode = DRAG_NONE;
+        }
+        return l;
+    }
+    case WM_CANCELMODE: {
+        LRESULT l = CallWindowProc(s_pfnListProc, hwnd, msg, wParam, lParam);
+        if (s_nDragMode != DRAG_NONE) {
+            SetCursor(LoadCursor(NULL, IDC_ARROW));
+            SelectRow(s_nDragSource);
+            s_nDragMode = DRAG_NONE;
+        }
+        return l;
+    }
     }
     return CallWindowProc(s_pfnListProc, hwnd, msg, wParam, lParam);
 }

@@ -364,3 +364,37 @@ TEST_F(PlayList, DelayDialogSetsTheWait)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayList, DraggingARowMovesOrCopiesIt)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    HWND hwndList = GetDlgItem(hwnd, PL_LIST);
+    static const struct { int nSource, nTarget; BOOL bCtrl; const char* pszWant; } s_aCases[] = {
+        { 1, 2, FALSE, "abcd" },        // onto the next row: nothing moves
+        { 1, 1, FALSE, "abcd" },
+        { 1, 0, FALSE, "bacd" },
+        { 1, 0, TRUE, "babcd" },
+        { 0, 3, FALSE, "bcad" },
+        { 2, 4, FALSE, "abdc" },        // onto the End row: to the bottom
+        { 3, 0, TRUE, "dabcd" },
+    };
+    for (auto& c : s_aCases) {
+        ClearPlayList(hwnd);
+        for (const char* psz : { "a", "b", "c", "d" }) ASSERT_TRUE(AddPlayListEntry(0, TRUE, hwnd, NULL, psz));
+        int cy = (int)SendMessage(hwndList, LB_GETITEMHEIGHT, 0, 0);
+        WPARAM wKeys = MK_LBUTTON | (c.bCtrl ? MK_CONTROL : 0);
+        SendMessage(hwndList, WM_LBUTTONDOWN, wKeys, MAKELPARAM(20, c.nSource * cy + cy / 2));
+        SendMessage(hwndList, WM_MOUSEMOVE, wKeys, MAKELPARAM(20, c.nTarget * cy + cy / 2));
+        SendMessage(hwndList, WM_LBUTTONUP, c.bCtrl ? MK_CONTROL : 0, MAKELPARAM(20, c.nTarget * cy + cy / 2));
+        CTestFrame::Pump();
+        std::string s;
+        for (const PlayListEntry& e : GetPlayList()) s += e.sPath;
+        EXPECT_EQ(c.pszWant, s) << c.nSource << " onto " << c.nTarget << (c.bCtrl ? " copied" : "");
+        EXPECT_EQ((int)s.size() + 1, Rows());
+    }
+}
+
+} // namespace
