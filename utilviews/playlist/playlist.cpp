@@ -437,8 +437,10 @@ static void PlayListDelayDialog(HWND hwnd)
 
 // ---- sequencing
 
-static BOOL LoadEntrySong(PlayListEntry& e)
+// TRUE when the entry has its song; *pbTold when the user was told why not
+static BOOL LoadEntrySong(PlayListEntry& e, BOOL* pbTold)
 {
+    *pbTold = FALSE;
     e.pSeq = CSEQ::CREATE();
     if (!e.pSeq)
         return FALSE;
@@ -450,6 +452,7 @@ static BOOL LoadEntrySong(PlayListEntry& e)
         if (nRes == SEQRES_NOTASONG) {
             // bundles come with their own loader; until then the user is told
             ErrorMsg((LoadStr(IDS_PL_BUNDLE) + "\n" + e.sPath).c_str());
+            *pbTold = TRUE;
         } else if (nRes == SEQRES_MISSINGAUDIO) {
             ErrorMsgId(IDS_FILE_MISSING_AUDIO);
             bLoaded = TRUE;
@@ -471,10 +474,11 @@ void PreloadNextSong(HWND hwnd)
     CTRANSPORT::SETNEXTSEQ(NULL);
     if (IsSongRow(s_nNext)) {
         PlayListEntry& e = s_list[s_nNext];
+        BOOL bTold = FALSE;
         if (!e.pSeq) {
             CTempCursor wait;
             BeginWaitCursor(&wait);
-            LoadEntrySong(e);
+            LoadEntrySong(e, &bTold);
             EndTempCursor(&wait);
         }
         if (e.pSeq) {
@@ -484,7 +488,8 @@ void PreloadNextSong(HWND hwnd)
         } else {
             if (hwnd)
                 CheckDlgButton(hwnd, PL_ON, BST_UNCHECKED);
-            ErrorMsgId(IDS_PL_CANNOTLOAD);
+            if (!bTold)
+                ErrorMsgId(IDS_PL_CANNOTLOAD);
         }
     }
     Repaint();

@@ -398,3 +398,33 @@ TEST_F(PlayList, DraggingARowMovesOrCopiesIt)
 }
 
 } // namespace
+
+namespace {
+
+// a next song that is no song (a bundle, say) is refused with a message; the
+// play list ends after the song that plays
+TEST_F(PlayList, ANextSongThatIsNoSongEndsThePlayList)
+{
+    SEQUSEVIRTUALCLOCK(TRUE);
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    std::string song = WriteSong(m_dir + "first.mid", 60), other = m_dir + "bundle.bun";
+    WriteText(other, "this is no song file");
+    ASSERT_TRUE(AddPlayListEntry(0, TRUE, hwnd, NULL, song.c_str()));
+    ASSERT_TRUE(AddPlayListEntry(0, TRUE, hwnd, NULL, other.c_str()));
+    CheckDlgButton(hwnd, PL_ON, BST_CHECKED);
+    SendDlgItemMessage(hwnd, PL_LIST, LB_SETCURSEL, 0, 0);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        ASSERT_TRUE(PlayFromNow());
+        ASSERT_EQ(1u, driver.seen.size());
+        EXPECT_NE(std::string::npos, driver.seen[0].AllText().find("no song file")) << driver.seen[0].AllText();
+    }
+    EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(hwnd, PL_ON));
+    EXPECT_FALSE(GetPlayList()[1].pSeq);
+    EXPECT_EQ(2u, GetPlayList().size());
+    StopTransport();
+    SEQUSEVIRTUALCLOCK(FALSE);
+}
+
+} // namespace
