@@ -428,3 +428,37 @@ TEST_F(PlayList, ANextSongThatIsNoSongEndsThePlayList)
 }
 
 } // namespace
+
+namespace {
+
+// a song opened while the view is active and On is set joins the list; one the
+// list opens itself, or an untitled one, does not
+TEST_F(PlayList, SongsOpenedWhileActiveAreAdded)
+{
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    std::string song = WriteSong(m_dir + "Opened Song.mid", 62);
+    HWND hwndActiveBefore = g_hwndActiveView;
+    g_hwndActiveView = hwnd;
+    NotifyViews(NULL, HINT_SONGOPENED, 0);              // On is off
+    EXPECT_TRUE(GetPlayList().empty());
+    CheckDlgButton(hwnd, PL_ON, BST_CHECKED);
+    g_szSongPath[0] = 0;
+    NotifyViews(NULL, HINT_SONGOPENED, 0);              // untitled
+    EXPECT_TRUE(GetPlayList().empty());
+    {
+        CModalDriver driver({ CModalDriver::Press(IDNO) });
+        ASSERT_TRUE(OpenSong(song.c_str()));
+    }
+    g_hwndActiveView = hwnd;
+    ASSERT_EQ(1u, GetPlayList().size());
+    EXPECT_NE(std::string::npos, GetPlayList()[0].sPath.find("opened song.mid"));
+    // opened from the list: not added again
+    SendDlgItemMessage(hwnd, PL_LIST, LB_SETCURSEL, 0, 0);
+    SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(PL_LIST, LBN_DBLCLK), 0);
+    EXPECT_EQ(1u, GetPlayList().size());
+    EXPECT_EQ(0, GetPlayListPlaying());
+    g_hwndActiveView = hwndActiveBefore;
+}
+
+} // namespace
