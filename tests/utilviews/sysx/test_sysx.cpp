@@ -11,6 +11,7 @@
 #include "support/framefixture.h"
 #include "support/modaldriver.h"
 #include "support/tempdirs.h"
+#include "orvfile.h"
 #include "tarvek.h"
 #include "resource.h"
 #include "res_sysx.h"
@@ -501,6 +502,48 @@ TEST_F(Sysx, ReceiveSendsTheRequestAndKeepsTheDump)
     WritePrivateProfileString("Dump Request Macros", NULL, NULL, GetIniFile());
     pIn->CLOSE();
     SEQSETFAKEMIDIDEVICES(NULL, 0);
+}
+
+} // namespace
+
+namespace {
+
+// a song file with auto-send banks: opening it asks, then sends only those banks
+TEST_F(Sysx, OpeningASongSendsItsAutoBanksAfterTheQuestion)
+{
+    CSEQ* pSong = CSEQ::CREATE();
+    ASSERT_TRUE(pSong);
+    pSong->m_nFileFormat = SEQFMT_WORK;
+    CSYSXBANK* pAuto = CSYSXBANK::CREATE(pSong, 2);
+    CSYSXBANK* pOff = CSYSXBANK::CREATE(pSong, 3);
+    ASSERT_TRUE(pAuto && pOff);
+    const BYTE abAuto[] = { 0xF0, 0x43, 0x12, 0xF7 }, abOff[] = { 0xF0, 0x41, 0x13, 0xF7 };
+    pAuto->APPENDDATA(abAuto, sizeof abAuto);
+    pAuto->m_wAutoSend = 1;
+    pOff->APPENDDATA(abOff, sizeof abOff);
+    std::string path = m_dir + "\\banks.wrk";
+    {
+        CBUFDISKFILE file(8192);
+        ASSERT_TRUE(file.OPEN(path.c_str(), CFILE::modeCreate | CFILE::modeWrite));
+        ASSERT_EQ(SEQRES_SUCCESS, pSong->SAVE(&file));
+        ASSERT_TRUE(file.CLOSE());
+    }
+    CSEQ::DESTROY(pSong);
+    BOOL bAskBefore = g_bAskSysxAutoSend;
+    g_bAskSysxAutoSend = TRUE;
+    std::vector<std::string> texts;
+    CModalDriver driver({ [&](HWND hwnd, const SeenDialog& d) {
+        if (d.sCaption == "Sysx Send") return;
+        texts.push_back(d.AllText());
+        PostMessage(hwnd, WM_COMMAND, IDOK, 0);
+    } });
+    ASSERT_TRUE(OpenSong(path.c_str()));
+    g_bAskSysxAutoSend = bAskBefore;
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_NE(std::string::npos, texts[0].find("auto send banks")) << texts[0];
+    auto v = CapturedSysx();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_EQ("F0 43 12 F7", Hex(v[0]));
 }
 
 } // namespace
