@@ -48,10 +48,6 @@ CAUDPROGRESSADVISE* GetProgressAdvise();
 BOOL RegisterEnvelopeClass(HINSTANCE hInst);
 BOOL RegisterAudioViewClasses(HINSTANCE hInst);
 BOOL RegisterAudioMeterClass(HINSTANCE hInst);
-BOOL RegisterBigTimeViewClass(HINSTANCE hInst);
-BOOL RegisterSysxViewClass(HINSTANCE hInst);
-BOOL RegisterFadersViewClass(HINSTANCE hInst);
-BOOL RegisterPlayListViewClass(HINSTANCE hInst);
 // class-registration steps of views that do more than register
 BOOL InitQelViewClass();
 void ProbeHyphenator();

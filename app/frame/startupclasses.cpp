@@ -13,6 +13,10 @@
 #include "songviews/lyrics/lyricsview.h"
 #include "mapviews/mapclasses.h"
 #include "staff/view/staffopen.h"
+#include "utilviews/faders/fadersview.h"
+#include "utilviews/bigtime/bigtime.h"
+#include "utilviews/sysx/sysxview.h"
+#include "utilviews/playlist/playlist.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "shell/dialogs/msgbox.h"
 
 
-void SendAutoSysxBanks(BOOL) {}
 
 
 BOOL LoadBundle(CSEQ*, LPCSTR) { return FALSE; }

@@ -9,7 +9,7 @@ class CSEQ;
 class CTRACK;
 
 void UpdatePatchCache();
-void SendAutoSysxBanks(BOOL bAsk);
+#include "utilviews/sysx/sysxview.h"    // SendAutoSysxBanks
 
 
 // bundles: a song with its audio in one file

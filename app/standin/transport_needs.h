@@ -4,8 +4,7 @@
 #pragma once
 #include <windows.h>
 
-// 0 start, 1 started, 2 next song wanted, 3 ended, 4 stopped; non-zero: the play list is in charge
-int PlayListTransportEvent(int nEvent);
+#include "utilviews/playlist/playlist.h"   // PlayListTransportEvent
 void NotifyStaffViews(int nPlaying);
 void EnableAudioMeterTest(BOOL bEnable);
 // the Faders view's takes of this playback, filed as one edit (utilviews/faders)

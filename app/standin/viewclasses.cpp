@@ -35,26 +35,3 @@ BOOL RegisterAudioMeterClass(HINSTANCE hInst)
     return RegisterClassRows(hInst, s_aRows);
 }
 
-BOOL RegisterBigTimeViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "BIGDIG.1", CS_BYTEALIGNWINDOW | CS_HREDRAW | CS_VREDRAW, 0, NULL, ARROW, BR_NONE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}
-
-BOOL RegisterSysxViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "SYSX.1", 0, 0, "SysxView", ARROW, BR_FACE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}
-
-BOOL RegisterPlayListViewClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "PL.1", 0, 0, "PlayList", ARROW, BR_FACE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}

@@ -17,14 +17,7 @@ static HWND FindViewOfClass(LPCSTR pszClass)
     return NULL;
 }
 
-HWND GetBigTimeViewWnd() { return FindViewOfClass("BIGDIG.1"); }
-HWND GetSysxViewWnd() { return FindViewOfClass("SYSX.1"); }
-HWND GetPlayListViewWnd() { return FindViewOfClass("PL.1"); }
 HWND GetAudioMetersWindow() { return FindViewOfClass("AM.1"); }
-
-BOOL OpenBigTimeView() { return FALSE; }
-BOOL OpenSysxView() { return FALSE; }
-BOOL OpenPlayListView() { return FALSE; }
 
 HWND ShowAudioMeters()
 {

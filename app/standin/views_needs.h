@@ -7,16 +7,13 @@
 #include "mapviews/markersview.h"
 #include "mapviews/tempoview.h"
 #include "utilviews/faders/fadersview.h"
+#include "utilviews/bigtime/bigtime.h"
+#include "utilviews/sysx/sysxview.h"
+#include "utilviews/playlist/playlist.h"
 
 // the single-instance views' windows, 0 while closed
-HWND GetBigTimeViewWnd();
-HWND GetSysxViewWnd();
-HWND GetPlayListViewWnd();
 HWND GetAudioMetersWindow();
 
 // their openers: TRUE (or the window) when the view was made
-BOOL OpenBigTimeView();
-BOOL OpenSysxView();
-BOOL OpenPlayListView();
 HWND ShowAudioMeters();
 

@@ -22,6 +22,9 @@
 #include "mapviews/tempoview.h"
 #include "mapviews/mapclasses.h"
 #include "utilviews/faders/fadersview.h"
+#include "utilviews/bigtime/bigtime.h"
+#include "utilviews/sysx/sysxview.h"
+#include "utilviews/playlist/playlist.h"
 #include "support/modaldriver.h"
 #include "support/tempdirs.h"
 #include "app/frame/statusline.h"
@@ -291,8 +294,8 @@ TEST_F(Dispatch, ASingleInstanceViewComesForwardInsteadOfASecond)
     static const struct { int id; const char* pszClass; WNDPROC pfnReal; } s_aViews[] = {
         { IDM_VIEW_TEMPO, "TEMPO.1", TempoViewWndProc }, { IDM_VIEW_METERKEY, "METER.1", MeterViewWndProc },
         { IDM_VIEW_MARKERS, "MV.1", MarkersViewWndProc },
-        { IDM_VIEW_FADERS, "FV.1", FadersWndProc }, { IDM_VIEW_PLAYLIST, "PL.1", NULL }, { IDM_VIEW_SYSX, "SYSX.1", NULL },
-        { IDM_VIEW_BIGTIME, "BIGDIG.1", NULL }, { IDM_VIEW_AUDIOMETERS, "AM.1", NULL },
+        { IDM_VIEW_FADERS, "FV.1", FadersWndProc }, { IDM_VIEW_PLAYLIST, "PL.1", PlayListWndProc }, { IDM_VIEW_SYSX, "SYSX.1", SysxViewWndProc },
+        { IDM_VIEW_BIGTIME, "BIGDIG.1", BigTimeWndProc }, { IDM_VIEW_AUDIOMETERS, "AM.1", NULL },
     };
     CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
     // the views that exist, with their panes and tool buttons
@@ -302,6 +305,9 @@ TEST_F(Dispatch, ASingleInstanceViewComesForwardInsteadOfASecond)
     RegisterMeterViewClass(hInst);
     RegisterMarkersViewClass(hInst);
     RegisterFadersViewClass(hInst);
+    RegisterBigTimeViewClass(hInst);
+    RegisterSysxViewClass(hInst);
+    RegisterPlayListViewClass(hInst);
     for (const auto& v : s_aViews) {
         EnsureViewClass(v.pszClass, v.pfnReal ? v.pfnReal : SingleViewProc);
         ASSERT_EQ(CountViewsOfClass(v.pszClass), 0) << v.pszClass;

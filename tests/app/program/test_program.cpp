@@ -326,6 +326,35 @@ std::string LyricsShows(HWND hwnd)
     return "";
 }
 
+// Now in large red digits on black
+std::string BigTimeShows(HWND hwnd)
+{
+    int n = 0;
+    WaitUntil([&] { return (n = CountPixels(hwnd, RGB(255, 0, 0))) >= 100; }, VIEW_MS);
+    return n >= 100 ? "" : "no red digits (" + std::to_string(n) + " red pixels)";
+}
+
+// a row for each of the 256 banks, and the ten buttons
+std::string SysxShows(HWND hwnd)
+{
+    HWND hwndList = GetDlgItem(hwnd, 0);
+    int nRows = hwndList ? (int)SendMessageA(hwndList, LB_GETCOUNT, 0, 0) : -1;
+    int nButtons = 0;
+    for (HWND h = FindWindowExA(hwnd, NULL, "Button", NULL); h; h = FindWindowExA(hwnd, h, "Button", NULL))
+        nButtons++;
+    if (nRows != 256 || nButtons != 10)
+        return std::to_string(nRows) + " bank rows, " + std::to_string(nButtons) + " buttons";
+    return "";
+}
+
+// the End row, the only row of a new list
+std::string PlayListShows(HWND hwnd)
+{
+    HWND hwndList = GetDlgItem(hwnd, 10);
+    int nRows = hwndList ? (int)SendMessageA(hwndList, LB_GETCOUNT, 0, 0) : -1;
+    return nRows == 1 ? "" : std::to_string(nRows) + " rows";
+}
+
 // its Record and Update boxes, and the pointers of its 64 knobs (the song's
 // track has no channel of its own, so they are drawn inactive)
 std::string FadersShows(HWND hwnd)
@@ -393,8 +422,8 @@ std::string StaffShows(HWND hwnd)
     return n >= 500 ? "" : "no staff drawn (" + std::to_string(n) + " black pixels)";
 }
 
-// The views built so far. Not yet built, so not checked: Audio Meters, Big
-// Time, Sysx, Play List. A view that lands joins with one row.
+// The views built so far. Not yet built, so not checked: Audio Meters. A
+// view that lands joins with one row.
 const ViewCase s_aViews[] = {
     { IDM_VIEW_EVENTLIST, "EV.1", true, EventListShows },
     { IDM_VIEW_PIANOROLL, "NV.1", true, PianoRollShows },
@@ -406,6 +435,9 @@ const ViewCase s_aViews[] = {
     { IDM_VIEW_AUDIO, "AV.1", true, AudioShows },
     { IDM_VIEW_STAFF, "SV.1", true, StaffShows },
     { IDM_VIEW_FADERS, "FV.1", false, FadersShows },
+    { IDM_VIEW_BIGTIME, "BIGDIG.1", false, BigTimeShows },
+    { IDM_VIEW_SYSX, "SYSX.1", false, SysxShows },
+    { IDM_VIEW_PLAYLIST, "PL.1", false, PlayListShows },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on
@@ -456,9 +488,11 @@ TEST(Program, EveryViewOfTheViewMenuShowsTheSong)
         ASSERT_TRUE(bOpened) << "no " << v.pszClass << " window";
         ASSERT_TRUE(child.WaitUntilReady(hwndFrame, VIEW_MS));
         EXPECT_TRUE(child.boxes.empty()) << child.boxes[0];
-        // its title names the view and the song's track
+        // its title names the view and the song's track; a view of the whole
+        // song may add more after its name (the Play List its file)
         std::string want = v.bOfTrack ? name + " - Track 1: " + s_szTrackName : name;
-        EXPECT_EQ(TextOf(hwndView), want);
+        std::string title = TextOf(hwndView);
+        EXPECT_EQ(v.bOfTrack ? title : title.substr(0, want.size()), want);
         EXPECT_EQ(v.pfnShows(hwndView), "");
         SaveScreenshot("view-" + name, hwndView);
     }
