@@ -46,6 +46,7 @@
 #include "songviews/lyrics/lyricsview.h"
 #include "mapviews/meterview.h"
 #include "mapviews/tempoview.h"
+#include "audio/files/insertwave.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -320,6 +321,7 @@ static void CloneCmd(HWND, int) { TrackCloneCmd(1, NULL, NULL); }
 static void SortCmd(HWND, int) { TrackSortCmd(); }
 static void ClipTrackCmd(HWND, int id) { RunEditCmd(NewClipTrackCmd(id)); }
 static void FileInfoCmd(HWND, int) { OnFileInfo(); }
+static void InsertWaveCmd(HWND, int) { InsertWaveFile(); }
 
 static void ColorsCmd(HWND, int) { ColorsDialog(); }
 static void KeyBindingsCmd(HWND, int) { KeyBindingsDialog(); }
@@ -440,6 +442,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_INSERT_CONTROLLERS, IDM_INSERT_CONTROLLERS, ClipTrackCmd },
     { 872, 875, ClipTrackCmd },
     { IDM_FILE_INFO, IDM_FILE_INFO, FileInfoCmd },
+    { IDM_INSERT_WAVEFILE, IDM_INSERT_WAVEFILE, InsertWaveCmd },
     { IDM_WINDOW_TILEROWS, IDM_WINDOW_TILECOLUMNS, TileCmd },
     { IDM_WINDOW_CASCADE, IDM_WINDOW_CASCADE, MdiClientCmd },
     { IDM_WINDOW_CLOSEALL, IDM_WINDOW_CLOSEALL, CloseAllCmd },
@@ -482,7 +485,6 @@ static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
     { IDM_VIEW_STAFF, IDM_VIEW_STAFF },                 // the views
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
-    { IDM_INSERT_WAVEFILE, IDM_INSERT_WAVEFILE },           // insert commands
 };
 
 BOOL IsCommandUnavailable(int id)

@@ -1,0 +1,15 @@
+// Ids of the wave file commands: Insert Wave File and its preview, Export Audio
+// to Wave, Compact Audio Data and Clean Audio Disk.
+#pragma once
+
+#define IDS_WAVE_CANNOTPLAY         1103
+#define IDS_WAVE_FILTER             1405
+#define IDS_WAVE_DEFEXT             1406
+#define IDS_WAVE_PLAY               1407
+#define IDS_WAVE_STOP               1464
+#define IDS_WAVE_SPLIT              1467
+#define IDS_WAVE_IMPORTFAILED       1525
+
+// the controls the preview hook adds to the open-file dialog
+#define IDC_WAVE_PLAY               1280
+#define IDC_WAVE_SPLIT              1281
