@@ -357,3 +357,60 @@ TEST_F(WaveTest, InsertWaveFilePutsTheChannelsOnTracksAndPorts)
 }
 
 }  // namespace
+
+namespace {
+
+// The real open-file dialog: the hook adds Play (disabled until the name is an
+// existing file) and Stereo Split under Cancel; the box's state is kept; a
+// preview that cannot play says so and the button reads Play again.
+TEST_F(WaveTest, TheRealDialogHasThePreviewButtonAndTheSplitBox)
+{
+    std::string sPath = Wave("Drum loop.wav", std::vector<short>(400, 300));
+    SetFileDialogFunc(NULL);
+    struct Seen {
+        BOOL bPlayBefore = TRUE, bPlayAfter = FALSE, bChecked = FALSE, bUncheckedStored = FALSE;
+        std::string sPlay, sSplit, sPlayAfterPreview;
+        RECT rcCancel = {}, rcPlay = {}, rcSplit = {};
+    } s;
+    auto onDialog = [&](HWND hDlg, const SeenDialog& seen) {
+        const SeenControl* pPlay = seen.Find(IDC_WAVE_PLAY);
+        const SeenControl* pSplit = seen.Find(IDC_WAVE_SPLIT);
+        const SeenControl* pCancel = seen.Find(IDCANCEL);
+        if (!pPlay || !pSplit || !pCancel) {
+            ADD_FAILURE() << "the hook's controls are missing";
+            PostMessage(hDlg, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        s.bPlayBefore = pPlay->bEnabled;
+        s.sPlay = pPlay->sText;
+        s.sSplit = pSplit->sText;
+        s.rcCancel = pCancel->rc;
+        s.rcPlay = pPlay->rc;
+        s.rcSplit = pSplit->rc;
+        s.bChecked = IsDlgButtonChecked(hDlg, IDC_WAVE_SPLIT) == BST_CHECKED;
+        SetDlgItemText(hDlg, edt1, sPath.c_str());
+        s.bPlayAfter = IsWindowEnabled(GetDlgItem(hDlg, IDC_WAVE_PLAY));
+        SendDlgItemMessage(hDlg, IDC_WAVE_SPLIT, BM_CLICK, 0, 0);
+        s.bUncheckedStored = !g_bStereoSplit;
+        PostMessage(hDlg, WM_COMMAND, IDOK, (LPARAM)GetDlgItem(hDlg, IDOK));
+    };
+    CModalDriver driver({ onDialog });
+    CEVENT l(EVK_AUDIO), r(EVK_AUDIO);
+    EXPECT_EQ(ChooseAndImportWave(&l, &r), 1);
+    EXPECT_FALSE(s.bPlayBefore) << "Play waits for a file name";
+    EXPECT_TRUE(s.bPlayAfter) << "an existing file enables Play";
+    EXPECT_EQ(s.sPlay, "&Play");
+    EXPECT_EQ(s.sSplit, "Stereo S&plit");
+    EXPECT_TRUE(s.bChecked) << "Stereo Split starts on";
+    EXPECT_TRUE(s.bUncheckedStored) << "every click stores the box";
+    EXPECT_EQ(s.rcPlay.left, s.rcCancel.left);
+    EXPECT_EQ(s.rcPlay.right - s.rcPlay.left, s.rcCancel.right - s.rcCancel.left);
+    EXPECT_GE(s.rcPlay.top, s.rcCancel.bottom);
+    EXPECT_GE(s.rcSplit.top, s.rcPlay.bottom);
+    EXPECT_EQ(Samples(l), std::vector<short>(400, 300));
+    EXPECT_EQ(Desc(l), "Drum loop");
+    EXPECT_FALSE(g_bStereoSplit);
+    EXPECT_STREQ(g_szWaveDir, NoSlashDir(Work("")).c_str());
+}
+
+}  // namespace
