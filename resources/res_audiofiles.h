@@ -13,3 +13,6 @@
 // the controls the preview hook adds to the open-file dialog
 #define IDC_WAVE_PLAY               1280
 #define IDC_WAVE_SPLIT              1281
+
+#define IDS_WAVE_WRITEFAILED        1524
+#define IDS_WAVE_NOAUDIOSELECTED    1531
