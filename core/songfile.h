@@ -9,6 +9,7 @@
 #include "app/hooks.h"                // OpenSong, AutoSaveSong
 #include "qel/qel.h"
 #include "app/standin/files_needs.h"
+#include "audio/files/bundle.h"          // LoadBundle, SaveBundle
 
 class CSEQ;
 

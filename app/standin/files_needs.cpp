@@ -9,6 +9,3 @@
 
 void SendAutoSysxBanks(BOOL) {}
 
-
-BOOL LoadBundle(CSEQ*, LPCSTR) { return FALSE; }
-BOOL SaveBundle(CSEQ*, LPCSTR) { return FALSE; }
