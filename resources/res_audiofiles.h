@@ -15,5 +15,6 @@
 #define IDC_WAVE_SPLIT              1281
 
 #define IDS_WAVE_WRITEFAILED        1524
-#define IDS_WAVE_NOAUDIOSELECTED    1531
+// 1531 is the Step Record box's Close
+#define IDS_WAVE_NOAUDIOSELECTED    1533
 #define IDS_SCANNING_TRACKS         1466
