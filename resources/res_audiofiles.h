@@ -18,3 +18,5 @@
 // 1531 is the Step Record box's Close
 #define IDS_WAVE_NOAUDIOSELECTED    1533
 #define IDS_SCANNING_TRACKS         1466
+#define IDS_COMPACT_WARNING         1465
+#define IDH_COMPACT_AUDIO           1014

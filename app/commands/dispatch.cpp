@@ -48,6 +48,7 @@
 #include "mapviews/tempoview.h"
 #include "audio/files/insertwave.h"
 #include "audio/files/exportwave.h"
+#include "audio/files/compact.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -324,6 +325,7 @@ static void ClipTrackCmd(HWND, int id) { RunEditCmd(NewClipTrackCmd(id)); }
 static void FileInfoCmd(HWND, int) { OnFileInfo(); }
 static void InsertWaveCmd(HWND, int) { InsertWaveFile(); }
 static void ExportWaveCmd(HWND, int) { ExportAudioToWave(); }
+static void CompactAudioCmd(HWND, int) { CompactAudioData(); }
 
 static void ColorsCmd(HWND, int) { ColorsDialog(); }
 static void KeyBindingsCmd(HWND, int) { KeyBindingsDialog(); }
@@ -446,6 +448,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_FILE_INFO, IDM_FILE_INFO, FileInfoCmd },
     { IDM_INSERT_WAVEFILE, IDM_INSERT_WAVEFILE, InsertWaveCmd },
     { IDM_FILE_EXPORTWAVE, IDM_FILE_EXPORTWAVE, ExportWaveCmd },
+    { IDM_FILE_COMPACTAUDIO, IDM_FILE_COMPACTAUDIO, CompactAudioCmd },
     { IDM_WINDOW_TILEROWS, IDM_WINDOW_TILECOLUMNS, TileCmd },
     { IDM_WINDOW_CASCADE, IDM_WINDOW_CASCADE, MdiClientCmd },
     { IDM_WINDOW_CLOSEALL, IDM_WINDOW_CLOSEALL, CloseAllCmd },
@@ -484,7 +487,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 // Commands whose service is not in the program yet: they beep and show nothing.
 // TODO: each row goes into the table above as its service lands.
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
-    { IDM_FILE_COMPACTAUDIO, IDM_FILE_CLEANAUDIODISK }, // audio data
+    { IDM_FILE_CLEANAUDIODISK, IDM_FILE_CLEANAUDIODISK }, // audio data
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
     { IDM_VIEW_STAFF, IDM_VIEW_STAFF },                 // the views
     { IDM_VIEW_AUDIO, IDM_VIEW_AUDIO },
