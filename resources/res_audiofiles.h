@@ -20,3 +20,19 @@
 #define IDS_SCANNING_TRACKS         1466
 #define IDS_COMPACT_WARNING         1465
 #define IDH_COMPACT_AUDIO           1014
+
+// Clean Audio Disk
+#define IDD_CLEANAUDIODISK          "CleanAudioDisk"
+#define IDC_CLEAN_LIST              1002
+#define IDC_CLEAN_FIND              1003
+#define IDC_CLEAN_PLAY              1004
+#define IDC_CLEAN_STATUS            1005
+#define IDC_CLEAN_DELETE            1006
+#define IDC_CLEAN_DELETEALL         1007
+#define IDC_CLEAN_HELP              1055
+#define IDC_CLEAN_WARNING           163
+#define IDC_CLEAN_EXPLAIN           164
+#define IDC_CLEAN_NOTE              167
+#define IDS_CLEAN_UNREADABLE        1500
+#define IDS_CLEAN_DELETEALL         1501
+#define IDS_CLEAN_FOUND             1529
