@@ -36,3 +36,11 @@
 #define IDS_CLEAN_UNREADABLE        1500
 #define IDS_CLEAN_DELETEALL         1501
 #define IDS_CLEAN_FOUND             1529
+
+// the Audio Meters view
+#define IDS_METERS_TEST             1482
+#define IDS_METERS_DISKSPACE        1483
+#define IDC_METERS_TEST             127
+#define IDC_METERS_DISKBAR          128
+#define IDC_METERS_DISKTEXT         129
+#define IDC_METERS_BAR0             163

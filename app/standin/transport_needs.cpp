@@ -3,5 +3,4 @@
 
 int PlayListTransportEvent(int) { return 0; }
 void NotifyStaffViews(int) {}
-void EnableAudioMeterTest(BOOL) {}
 void CommitFaderRecording() {}

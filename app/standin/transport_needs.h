@@ -3,9 +3,9 @@
 // stand-ins do nothing.
 #pragma once
 #include <windows.h>
+#include "audio/meters/audmeters.h"    // EnableAudioMeterTest
 
 // 0 start, 1 started, 2 next song wanted, 3 ended, 4 stopped; non-zero: the play list is in charge
 int PlayListTransportEvent(int nEvent);
 void NotifyStaffViews(int nPlaying);
-void EnableAudioMeterTest(BOOL bEnable);
 void CommitFaderRecording();

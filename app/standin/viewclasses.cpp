@@ -43,14 +43,6 @@ BOOL RegisterAudioViewClasses(HINSTANCE hInst)
     return TRUE;
 }
 
-BOOL RegisterAudioMeterClass(HINSTANCE hInst)
-{
-    static const ClassRow s_aRows[] = {
-        { "AM.1", CS_DBLCLKS, 0, "AudMeter", ARROW, BR_FACE, VIEW },
-    };
-    return RegisterClassRows(hInst, s_aRows);
-}
-
 BOOL RegisterStaffViewClasses(HINSTANCE hInst)
 {
     static const ClassRow s_aRows[] = {

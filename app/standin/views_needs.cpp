@@ -21,20 +21,11 @@ HWND GetBigTimeViewWnd() { return FindViewOfClass("BIGDIG.1"); }
 HWND GetFadersViewWnd() { return FindViewOfClass("FV.1"); }
 HWND GetSysxViewWnd() { return FindViewOfClass("SYSX.1"); }
 HWND GetPlayListViewWnd() { return FindViewOfClass("PL.1"); }
-HWND GetAudioMetersWindow() { return FindViewOfClass("AM.1"); }
 
 BOOL OpenBigTimeView() { return FALSE; }
 BOOL OpenFadersView() { return FALSE; }
 BOOL OpenSysxView() { return FALSE; }
 BOOL OpenPlayListView() { return FALSE; }
 
-HWND ShowAudioMeters()
-{
-    HWND hwnd = GetAudioMetersWindow();
-    if (!hwnd)
-        return NULL;
-    SendMessage(g_hwndMDIClient, IsIconic(hwnd) ? WM_MDIRESTORE : WM_MDIACTIVATE, (WPARAM)hwnd, 0);
-    return hwnd;
-}
 
 

@@ -6,18 +6,17 @@
 #include "mapviews/meterview.h"
 #include "mapviews/markersview.h"
 #include "mapviews/tempoview.h"
+#include "audio/meters/audmeters.h"
 
 // the single-instance views' windows, 0 while closed
 HWND GetBigTimeViewWnd();
 HWND GetFadersViewWnd();
 HWND GetSysxViewWnd();
 HWND GetPlayListViewWnd();
-HWND GetAudioMetersWindow();
 
 // their openers: TRUE (or the window) when the view was made
 BOOL OpenBigTimeView();
 BOOL OpenFadersView();
 BOOL OpenSysxView();
 BOOL OpenPlayListView();
-HWND ShowAudioMeters();
 
