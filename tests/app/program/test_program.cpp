@@ -208,6 +208,7 @@ struct ViewCase {
     const char* pszClass;       // the MDI window it opens
     // the song as the view shows it, read back through its window; empty when fine
     std::string (*pfnShows)(HWND hwndView);
+    bool bOverTrack = true;     // titled after the song's track
 };
 
 std::string ChildOfClass(HWND hwndView, const char* pszClass)
@@ -321,14 +322,25 @@ std::string LyricsShows(HWND hwnd)
     return "";
 }
 
-// The views built so far. Not yet built, so not checked: Staff, Audio, Audio
-// Meters, Tempo, Meter/Key, Markers, Big Time, Faders, Sysx, Play List. A
+// the Audio Meters view: its Test button and the audio disk's free space
+std::string AudioMetersShows(HWND hwndView)
+{
+    char sz[128] = "";
+    GetDlgItemTextA(hwndView, 127, sz, sizeof sz);
+    if (std::string(sz) != "&Test") return std::string("the Test button reads ") + sz;
+    GetDlgItemTextA(hwndView, 129, sz, sizeof sz);
+    if (std::string(sz).rfind("Available Disk Space: ", 0) != 0) return std::string("the disk text reads ") + sz;
+    return "";
+}
+
+// The views built so far. Not yet built, so not checked: Staff, Audio, Tempo, Meter/Key, Markers, Big Time, Faders, Sysx, Play List. A
 // view that lands joins with one row.
 const ViewCase s_aViews[] = {
     { IDM_VIEW_EVENTLIST, "EV.1", EventListShows },
     { IDM_VIEW_PIANOROLL, "NV.1", PianoRollShows },
     { IDM_VIEW_CONTROLLERS, "CV.1", ControllersShows },
     { IDM_VIEW_LYRICS, "LV.1", LyricsShows },
+    { IDM_VIEW_AUDIOMETERS, "AM.1", AudioMetersShows, false },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on
@@ -380,7 +392,7 @@ TEST(Program, EveryViewOfTheViewMenuShowsTheSong)
         ASSERT_TRUE(child.WaitUntilReady(hwndFrame, VIEW_MS));
         EXPECT_TRUE(child.boxes.empty()) << child.boxes[0];
         // its title names the view and the song's track
-        std::string want = name + " - Track 1: " + s_szTrackName;
+        std::string want = v.bOverTrack ? name + " - Track 1: " + s_szTrackName : name;
         EXPECT_EQ(TextOf(hwndView), want);
         EXPECT_EQ(v.pfnShows(hwndView), "");
         SaveScreenshot("view-" + name, hwndView);
