@@ -11,6 +11,7 @@
 #include "app/hooks.h"
 #include "audio/meters/audmeters.h"
 #include "core/song.h"
+#include "songviews/track/trackview.h"
 #include "shell/viewbase/viewproto.h"
 #include "support/framefixture.h"
 #include "support/tempdirs.h"
@@ -125,6 +126,21 @@ TEST_F(MetersTest, ATestShowsTheInjectedLevelAndPutsEverythingBack)
     SendDlgItemMessage(hwnd, IDOK, BM_CLICK, 0, 0);
     CTestFrame::Pump();
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// Routing an input to a track in the Track view ends a running test first, so
+// the test's end does not put the old routing back over the new one.
+TEST_F(MetersTest, RoutingAnInputEndsTheTestAndKeepsTheNewRoute)
+{
+    HWND hwnd = ShowAudioMeters();
+    ASSERT_TRUE(hwnd);
+    SendDlgItemMessage(hwnd, IDC_METERS_TEST, BM_CLICK, 0, 0);
+    ASSERT_TRUE(IsAudioMeterTestRunning());
+    SetAudioInputOfTrack(7, 1);
+    EXPECT_FALSE(IsAudioMeterTestRunning());
+    EnableAudioMeterTest(TRUE);
+    EXPECT_EQ(CAUDIORECORDMAPPER::GETDESTINATIONTRACKFORINPUT(0), 7);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, IDC_METERS_TEST)));
 }
 
 TEST(DiskSpace, TheBarsColourFollowsTheFreePercentage)
