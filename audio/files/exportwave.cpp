@@ -114,7 +114,7 @@ short ChooseExportFile(LPSTR pszPath, int cchPath)
     ofn.lpstrInitialDir = g_szWaveDir;
     ofn.lpstrTitle = szTitle;
     ofn.lpstrDefExt = szDefExt;
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (!RunFileDialog(&ofn, TRUE))
         return 0;
     if (LPSTR p = strrchr(pszPath, '\\')) {

@@ -213,7 +213,8 @@ short ChooseAndImportWave(CEVENT* pLeft, CEVENT* pRight)
     ofn.nMaxFileTitle = sizeof szTitle;
     ofn.lpstrInitialDir = g_szWaveDir;
     ofn.lpstrDefExt = szDefExt;
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_SHOWHELP | OFN_HIDEREADONLY | OFN_ENABLEHOOK;
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_SHOWHELP | OFN_HIDEREADONLY | OFN_ENABLEHOOK |
+                OFN_NOCHANGEDIR;
     ofn.lpfnHook = WavePreviewHookProc;
     s_bPreviewPlaying = FALSE;
     BOOL bChosen = RunFileDialog(&ofn, FALSE);

@@ -234,6 +234,11 @@ TEST_F(WaveTest, InsertWaveFilePutsTheChannelsOnTracksAndPorts)
         EXPECT_EQ(g_pSeq->m_nClockSource, bInserted ? 3 : 0);
         EXPECT_EQ(g_nChanges != 0, bInserted);
         EXPECT_STREQ(g_szWaveDir, NoSlashDir(Work("")).c_str());
+        // the audio starts on Now's sample exactly
+        for (CTRACK* p : { p0, p1 })
+            for (int k = 0; p && bInserted && k < p->m_streams.GETAT(0)->GETCOUNT(); k++)
+                EXPECT_EQ(AudEventGetStart(p->m_streams.GETAT(0)->GETAT(k).GETAUDEVENT()),
+                          g_pSeq->m_pTempoMap->TICK2SAMPLE(480, 44100));
         if (bInserted) {
             // one undo step per event takes the audio out again
             UndoLast();
