@@ -43,8 +43,9 @@ BOOL LoadKeyBindings();
 BOOL InitEventFilters(int nSlot, int nInclude);
 // the audio editing's progress object, handed to the audio engine once
 CAUDPROGRESSADVISE* GetProgressAdvise();
-// the classes of the views not built yet (stand-ins in app/standin/viewclasses.cpp);
-// each answers FALSE at the first class that cannot be registered
+// the envelope control's class (a stand-in in app/standin/viewclasses.cpp until
+// the control exists) and the audio views' classes; each answers FALSE at the
+// first class that cannot be registered
 BOOL RegisterEnvelopeClass(HINSTANCE hInst);
 BOOL RegisterAudioViewClasses(HINSTANCE hInst);
 BOOL RegisterAudioMeterClass(HINSTANCE hInst);

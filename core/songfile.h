@@ -7,6 +7,7 @@
 #include <string>
 #include "core/song.h"
 #include "qel/qel.h"
+#include "audio/files/bundle.h"          // LoadBundle, SaveBundle
 
 class CSEQ;
 

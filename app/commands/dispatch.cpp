@@ -48,6 +48,10 @@
 #include "songviews/lyrics/lyricsview.h"
 #include "mapviews/meterview.h"
 #include "mapviews/tempoview.h"
+#include "audio/files/insertwave.h"
+#include "audio/files/exportwave.h"
+#include "audio/files/compact.h"
+#include "audio/files/cleandisk.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -324,6 +328,10 @@ static void CloneCmd(HWND, int) { TrackCloneCmd(1, NULL, NULL); }
 static void SortCmd(HWND, int) { TrackSortCmd(); }
 static void ClipTrackCmd(HWND, int id) { RunEditCmd(NewClipTrackCmd(id)); }
 static void FileInfoCmd(HWND, int) { OnFileInfo(); }
+static void InsertWaveCmd(HWND, int) { InsertWaveFile(); }
+static void ExportWaveCmd(HWND, int) { ExportAudioToWave(); }
+static void CompactAudioCmd(HWND, int) { CompactAudioData(); }
+static void CleanAudioCmd(HWND, int) { CleanAudioDiskDlg(); }
 
 static void ColorsCmd(HWND, int) { ColorsDialog(); }
 static void KeyBindingsCmd(HWND, int) { KeyBindingsDialog(); }
@@ -446,6 +454,10 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_INSERT_CONTROLLERS, IDM_INSERT_CONTROLLERS, ClipTrackCmd },
     { 872, 875, ClipTrackCmd },
     { IDM_FILE_INFO, IDM_FILE_INFO, FileInfoCmd },
+    { IDM_INSERT_WAVEFILE, IDM_INSERT_WAVEFILE, InsertWaveCmd },
+    { IDM_FILE_EXPORTWAVE, IDM_FILE_EXPORTWAVE, ExportWaveCmd },
+    { IDM_FILE_COMPACTAUDIO, IDM_FILE_COMPACTAUDIO, CompactAudioCmd },
+    { IDM_FILE_CLEANAUDIODISK, IDM_FILE_CLEANAUDIODISK, CleanAudioCmd },
     { IDM_WINDOW_TILEROWS, IDM_WINDOW_TILECOLUMNS, TileCmd },
     { IDM_WINDOW_CASCADE, IDM_WINDOW_CASCADE, MdiClientCmd },
     { IDM_WINDOW_CLOSEALL, IDM_WINDOW_CLOSEALL, CloseAllCmd },
@@ -484,9 +496,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 // Commands whose service is not in the program yet: they beep and show nothing.
 // TODO: each row goes into the table above as its service lands.
 static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
-    { IDM_FILE_COMPACTAUDIO, IDM_FILE_EXPORTWAVE },     // audio data
     { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
-    { IDM_INSERT_WAVEFILE, IDM_INSERT_WAVEFILE },       // insert commands
 };
 
 BOOL IsCommandUnavailable(int id)

@@ -8,6 +8,3 @@
 
 
 
-
-BOOL LoadBundle(CSEQ*, LPCSTR) { return FALSE; }
-BOOL SaveBundle(CSEQ*, LPCSTR) { return FALSE; }

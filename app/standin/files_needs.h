@@ -1,5 +1,5 @@
 // What the current song and the file commands need from services not in the
-// tree yet: the patch cache, bundles and system-exclusive auto send.
+// tree yet: the patch cache and system-exclusive auto send.
 #pragma once
 #include <windows.h>
 #include "qel/qel.h"
@@ -11,7 +11,3 @@ class CTRACK;
 void UpdatePatchCache();
 #include "utilviews/sysx/sysxview.h"    // SendAutoSysxBanks
 
-
-// bundles: a song with its audio in one file
-BOOL LoadBundle(CSEQ* pSeq, LPCSTR pszPath);
-BOOL SaveBundle(CSEQ* pSeq, LPCSTR pszPath);

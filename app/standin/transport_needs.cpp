@@ -2,4 +2,3 @@
 #include "app/standin/transport_needs.h"
 
 void NotifyStaffViews(int) {}
-void EnableAudioMeterTest(BOOL) {}

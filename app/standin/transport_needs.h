@@ -3,9 +3,8 @@
 // stand-ins do nothing.
 #pragma once
 #include <windows.h>
+#include "audio/meters/audmeters.h"    // EnableAudioMeterTest
 
 #include "utilviews/playlist/playlist.h"   // PlayListTransportEvent
 void NotifyStaffViews(int nPlaying);
-void EnableAudioMeterTest(BOOL bEnable);
-// the Faders view's takes of this playback, filed as one edit (utilviews/faders)
 void CommitFaderRecording();

@@ -1,8 +1,7 @@
-// Services of views not built yet that the view framework and the window
-// commands call. Their stand-ins answer "no such view".
+// The single-instance views whose windows and openers the view framework and
+// the window commands call.
 #pragma once
 #include <windows.h>
-// the views that exist already
 #include "mapviews/meterview.h"
 #include "mapviews/markersview.h"
 #include "mapviews/tempoview.h"
@@ -10,10 +9,5 @@
 #include "utilviews/bigtime/bigtime.h"
 #include "utilviews/sysx/sysxview.h"
 #include "utilviews/playlist/playlist.h"
-
-// the single-instance views' windows, 0 while closed
-HWND GetAudioMetersWindow();
-
-// their openers: TRUE (or the window) when the view was made
-HWND ShowAudioMeters();
+#include "audio/meters/audmeters.h"
 

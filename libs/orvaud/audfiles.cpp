@@ -159,8 +159,11 @@ BOOL CAUDFILESYS::DELETE(LPCSTR pszPath)
 BOOL CAUDFILESYS::GETDISKFREE(AUDLONGLONG* pllTotal, AUDLONGLONG* pllFree)
 {
     std::error_code ec;
-    std::string strDir = s_strWaveDir.empty() ? std::string(".") : s_strWaveDir;
-    fs::space_info si = fs::space(strDir, ec);
+    // a wave folder not made yet lies on the disk of the nearest folder above it
+    fs::path dir = s_strWaveDir.empty() ? fs::path(".") : fs::path(s_strWaveDir);
+    while (!fs::is_directory(dir, ec) && dir.has_parent_path() && dir.parent_path() != dir)
+        dir = dir.parent_path();
+    fs::space_info si = fs::space(dir, ec);
     if (ec) {
         AudSetLastError(AUDST_NOTFOUND, 0);
         return FALSE;

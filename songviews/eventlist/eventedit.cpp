@@ -9,6 +9,7 @@
 #include "resource.h"
 #include "res_eventlist.h"
 #include "orvutil.h"
+#include "orvaud.h"
 #include "core/song.h"
 #include "core/eventedit.h"
 #include "core/undo.h"
@@ -17,6 +18,8 @@
 #include "app/commands/menus.h"
 #include "core/trackhelp.h"
 #include "app/controlbar/controlbar.h"
+#include "audio/files/insertwave.h"
+#include "core/transport/transport.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/msgbox.h"
@@ -294,8 +297,18 @@ BOOL EventListEditCell(CEventListView* pView, int chFirst, int nKey, HWND hwnd)
         if (e.GETKIND() == EVK_PATCH || nOld == EVK_PATCH)
             bFromCursor = TRUE;
         if (e.GETKIND() == EVK_AUDIO) {
-            // no wave to choose without the audio editor: the event stays an empty audio event
-            if (!g_bPlaying) {
+            // the wave is chosen now; a split stereo file's right channel goes to the next track
+            int nTrack = pTrack->m_nNumber;
+            CEVENT right(EVK_AUDIO);
+            right.SETTIME(e.GETTIME());
+            BOOL bNext = nTrack < SEQ_MAXTRACK && right.GETAUDEVENT();
+            if (ChooseAndImportWave(&e, bNext ? &right : NULL) && bNext && right.GETAUDEVENT()->GETDURATION() > 0) {
+                CTRACK* pNext = EnsureTrackHasStream(nTrack + 1, TRUE) ? LookupTrack(nTrack + 1, g_pSeq) : NULL;
+                CSTREAM* pNear = pNext ? pNext->FINDSTREAMNEARTIME(right.GETTIME()) : NULL;
+                if (!pNear || !InsertEventUndoable(pNear, pNear->INDEXFORTIMEGE(right.GETTIME()), &right, NULL))
+                    ErrorMsgId(IDS_OUT_OF_MEMORY);
+            }
+            if (!g_bPlaying && !g_bRecording) {
                 g_pSeq->SETCLOCKSOURCE(3);
                 SetClockButton(3);
             }

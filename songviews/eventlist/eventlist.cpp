@@ -7,6 +7,7 @@
 #include "resource.h"
 #include "res_eventlist.h"
 #include "core/song.h"
+#include "orvaud.h"
 #include "app/commands/menus.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/values.h"
@@ -216,8 +217,11 @@ int FormatEventCell(int nColumn, int cchBuf, BOOL* pbRight, BOOL* pbClip, LPSTR 
             }
             break;
         case EVK_AUDIO:
-            if (v == 0)
-                *pbRight = FALSE;       // no description without the audio engine's
+            if (v == 0) {
+                *pbRight = FALSE;
+                if (const CAUDEVENT* pAud = e.GETAUDEVENT())
+                    CopyText(pszBuf, cchBuf, pAud->GETDESCRIPTION());
+            }
             else if (v == 1)
                 wsprintf(pszBuf, "%d", e.GETVELOCITY());
             else {

@@ -23,6 +23,7 @@
 #include "app/frame/statusline.h"
 #include "shell/helpers/fonts.h"
 #include "app/standin/files_needs.h"
+#include "audio/meters/audmeters.h"
 
 // ---------------------------------------------------------------------------
 // Tracks and audio inputs
@@ -66,6 +67,8 @@ void UseAudioClock()
 
 int SetAudioInputOfTrack(int nTrack, int nInput)
 {
+    // an input test puts back the routing it found: it ends before the routing changes
+    EnableAudioMeterTest(TRUE);
     int nOld = GetAudioInputOfTrack(nTrack);
     if (nOld > 0)
         CAUDIORECORDMAPPER::SETDESTINATIONTRACKFORINPUT(nOld - 1, -1);

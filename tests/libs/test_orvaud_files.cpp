@@ -63,6 +63,14 @@ TEST_F(AudFiles, DiskFiguresAreSixtyFourBit)
     EXPECT_GE(llFree, 0);
     EXPECT_LE(llFree, llTotal);
     static_assert(sizeof(AUDLONGLONG) == 8, "64-bit sizes");
+    // a wave folder not made yet: the disk it will be made on
+    std::error_code ec;
+    std::filesystem::remove_all(WaveDir(), ec);
+    llTotal = llFree = -1;
+    EXPECT_TRUE(CAUDFILESYS::GETDISKFREE(&llTotal, &llFree));
+    EXPECT_GT(llTotal, 0);
+    EXPECT_FALSE(std::filesystem::exists(WaveDir())) << "asking makes no folder";
+    std::filesystem::create_directories(WaveDir(), ec);
 }
 
 TEST_F(AudFiles, CompactionKeepsSamplesAndLeavesUnusedBlocks)

@@ -1,6 +1,7 @@
 // The dispatcher's road: refused keys, the help request, escape mode, the
 // Window menu's list, the commands that only beep, and who owns a command
 // object at the end.
+#include "audio/meters/audmeters.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <stdio.h>
@@ -235,6 +236,8 @@ TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
         { IDM_FILE_PRINT, FALSE }, { IDM_FILE_PRINTPREVIEW, FALSE }, { IDM_VIEW_TEMPO, FALSE },
         { IDM_VIEW_BIGTIME, FALSE }, { IDM_VIEW_EVENTLIST, FALSE }, { IDM_VIEW_PIANOROLL, FALSE },
         { IDM_VIEW_AUDIOMETERS, FALSE }, { IDM_RT_UPDATEPATCHCACHE, FALSE }, { IDM_TRACK_UNSOLO, FALSE },
+        { IDM_INSERT_WAVEFILE, FALSE }, { IDM_FILE_EXPORTWAVE, FALSE }, { IDM_FILE_COMPACTAUDIO, FALSE },
+        { IDM_FILE_CLEANAUDIODISK, FALSE },
     };
     for (const auto& c : s_aCases)
         EXPECT_EQ(IsCommandUnavailable(c.id), c.bUnavailable) << c.id;
@@ -295,7 +298,7 @@ TEST_F(Dispatch, ASingleInstanceViewComesForwardInsteadOfASecond)
         { IDM_VIEW_TEMPO, "TEMPO.1", TempoViewWndProc }, { IDM_VIEW_METERKEY, "METER.1", MeterViewWndProc },
         { IDM_VIEW_MARKERS, "MV.1", MarkersViewWndProc },
         { IDM_VIEW_FADERS, "FV.1", FadersWndProc }, { IDM_VIEW_PLAYLIST, "PL.1", PlayListWndProc }, { IDM_VIEW_SYSX, "SYSX.1", SysxViewWndProc },
-        { IDM_VIEW_BIGTIME, "BIGDIG.1", BigTimeWndProc }, { IDM_VIEW_AUDIOMETERS, "AM.1", NULL },
+        { IDM_VIEW_BIGTIME, "BIGDIG.1", BigTimeWndProc }, { IDM_VIEW_AUDIOMETERS, "AM.1", AudioMetersWndProc },
     };
     CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
     // the views that exist, with their panes and tool buttons
@@ -308,6 +311,7 @@ TEST_F(Dispatch, ASingleInstanceViewComesForwardInsteadOfASecond)
     RegisterBigTimeViewClass(hInst);
     RegisterSysxViewClass(hInst);
     RegisterPlayListViewClass(hInst);
+    RegisterAudioMeterClass(hInst);
     for (const auto& v : s_aViews) {
         EnsureViewClass(v.pszClass, v.pfnReal ? v.pfnReal : SingleViewProc);
         ASSERT_EQ(CountViewsOfClass(v.pszClass), 0) << v.pszClass;

@@ -326,6 +326,17 @@ std::string LyricsShows(HWND hwnd)
     return "";
 }
 
+// the Audio Meters view: its Test button and the audio disk's free space
+std::string AudioMetersShows(HWND hwndView)
+{
+    char sz[128] = "";
+    GetDlgItemTextA(hwndView, 127, sz, sizeof sz);
+    if (std::string(sz) != "&Test") return std::string("the Test button reads ") + sz;
+    GetDlgItemTextA(hwndView, 129, sz, sizeof sz);
+    if (std::string(sz).rfind("Available Disk Space: ", 0) != 0) return std::string("the disk text reads ") + sz;
+    return "";
+}
+
 // Now in large red digits on black
 std::string BigTimeShows(HWND hwnd)
 {
@@ -422,8 +433,7 @@ std::string StaffShows(HWND hwnd)
     return n >= 500 ? "" : "no staff drawn (" + std::to_string(n) + " black pixels)";
 }
 
-// The views built so far. Not yet built, so not checked: Audio Meters. A
-// view that lands joins with one row.
+// Every view of the View menu. A view that lands joins with one row.
 const ViewCase s_aViews[] = {
     { IDM_VIEW_EVENTLIST, "EV.1", true, EventListShows },
     { IDM_VIEW_PIANOROLL, "NV.1", true, PianoRollShows },
@@ -438,6 +448,7 @@ const ViewCase s_aViews[] = {
     { IDM_VIEW_BIGTIME, "BIGDIG.1", false, BigTimeShows },
     { IDM_VIEW_SYSX, "SYSX.1", false, SysxShows },
     { IDM_VIEW_PLAYLIST, "PL.1", false, PlayListShows },
+    { IDM_VIEW_AUDIOMETERS, "AM.1", false, AudioMetersShows },
 };
 
 // the menu item's text as a caption shows it: no '&', nothing from the tab on

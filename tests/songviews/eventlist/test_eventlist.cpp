@@ -16,6 +16,11 @@
 #include "res_print.h"
 #include "res_trackview.h"
 #include "tarvek.h"
+#include "orvaud.h"
+#include <dlgs.h>
+#include "support/tempdirs.h"
+#include "audio/files/insertwave.h"
+#include "core/trackhelp.h"
 #include "core/song.h"
 #include "core/songfile.h"
 #include "app/hooks.h"
@@ -402,6 +407,66 @@ TEST_F(EventList, TheKindDialogChangesTheKindUndoably)
     EXPECT_EQ(pClip->GETAT(0).GETKIND(), EVK_WHEEL);
     ASSERT_TRUE(UndoLast());
     EXPECT_EQ(pClip->GETAT(0).GETKIND(), EVK_NOTE);
+}
+
+// Changing a row to an audio event chooses its wave: the left channel fills
+// the row and shows the file's name, a split stereo file's right channel goes
+// to the next track.
+TEST_F(EventList, TheAudioKindChoosesItsWave)
+{
+    std::string sDir = TempTestDir("evlist_wave");
+    ASSERT_TRUE(AUDSETWAVEFILEDIR((sDir + "engine").c_str()));
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    LONG lRate = CAUDTRANSPORT::GETSAMPLERATE();
+    ASSERT_TRUE(CAUDTRANSPORT::SETSAMPLERATE(44100));
+    g_bStereoSplit = TRUE;
+    // a stereo wave of 100 frames
+    auto u32 = [](DWORD d) { return std::string{ (char)d, (char)(d >> 8), (char)(d >> 16), (char)(d >> 24) }; };
+    auto u16 = [](WORD w) { return std::string{ (char)w, (char)(w >> 8) }; };
+    std::string data;
+    for (int i = 0; i < 100; i++) data += u16(1000) + u16((WORD)-1000);
+    std::string wave = "RIFF" + u32(36 + (DWORD)data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(44100) +
+                       u32(44100 * 4) + u16(4) + u16(16) + "data" + u32((DWORD)data.size()) + data;
+    std::string sWave = sDir + "DRUMS.WAV";
+    std::ofstream(sWave, std::ios::binary) << wave;
+
+    CTRACK* pTrack = AddTrack(0, 2);
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    LONG lTime = pClip->GETAT(0).GETTIME();
+    ASSERT_TRUE(Open({ 0 }));
+    View()->m_nCursorRow = 0;
+    View()->m_nCursorCol = EVCOL_KIND;
+    CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
+        CheckRadioButton(hDlg, 900, 913, 910);
+        PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+    }, [&](HWND hDlg, const SeenDialog&) {
+        SetDlgItemText(hDlg, edt1, sWave.c_str());
+        PostMessage(hDlg, WM_COMMAND, IDOK, (LPARAM)GetDlgItem(hDlg, IDOK));
+    } });
+    Char('\r');
+    CTestFrame::Pump();
+    ASSERT_EQ(driver.seen.size(), 2u) << "the kind, then the wave";
+    const CEVENT& e = pClip->GETAT(0);
+    ASSERT_EQ(e.GETKIND(), EVK_AUDIO);
+    ASSERT_TRUE(e.GETAUDEVENT());
+    EXPECT_EQ(e.GETAUDEVENT()->GETDURATION(), 100);
+    EXPECT_EQ(Cell(0, EVCOL_VALUE1), "Drums1");
+    CTRACK* pNext = LookupTrack(1, g_pSeq);
+    ASSERT_TRUE(pNext);
+    ASSERT_EQ(pNext->m_streams.GETAT(0)->GETCOUNT(), 1);
+    const CEVENT& r = pNext->m_streams.GETAT(0)->GETAT(0);
+    EXPECT_EQ(r.GETTIME(), lTime);
+    EXPECT_STREQ(r.GETAUDEVENT()->GETDESCRIPTION(), "Drums2");
+    EXPECT_EQ(g_pSeq->m_nClockSource, 3);
+    // the song's audio goes while the engine's hooks are still in
+    ClearUndoHistory();
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
+    m_hwnd = NULL;
+    CSEQ::DESTROY(g_pSeq);
+    g_pSeq = CSEQ::CREATE();
+    SEQSETAUDIOHOOKS(NULL);
+    CAUDTRANSPORT::SETSAMPLERATE(lRate);
+    AUDSETWAVEFILEDIR(NULL);
 }
 
 TEST_F(EventList, ThePatchDialogKeepsWhatItIsNotToldToChange)
