@@ -3,8 +3,8 @@
 #pragma once
 
 #define IDS_WAVE_CANNOTPLAY         1103
-#define IDS_WAVE_FILTER             1405
-#define IDS_WAVE_DEFEXT             1406
+#define IDS_WAVE_FILTER             1470
+#define IDS_WAVE_DEFEXT             1471
 #define IDS_WAVE_PLAY               1407
 #define IDS_WAVE_STOP               1464
 #define IDS_WAVE_SPLIT              1467

@@ -26,7 +26,7 @@
 #define IDS_SYSX_SAVEBANK           932
 #define IDS_SYSX_BANKNAME           1111
 #define IDS_SYSX_DELETEBANK         1112
-#define IDS_SYSX_SENDTITLE          1158
+#define IDS_SYSX_SENDTITLE          1185
 #define IDS_SYSX_SENDSTATUS         1159
 #define IDS_SYSX_RECEIVESTATUS      1160
 #define IDS_SYSX_RECEIVETITLE       1161
