@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "res_songfile.h"
 #include "res_audiofiles.h"
+#include "utilviews/faders/faderlayout.h"
 #include "audio/files/bundle.h"
 #include "core/songfile.h"
 #include "support/modaldriver.h"
@@ -152,6 +153,30 @@ TEST_F(BundleTest, SaveThenLoadGivesTheSameSongAndSamples)
 
     CEVENT e(EVK_AUDIO);
     EXPECT_TRUE(ImportWaveInto(&e, nullptr, sPath.c_str(), "trip.bun")) << "a wave reader skips the song chunk";
+}
+
+// The song's faders layout lives in one of its bags, and a bundle keeps it.
+TEST_F(BundleTest, TheFadersLayoutGoesThroughABundle)
+{
+    MakeSongWithAudio("Mix", { Ramp(400, 9) });
+    FaderLayout layout;
+    ResetFaderLayout(&layout);
+    layout.aCells[5].nValue = 99;
+    layout.aCells[5].nGroup = 3;
+    layout.aCells[70].nTrack = 12;
+    ASSERT_TRUE(WriteSongFadersLayout(g_pSeq, layout));
+    std::string sPath = Work("mix.bun");
+    ASSERT_EQ(SaveBundle(g_pSeq, sPath.c_str()), 1);
+    CSEQ* pLoaded = CSEQ::CREATE();
+    ASSERT_EQ(LoadBundle(pLoaded, sPath.c_str()), 1);
+    FaderLayout back;
+    BOOL bRefused = TRUE;
+    ReadSongFadersLayout(pLoaded, &back, &bRefused);
+    EXPECT_FALSE(bRefused);
+    EXPECT_EQ(back.aCells[5].nValue, 99);
+    EXPECT_EQ(back.aCells[5].nGroup, 3);
+    EXPECT_EQ(back.aCells[70].nTrack, 12);
+    CSEQ::DESTROY(pLoaded);
 }
 
 // Readers find the form after a foreign leading chunk and skip foreign chunks
