@@ -6,9 +6,13 @@ import glob, os, re, sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 values = {}
+names_of = {}   # a resource named through a macro: IDD_SNAPTO -> SnapTo
 for h in glob.glob(os.path.join(here, '*.h')):
-    for m in re.finditer(r'^#define\s+(\w+)\s+(-?\d+)\b', open(h, encoding='latin-1').read(), re.M):
+    text = open(h, encoding='latin-1').read()
+    for m in re.finditer(r'^#define\s+(\w+)\s+(-?\d+)\b', text, re.M):
         values[m.group(1)] = int(m.group(2))
+    for m in re.finditer(r'^#define\s+(\w+)\s+"([^"]+)"', text, re.M):
+        names_of[m.group(1)] = m.group(2)
 
 seen = {}
 bad = []
@@ -32,7 +36,8 @@ for rc in sorted(glob.glob(os.path.join(here, '*.rc'))):
 names = {}
 for rc in sorted(glob.glob(os.path.join(here, '*.rc'))):
     for m in re.finditer(r'^(\w+)\s+(BITMAP|CURSOR|ICON|DIALOG|DIALOGEX|MENU|ACCELERATORS)\b', open(rc, encoding='latin-1').read(), re.M):
-        key = (m.group(1), m.group(2))
+        # resource names are compared without regard to case
+        key = (names_of.get(m.group(1), m.group(1)).upper(), m.group(2))
         where = os.path.basename(rc)
         if key in names and names[key] != where:
             bad.append('%s %s: %s and %s' % (m.group(2), m.group(1), names[key], where))

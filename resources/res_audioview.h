@@ -8,4 +8,4 @@
 #define IDS_AV_SNAPEVENTS       1517
 #define IDS_AV_SNAPSAMPLES      1518
 #define IDC_AV_SNAPCOMBO        5776
-#define IDD_AV_SNAPTO           "SnapTo"
+#define IDD_AV_SNAPTO           "AudioSnapTo"
