@@ -257,12 +257,21 @@ TEST_F(BigTime, ChosenFontIsKeptAndTheViewResized)
     ASSERT_TRUE(hwnd);
     RECT rcBefore;
     GetWindowRect(hwnd, &rcBefore);
-    // the dialog's size box takes 48 points, then OK
+    // a scalable face every prefix has (the default face may be missing, and
+    // the dialog then says so), 48 points, then OK
     CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
+        HWND hwndFace = GetDlgItem(hDlg, 0x470);      // the face combo box
+        int iFace = (int)SendMessage(hwndFace, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"Tahoma");
+        SendMessage(hwndFace, CB_SETCURSEL, iFace < 0 ? 0 : iFace, 0);
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), (LPARAM)hwndFace);
         HWND hwndSize = GetDlgItem(hDlg, 0x472);      // the size combo box
         int i = (int)SendMessage(hwndSize, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"48");
-        SendMessage(hwndSize, CB_SETCURSEL, i, 0);
-        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(0x472, CBN_SELCHANGE), (LPARAM)hwndSize);
+        if (i >= 0) {
+            SendMessage(hwndSize, CB_SETCURSEL, i, 0);
+            SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(0x472, CBN_SELCHANGE), (LPARAM)hwndSize);
+        } else {
+            SetWindowText(hwndSize, "48");
+        }
         PostMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, IDOK));
     } });
     SendMessage(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
