@@ -31,7 +31,7 @@ enum {
     SEQRES_MISSINGAUDIO = 6,    // LOAD: loaded, some external audio is missing
     SEQRES_PARTIAL = 7,         // LOAD: loaded, some content could not be expanded
     SEQRES_SUCCESS = 8,
-    SEQRES_TOOLARGE = 9         // SAVE: part of the song does not fit the file's format; nothing written
+    SEQRES_TOOLARGE = 9         // SAVE: part of the song does not fit the file's format
 };
 
 // What a load of a MIDI file had to change to fit the song (CSEQ::GETLOADCHANGES).
@@ -745,7 +745,9 @@ public:
     int LOAD(CFILE* pFile, LPCSTR pszPath = NULL);
     // SEQLOADCHANGE_ flags of the last LOAD (7 when any is set); 0 after a work file
     DWORD GETLOADCHANGES() const { return m_dwLoadChanges; }
-    int SAVE(CFILE* pFile);                         // in m_nFileFormat
+    // in m_nFileFormat, written as it is made: after a failure the file holds
+    // a part, so a caller writes to a file it drops unless all went well
+    int SAVE(CFILE* pFile);
     // audio files referred to by the song file (pfn may be NULL): SEQRES_SUCCESS when
     // every one is known; SEQRES_PARTIAL when an audio event cannot name its file (no
     // hook, or its audio did not load), else the load's failure

@@ -43,7 +43,7 @@ int CSEQ::LOAD(CFILE* pFile, LPCSTR pszPath)
     // a file over the bound is refused unread
     LONG lPos = pFile->GETPOSITION(), lLen = pFile->GETLENGTH();
     if (lPos >= 0 && lLen >= lPos && (size_t)(lLen - lPos) > TV_MAXFILE) return SEQRES_READERROR;
-    // a MIDI file is read a chunk at a time; a work file whole (its check sum covers it all)
+    // both kinds are read a chunk at a time
     BYTE abMagic[4];
     DWORD cbMagic = 0;
     while (cbMagic < 4) {
@@ -52,20 +52,11 @@ int CSEQ::LOAD(CFILE* pFile, LPCSTR pszPath)
         cbMagic += n;
     }
     BOOL bMidi = TvIsMidi(abMagic, cbMagic);
-    std::vector<BYTE> ab;
-    if (!bMidi) {
-        try {
-            ab.assign(abMagic, abMagic + cbMagic);
-        } catch (const std::bad_alloc&) {
-            return SEQRES_NOMEMORY;
-        }
-        if (!TvReadAll(pFile, &ab)) return SEQRES_READERROR;
-    }
-    BOOL bWork = !bMidi && TvIsWork(ab.data(), ab.size());
+    BOOL bWork = !bMidi && TvIsWork(abMagic, cbMagic);
     if (!bWork && !bMidi) return SEQRES_NOTASONG;
     CSEQ* pNew = CREATE();
     if (!pNew) return SEQRES_NOMEMORY;
-    int res = bWork ? TvLoadWork(pNew, ab.data(), ab.size()) : TvLoadMidiFile(pNew, pFile);
+    int res = bWork ? TvLoadWorkFile(pNew, pFile) : TvLoadMidiFile(pNew, pFile);
     if (res == SEQRES_SUCCESS || res == SEQRES_MISSINGAUDIO || res == SEQRES_PARTIAL) {
         CPAUSER pause(this);
         // the loaded song brings its own tempo map: a shared one stays its owner's
@@ -83,9 +74,10 @@ int CSEQ::SAVE(CFILE* pFile)
     int res;
     switch (m_nFileFormat) {
     case SEQFMT_WORK: case SEQFMT_WORKOLD: {
-        // the work file's check sum covers all of it: made in memory first
-        CTvWriter w;
+        // a chunk at a time: the caller writes to a file that replaces the old one only when all went well
+        CTvWriter w(pFile, TRUE);
         res = TvSaveWork(this, &w, m_nFileFormat);
+        if (res == SEQRES_NOMEMORY && w.m_bFailed) return SEQRES_WRITEERROR;
         if (res != SEQRES_SUCCESS) return res;
         return w.FlushTo(pFile) ? SEQRES_SUCCESS : SEQRES_WRITEERROR;
     }

@@ -16,14 +16,20 @@ public:
     std::vector<BYTE> m_ab;         // everything, or (streaming) what is not yet in the file
     BOOL m_bFailed = FALSE;
     CTvWriter() {}
-    explicit CTvWriter(CFILE* pFile) : m_pFile(pFile), m_lStart(pFile ? pFile->GETPOSITION() : 0)
+    // bHold: bytes go to the file only at Commit(), so everything since the
+    // last one can still be patched in memory
+    explicit CTvWriter(CFILE* pFile, BOOL bHold = FALSE)
+        : m_pFile(pFile), m_lStart(pFile ? pFile->GETPOSITION() : 0), m_bHold(bHold)
     {
         if (m_lStart < 0) m_bFailed = TRUE;
     }
     BOOL Streaming() const { return m_pFile != NULL; }
+    size_t Written() const { return m_cbWritten; }
+    void Commit() { if (m_pFile) Drain(); }
     void Bytes(const void* p, size_t cb)
     {
-        if (m_pFile && m_ab.size() + cb > STREAMBLOCK) {
+        if (m_pFile && m_bFailed) return;      // the file is lost: nothing more to keep
+        if (m_pFile && !m_bHold && m_ab.size() + cb > STREAMBLOCK) {
             Drain();
             if (cb > STREAMBLOCK) { WriteFile(p, cb); return; }
         }
@@ -83,11 +89,12 @@ private:
     enum : size_t { STREAMBLOCK = 0x40000 };
     void WriteFile(const void* p, size_t cb)
     {
-        if (m_bFailed) return;
+        if (m_bFailed) { m_cbWritten += cb; return; }
         const BYTE* pb = (const BYTE*)p;
         while (cb) {
             DWORD n = (DWORD)std::min<size_t>(cb, 0x40000);
-            if (m_pFile->WRITE(pb, n) != n) { m_bFailed = TRUE; return; }
+            // a failed write still counts its bytes, so positions stay where the patches expect
+            if (m_pFile->WRITE(pb, n) != n) { m_bFailed = TRUE; m_cbWritten += cb; return; }
             pb += n;
             cb -= n;
             m_cbWritten += n;
@@ -114,6 +121,7 @@ private:
     }
     CFILE* m_pFile = NULL;
     LONG m_lStart = 0;              // where the writing began in the file
+    BOOL m_bHold = FALSE;
     size_t m_cbWritten = 0;         // bytes already in the file
 };
 
@@ -166,6 +174,8 @@ BOOL TvReadAll(CFILE* pFile, std::vector<BYTE>* pab);
 
 // the loaders fill an empty song; answers a SEQRES_ code
 int TvLoadWork(CSEQ* pSeq, const BYTE* p, size_t cb);
+// the same, read from the file after its first four bytes (the magic) a chunk at a time
+int TvLoadWorkFile(CSEQ* pSeq, CFILE* pFile);
 int TvSaveWork(const CSEQ* pSeq, CTvWriter* pw, int nFormat);
 int TvLoadMidi(CSEQ* pSeq, const BYTE* p, size_t cb);
 // the same, read from the file after its first four bytes ("MThd") a chunk at a time

@@ -27,10 +27,11 @@ static void MakeCrcTable()
     }
 }
 
-static DWORD Crc32(const BYTE* p, size_t cb)
+// a running check sum: start from 0, feed the bytes in any pieces
+static DWORD Crc32(const BYTE* p, size_t cb, DWORD crc = 0)
 {
     if (!s_adwCrc[1]) MakeCrcTable();
-    DWORD c = 0xFFFFFFFFu;
+    DWORD c = crc ^ 0xFFFFFFFFu;
     for (size_t i = 0; i < cb; i++) c = s_adwCrc[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
@@ -53,6 +54,23 @@ static size_t BeginChunk(CTvWriter* pw, const char* pszId)
 static void EndChunk(CTvWriter* pw, size_t at)
 {
     pw->PatchU32(at - 4, (DWORD)(pw->Pos() - at));
+}
+
+// The bytes since the last commit are final: they join the check sum and, when
+// the writer streams, go to the file. Lengths are patched only inside the
+// chunk still held, so the check sum never sees a byte that changes later.
+struct WRKSAVE {
+    DWORD crc = 0;
+    size_t cbDone = 0;
+};
+
+static void Commit(CTvWriter* pw, WRKSAVE* ps)
+{
+    if (pw->m_bFailed) return;
+    size_t at = ps->cbDone - pw->Written();
+    ps->crc = Crc32(pw->m_ab.data() + at, pw->Pos() - ps->cbDone, ps->crc);
+    ps->cbDone = pw->Pos();
+    pw->Commit();
 }
 
 static void SaveSongChunk(const CSEQ* s, CTvWriter* pw)
@@ -172,7 +190,7 @@ static int SaveClip(const CSTREAM* c, CTvWriter* pw, BOOL bOld)
         // payload handles are this run's: the file holds zeros there
         for (int i = 0; i < n; i++)
             if (pe[i].HASPAYLOAD()) {
-                BYTE* pb = &pw->m_ab[atEvents + (size_t)i * 8];
+                BYTE* pb = &pw->m_ab[atEvents - pw->Written() + (size_t)i * 8];
                 pb[5] = pb[6] = pb[7] = 0;
             }
     }
@@ -208,24 +226,25 @@ static int SaveTrack(const CTRACK* t, CTvWriter* pw, BOOL bOld)
 int TvSaveWork(const CSEQ* s, CTvWriter* pw, int nFormat)
 {
     BOOL bOld = nFormat == SEQFMT_WORKOLD;
-    size_t nEvents = 0;
-    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++)
-        for (int c = 0; c < s->m_tracks[i]->m_streams.GETCOUNT(); c++)
-            nEvents += s->m_tracks[i]->m_streams.GETAT(c)->GETCOUNT();
-    try { pw->m_ab.reserve(nEvents * 8 + 65536); } catch (...) {}
+    WRKSAVE ws;
     pw->Bytes(s_abMagic, 4);
     pw->U16(bOld ? WRK_VERSION_OLD : WRK_VERSION_CURRENT);
     pw->U16(0);
     SaveSongChunk(s, pw);
+    Commit(pw, &ws);
     if (!bOld) {
         size_t at = BeginChunk(pw, "INFO");
         pw->U16(SEQINFO_COUNT);
         for (int i = 0; i < SEQINFO_COUNT; i++) pw->Str(s->m_astrInfo[i].GETPTR());
         EndChunk(pw, at);
+        Commit(pw, &ws);
     }
     SaveMaps(s, pw, bOld);
-    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++)
+    Commit(pw, &ws);
+    for (int i = 0; i < s->m_tracks.GETCOUNT(); i++) {
         if (int res = SaveTrack(s->m_tracks[i], pw, bOld); res != SEQRES_SUCCESS) return res;
+        Commit(pw, &ws);
+    }
     if (!bOld) {
         size_t at = BeginChunk(pw, "BAGS");
         pw->U32(s->m_bags.GETCOUNT());
@@ -263,10 +282,10 @@ int TvSaveWork(const CSEQ* s, CTvWriter* pw, int nFormat)
         pw->U16(s->m_bReleaseVelocity);
         EndChunk(pw, at);
     }
+    Commit(pw, &ws);
     if (pw->m_bFailed) return SEQRES_NOMEMORY;
-    DWORD crc = Crc32(pw->m_ab.data(), pw->m_ab.size());
     size_t at = BeginChunk(pw, "END ");
-    pw->U32(crc);
+    pw->U32(ws.crc);
     EndChunk(pw, at);
     return pw->m_bFailed ? SEQRES_NOMEMORY : SEQRES_SUCCESS;
 }
@@ -573,47 +592,44 @@ static const BOOL g_bTvCheckCrc = FALSE;
 static const BOOL g_bTvCheckCrc = TRUE;
 #endif
 
-int TvLoadWork(CSEQ* s, const BYTE* p, size_t cb)
+// One chunk's body; answers FALSE for a damaged one. Unknown chunks are skipped.
+static BOOL LoadWorkChunk(DWORD id, CTvReader& rc, WRKLOAD& w)
 {
-    // the checksum first: a damaged file is refused before anything is built from it
-    if (cb < 8 + 12) return SEQRES_READERROR;
-    const BYTE* pEnd = p + cb - 12;
-    if (memcmp(pEnd, "END ", 4) != 0 || pEnd[4] != 4 || pEnd[5] || pEnd[6] || pEnd[7])
-        return SEQRES_READERROR;
-    DWORD crc = pEnd[8] | (pEnd[9] << 8) | (pEnd[10] << 16) | ((DWORD)pEnd[11] << 24);
-    if (g_bTvCheckCrc && crc != Crc32(p, cb - 12)) return SEQRES_READERROR;
-    CTvReader r(p, cb);
-    r.Take(4);
+    CSEQ* s = w.pSeq;
+    if (id == Id("SONG")) return LoadSongChunk(rc, s);
+    if (id == Id("INFO")) return LoadInfo(rc, s);
+    if (id == Id("TMPO")) return LoadTempo(rc, s);
+    if (id == Id("METR")) return LoadMeter(rc, s);
+    if (id == Id("MARK")) return LoadMarkers(rc, w);
+    if (id == Id("TRAK")) return LoadTrack(rc, w);
+    if (id == Id("BAGS")) return LoadBags(rc, s);
+    if (id == Id("SYSX")) return LoadSysxBanks(rc, s) && rc.Left() == 0;
+    if (id == Id("SLEN")) return LoadLengthMark(rc, s) && rc.Left() == 0;
+    if (id == Id("SREL")) return LoadReleaseVelocity(rc, s) && rc.Left() == 0;
+    return TRUE;
+}
+
+static BOOL ReadVersion(CTvReader& r, WRKLOAD* pw)
+{
     unsigned nVersion = r.U16();
     r.U16();
-    if (!r.Ok()) return SEQRES_READERROR;
-    if (nVersion != WRK_VERSION_CURRENT && nVersion != WRK_VERSION_OLD) return SEQRES_READERROR;
-    WRKLOAD w{ s, nVersion == WRK_VERSION_OLD };
-    BOOL bEnd = FALSE;
-    while (!bEnd) {
-        size_t atChunk = r.m_at;
-        DWORD id = r.U32(), cbChunk = r.U32();
-        if (!r.Ok() || cbChunk > r.Left()) return SEQRES_READERROR;
-        CTvReader rc(r.Take(cbChunk), cbChunk);
-        BOOL bOk = TRUE;
-        if (id == Id("SONG")) bOk = LoadSongChunk(rc, s);
-        else if (id == Id("INFO")) bOk = LoadInfo(rc, s);
-        else if (id == Id("TMPO")) bOk = LoadTempo(rc, s);
-        else if (id == Id("METR")) bOk = LoadMeter(rc, s);
-        else if (id == Id("MARK")) bOk = LoadMarkers(rc, w);
-        else if (id == Id("TRAK")) bOk = LoadTrack(rc, w);
-        else if (id == Id("BAGS")) bOk = LoadBags(rc, s);
-        else if (id == Id("SYSX")) bOk = LoadSysxBanks(rc, s) && rc.Left() == 0;
-        else if (id == Id("SLEN")) bOk = LoadLengthMark(rc, s) && rc.Left() == 0;
-        else if (id == Id("SREL")) bOk = LoadReleaseVelocity(rc, s) && rc.Left() == 0;
-        else if (id == Id("END ")) {
-            bOk = cbChunk == 4 && atChunk == cb - 12 && r.Left() == 0;
-            bEnd = TRUE;
-        }
-        // other chunks are skipped whole
-        if (!bOk) return SEQRES_READERROR;
-    }
-    // times depend on the timebase, which the SONG chunk may bring after the maps
+    if (!r.Ok() || (nVersion != WRK_VERSION_CURRENT && nVersion != WRK_VERSION_OLD)) return FALSE;
+    pw->bOld = nVersion == WRK_VERSION_OLD;
+    return TRUE;
+}
+
+// The trailer's check sum, or FALSE when the last 12 bytes are no END chunk.
+static BOOL ReadTrailer(const BYTE* pEnd, DWORD* pcrc)
+{
+    if (memcmp(pEnd, "END ", 4) != 0 || pEnd[4] != 4 || pEnd[5] || pEnd[6] || pEnd[7]) return FALSE;
+    *pcrc = pEnd[8] | (pEnd[9] << 8) | (pEnd[10] << 16) | ((DWORD)pEnd[11] << 24);
+    return TRUE;
+}
+
+// times depend on the timebase, which the SONG chunk may bring after the maps
+static int FinishWorkLoad(WRKLOAD& w)
+{
+    CSEQ* s = w.pSeq;
     s->m_pTempoMap->RECALC(0);
     s->m_meterMap.RECALC();
     // locks: the file's frame counts are in its SMPTE format, which may follow the markers
@@ -623,4 +639,107 @@ int TvLoadWork(CSEQ* s, const BYTE* p, size_t cb)
     }
     s->m_nFileFormat = w.bOld ? SEQFMT_WORKOLD : SEQFMT_WORK;
     return w.bMissingAudio ? SEQRES_MISSINGAUDIO : SEQRES_SUCCESS;
+}
+
+int TvLoadWork(CSEQ* s, const BYTE* p, size_t cb)
+{
+    // the checksum first: a damaged file is refused before anything is built from it
+    DWORD crc;
+    if (cb < 8 + 12 || !ReadTrailer(p + cb - 12, &crc)) return SEQRES_READERROR;
+    if (g_bTvCheckCrc && crc != Crc32(p, cb - 12)) return SEQRES_READERROR;
+    CTvReader r(p, cb);
+    r.Take(4);
+    WRKLOAD w{ s, FALSE };
+    if (!ReadVersion(r, &w)) return SEQRES_READERROR;
+    for (;;) {
+        size_t atChunk = r.m_at;
+        DWORD id = r.U32(), cbChunk = r.U32();
+        if (!r.Ok() || cbChunk > r.Left()) return SEQRES_READERROR;
+        CTvReader rc(r.Take(cbChunk), cbChunk);
+        if (id == Id("END ")) {
+            if (cbChunk != 4 || atChunk != cb - 12 || r.Left() != 0) return SEQRES_READERROR;
+            break;
+        }
+        if (!LoadWorkChunk(id, rc, w)) return SEQRES_READERROR;
+    }
+    return FinishWorkLoad(w);
+}
+
+// Reads exactly cb bytes; FALSE at the end of the file or on an error.
+static BOOL ReadExact(CFILE* pFile, void* pv, size_t cb)
+{
+    BYTE* pb = (BYTE*)pv;
+    while (cb) {
+        DWORD n = pFile->READ(pb, (DWORD)std::min<size_t>(cb, 0x100000));
+        if (n == 0) return FALSE;
+        pb += n;
+        cb -= n;
+    }
+    return TRUE;
+}
+
+// The same from a file whose first four bytes (the magic) were read: the check
+// sum is read through first, then the chunks are read and built one at a
+// time, so the file is never held whole.
+int TvLoadWorkFile(CSEQ* s, CFILE* pFile)
+{
+    LONG lPos = pFile->GETPOSITION(), lLen = pFile->GETLENGTH();
+    if (lPos < 4 || lLen < lPos) {
+        // a file that cannot say where it is: read whole
+        std::vector<BYTE> ab(s_abMagic, s_abMagic + 4);
+        if (!TvReadAll(pFile, &ab)) return SEQRES_READERROR;
+        return TvLoadWork(s, ab.data(), ab.size());
+    }
+    LONG lStart = lPos - 4;
+    size_t cb = (size_t)(lLen - lStart);
+    if (cb < 8 + 12 || cb > TV_MAXFILE) return SEQRES_READERROR;
+    BYTE abEnd[12];
+    DWORD crc;
+    LONG lEnd = lStart + (LONG)(cb - 12);
+    if (pFile->SEEK(lEnd, CFILE::begin) != lEnd || !ReadExact(pFile, abEnd, 12) || !ReadTrailer(abEnd, &crc))
+        return SEQRES_READERROR;
+    std::vector<BYTE> ab;
+    try {
+        ab.resize(std::min<size_t>(cb - 12, 0x40000));
+    } catch (const std::bad_alloc&) {
+        return SEQRES_NOMEMORY;
+    }
+    if (pFile->SEEK(lPos, CFILE::begin) != lPos) return SEQRES_READERROR;
+    if (g_bTvCheckCrc) {
+        DWORD crcFile = Crc32(s_abMagic, 4);
+        for (size_t at = 4; at < cb - 12;) {
+            size_t n = std::min(ab.size(), cb - 12 - at);
+            if (!ReadExact(pFile, ab.data(), n)) return SEQRES_READERROR;
+            crcFile = Crc32(ab.data(), n, crcFile);
+            at += n;
+        }
+        if (crcFile != crc || pFile->SEEK(lPos, CFILE::begin) != lPos) return SEQRES_READERROR;
+    }
+    BYTE abHead[8];
+    if (!ReadExact(pFile, abHead, 4)) return SEQRES_READERROR;
+    CTvReader rv(abHead, 4);
+    WRKLOAD w{ s, FALSE };
+    if (!ReadVersion(rv, &w)) return SEQRES_READERROR;
+    for (size_t at = 8;;) {
+        if (!ReadExact(pFile, abHead, 8)) return SEQRES_READERROR;
+        CTvReader rh(abHead, 8);
+        DWORD id = rh.U32(), cbChunk = rh.U32();
+        size_t atBody = at + 8;
+        if (cbChunk > cb - atBody) return SEQRES_READERROR;
+        if (id == Id("END ")) {
+            // the trailer was checked above; it must be where it was found
+            if (cbChunk != 4 || at != cb - 12) return SEQRES_READERROR;
+            break;
+        }
+        try {
+            if (cbChunk > ab.size()) ab.resize(cbChunk);
+        } catch (const std::bad_alloc&) {
+            return SEQRES_NOMEMORY;
+        }
+        if (!ReadExact(pFile, ab.data(), cbChunk)) return SEQRES_READERROR;
+        CTvReader rc(ab.data(), cbChunk);
+        if (!LoadWorkChunk(id, rc, w)) return SEQRES_READERROR;
+        at = atBody + cbChunk;
+    }
+    return FinishWorkLoad(w);
 }

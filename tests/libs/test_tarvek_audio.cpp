@@ -163,7 +163,10 @@ TEST(TarvekAudio, AWorkFileHoldsTheWholeEventOrTheSaveFails)
             EXPECT_EQ(pt->m_streams.GETAT(0)->GETAT(0).GETAUDEVENT()->lSamples, 1234);
             CSEQ::DESTROY(t);
         } else {
-            EXPECT_TRUE(f.m_ab.empty());        // nothing written
+            // what was written is no song: the failure is the answer
+            CSEQ* t = CSEQ::CREATE();
+            EXPECT_NE(LoadSong(t, f.m_ab), SEQRES_SUCCESS);
+            CSEQ::DESTROY(t);
         }
         CSEQ::DESTROY(s);
     }

@@ -401,6 +401,54 @@ TEST(TarvekSmf, AFileIsReadAChunkAtATime)
     CSEQ::DESTROY(s);
 }
 
+// A work file is read a chunk at a time where the file can say its length, from
+// wherever it starts in the file; without a length it is read whole.
+TEST(TarvekWork, AFileIsReadAChunkAtATime)
+{
+    CSEQ* s = BuildRichSong();
+    for (int n = 10; n < 14; n++) {
+        CSTREAM* c = CSTREAM::CREATE(CTRACK::CREATE(s, n));
+        for (int i = 0; i < 20000; i++) c->APPEND(MakeEvent(EVK_NOTE, i * 10, 60, 100, 5));
+    }
+    Bytes ab = SaveSong(s, SEQFMT_WORK);
+    class CCountingFile : public CVecFile {
+    public:
+        using CVecFile::CVecFile;
+        DWORD m_cbMostRead = 0;
+        DWORD READ(void* p, DWORD cb) override
+        {
+            m_cbMostRead = std::max(m_cbMostRead, cb);
+            return CVecFile::READ(p, cb);
+        }
+    };
+    Bytes prefixed(ab);
+    prefixed.insert(prefixed.begin(), {'J', 'U', 'N', 'K', '.'});
+    for (int nCase = 0; nCase < 3; nCase++) {
+        SCOPED_TRACE(nCase);
+        CCountingFile cf(nCase == 1 ? prefixed : ab);
+        CNoLengthFile nf(ab);
+        CFILE* pf = nCase == 2 ? (CFILE*)&nf : &cf;
+        if (nCase == 1) cf.m_nPos = 5;
+        CSEQ* t = CSEQ::CREATE();
+        ASSERT_EQ(t->LOAD(pf, NULL), SEQRES_SUCCESS);
+        EXPECT_EQ(DumpSong(t), DumpSong(s));
+        // a track of 20,000 events is 160,000 bytes: no read holds two of them
+        if (nCase < 2) EXPECT_LT(cf.m_cbMostRead, 0x40001u);
+        CSEQ::DESTROY(t);
+    }
+    // a flipped byte in the last track is found before anything is built
+    Bytes bad = ab;
+    bad[bad.size() - 40] ^= 0x01;
+    CCountingFile bf(bad);
+    CSEQ* t = CSEQ::CREATE();
+    CTRACK::CREATE(t, 5)->SETNAME("Kept");
+    EXPECT_EQ(t->LOAD(&bf, NULL), SEQRES_READERROR);
+    ASSERT_EQ(t->m_tracks.GETCOUNT(), 1);
+    EXPECT_STREQ(t->m_tracks[0]->m_strName.GETTEXT(), "Kept");
+    CSEQ::DESTROY(t);
+    CSEQ::DESTROY(s);
+}
+
 TEST(TarvekSmf, BadFilesAreRefused)
 {
     static const struct { const char* pszCase; Bytes ab; int res; } s_a[] = {
