@@ -236,40 +236,53 @@ void CSTREAM::TEMPORALSORT()
 {
     int n = m_nCount;
     if (n < 2) return;
-    BOOL bSorted = TRUE;
-    for (int i = 1; i < n && bSorted; i++)
-        if (m_pEvents[i].GETTIME() < m_pEvents[i - 1].GETTIME()) bSorted = FALSE;
-    if (bSorted) return;
+    // only the stretch out of order is sorted: the first and last fall in time,
+    // widened to every event the stretch's earliest and latest must pass
+    int lo = -1, hi = -1;
+    for (int i = 1; i < n; i++)
+        if (m_pEvents[i].GETTIME() < m_pEvents[i - 1].GETTIME()) {
+            if (lo < 0) lo = i - 1;
+            hi = i;
+        }
+    if (lo < 0) return;
+    LONG tMin = m_pEvents[lo].GETTIME(), tMax = tMin;
+    for (int i = lo; i <= hi; i++) {
+        tMin = std::min(tMin, m_pEvents[i].GETTIME());
+        tMax = std::max(tMax, m_pEvents[i].GETTIME());
+    }
+    while (lo > 0 && m_pEvents[lo - 1].GETTIME() > tMin) lo--;
+    while (hi < n - 1 && m_pEvents[hi + 1].GETTIME() < tMax) hi++;
     m_bEndValid = FALSE;
     BOOL bReport = m_pSinks && !m_pSinks->apEvents.empty();
+    int m = hi - lo + 1;
+    CEVENT* pe = m_pEvents + lo;
     std::vector<int> order;
     try {
-        order.resize(n);
+        order.resize(m);
     } catch (const std::bad_alloc&) {
         // no memory for the permutation: a plain insertion sort still reports each exchange
-        for (int i = 1; i < n; i++)
-            for (int j = i; j > 0 && m_pEvents[j].GETTIME() < m_pEvents[j - 1].GETTIME(); j--) {
-                SwapRaw(&m_pEvents[j], &m_pEvents[j - 1]);
-                NotifyExchanged(j - 1, j);
+        for (int i = 1; i < m; i++)
+            for (int j = i; j > 0 && pe[j].GETTIME() < pe[j - 1].GETTIME(); j--) {
+                SwapRaw(&pe[j], &pe[j - 1]);
+                NotifyExchanged(lo + j - 1, lo + j);
             }
         return;
     }
-    for (int i = 0; i < n; i++) order[i] = i;
-    const CEVENT* pe = m_pEvents;
+    for (int i = 0; i < m; i++) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [pe](int a, int b) { return pe[a].GETTIME() < pe[b].GETTIME(); });
     // place by cycles: position i receives the event now at order[i]; where[] tracks moves
     std::vector<int> pos, where;
-    try { pos.resize(n); where.resize(n); } catch (const std::bad_alloc&) { return; }
-    for (int i = 0; i < n; i++) { pos[i] = i; where[i] = i; }   // pos: original -> current slot
-    for (int i = 0; i < n; i++) {
+    try { pos.resize(m); where.resize(m); } catch (const std::bad_alloc&) { return; }
+    for (int i = 0; i < m; i++) { pos[i] = i; where[i] = i; }   // pos: original -> current slot
+    for (int i = 0; i < m; i++) {
         int src = pos[order[i]];            // current slot of the event that belongs at i
         if (src == i) continue;
-        SwapRaw(&m_pEvents[i], &m_pEvents[src]);
+        SwapRaw(&pe[i], &pe[src]);
         int a = where[i], b = where[src];   // original ids now in the two slots
         where[i] = b; where[src] = a;
         pos[b] = i; pos[a] = src;
-        if (bReport) NotifyExchanged(i, src);
+        if (bReport) NotifyExchanged(lo + i, lo + src);
     }
 }
 
@@ -322,11 +335,20 @@ CSTREAM* CSTREAM::CREATECLONE(CTRACK* pTrack, BOOL bEvents, BOOL bProps) const
     }
     if (bEvents && m_nCount) {
         if (!p->Grow(m_nCount)) { DESTROY(p); return NULL; }
-        for (int i = 0; i < m_nCount; i++) {
+        for (int i = 0; i < m_nCount;) {
+            // events without a payload are plain bytes: copied a run at a time
+            int j = i;
+            while (j < m_nCount && !m_pEvents[j].HASPAYLOAD()) j++;
+            if (j > i) {
+                memcpy((void*)&p->m_pEvents[i], (const void*)&m_pEvents[i], (size_t)(j - i) * sizeof(CEVENT));
+                p->m_nCount = j;
+                i = j;
+                continue;
+            }
             new (&p->m_pEvents[i]) CEVENT(m_pEvents[i]);
             p->m_nCount++;
-            if (m_pEvents[i].HASPAYLOAD() && m_pEvents[i].GETPAYLOADHANDLE()
-                && !p->m_pEvents[i].GETPAYLOADHANDLE()) { DESTROY(p); return NULL; }
+            if (m_pEvents[i].GETPAYLOADHANDLE() && !p->m_pEvents[i].GETPAYLOADHANDLE()) { DESTROY(p); return NULL; }
+            i++;
         }
     }
     if (pTrack) {

@@ -9,6 +9,7 @@
 #include "tarvek.h"
 #include "winclock.h"
 #include "core/song.h"
+#include "core/undo.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/controls.h"
 #include "shell/helpers/fonts.h"
@@ -122,21 +123,40 @@ int main()
     };
     long long nBefore = timesAndKeys();
     int nLastX = x + 3 + 199 % 50, nLastY = y + 199 % 7;
-    std::vector<double> drop;
-    double t0 = NowMs();
-    SendMessage(hp, WM_LBUTTONUP, 0, MAKELPARAM(nLastX, nLastY));
-    UpdateWindow(hwnd);
-    UpdateWindow(hp);
-    GdiFlush();
-    drop.push_back(NowMs() - t0);
-    BOOL bMoved = timesAndKeys() != nBefore;
+    // each drop is undone before the next, so every run moves the same notes;
+    // the first is timed too (it meets caches and pages the later ones find warm)
+    std::vector<double> drop, move;
+    BOOL bMoved = TRUE;
+    for (int r = 0; r < 9; r++) {
+        if (r > 0) {
+            SendMessage(hp, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+            for (int k = 0; k < 5; k++) SendMessage(hp, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 3 + k * 10, y + k));
+            SendMessage(hp, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(nLastX, nLastY));
+        }
+        double t0 = NowMs();
+        SendMessage(hp, WM_LBUTTONUP, 0, MAKELPARAM(nLastX, nLastY));
+        move.push_back(NowMs() - t0);
+        UpdateWindow(hwnd);
+        UpdateWindow(hp);
+        GdiFlush();
+        drop.push_back(NowMs() - t0);
+        if (timesAndKeys() == nBefore) bMoved = FALSE;
+        UndoLast();
+        PumpMessages();
+        UpdateWindow(hwnd);
+    }
+    double dFirst = drop[0], dFirstMove = move[0];
+    drop.erase(drop.begin());
+    move.erase(move.begin());
     printf("notes pane repaint (1,000,000 notes, %d visible rows): median %.2f ms (goal < 16)\n",
            v->RowsShown(), Median(paint));
     printf("  a new strip painted: median %.2f ms; a pane-wide blit: %.2f ms\n", Median(strip), Median(blit));
     printf("one scroll step: median %.2f ms (goal < 16)\n", Median(scroll));
     printf("drag of %d selected notes, one mouse move: median %.2f ms, worst %.2f ms (goal < 16)\n",
            nSel, Median(drag), *std::max_element(drag.begin(), drag.end()));
-    printf("drop of those %d notes, the move and its repaint: %.2f ms (goal < 16)%s\n", nSel, drop[0],
+    printf("drop of those %d notes, the move and its repaint: median %.2f ms, worst %.2f ms (goal < 16; the move "
+           "alone %.2f ms); the first drop %.2f ms (the move %.2f ms)%s\n", nSel, Median(drop),
+           *std::max_element(drop.begin(), drop.end()), Median(move), dFirst, dFirstMove,
            bMoved ? "" : " (THE NOTES DID NOT MOVE)");
     DestroyWindow(hwnd);
     return 0;

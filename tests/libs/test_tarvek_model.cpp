@@ -98,8 +98,25 @@ TEST(TarvekStream, TemporalSortReportsExchangesThatReplayToTheResult)
 {
     static const std::vector<LONG> s_aCase[] = {
         {30, 20, 10}, {5, 5, 1, 5, 1}, {1, 2, 3}, {9, 0, 8, 1, 7, 2, 6, 3}, {4, 4, 4, 0},
+        // a stretch out of order inside sorted ones, ties at both of its edges
+        {1, 2, 5, 5, 3, 5, 8, 9}, {0, 0, 4, 2, 2, 7, 7}, {1, 3, 3, 2, 3, 3, 9}, {2, 2, 2, 1, 2, 2},
+        {0, 1, 2, 9, 3, 4, 5, 6, 7, 8, 9, 10},
     };
-    for (const auto& times : s_aCase) {
+    std::vector<std::vector<LONG>> cases(std::begin(s_aCase), std::end(s_aCase));
+    // a few notes moved inside a long sorted clip, as a drag leaves it
+    unsigned seed = 7;
+    for (int r = 0; r < 20; r++) {
+        std::vector<LONG> t;
+        for (int i = 0; i < 60; i++) t.push_back(i / 3 * 10);
+        for (int k = 0; k < 1 + r % 4; k++) {
+            seed = seed * 1103515245u + 12345u;
+            int at = (int)(seed >> 8) % 60;
+            t[at] += (LONG)((seed >> 20) % 50) - 25;
+            if (t[at] < 0) t[at] = 0;
+        }
+        cases.push_back(t);
+    }
+    for (const auto& times : cases) {
         Fixture f(times);
         Sink sink;
         f.c->ADVISEEVENTS(&sink);
