@@ -1,7 +1,8 @@
 // The Controllers and Lyrics views over a track of 1,000,000 events: a full
 // repaint and a scroll step with its repaint. The Controllers view shows
-// 1,000,000 volume changes; the Lyrics view a track of 999,000 notes and
-// 1,000 syllables (the most its text field holds is some 8,000 characters). A Win32 program run under Wine by `make bench`; reports
+// 1,000,000 volume changes; the Lyrics view a track of 1,000 notes with their
+// syllables among 998,000 controller events (the most its text field holds is
+// 8,191 characters). A Win32 program run under Wine by `make bench`; reports
 // the median and the worst of the runs in milliseconds (goal: each under 16).
 #include <windows.h>
 #include <stdio.h>
@@ -13,6 +14,7 @@
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/controls.h"
 #include "app/frame/frame.h"
+#include "app/controlbar/controlbar.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "songviews/controllers/controllers.h"
@@ -102,17 +104,25 @@ int main()
     CTRACK* pLyr = CTRACK::CREATE(g_pSeq, 1);
     CSTREAM* l = CSTREAM::CREATE(pLyr);
     l->RESERVE(NEVENTS);
-    // a syllable on each of the first 1,000 notes: the text still fits the view's field
-    for (int i = 0; i < NEVENTS - 1000; i++) {
-        CEVENT n(EVK_NOTE);
-        n.SETTIME((LONG)i * 60);
-        n.SETKEY(60 + i % 12);
-        n.SETVELOCITY(90);
-        n.SETDURATION(50);
-        l->APPENDRAW(std::move(n));
-        if (i < 1000) {
-            CEVENT y(EVK_LYRIC, i % 8 == 7 ? "la\n" : "la-");
-            y.SETTIME((LONG)i * 60);
+    // 1,000 notes, each with its syllable, among 998,000 other events: the
+    // view reads the whole track, its text still fits the field (every note
+    // without a syllable would take a place of its own in the text)
+    for (int i = 0; i < NEVENTS - 2000; i++) {
+        CEVENT e(0xB0);
+        e.SETTIME((LONG)i * 4);
+        e.m_bData1 = 1;
+        e.m_bData2 = (BYTE)(i % 128);
+        l->APPENDRAW(std::move(e));
+        if (i % 998 == 0 && i / 998 < 1000) {
+            int k = i / 998;
+            CEVENT n(EVK_NOTE);
+            n.SETTIME((LONG)i * 4);
+            n.SETKEY(60 + k % 12);
+            n.SETVELOCITY(90);
+            n.SETDURATION(50);
+            l->APPENDRAW(std::move(n));
+            CEVENT y(EVK_LYRIC, k % 8 == 7 ? "la\n" : "la-");
+            y.SETTIME((LONG)i * 4);
             l->APPENDRAW(std::move(y));
         }
     }
@@ -168,7 +178,7 @@ int main()
     }
     int cchShown = GetWindowTextLength(hwndEdit);
     printf("Lyrics view over %d events (%d syllables): opened in %.1f ms, %d characters shown%s\n", NEVENTS,
-           NEVENTS / 1000, dOpen, cchShown, cchShown ? "" : " (AN EMPTY FIELD: the scroll figures scroll nothing)");
+           1000, dOpen, cchShown, cchShown ? "" : " (AN EMPTY FIELD: the scroll figures scroll nothing)");
     ReportRuns("  a full repaint", aPaint);
     ReportRuns("  a scroll step", aStep);
     ReportRuns("  a page scroll", aPage);

@@ -14,6 +14,7 @@
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/controls.h"
 #include "app/frame/frame.h"
+#include "app/controlbar/controlbar.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"

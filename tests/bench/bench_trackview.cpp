@@ -13,6 +13,7 @@
 #include "core/song.h"
 #include "shell/dialogs/controls.h"
 #include "app/frame/frame.h"
+#include "app/controlbar/controlbar.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"
