@@ -1,6 +1,7 @@
 // The Staff view over a song of 1,000,000 notes in 24 tracks: opening the
-// view, a full repaint of its 24 rows of up to 32 measures, and one scroll
-// step. A Win32 program run under Wine by `make bench`.
+// view in the frame (beside a child window of that size that draws nothing,
+// which is what Wine itself takes), a full repaint of its 24 rows of up to 32
+// measures, and one scroll step. A Win32 program run under Wine by `make bench`.
 // Reports medians and the worst run in milliseconds (goal for each: under 16).
 #include <windows.h>
 #include <stdio.h>
@@ -10,15 +11,19 @@
 #include "winclock.h"
 #include "core/song.h"
 #include "shell/helpers/musicfont.h"
+#include "shell/dialogs/colors.h"
 #include "shell/dialogs/controls.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "staff/view/staffview.h"
+#include "app/frame/frame.h"
+#include "app/controlbar/controlbar.h"
 
 namespace {
 
 enum { NTRACKS = 24, NNOTES = 1000000 / NTRACKS, NRUNS = 21 };
 
+// as the program opens it: an MDI child of the frame, activated and shown
 HWND OpenBenchView(CSEQ* pSeq, HINSTANCE hInst)
 {
     CStaffView* pv = new (std::nothrow) CStaffView;
@@ -30,9 +35,31 @@ HWND OpenBenchView(CSEQ* pSeq, HINSTANCE hInst)
     }
     FillStaffTracks(pv);
     MDICREATESTRUCT mcs = {};
+    mcs.szClass = "SV.1";
+    mcs.szTitle = "Staff";
+    mcs.hOwner = hInst;
+    mcs.cx = 1240;
+    mcs.cy = 900;
+    mcs.style = WS_HSCROLL | WS_VSCROLL;
     mcs.lParam = (LPARAM)pv;
-    return CreateWindow("SV.1", "Staff", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 1280,
-                        1000, NULL, NULL, hInst, &mcs);
+    HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+    if (hwnd) UpdateWindow(hwnd);
+    return hwnd;
+}
+
+// the same for a child that draws nothing: what any window of that size costs
+HWND OpenBareChild(HINSTANCE hInst)
+{
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = "SVBENCH.BARE";
+    mcs.szTitle = "Bare";
+    mcs.hOwner = hInst;
+    mcs.cx = 1240;
+    mcs.cy = 900;
+    mcs.style = WS_HSCROLL | WS_VSCROLL;
+    HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+    if (hwnd) UpdateWindow(hwnd);
+    return hwnd;
 }
 
 void Report(const char* psz, const std::vector<double>& v)
@@ -50,11 +77,10 @@ int main()
     HINSTANCE hInst = GetModuleHandle(NULL);
     MusicFontResult res;
     if (!InstallMusicFont(hInst, &res)) return 1;
-    RegisterChkBitClass(hInst);
     if (!CreateFonts()) return 1;
     struct { LPCSTR psz; WNDPROC pfn; int cb; } a[] = {
         { "SV.1", StaffViewWndProc, (int)sizeof(LONG_PTR) }, { "SV.2", StaffPaneWndProc, 0 },
-        { "SV.3", StaffRulerWndProc, 0 },
+        { "SV.3", StaffRulerWndProc, 0 }, { "SVBENCH.BARE", DefMDIChildProc, 0 },
     };
     for (auto& c : a) {
         WNDCLASS wc = {};
@@ -87,15 +113,36 @@ int main()
         }
     }
     pSeq->SETNOW(240L * NNOTES / 3);
-    std::vector<double> open, paint, scroll;
+    if (!RegisterFrameClass(hInst) || !RegisterControlClasses(hInst) || !RegisterControlBarClass(hInst)) {
+        printf("no frame classes\n");
+        return 1;
+    }
+    InitColors();
+    HWND hwndFrame = CreateFrameWindow(hInst, 0, 0, 1280, 1024, SW_SHOWNORMAL);
+    if (!hwndFrame) {
+        printf("no frame\n");
+        return 1;
+    }
+    ShowWindow(hwndFrame, SW_SHOWNORMAL);
+    PumpMessages();
+    std::vector<double> open, bare, paint, scroll;
     HWND hwnd = NULL;
-    for (int r = 0; r < 5; r++) {
-        if (hwnd) DestroyWindow(hwnd);
+    for (int r = 0; r < 7; r++) {
         double t0 = NowMs();
+        HWND hwndBare = OpenBareChild(hInst);
+        GdiFlush();
+        bare.push_back(NowMs() - t0);
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwndBare, 0);
+        if (hwnd) SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+        PumpMessages();
+        t0 = NowMs();
         hwnd = OpenBenchView(pSeq, hInst);
         GdiFlush();
         open.push_back(NowMs() - t0);
-        if (!hwnd) return 2;
+        if (!hwnd) {
+            printf("no Staff view\n");
+            return 2;
+        }
     }
     PumpMessages();
     UpdateWindow(hwnd);
@@ -134,12 +181,14 @@ int main()
     }
     printf("Staff view over %d notes, %d rows, %d measures laid out\n", NTRACKS * NNOTES, pv->m_nRowCount,
            pv->m_nLastSlot);
-    Report("opening the view", open);
+    Report("opening the view in the frame", open);
+    Report("  a child window of that size that draws nothing", bare);
     Report("  of which the fonts and glyph metrics", fonts);
     Report("full repaint of the pane", paint);
     Report("one scroll step (layout and repaint)", scroll);
     Report("  of which the layout alone", build);
-    DestroyWindow(hwnd);
-    CSEQ::DESTROY(pSeq);
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+    PumpMessages();
+    DestroyWindow(hwndFrame);       // the frame closes the song
     return 0;
 }
