@@ -31,7 +31,7 @@ std::vector<Piece> ClipAudio(int nTrack)
             CAUDEVENT* p = pClip->GETAT(i).GETAUDEVENT();
             if (!p) continue;
             Piece pc{ AudEventGetStart(p), p->GETDURATION(), std::vector<short>((size_t)p->GETDURATION()) };
-            if (pc.lLength) EXPECT_TRUE(p->GETWAVEDATA(0, pc.lLength, pc.samples.data()));
+            if (pc.lLength) { EXPECT_TRUE(p->GETWAVEDATA(0, pc.lLength, pc.samples.data())); }
             // its tick and offset give back its exact start
             LONG t = pClip->GETAT(i).GETTIME();
             EXPECT_EQ(ClipboardSong.pSeq->m_pTempoMap->TICK2SAMPLE(t, 44100) - AudEventGetTickOffset(p), pc.lStart);
