@@ -20,6 +20,7 @@
 #include "core/trackhelp.h"
 #include "audio/view/audselection.h"
 #include "audio/cmds/audcmd.h"
+#include "audio/cmds/envelope.h"
 
 namespace audtest {
 
@@ -66,6 +67,11 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
+        static BOOL s_bClass;
+        if (!s_bClass) {
+            ASSERT_TRUE(RegisterEnvelopeClass(GetModuleHandle(NULL)));
+            s_bClass = TRUE;
+        }
         m_dir = TempTestDir("audcmds");
         ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
         SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
