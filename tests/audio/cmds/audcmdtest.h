@@ -111,7 +111,8 @@ protected:
     // an audio event of the samples starting exactly at lStart on the track; its index
     int AddAudio(int nTrack, LONG lStart, const std::vector<short>& s)
     {
-        std::string sPath = m_dir + "\\in" + std::to_string(m_nFiles++) + ".wav";
+        std::string sPath = m_dir + "in" + std::to_string(m_nFiles++) + ".wav";
+        CreateDirectory(m_dir.c_str(), NULL);       // a fresh prefix may have made the folder late
         FILE* f = fopen(sPath.c_str(), "wb");
         EXPECT_TRUE(f);
         if (!f) return -1;
