@@ -7,6 +7,7 @@
 #include "audio/cmds/fadecmds.h"
 #include "res_audiocmds.h"
 #include "shell/helpers/mainwnd.h"
+#include "support/screenshot.h"
 
 using namespace audtest;
 
@@ -200,7 +201,7 @@ TEST_F(AudCmdTest, FadeEnvelopeDialogPicksAndRemembersTheCurve)
     {
         CModalDriver driver({ [&](HWND h, const SeenDialog&) {
             EXPECT_EQ(SendDlgItemMessage(h, IDC_FADE_NAME, CB_GETCURSEL, 0, 0), 5);
-            PostMessage(h, WM_COMMAND, IDOK, 0);
+            ShotThen("fade-dialog", h, [](HWND hDlg) { PostMessage(hDlg, WM_COMMAND, IDOK, 0); });
         } });
         EXPECT_TRUE(Run(NewAudioCmd(IDM_AUDIO_FADE), TimeSel({ 0 }, 2000, 5000)));
     }
