@@ -23,7 +23,10 @@ BOOL CAudFxCmd::Apply(CSelection* pWork)
 {
     CAUDTRACK track;
     pGatherTrack = &track;
+    bGatherFailed = FALSE;
     BOOL bOk = pWork->ForEachEvent(this);
+    if (!bOk && bGatherFailed)
+        ErrorMsgId(IDS_OUT_OF_MEMORY);
     if (bOk && track.GETLENGTH() > 0)
         bOk = ApplyEffect(pWork);
     pGatherTrack = nullptr;
@@ -35,7 +38,10 @@ int CAudFxCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
     const CEVENT& e = pClip->GETAT(nIndex);
     if (e.GETKIND() != EVK_AUDIO || !e.GETAUDEVENT())
         return VISIT_NEXT;
-    return pGatherTrack->ADD(e.GETAUDEVENT()) ? VISIT_NEXT : VISIT_STOP;
+    if (pGatherTrack->ADD(e.GETAUDEVENT()))
+        return VISIT_NEXT;
+    bGatherFailed = TRUE;
+    return VISIT_STOP;
 }
 
 BOOL CAudFadeFxCmd::ApplyFadeFx()

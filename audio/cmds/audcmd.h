@@ -29,6 +29,7 @@ public:
     int Visit(CSelection* pSel, CSTREAM* pClip, int nIndex) override;
 
     CAUDTRACK* pGatherTrack = nullptr;   // only while Apply runs
+    BOOL bGatherFailed = FALSE;          // the track could not take an event: "Out of memory."
 };
 
 // An effect that is one engine fade.

@@ -52,6 +52,14 @@ std::vector<short> Slice(const std::vector<short>& v, LONG a, LONG b)
 
 class AudRange : public AudCmdTest {
 protected:
+    static void RegisterViewClasses()
+    {
+        static BOOL s_bClasses;
+        if (!s_bClasses) {
+            ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
+            s_bClasses = TRUE;
+        }
+    }
     void TearDown() override
     {
         ResetClipboardSong(&ClipboardSong);
@@ -159,11 +167,7 @@ TEST_F(AudRange, EachSelectedTrackCopiesToItsOwnClipTrack)
 // Audio view's time mode; with the Select tool its own commands run.
 TEST_F(AudRange, TheFramesCommandsActOnTheRangeInTimeMode)
 {
-    static BOOL s_bClasses;
-    if (!s_bClasses) {
-        ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-        s_bClasses = TRUE;
-    }
+    RegisterViewClasses();
     std::vector<short> s = Sine(4000, 100, 12000);
     AddAudio(0, 0, s);
     TestView(g_hwndTrackView)->pTrack = LookupTrack(0, g_pSeq);
@@ -209,6 +213,45 @@ TEST_F(AudRange, TheFramesCommandsActOnTheRangeInTimeMode)
         EXPECT_EQ(driver.seen.size(), 1u);
     }
     EXPECT_EQ(Samples(0, 0), s);
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
+    CTestFrame::Pump();
+}
+
+// Edit > Audio on the active Audio view through the frame: enabled with audio
+// selected, the effect on the selected event, Undo and Redo by their commands;
+// Fade/Envelope through its dialog.
+TEST_F(AudRange, EditAudioItemsWorkOnTheAudioViewsSelection)
+{
+    RegisterViewClasses();
+    std::vector<short> s = Ramp(3000, 5);
+    AddAudio(0, 700, s);
+    TestView(g_hwndTrackView)->pTrack = LookupTrack(0, g_pSeq);
+    ASSERT_TRUE(OpenAudioView());
+    HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
+    CAudioView* p = AudioViewFromWindow(hwnd);
+    ASSERT_TRUE(p && g_pActiveAudioView == p);
+    ASSERT_TRUE(p->pSelection->pEvents->SelectRange(Clip(0), 0));
+    for (int id : { IDM_AUDIO_REVERSE, IDM_AUDIO_LOUDER, IDM_AUDIO_QUIETER, IDM_AUDIO_NORMALIZE, IDM_AUDIO_FADE,
+                    IDM_AUDIO_CROSSFADE })
+        EXPECT_TRUE(IsCommandEnabled(id)) << id;
+    SendMessage(g_hwndFrame, WM_COMMAND, IDM_AUDIO_REVERSE, 0);
+    std::vector<short> rev(s.rbegin(), s.rend());
+    EXPECT_EQ(Samples(0, 0), rev);
+    EXPECT_EQ(Start(0, 0), 700);
+    SendMessage(g_hwndFrame, WM_COMMAND, IDM_EDIT_UNDO, 0);
+    EXPECT_EQ(Samples(0, 0), s);
+    SendMessage(g_hwndFrame, WM_COMMAND, IDM_EDIT_REDO, 0);
+    EXPECT_EQ(Samples(0, 0), rev);
+    SendMessage(g_hwndFrame, WM_COMMAND, IDM_EDIT_UNDO, 0);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK), [](HWND, const SeenDialog&) {} });
+        SendMessage(g_hwndFrame, WM_COMMAND, IDM_AUDIO_FADE, 0);
+        ASSERT_GE(driver.seen.size(), 1u);
+        EXPECT_EQ(driver.seen[0].sCaption, "Fade/Envelope");
+    }
+    std::vector<short> v = Samples(0, 0);
+    EXPECT_EQ(v[0], 0) << "faded in from silence";
+    EXPECT_NEAR(v.back(), s.back(), 3);
     SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);
     CTestFrame::Pump();
 }
