@@ -106,6 +106,7 @@ static void EnvOnLButtonDown(HWND hwnd, CEnvelope* p, int x, int y)
     ClipCursor(&rcScreen);
     SetCursor(p->hcurPencil);
     SetCapture(hwnd);
+    SetFocus(hwnd);         // Escape ends the drag
 }
 
 static void EndDrag(HWND hwnd)
@@ -149,7 +150,8 @@ LRESULT CALLBACK EnvCtlWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDOWN: EnvOnLButtonDown(hwnd, p, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_LBUTTONUP: EnvOnLButtonUp(hwnd, p, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_CANCELMODE: EnvOnCancelMode(hwnd, p); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
+    // every key while dragging (Escape ends the drag, not the dialog); else the dialog's keys stay its own
+    case WM_GETDLGCODE: return GetCapture() == hwnd ? DLGC_WANTALLKEYS : 0;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE && GetCapture())
             SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);

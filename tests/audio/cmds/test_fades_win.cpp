@@ -254,7 +254,10 @@ TEST_F(AudCmdTest, TheEnvelopeControlEditsTheCurve)
         Mouse(hc, WM_MOUSEMOVE, x1, y1);
         Mouse(hc, WM_LBUTTONDOWN, x1, y1);
         Mouse(hc, WM_MOUSEMOVE, x1, p->PixelY(6000));
+        EXPECT_EQ(GetFocus(), hc);
+        EXPECT_EQ(SendMessage(hc, WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS) << "Escape goes to the drag";
         SendMessage(hc, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(SendMessage(hc, WM_GETDLGCODE, 0, 0), 0) << "then Enter and Escape are the dialog's again";
         EXPECT_NE(GetCapture(), hc);
         afterEscape = Points(*p);
         Mouse(hc, WM_LBUTTONUP, x1, p->PixelY(3000));       // after the cancel: no effect
