@@ -1,6 +1,7 @@
 #include "audio/cmds/fadecmds.h"
 #include <algorithm>
 #include <memory>
+#include <new>
 #include "tarvek.h"
 #include "resource.h"
 #include "res_audiocmds.h"
@@ -137,6 +138,7 @@ BOOL CCrossfadeCmd::DoWithCurve(CSelection* pSel, const CEnvelope& env, BOOL bQu
     }
     pFadeOutParams = pOut.get();
     pFadeInParams = pIn.get();
+    trackOf.clear();
     bOverlapFound = 0;
     bEngineFailed = FALSE;
     CAUDPROGRESSADVISE* pOld = AUDGETPROGRESSADVISE();
@@ -166,7 +168,23 @@ QelValue CCrossfadeCmd::InvokeFromScript(CSelection* pSel, int, QelItem**, QelCo
     return g_qvNil;
 }
 
-// Pairs in start order: a later event b pairs with a when it starts inside a
+int CCrossfadeCmd::Visit(CSelection* pSel, CSTREAM* pClip, int nIndex)
+{
+    int r = CAudFxCmd::Visit(pSel, pClip, nIndex);
+    const CEVENT& e = pClip->GETAT(nIndex);
+    if (r == VISIT_NEXT && e.GETKIND() == EVK_AUDIO && e.GETAUDEVENT()) {
+        try {
+            trackOf[e.GETAUDEVENT()] = pClip->GETTRACK() ? pClip->GETTRACK()->m_nNumber : -1;
+        } catch (const std::bad_alloc&) {
+            bGatherFailed = TRUE;
+            return VISIT_STOP;
+        }
+    }
+    return r;
+}
+
+// Pairs in start order, on each track by itself (the two tracks of a stereo
+// pair fade alike, never into each other): a later event b pairs with a when it starts inside a
 // and reaches past a's end (or starts with a); one lying inside a is passed
 // over for the next; each a takes at most one partner. Pass 0 counts the
 // engine's operations for the progress, pass 1 fades.
@@ -175,6 +193,10 @@ BOOL CCrossfadeCmd::ApplyEffect(CSelection*)
     if (!pFadeOutParams || !pFadeInParams)
         return FALSE;
     CAUDFXFADE fxOut(pFadeOutParams), fxIn(pFadeInParams);
+    auto TrackOf = [this](const CAUDEVENT* p) {
+        auto it = trackOf.find(p);
+        return it == trackOf.end() ? -1 : it->second;
+    };
     int n = pGatherTrack->GETLENGTH();
     int nOps = 0;
     bOverlapFound = 0;
@@ -184,6 +206,8 @@ BOOL CCrossfadeCmd::ApplyEffect(CSelection*)
             LONG aLo = std::max(lFrom, AudEventGetStart(a)), aHi = std::min(lThru, AudEventGetEnd(a));
             for (int j = i + 1; j < n; j++) {
                 CAUDEVENT* b = pGatherTrack->GETAT(j);
+                if (TrackOf(b) != TrackOf(a))
+                    continue;
                 LONG bLo = std::max(lFrom, AudEventGetStart(b)), bHi = std::min(lThru, AudEventGetEnd(b));
                 if (bLo >= aHi)
                     break;

@@ -3,6 +3,7 @@
 // each pair of overlapping selected audio events, to the earlier one as drawn
 // and to the later one as its complement over their overlap.
 #pragma once
+#include <unordered_map>
 #include "audio/cmds/audcmd.h"
 
 class CEnvelope;
@@ -24,6 +25,8 @@ public:
     BOOL Invoke(CSelection* pSel) override;
     QelValue InvokeFromScript(CSelection* pSel, int nItems, QelItem** ppItems, QelContext* pCtx) override;
     BOOL ApplyEffect(CSelection* pWork) override;
+    // the gather also notes each event's track: only events of one track pair up
+    int Visit(CSelection* pSel, CSTREAM* pClip, int nIndex) override;
     // Do with the curve's arrays made from the envelope; 1490's message when no pair overlaps
     BOOL DoWithCurve(CSelection* pSel, const CEnvelope& env, BOOL bQuiet);
 
@@ -31,6 +34,7 @@ public:
     AUDFADEPARAMS* pFadeInParams = nullptr;
     WORD bOverlapFound = 0;
     BOOL bEngineFailed = FALSE;
+    std::unordered_map<const CAUDEVENT*, int> trackOf;
 };
 
 // The stock fade each dialog starts from; remembered for the run.

@@ -421,3 +421,22 @@ TEST_F(AudCmdTest, AScriptRunUsesTheRememberedCurve)
     ExpectNear(Samples(0, 0), FadeModel(s, 0, 0, 3000, { { 1, 10000, 0, 10000 } }), 1, "script");
     g_nFadeStock = AUDFADE_LINEARIN;
 }
+
+// A stereo pair of clips crossfading into the next pair: left into left,
+// right into right; the two channels of one clip never pair with each other.
+TEST_F(AudCmdTest, CrossfadePairsEventsOfOneTrackOnly)
+{
+    std::vector<short> l1(3000, 8000), r1(3000, 6000), l2(3000, 8000), r2(3000, 6000);
+    AddAudio(0, 0, l1);
+    AddAudio(1, 0, r1);
+    AddAudio(0, 2000, l2);
+    AddAudio(1, 2000, r2);
+    g_nCrossfadeStock = AUDFADE_LINEAROUT;
+    CModalDriver driver({ CModalDriver::Press(IDOK), LeaveProgress() });
+    ASSERT_TRUE(Run(NewAudioCmd(IDM_AUDIO_CROSSFADE), TimeSel({ 0, 1 }, 0, 6000)));
+    const Seg out = { 1, 10000, 0, 10000 }, in = { 1, 0, 10000, 10000 };
+    ExpectNear(Samples(0, 0), FadeModel(l1, 0, 2000, 3000, { out }), 1, "left 1");
+    ExpectNear(Samples(1, 0), FadeModel(r1, 0, 2000, 3000, { out }), 1, "right 1");
+    ExpectNear(Samples(0, 1), FadeModel(l2, 2000, 2000, 3000, { in }), 1, "left 2");
+    ExpectNear(Samples(1, 1), FadeModel(r2, 2000, 2000, 3000, { in }), 1, "right 2");
+}
