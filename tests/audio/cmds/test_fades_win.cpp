@@ -339,7 +339,7 @@ TEST_F(AudCmdTest, CrossfadePairsOverlappingEvents)
         sCaption = seen.sCaption;
         rows = ListTexts(h);
         EXPECT_TRUE(g_fadeDlg.pEnv->bMirror);
-        PostMessage(h, WM_COMMAND, IDOK, 0);
+        ShotThen("crossfade-dialog", h, [](HWND hDlg) { PostMessage(hDlg, WM_COMMAND, IDOK, 0); });
     }, LeaveProgress() });
     ASSERT_TRUE(Run(NewAudioCmd(IDM_AUDIO_CROSSFADE), EventSel({ { 0, 0 }, { 0, 1 }, { 0, 2 } })));
     EXPECT_EQ(sCaption, "Crossfade");
