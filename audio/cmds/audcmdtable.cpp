@@ -3,6 +3,9 @@
 #include <new>
 #include "resource.h"
 #include "audio/cmds/simplefx.h"
+#include "audio/cmds/eqcmds.h"
+#include "audio/cmds/silencecmd.h"
+#include "audio/cmds/splitcombine.h"
 
 template <class T> static CEditCmd* New() { return new (std::nothrow) T; }
 
@@ -11,6 +14,11 @@ static const struct { int idCmd; CEditCmd* (*pfnNew)(); } s_aAudioCmds[] = {
     { IDM_AUDIO_LOUDER, New<CLouderAudioCmd> },
     { IDM_AUDIO_QUIETER, New<CQuieterAudioCmd> },
     { IDM_AUDIO_NORMALIZE, New<CNormalizeAudioCmd> },
+    { IDM_AUDIO_GRAPHICEQ, New<CGraphicEqCmd> },
+    { IDM_AUDIO_PARAMEQ, New<CParamEqCmd> },
+    { IDM_AUDIO_REMOVESILENCE, New<CRemoveSilenceCmd> },
+    { IDM_AUDIO_SPLIT, New<CSplitAudioCmd> },
+    { IDM_AUDIO_COMBINE, New<CCombineAudioCmd> },
 };
 
 BOOL IsAudioCmdAvailable(int idCmd)

@@ -148,6 +148,8 @@ static void LoadStockGateFields()
     g_aRemSilenceFields[RS_GRANULARITY].lValue = (WORD)g->dwGranularity;
 }
 
+void ForgetRemoveSilenceFields() { s_bRemSilenceLoaded = FALSE; }
+
 BOOL RemoveSilenceDialog(HWND hwndOwner)
 {
     if (!s_bRemSilenceLoaded) {

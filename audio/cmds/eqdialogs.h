@@ -26,5 +26,7 @@ enum { RS_OPEN, RS_CLOSE, RS_ATTACK, RS_HOLD, RS_RELEASE, RS_GRANULARITY, RS_SPL
 extern DlgField g_aRemSilenceFields[RS_FIELDS];
 // the first dialog of a run starts from the engine's stock gate
 BOOL RemoveSilenceDialog(HWND hwndOwner);
+// the next dialog starts from the stock gate again, as at the start of a run
+void ForgetRemoveSilenceFields();
 // the gate and split flag the fields say
 void RemSilenceFieldsToGate(AUDGATEPARAMS* pGate, BOOL* pbSplit);

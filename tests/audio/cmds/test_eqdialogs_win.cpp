@@ -161,6 +161,7 @@ TEST_F(EqDialogs, RemoveSilenceStartsFromTheStockGateAndRefusesBadValues)
 {
     const AUDGATEPARAMS* g = AUDGETSTOCKGATE(0);
     ASSERT_TRUE(g);
+    ForgetRemoveSilenceFields();
     std::vector<std::string> shown;
     HWND hRs = NULL;
     CModalDriver driver({ [&](HWND h, const SeenDialog&) {
