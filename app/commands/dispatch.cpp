@@ -53,6 +53,7 @@
 #include "audio/files/compact.h"
 #include "audio/files/cleandisk.h"
 #include "audio/cmds/audcmd.h"
+#include "audio/cmds/audrange.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -347,7 +348,12 @@ static void IniFilesCmd(HWND, int) { SettingsIniFiles(); }
 static void ChannelTableCmd(HWND, int) { SettingsChannelTable(0, NULL); }
 static void ChannelFilterCmd(HWND, int) { SettingsMidiIn(0, NULL); }
 static void TypeFilterCmd(HWND, int) { SettingsRecordFilter(0, NULL); }
-static void ClipboardCmd(HWND, int id) { RunEditCmd(NewClipboardCmd(id)); }
+// in the Audio view's time mode Cut, Copy and Delete act on the sample range
+static void ClipboardCmd(HWND, int id)
+{
+    CEditCmd* pCmd = CreateAudioRangeCommand(id);
+    RunEditCmd(pCmd ? pCmd : NewClipboardCmd(id));
+}
 static void AudioCmd(HWND, int id)
 {
     if (IsAudioCmdAvailable(id))

@@ -1,4 +1,5 @@
 #include "audio/cmds/audcmd.h"
+#include <new>
 #include <string.h>
 #include "tarvek.h"
 #include "resource.h"
@@ -6,6 +7,7 @@
 #include "res_audiofiles.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/services.h"
+#include "core/undo.h"
 
 BOOL CAudCmd::Prepare(CSelection* pSel, CShadowSeq*)
 {
@@ -90,4 +92,25 @@ LPCSTR GetAudioCommandName(int idCmd)
             *pOut++ = *p;
     *pOut = '\0';
     return s_sz;
+}
+
+LPCSTR CAudCodeFadeCmd::GetName()
+{
+    if (!szName[0])
+        LoadString(GetModuleHandle(NULL), idName, szName, sizeof szName);
+    return szName;
+}
+
+BOOL FileAudioFade(CSelection* pSel, const AUDFADEPARAMS* pFade, int nApplyMode, UINT idName)
+{
+    CAudCodeFadeCmd* pCmd = new (std::nothrow) CAudCodeFadeCmd(pFade, nApplyMode, idName);
+    if (!pCmd) {
+        ErrorMsgId(IDS_OUT_OF_MEMORY);
+        return FALSE;
+    }
+    if (pSel && pCmd->Invoke(pSel) && pCmd->CanUndo() && AddToUndoHistory(pCmd))
+        return TRUE;
+    BOOL bDone = pCmd->CanUndo();
+    delete pCmd;
+    return bDone;
 }

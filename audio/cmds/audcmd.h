@@ -58,3 +58,18 @@ LPCSTR GetAudioCommandName(int idCmd);
 // (or without memory)
 CEditCmd* NewAudioCmd(int idCmd);
 BOOL IsAudioCmdAvailable(int idCmd);
+
+// A fade filed from code (the Audio view's line tool): its name from a string
+// id, no menu command. FileAudioFade runs it on the selection and files it in
+// the history; FALSE when the engine refused it (the song is as it was) or
+// memory ran out. The fade's segments are copied.
+class CAudCodeFadeCmd : public CAudFadeFxCmd {
+public:
+    CAudCodeFadeCmd(const AUDFADEPARAMS* pFade, int nMode, UINT idName) : CAudFadeFxCmd(pFade, nMode), idName(idName) {}
+    LPCSTR GetName() override;
+    int GetCommandId() override { return -1; }
+
+    UINT idName;
+    char szName[64] = "";
+};
+BOOL FileAudioFade(CSelection* pSel, const AUDFADEPARAMS* pFade, int nApplyMode, UINT idName);

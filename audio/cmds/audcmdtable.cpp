@@ -3,6 +3,7 @@
 #include <new>
 #include "resource.h"
 #include "audio/cmds/simplefx.h"
+#include "audio/cmds/fadecmds.h"
 #include "audio/cmds/eqcmds.h"
 #include "audio/cmds/silencecmd.h"
 #include "audio/cmds/splitcombine.h"
@@ -14,6 +15,8 @@ static const struct { int idCmd; CEditCmd* (*pfnNew)(); } s_aAudioCmds[] = {
     { IDM_AUDIO_LOUDER, New<CLouderAudioCmd> },
     { IDM_AUDIO_QUIETER, New<CQuieterAudioCmd> },
     { IDM_AUDIO_NORMALIZE, New<CNormalizeAudioCmd> },
+    { IDM_AUDIO_FADE, New<CFadeEnvelopeCmd> },
+    { IDM_AUDIO_CROSSFADE, New<CCrossfadeCmd> },
     { IDM_AUDIO_GRAPHICEQ, New<CGraphicEqCmd> },
     { IDM_AUDIO_PARAMEQ, New<CParamEqCmd> },
     { IDM_AUDIO_REMOVESILENCE, New<CRemoveSilenceCmd> },

@@ -17,10 +17,10 @@ protected:
     void SetUp() override
     {
         AudCmdTest::SetUp();
-        static BOOL s_bClasses;
-        if (!s_bClasses) {
+        // once per program: another test of this program may have registered them
+        WNDCLASS wc;
+        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc)) {
             ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-            s_bClasses = TRUE;
         }
         g_bRememberWindows = FALSE;
     }
