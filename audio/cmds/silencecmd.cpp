@@ -2,6 +2,7 @@
 #include "audio/cmds/silencecmd.h"
 #include <algorithm>
 #include "tarvek.h"
+#include "core/cmds/sortclips.h"
 #include "resource.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/mainwnd.h"
@@ -105,6 +106,6 @@ int CRemoveSilenceCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 int CRemoveSilenceCmd::Visit(CSelection*, CSTREAM* pClip)
 {
     if (bSplit)
-        pClip->TEMPORALSORT();
+        SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }

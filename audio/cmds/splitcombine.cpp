@@ -2,6 +2,7 @@
 #include "audio/cmds/splitcombine.h"
 #include <algorithm>
 #include "tarvek.h"
+#include "core/cmds/sortclips.h"
 #include "resource.h"
 #include "res_audioeq.h"
 #include "core/song.h"
@@ -88,7 +89,7 @@ int CSplitAudioCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 
 int CSplitAudioCmd::Visit(CSelection*, CSTREAM* pClip)
 {
-    pClip->TEMPORALSORT();
+    SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }
 
@@ -161,7 +162,7 @@ int CCombineAudioCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 
 int CCombineAudioCmd::Visit(CSelection*, CSTREAM* pClip)
 {
-    pClip->TEMPORALSORT();
+    SortClipIfNeeded(pClip);
     return VISIT_NEXT;
 }
 
