@@ -118,6 +118,9 @@ TEST_F(EqDialogs, ParametricF2FollowsTheTypeAndFrequenciesPastHalfTheRateAreRefu
                               SendDlgItemMessage(h, IDC_PEQ_HIGHPASS, BM_CLICK, 0, 0);
                               bF2AfterHigh = IsWindowEnabled(GetDlgItem(h, IDC_PEQ_F2));
                               SendDlgItemMessage(h, IDC_PEQ_BANDPASS, BM_CLICK, 0, 0);
+                              ShowWindow(h, SW_SHOW);
+                              RedrawWindow(h, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                              SaveScreenshot("parameq", h);
                               SetDlgItemText(h, IDC_PEQ_F2, "22051");
                               SetDlgItemText(h, IDC_PEQ_QUALITY, "7");
                               PostMessage(h, WM_COMMAND, IDOK, 0);

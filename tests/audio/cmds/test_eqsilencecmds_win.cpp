@@ -257,6 +257,23 @@ TEST_F(EqSilenceCmds, RemoveSilenceLeavesLoudAudioAloneAndFailuresChangeNothing)
     EXPECT_EQ(Samples(1, 0), in);
     EXPECT_EQ(Clip(1)->GETCOUNT(), 1);
 
+    // stopped in its progress: nothing changes, and the message line says so
+    CStopAfter stop(0);
+    AUDSETPROGRESSADVISE(&stop);
+    SetWindowText(g_hwndMsgLine, "");
+    {
+        CModalDriver driver({ RemSilenceOk(true) });
+        EXPECT_FALSE(Run(NewAudioCmd(IDM_AUDIO_REMOVESILENCE), EventSel({ { 1, 0 } })));
+        EXPECT_EQ(driver.seen.size(), 1u) << "no message box for a cancel";
+    }
+    AUDSETPROGRESSADVISE(NULL);
+    EXPECT_GE(stop.nCalls, 1);
+    char sz[256] = "";
+    GetWindowText(g_hwndMsgLine, sz, sizeof sz);
+    EXPECT_STREQ(sz, "The audio effect was cancelled; the audio is as it was.");
+    EXPECT_EQ(Samples(1, 0), in);
+    EXPECT_EQ(Clip(1)->GETCOUNT(), 1);
+
     // Cancel in the dialog: nothing runs
     CModalDriver cancel({ CModalDriver::Press(IDCANCEL) });
     EXPECT_FALSE(Run(NewAudioCmd(IDM_AUDIO_REMOVESILENCE), EventSel({ { 1, 0 } })));

@@ -7,6 +7,7 @@
 #include "res_audioeq.h"
 #include "audio/cmds/splitcombine.h"
 #include "shell/helpers/mainwnd.h"
+#include "support/screenshot.h"
 
 using namespace audtest;
 
@@ -189,7 +190,12 @@ TEST_F(SplitCombine, OverlapsAskOnceForAllTracksAndCancelFailsThemAll)
     }
     // Polyphonic: asked once, both tracks mixed, the overlap summed
     {
-        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        CModalDriver driver({ [](HWND h, const SeenDialog&) {
+            ShowWindow(h, SW_SHOW);
+            RedrawWindow(h, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            SaveScreenshot("audcombine", h);
+            PostMessage(h, WM_COMMAND, IDOK, 0);
+        } });
         ASSERT_TRUE(RunCombine(sel(), this));
         EXPECT_EQ(driver.seen.size(), 1u) << "one question for both tracks";
         for (int n : { 0, 1 }) {
