@@ -106,7 +106,12 @@ TEST_F(AudioMenu, EachCommandRunsOnTheViewsSelectionAndUndoes)
     EXPECT_NE(driver.seen[0].AllText().find("At Time (Sample):"), std::string::npos);
     ASSERT_EQ(Clip(0)->GETCOUNT(), 3);
     EXPECT_EQ(Start(0, 1), 5001);
+    // the view's selection follows its events, not their indexes
+    EXPECT_TRUE(p->pSelection->IsEventSelected(Clip(0), 0, 0, NULL, NULL));
+    EXPECT_EQ(Start(0, 2), 13230);
+    EXPECT_TRUE(p->pSelection->IsEventSelected(Clip(0), 2, 0, NULL, NULL));
     Command(IDM_EDIT_UNDO);
+    EXPECT_TRUE(p->pSelection->IsEventSelected(Clip(0), 1, 0, NULL, NULL));
     EXPECT_EQ(Clip(0)->GETCOUNT(), 2);
 }
 
