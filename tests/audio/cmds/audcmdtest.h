@@ -20,6 +20,7 @@
 #include "core/trackhelp.h"
 #include "audio/view/audselection.h"
 #include "audio/cmds/audcmd.h"
+#include "audio/cmds/envelope.h"
 
 namespace audtest {
 
@@ -66,6 +67,11 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
+        static BOOL s_bClass;
+        if (!s_bClass) {
+            ASSERT_TRUE(RegisterEnvelopeClass(GetModuleHandle(NULL)));
+            s_bClass = TRUE;
+        }
         m_dir = TempTestDir("audcmds");
         ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
         SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
@@ -105,7 +111,8 @@ protected:
     // an audio event of the samples starting exactly at lStart on the track; its index
     int AddAudio(int nTrack, LONG lStart, const std::vector<short>& s)
     {
-        std::string sPath = m_dir + "\\in" + std::to_string(m_nFiles++) + ".wav";
+        std::string sPath = m_dir + "in" + std::to_string(m_nFiles++) + ".wav";
+        CreateDirectory(m_dir.c_str(), NULL);       // a fresh prefix may have made the folder late
         FILE* f = fopen(sPath.c_str(), "wb");
         EXPECT_TRUE(f);
         if (!f) return -1;

@@ -7,6 +7,8 @@
 #include "audio/cmds/audrange.h"
 #include "audio/view/audioview.h"
 #include "core/clipboard/clipsong.h"
+#include "core/cmds/scriptcmds.h"
+#include "qel/qel.h"
 #include "shell/helpers/mainwnd.h"
 
 using namespace audtest;
@@ -185,6 +187,19 @@ TEST_F(AudRange, TheFramesCommandsActOnTheRangeInTimeMode)
     EXPECT_EQ(ClipAudio(0)[0].samples, Slice(s, 1000, 3000));
     SendMessage(g_hwndFrame, WM_COMMAND, IDM_EDIT_UNDO, 0);
     EXPECT_EQ(Samples(0, 0), s);
+    // a script's EditCopy takes the same way; it reports nothing and is no step
+    ResetClipboardSong(&ClipboardSong);
+    p->pSelection->pTime->SetSelFrom(2000);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDCANCEL) });
+        QelValue v;
+        ASSERT_TRUE(RunEditCmdFromScript(IDM_EDIT_COPY, 0, nullptr, nullptr, &v));
+        EXPECT_TRUE(driver.seen.empty());
+    }
+    ASSERT_EQ(ClipAudio(0).size(), 1u);
+    EXPECT_EQ(ClipAudio(0)[0].samples, Slice(s, 2000, 3000));
+    EXPECT_EQ(Samples(0, 0), s);
+    EXPECT_TRUE(CanRedoNow()) << "the Cut's step is still the one to redo";
     // the Select tool: the frame's own Cut asks what to cut
     p->pSelection->bTimeSelect = 0;
     ASSERT_TRUE(p->pSelection->pEvents->SelectRange(Clip(0), 0));

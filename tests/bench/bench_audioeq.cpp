@@ -86,7 +86,7 @@ int main()
 {
     char szTemp[MAX_PATH];
     GetTempPath(sizeof szTemp, szTemp);
-    std::string dir = std::string(szTemp) + "molv-bench-audiocmds";
+    std::string dir = std::string(szTemp) + "molv-bench-audioeq";
     CreateDirectory(dir.c_str(), NULL);
     AUDSETWAVEFILEDIR(dir.c_str());
     SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
