@@ -34,3 +34,5 @@
 #define IDS_AUDSPLIT_SAMPLES        1474
 #define IDS_AUDSPLIT_MBT            1475
 #define IDS_AUDSPLIT_SMPTE          1476
+// the step's name in Edit > Undo while the right-button menu that names it is not there
+#define IDS_AUDSPLIT_NAME           4610

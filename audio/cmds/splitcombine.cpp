@@ -16,7 +16,17 @@
 
 static DlgField s_aSplitField[] = { { (WORD)-1, VT_LONG, 0, 0, 0 } };
 
-LPCSTR CSplitAudioCmd::GetName() { return GetAudioCommandName(IDM_AUDIO_SPLIT); }
+LPCSTR CSplitAudioCmd::GetName()
+{
+    LPCSTR psz = GetAudioCommandName(IDM_AUDIO_SPLIT);
+    if (*psz)
+        return psz;
+    // no menu names it yet: the step still has a name in Edit > Undo
+    static char s_sz[64];
+    if (!LoadString(GetModuleHandle(NULL), IDS_AUDSPLIT_NAME, s_sz, sizeof s_sz))
+        s_sz[0] = '\0';
+    return s_sz;
+}
 int CSplitAudioCmd::GetCommandId() { return IDM_AUDIO_SPLIT; }
 
 BOOL CSplitAudioCmd::Invoke(CSelection* pSel)

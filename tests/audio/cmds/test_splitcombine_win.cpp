@@ -111,6 +111,9 @@ TEST_F(SplitCombine, TheSplitPromptTakesNowAndCancelChangesNothing)
     EXPECT_EQ(Start(0, 1), at);
     ASSERT_TRUE(GetUndoEntry(GetUndoCount() - 1));
     EXPECT_EQ(dynamic_cast<CEditCmd*>(GetUndoEntry(GetUndoCount() - 1))->GetCommandId(), IDM_AUDIO_SPLIT);
+    CSTRING text;
+    GetUndoMenuText(text);
+    EXPECT_NE(std::string(text.GETTEXT()).find("Split"), std::string::npos) << text.GETTEXT();
 }
 
 // ---------------------------------------------------------------------------
