@@ -81,16 +81,18 @@ BOOL CSplitAudioCmd::Apply(CSelection* pWork)
 
 int CSplitAudioCmd::Visit(CSelection*, CSTREAM* pClip, int nIndex)
 {
-    CEVENT e = pClip->GETAT(nIndex);
-    CAUDEVENT* pAud = e.GETKIND() == EVK_AUDIO ? e.GETAUDEVENT() : nullptr;
-    if (!pAud)
+    const CEVENT& r = pClip->GETAT(nIndex);
+    CAUDEVENT* pOld = r.GETKIND() == EVK_AUDIO ? r.GETAUDEVENT() : nullptr;
+    if (!pOld)
         return VISIT_NEXT;
-    LONG lStart = AudEventGetStart(pAud), lEnd = AudEventGetEnd(pAud);
+    LONG lStart = AudEventGetStart(pOld), lEnd = AudEventGetEnd(pOld);
     LONG lo = std::max(lFrom, lStart), hi = std::min(lThru, lEnd);
     // each part keeps a sample before the split and two from it on
     if (!(lo < lSplitTime && lSplitTime + 1 < hi))
         return VISIT_NEXT;
-    if (!AppendAudioPiece(pClip, e, lSplitTime, lEnd, this))
+    CEVENT e(r);                    // the first part: shares the samples until cut
+    CAUDEVENT* pAud = e.GETAUDEVENT();
+    if (!pAud || !AppendAudioPiece(pClip, e, lSplitTime, lEnd, this))
         return VISIT_STOP;
     if (!pAud->DELETE(lSplitTime - lStart, lEnd - lStart) || !pClip->SETAT(nIndex, e))
         return VISIT_STOP;
