@@ -49,6 +49,22 @@ void InvalidateAudioSelection(CAudioView* p)
         InvalidateRect(p->hwndTrackPane, NULL, FALSE);
 }
 
+// the earliest exact start of the selected audio events
+static LONG SelectedFromSample(CAudioView* p)
+{
+    CAudioEventSelection* pEvents = p->pSelection->pEvents;
+    BOOL bAny = FALSE;
+    LONG l = 0;
+    for (const AudioTrackRow& row : p->rows)
+        for (const AudioRowItem& it : row.items)
+            if (AudioItemIsValid(it) && (!bAny || it.lStart < l) &&
+                pEvents->IsEventSelected(it.pClip, it.nIndex, 0, NULL, NULL)) {
+                l = it.lStart;
+                bAny = TRUE;
+            }
+    return l;
+}
+
 // ---- the tool
 
 CAudSelectTool::CAudSelectTool(BOOL bScissors)
@@ -123,13 +139,14 @@ void CAudSelectTool::OnLButtonDown(HWND hwnd, BOOL bDouble, int x, int y, UINT n
     BOOL bRight = (nKeys & MK_RBUTTON) != 0;
     BOOL bShift = (nKeys & MK_SHIFT) != 0;
     BOOL bHit = !TimeMode() && p->bHit && p->hitClip && p->nHitRow >= 0;
-    if (bHit && !bScissors) {
+    BOOL bOnEvent = bHit && !bScissors;
+    if (bOnEvent) {
         const AudioRowItem* pItem = nullptr;
         for (const AudioRowItem& it : p->rows[p->nHitRow].items)
             if (it.pClip == p->hitClip && it.nIndex == p->nHitIndex)
                 pItem = &it;
         if (!pItem || !AudioItemIsValid(*pItem)) {
-            bHit = FALSE;
+            bHit = bOnEvent = FALSE;
         } else {
             AudioEventRect(p, &rcClip, *pItem, p->nHitRow);
             BOOL bRedraw = FALSE;
@@ -150,7 +167,10 @@ void CAudSelectTool::OnLButtonDown(HWND hwnd, BOOL bDouble, int x, int y, UINT n
             if (bHit) {
                 AudioSelectionBounds(p, &rcDrag);
                 rcDragDown = rcDrag;
-                lSelFrom = pEvents->GetFromSample();
+                // the exact first start: the selection's own From is its tick's sample
+                lSelFrom = SelectedFromSample(p);
+                lDownOrigin = p->hScale.lOrigin;
+                nDownOffset = rcDrag.left - SamplesToPixels(lSelFrom, p->hScale);
                 if (!bRight) {
                     POINT scr = { pt.x, pt.y };
                     ClientToScreen(p->hwndClips, &scr);
@@ -172,7 +192,7 @@ void CAudSelectTool::OnLButtonDown(HWND hwnd, BOOL bDouble, int x, int y, UINT n
     } else {
         bHit = FALSE;
     }
-    if (!bHit && !bRight) {
+    if (!bOnEvent && !bRight) {
         if (!bShift || TimeMode()) {
             InvalidateAudioSelection(p);
             p->pSelection->SelectNone();
@@ -221,7 +241,7 @@ RECT CAudSelectTool::GetDragOutline() const
 {
     // the block's left edge at the drop place; vertically it follows the mouse
     RECT rc = rcDrag;
-    int left = rcDragDown.left + SamplesToPixels(lDropSample, m_pView->hScale) - SamplesToPixels(lSelFrom, m_pView->hScale);
+    int left = SamplesToPixels(lDropSample, m_pView->hScale) + nDownOffset;
     OffsetRect(&rc, left - rc.left, 0);
     return rc;
 }
@@ -230,7 +250,9 @@ void CAudSelectTool::DrawOutlines(HDC hdc)
 {
     CAudioView* p = m_pView;
     // the drop: the block's From moved by the pixels dragged, snapped, never before 0
-    LONG lMoved = MulDiv64(rcDrag.left - rcDragDown.left, (LONG)p->hScale.lDenom, p->hScale.nNumer);
+    // (a scroll since the press moved the block under the pointer as well)
+    LONG lMoved = MulDiv64(rcDrag.left - rcDragDown.left, (LONG)p->hScale.lDenom, p->hScale.nNumer) +
+                  (p->hScale.lOrigin - lDownOrigin);
     LONG lDrop = std::max(0L, lSelFrom + lMoved);
     lDropSample = SnapSampleTime(p, lDrop);
     if (lDropSample <= 0)
@@ -370,12 +392,20 @@ void CAudSelectTool::ScissorsCut(int nFirst, int nEnd)
 {
     CAudioView* p = m_pView;
     CAudioEventSelection* pEvents = p->pSelection->pEvents;
-    // the selection before the cut, by the audio itself: a cut appends and re-sorts
-    std::vector<CAUDEVENT*> kept;
+    // the selection before the cut, by the audio itself: a cut appends and re-sorts,
+    // and the swap of the edit puts copies of the events in the song
+    struct Kept {
+        int nTrack;
+        DWORD dwId;
+        LONG lStart, lEnd;
+        bool operator==(const Kept& o) const { return nTrack == o.nTrack && dwId == o.dwId && lStart == o.lStart && lEnd == o.lEnd; }
+    };
+    auto KeyOf = [&](int r, const AudioRowItem& it) { return Kept{ p->rows[r].nTrack, AudEventGetId(it.pAudio), it.lStart, it.lEnd }; };
+    std::vector<Kept> kept;
     for (int r = 0; r < (int)p->rows.size(); r++)
         for (const AudioRowItem& it : p->rows[r].items)
             if (AudioItemIsValid(it) && pEvents->IsEventSelected(it.pClip, it.nIndex, 0, NULL, NULL))
-                kept.push_back(it.pAudio);
+                kept.push_back(KeyOf(r, it));
     LONG aCuts[2] = { lAnchorSample, lCurSample };
     for (int c = 0; c < (aCuts[1] != aCuts[0] ? 2 : 1); c++) {
         LONG t = aCuts[c];
@@ -394,7 +424,7 @@ void CAudSelectTool::ScissorsCut(int nFirst, int nEnd)
     pEvents->SelectNone();
     for (int r = 0; r < (int)p->rows.size(); r++)
         for (const AudioRowItem& it : p->rows[r].items)
-            if (AudioItemIsValid(it) && std::find(kept.begin(), kept.end(), it.pAudio) != kept.end())
+            if (AudioItemIsValid(it) && std::find(kept.begin(), kept.end(), KeyOf(r, it)) != kept.end())
                 pEvents->SelectRange(it.pClip, it.nIndex);
 }
 

@@ -37,7 +37,9 @@ private:
     void SelectInBand(int nFirst, int nEnd, UINT nKeys);
 
     RECT rcDrag = {}, rcClip = {};
-    RECT rcDragDown = {};
+    RECT rcDragDown = {};                   // rcDrag at the press
+    LONG lDownOrigin = 0;                   // the horizontal origin at the press
+    int nDownOffset = 0;                    // rcDrag's left edge from the From's pixel (clamped far off the pane)
     BOOL bBand = FALSE, bDragging = FALSE, bScissors;
     BOOL bPressed = FALSE;                  // the mouse is held for this tool
     POINT ptDown = {}, ptLast = {};
