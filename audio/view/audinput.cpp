@@ -334,12 +334,15 @@ void AudioViewOnMouseMove(CAudioView* p, HWND hwnd, int x, int y, UINT nKeys)
         if (hwnd == p->hwndClips)
             HitTestAt(p, x, y, FALSE);
     }
-    if (hwnd == p->hwndClips && !bCaptured && p->bHit && p->nHitZone == AUDHIT_NAME)
-        SetCursor(LoadCursor(NULL, IDC_IBEAM));
-    else if (hwnd == p->hwndClips && !bCaptured && p->bHit && p->nHitZone == AUDHIT_LEVEL && p->hcurLevel)
-        SetCursor(p->hcurLevel);
-    else
-        SetToolCursor(p->pTool);
+    // while the mouse is held the tool shows its own
+    if (!bCaptured) {
+        if (hwnd == p->hwndClips && p->bHit && p->nHitZone == AUDHIT_NAME)
+            SetCursor(LoadCursor(NULL, IDC_IBEAM));
+        else if (hwnd == p->hwndClips && p->bHit && p->nHitZone == AUDHIT_LEVEL && p->hcurLevel)
+            SetCursor(p->hcurLevel);
+        else
+            SetToolCursor(p->pTool);
+    }
     if (p->pTool)
         p->pTool->OnMouseMove(hwnd, x, y, nKeys);
 }

@@ -172,6 +172,14 @@ TEST_F(AudioInput, APressMakesTheHitClipCurrentAMoveDoesNot)
     Up(X(4000), y);
     EXPECT_EQ(m_p->rows[0].pActiveClip, pSecond);
     EXPECT_EQ(m_p->ptClick.x, X(4000));
+    // the pointer: an I-beam over a name, the tool's elsewhere
+    Send(m_p->hwndClips, WM_MOUSEMOVE, 0, X(0) + 2, AudioRowTop(m_p, 0) + 2);
+    EXPECT_EQ(m_p->nHitZone, AUDHIT_NAME);
+    EXPECT_EQ(GetCursor(), LoadCursor(NULL, IDC_IBEAM));
+    SendMessage(m_hwnd, WM_CHAR, 'c', 0);
+    CTestFrame::Pump();
+    Send(m_p->hwndClips, WM_MOUSEMOVE, 0, X(4000), y);
+    EXPECT_EQ(GetCursor(), LoadCursor(GetModuleHandle(NULL), "SCISSORS"));
 }
 
 TEST_F(AudioInput, TheReadOutShowsWhatEachPanePoints)

@@ -183,6 +183,8 @@ TEST_F(AudioSelectTool, CtrlAtTheReleaseDecidesCopyAndShowsAtOnce)
     Drag(XIn(2400), YRow(0), XIn(2400) + 100, YRow(0), 0, 0, MK_CONTROL);
     EXPECT_EQ(Starts(0), (Pairs{ { 2400, 1600 }, { 4000, 1600 }, { 4800, 1600 } }));
     EXPECT_EQ(LastUndoName(), "Drag Copy");
+    // the copy was appended and the clip re-sorted: the selection still names the same audio
+    EXPECT_EQ(Selected(), (Sel{ { 0, 2400 } }));
     ASSERT_TRUE(UndoLast());
     CTestFrame::Pump();
     EXPECT_EQ(Starts(0), (Pairs{ { 2400, 1600 }, { 4800, 1600 } }));
@@ -246,6 +248,17 @@ TEST_F(AudioSelectTool, TheOutlinesJumpToTheSnappedDrop)
     Move(x + 100, y);
     EXPECT_EQ(Tool()->GetDropSample(), 2 * q);
     EXPECT_EQ(Tool()->GetDragOutline().left, X(2 * q));
+    {
+        // drawn on the pane, inverting the white background
+        HDC hdc = GetDC(m_p->hwndClips);
+        int yMid = (Tool()->GetDragOutline().top + Tool()->GetDragOutline().bottom) / 2;
+        // the block's 3-pixel edge and, one pixel inside, the clicked event's: where they overlap they cancel
+        EXPECT_EQ(GetPixel(hdc, X(2 * q) - 1, yMid), RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(hdc, X(2 * q) + 2, yMid), RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(hdc, X(2 * q) - 6, yMid), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(hdc, x + 100, yMid), GetPixel(hdc, x + 100 - 40, yMid)) << "nothing under the pointer itself";
+        ReleaseDC(m_p->hwndClips, hdc);
+    }
     Move(x - 300, y);
     EXPECT_EQ(Tool()->GetDropSample(), 0);
     EXPECT_EQ(Tool()->GetDragOutline().left, X(0));
