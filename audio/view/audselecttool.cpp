@@ -367,7 +367,7 @@ void CAudSelectTool::EndBand(UINT nKeys)
         nEnd = AudioRowOfUnits(lCurV) + 1;
     } else {
         nFirst = AudioRowOfUnits(lAnchorV + AUDIO_ROW_UNITS - 1);
-        nEnd = AudioRowOfUnits(lCurV + 1);
+        nEnd = AudioRowOfUnits(lCurV);
     }
     nFirst = std::max(nFirst, 0);
     nEnd = std::min(nEnd, nRows);

@@ -163,6 +163,28 @@ TEST_F(AudioSelectTool, ADragMovesWithinAndAcrossRowsAsOneUndoableStep)
     EXPECT_EQ(GetUndoCount(), n) << "a drag back to its place files nothing";
 }
 
+// into a row whose track has no clip: a clip is made for it, and Undo takes it away again
+TEST_F(AudioSelectTool, ADragIntoATrackWithoutClipsMakesOneThatUndoRemoves)
+{
+    Make({ { 0, 1600, 1600, "A" }, { 1, 1600, 1600, "C" } });
+    CSTREAM::DESTROY(Clip(1));
+    ASSERT_TRUE(RefreshAudioRows(m_p, -1));
+    ASSERT_EQ(m_tracks[1]->m_streams.GETCOUNT(), 0);
+    Down(XIn(1600), YRow(0)); Up(XIn(1600), YRow(0));
+    Drag(XIn(1600), YRow(0), XIn(1600) + 10, YRow(1));
+    ASSERT_EQ(m_tracks[1]->m_streams.GETCOUNT(), 1);
+    EXPECT_EQ(Starts(1), (Pairs{ { 1760, 1600 } }));
+    EXPECT_TRUE(Starts(0).empty());
+    EXPECT_EQ(m_tracks[0]->m_streams.GETCOUNT(), 0) << "the emptied clip is dropped";
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(m_tracks[1]->m_streams.GETCOUNT(), 0);
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 1600 } }));
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(1), (Pairs{ { 1760, 1600 } }));
+}
+
 TEST_F(AudioSelectTool, CtrlAtTheReleaseDecidesCopyAndShowsAtOnce)
 {
     MakeThree();
