@@ -168,16 +168,25 @@ int main()
         aMove.push_back(NowMs() - t);
     }
     SendMessage(p->hwndClips, WM_CANCELMODE, 0, 0);
+    std::vector<double> aPress, aFirst, aUp, aAfter;
     for (int r = 0; r < NRUNS; r++) {
         Mouse(p, WM_MOUSEMOVE, 0, x0, y0);
         double t = NowMs();
         Mouse(p, WM_LBUTTONDOWN, MK_LBUTTON, x0, y0);
+        double t1 = NowMs();
         Mouse(p, WM_MOUSEMOVE, MK_LBUTTON, x0 + 20, y0);
+        double t2 = NowMs();
         Mouse(p, WM_LBUTTONUP, 0, x0 + 20, y0);
+        double t3 = NowMs();
         PumpMessages();
         UpdateWindow(p->hwndClips);
         GdiFlush();
-        aDrag.push_back(NowMs() - t);
+        double t4 = NowMs();
+        aDrag.push_back(t4 - t);
+        aPress.push_back(t1 - t);
+        aFirst.push_back(t2 - t1);
+        aUp.push_back(t3 - t2);
+        aAfter.push_back(t4 - t3);
         t = NowMs();
         UndoLast();
         PumpMessages();
@@ -254,6 +263,10 @@ int main()
     }
     ReportRuns("outlines' move, one mouse message", aMove);
     ReportRuns("drag in the rows, 1,000 events", aDrag);
+    ReportRuns("  the press", aPress);
+    ReportRuns("  the first move", aFirst);
+    ReportRuns("  the release (the edit)", aUp);
+    ReportRuns("  the repaint after", aAfter);
     ReportRuns("  its Undo", aUndo);
     ReportRuns("drag down a row, 900 events", aRowDrag);
     ReportRuns("  its Undo", aRowUndo);
