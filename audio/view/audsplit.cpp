@@ -2,7 +2,6 @@
 // cut, the second (appended to the clip, which is then re-sorted) the rest,
 // starting exactly at the cut.
 #include "audio/view/audsplit.h"
-#include <new>
 #include "tarvek.h"
 #include "orvaud.h"
 #include "core/song.h"
@@ -71,15 +70,4 @@ BOOL CSplitAudioCmd::SplitAt(LONG lTime, CSelection* pSel)
 {
     lSplitTime = lTime;
     return Do(pSel);
-}
-
-BOOL SplitAudioEventsAt(CSelection* pSel, LONG lTime)
-{
-    CSplitAudioCmd* pCmd = new (std::nothrow) CSplitAudioCmd;
-    if (!pCmd)
-        return FALSE;
-    if (pCmd->SplitAt(lTime, pSel) && pCmd->CanUndo() && AddToUndoHistory(pCmd))
-        return TRUE;
-    delete pCmd;
-    return FALSE;
 }

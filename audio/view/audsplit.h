@@ -12,6 +12,3 @@ public:
     BOOL SplitAt(LONG lTime, CSelection* pSel);
     LONG lSplitTime = 0;
 };
-
-// one undoable step; FALSE when nothing was cut
-BOOL SplitAudioEventsAt(CSelection* pSel, LONG lTime);

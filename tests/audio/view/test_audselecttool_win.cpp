@@ -210,6 +210,12 @@ TEST_F(AudioSelectTool, CtrlAtTheReleaseDecidesCopyAndShowsAtOnce)
     ASSERT_TRUE(UndoLast());
     CTestFrame::Pump();
     EXPECT_EQ(Starts(0), (Pairs{ { 2400, 1600 }, { 4800, 1600 } }));
+    EXPECT_EQ(Selected(), (Sel{ { 0, 2400 } })) << "after Undo too";
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    EXPECT_EQ(Selected(), (Sel{ { 0, 2400 } })) << "and after Redo";
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
     // a copy into another row
     Drag(XIn(2400), YRow(0), XIn(2400) + 200, YRow(1), 0, 0, MK_CONTROL);
     EXPECT_EQ(Starts(0), (Pairs{ { 2400, 1600 }, { 4800, 1600 } }));
@@ -343,6 +349,14 @@ TEST_F(AudioSelectTool, ScissorsCutOnceOnAClickAndTwiceWithABand)
     EXPECT_EQ(GetUndoCount(), nUndo + 1);
     EXPECT_EQ(LastUndoName(), "Split");
     EXPECT_EQ(Selected(), (Sel{ { 0, 4800 } })) << "the same audio, not the same index";
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 1600 }, { 4800, 1600 } }));
+    EXPECT_EQ(Selected(), (Sel{ { 0, 4800 } })) << "after Undo";
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 800 }, { 2400, 800 }, { 4800, 1600 } }));
+    EXPECT_EQ(Selected(), (Sel{ { 0, 4800 } })) << "after Redo";
     // a click on an event's edge cuts nothing
     Down(X(4800), YRow(0)); Up(X(4800), YRow(0));
     EXPECT_EQ(GetUndoCount(), nUndo + 1);
