@@ -189,13 +189,13 @@ static void ZoomHorizontally(CAudioView* p, BOOL bIn, BOOL bShift)
 
 void AudioViewOnCommand(CAudioView* p, int id, HWND hwndCtl, UINT nNotify)
 {
+    if (nNotify != BN_CLICKED && nNotify != BN_DOUBLECLICKED)
+        return;
     if (id > AV_ID_SAMPLES && id != IDM_AUDIO_EVENTPROPS) {
         if (g_hwndFrame)
             SendMessage(g_hwndFrame, WM_COMMAND, MAKEWPARAM(id, nNotify), (LPARAM)hwndCtl);
         return;
     }
-    if (nNotify != BN_CLICKED && nNotify != BN_DOUBLECLICKED)
-        return;
     BOOL bShift = GetKeyState(VK_SHIFT) < 0;
     switch (id) {
     case AV_ID_ZOOMIN_V: case AV_ID_ZOOMOUT_V:

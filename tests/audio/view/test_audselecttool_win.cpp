@@ -185,6 +185,20 @@ TEST_F(AudioSelectTool, ADragIntoATrackWithoutClipsMakesOneThatUndoRemoves)
     EXPECT_EQ(Starts(1), (Pairs{ { 1760, 1600 } }));
 }
 
+// Delete on the view is the frame's Delete of the view's selection
+TEST_F(AudioSelectTool, TheDeleteKeyDeletesTheSelectedAudio)
+{
+    MakeThree();
+    Down(XIn(4800), YRow(0)); Up(XIn(4800), YRow(0));
+    SendMessage(m_hwnd, WM_KEYDOWN, VK_DELETE, 0);
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 1600 } }));
+    EXPECT_EQ(Starts(1), (Pairs{ { 1600, 1600 } }));
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 1600 }, { 4800, 1600 } }));
+}
+
 TEST_F(AudioSelectTool, CtrlAtTheReleaseDecidesCopyAndShowsAtOnce)
 {
     MakeThree();
