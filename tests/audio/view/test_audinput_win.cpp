@@ -263,6 +263,10 @@ TEST_F(AudioInput, AHorizontalZoomKeepsNowInItsColumn)
     EXPECT_NEAR(X(20000), x, 1);
     SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(AV_ID_ZOOMIN_H, BN_CLICKED), (LPARAM)GetDlgItem(m_hwnd, AV_ID_ZOOMIN_H));
     EXPECT_NEAR(X(20000), x, 1);
+    // both axes' keys are stored
+    EXPECT_EQ(GetIniLong("Audio View", "HZoomDenom", 0, NULL), 16);
+    EXPECT_EQ(GetIniLong("Audio View", "VZoomDenom", 0, NULL), (LONG)m_p->vScale.lDenom);
+    EXPECT_EQ(GetIniInt("Audio View", "VZoomNumer", 0, NULL), m_p->vScale.nNumer);
     // other notification codes are not commands
     SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(AV_ID_ZOOMIN_H, BN_SETFOCUS), (LPARAM)GetDlgItem(m_hwnd, AV_ID_ZOOMIN_H));
     EXPECT_EQ(m_p->hScale.lDenom, 16u);
