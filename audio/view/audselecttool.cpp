@@ -15,7 +15,7 @@
 #include "core/eventselection.h"
 #include "shell/helpers/services.h"
 #include "audio/view/audselection.h"
-#include "audio/view/audsplit.h"
+#include "audio/cmds/splitcombine.h"
 
 int AudioRowOfUnits(LONG v)
 {
