@@ -71,7 +71,12 @@ static void SetAudioCaption(CAudioView* p)
 {
     if (!p->m_hwnd)
         return;
-    SetViewCaption(p->m_hwnd, GetMenuItemText(572), p->shownTracks.size() == 1 ? p->shownTracks[0] : -1);
+    // only a new text: the frame's title of a maximised view repaints on every change
+    char sz[256], szOld[256] = "";
+    FormatViewCaption(sz, sizeof sz, GetMenuItemText(572), p->shownTracks.size() == 1 ? p->shownTracks[0] : -1);
+    GetWindowText(p->m_hwnd, szOld, sizeof szOld);
+    if (lstrcmp(sz, szOld))
+        SetWindowText(p->m_hwnd, sz);
 }
 
 BOOL RefreshAudioRows(CAudioView* p, int nTrack)
@@ -146,6 +151,11 @@ void AudioEventRect(const CAudioView* p, RECT* prc, const AudioRowItem& it, int 
 
 BOOL AudioHitTest(CAudioView* p, int x, int y, AudioHit* pHit)
 {
+    return AudioHitTestEx(p, x, y, TRUE, pHit);
+}
+
+BOOL AudioHitTestEx(CAudioView* p, int x, int y, BOOL bSwitch, AudioHit* pHit)
+{
     *pHit = AudioHit();
     LONG t = PixelsToSamples(x, p->hScale);
     LONG v = PixelsToSamples(y, p->vScale);
@@ -164,7 +174,7 @@ BOOL AudioHitTest(CAudioView* p, int x, int y, AudioHit* pHit)
         if (it.lStart <= t && t < it.lEnd && AudioItemIsValid(it)) {
             pHit->nRow = r;
             pHit->nItem = i;
-            if (row.pActiveClip != it.pClip) {
+            if (bSwitch && row.pActiveClip != it.pClip) {
                 p->rows[r].pActiveClip = it.pClip;
                 if (p->hwndClips) InvalidateRect(p->hwndClips, NULL, FALSE);
             }

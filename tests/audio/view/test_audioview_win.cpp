@@ -130,10 +130,9 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        static BOOL s_bClasses;
-        if (!s_bClasses) {
+        WNDCLASS wc;
+        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc)) {
             ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-            s_bClasses = TRUE;
         }
         LoadColorAssignments();
         m_dir = TempTestDir("audioview");
