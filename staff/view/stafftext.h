@@ -20,6 +20,12 @@ extern BOOL (*g_pfnStaffIsSelected)(const CStaffView* pv, const CSTREAM* pStream
 COLORREF StaffEventColor(const CStaffView* pv, const CSTREAM* pStream, int nIndex, LONG lStart, LONG lEnd, LONG t);
 // the time the full paint shows as playing (STAFF_NOT_PLAYING when stopped)
 LONG StaffPaintTime(const CStaffView* pv);
+// a note is lit from its start for its duration, at least this long
+LONG StaffMinLitTicks(const CStaffView* pv);
+// one head with its ledger lines, sign and dot in cr; with bStem an up stem of
+// three staff spaces and its flags, with bLonger a tie to the right under the head
+void DrawNoteGlyph(HDC hdc, CStaffView* pv, int nRow, const CNoteItem* pNote, int nDur32, int x, int xHead, int nOffset,
+                   COLORREF cr, BOOL bStem, BOOL bLonger);
 
 // the layers: full (every item) or incremental (items whose colour differs
 // between lOld and lNew); incremental with lOld == lNew draws nothing

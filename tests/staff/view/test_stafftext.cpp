@@ -6,6 +6,7 @@
 #include "support/screenshot.h"
 #include "core/song.h"
 #include "shell/dialogs/colors.h"
+#include "shell/helpers/services.h"
 #include "staff/view/stafftext.h"
 
 namespace {
@@ -492,3 +493,122 @@ TEST_F(StaffText, IncrementalRedrawsOnlyWhatChangesColour)
     // the last one plays for ever once started
     EXPECT_EQ(RecordLayers(DrawLyricLayer, 2 * Q + 5, 50 * Q, FALSE).runs.size(), 0u);
 }
+
+// ---- the colours of notes and texts
+
+struct ColorCase {
+    const char* pszName;
+    BOOL bSelect, bDrag, bPlaying, bPrinting, bInactive;
+    int nRole;              // -1 black, -2 grey
+};
+class StaffColors : public StaffText, public ::testing::WithParamInterface<ColorCase> {
+protected:
+    void TearDown() override
+    {
+        g_pfnStaffIsSelected = nullptr;
+        g_pStaffDragStream = nullptr;
+        g_nStaffDragIndex = -1;
+        g_bPlaying = FALSE;
+        StaffText::TearDown();
+    }
+};
+
+// Middle C (a ledger line) and its lyric: in the colour of the rule; the
+// notes around it black.
+TEST_P(StaffColors, NoteAndLyric)
+{
+    const ColorCase& c = GetParam();
+    AddNotes(1, { { 0, Q - 10, 67 }, { Q, Q - 10, 60 }, { 2 * Q, Q - 10, 67 } });
+    Text(EVK_LYRIC, Q, "sel");
+    ASSERT_TRUE(Open());
+    CSTREAM* p = Track(1)->m_streams.GETAT(0);
+    int iNote = -1, iLyric = -1;
+    for (int i = 0; i < p->GETCOUNT(); i++) {
+        if (p->GETAT(i).GETKIND() == EVK_NOTE && p->GETAT(i).GETKEY() == 60) iNote = i;
+        if (p->GETAT(i).GETKIND() == EVK_LYRIC) iLyric = i;
+    }
+    ASSERT_GE(iNote, 0);
+    CStaffView* pv = View();
+    static int s_anSel[2];
+    s_anSel[0] = iNote;
+    s_anSel[1] = iLyric;
+    if (c.bSelect) g_pfnStaffIsSelected = [](const CStaffView*, const CSTREAM*, int n) -> BOOL {
+        return n == s_anSel[0] || n == s_anSel[1];
+    };
+    if (c.bDrag) { g_pStaffDragStream = p; g_nStaffDragIndex = iNote; }
+    if (c.bPlaying) { g_bPlaying = TRUE; pv->m_lShownNow = Q + 100; }
+    pv->m_bPrinting = c.bPrinting;
+    pv->m_bActive = !c.bInactive;
+    Recording r = RecordLayers();
+    pv->m_bPrinting = FALSE;
+    pv->m_bActive = 1;
+    COLORREF crWant = c.nRole == -1 ? RGB(0, 0, 0) : c.nRole == -2 ? RGB(128, 128, 128) : GetRoleColor(c.nRole);
+    std::vector<COLORREF> heads;
+    for (const TextRun& t : r.runs)
+        if (t.bMusic && t.s == "q") heads.push_back(t.cr);
+    ASSERT_EQ(heads.size(), 3u);
+    EXPECT_EQ(heads[0], RGB(0, 0, 0));
+    EXPECT_EQ(heads[1], crWant);
+    EXPECT_EQ(heads[2], RGB(0, 0, 0));
+    if (!c.bDrag) {
+        ASSERT_EQ(r.Count(" sel "), 1);
+        EXPECT_EQ(r.Find(" sel ")[0].cr, crWant);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StaffColors, ::testing::Values(
+    ColorCase{ "plain", FALSE, FALSE, FALSE, FALSE, FALSE, -1 },
+    ColorCase{ "selected", TRUE, FALSE, FALSE, FALSE, FALSE, STAFF_ROLE_VALUES },
+    ColorCase{ "selectedinactive", TRUE, FALSE, FALSE, FALSE, TRUE, -1 },
+    ColorCase{ "dragged", TRUE, TRUE, FALSE, FALSE, FALSE, -2 },
+    ColorCase{ "playing", TRUE, FALSE, TRUE, FALSE, FALSE, STAFF_ROLE_NOTEON },
+    ColorCase{ "printing", TRUE, TRUE, TRUE, TRUE, FALSE, -1 }),
+    [](const auto& i) { return std::string(i.param.pszName); });
+
+// A short note stays lit for half the display unit plus one tick.
+TEST_F(StaffText, AShortNoteIsLitAtLeastHalfAUnit)
+{
+    AddNotes(1, { { 0, 30, 67 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    pv->m_nResolution = 2;
+    EXPECT_EQ(StaffMinLitTicks(pv), (480 >> 3) + 1);
+}
+
+struct GlyphCase { const char* pszName; int nDur32; BOOL bStem, bLonger; const char* pszMusic; int nArcs; };
+class StaffNoteGlyph : public StaffText, public ::testing::WithParamInterface<GlyphCase> {};
+
+// One head drawn alone, as the highlight and the Draw tool's ghost use it.
+TEST_P(StaffNoteGlyph, DrawsOneHead)
+{
+    const GlyphCase& c = GetParam();
+    AddNotes(1, { { 0, 4 * Q, 72 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    CNoteItem note = {};
+    note.m_nStep = 33;          // B below middle C: a ledger line
+    note.m_bSpelling = 'b';
+    COLORREF cr = RGB(200, 0, 0);
+    HDC hdcRef = GetDC(pv->m_hwndPane);
+    HDC hdc = CreateEnhMetaFile(hdcRef, NULL, NULL, NULL);
+    DrawNoteGlyph(hdc, pv, 0, &note, c.nDur32, 100, 100, 0, cr, c.bStem, c.bLonger);
+    HENHMETAFILE hemf = CloseEnhMetaFile(hdc);
+    ReleaseDC(pv->m_hwndPane, hdcRef);
+    Recording g;
+    RecState st;
+    st.pOut = &g;
+    EnumEnhMetaFile(NULL, hemf, Rec, &st, NULL);
+    DeleteEnhMetaFile(hemf);
+    std::string s;
+    for (const TextRun& t : g.runs) {
+        s += t.s;
+        EXPECT_EQ(t.cr, cr) << t.s;
+    }
+    EXPECT_EQ(s, c.pszMusic);
+    EXPECT_EQ(g.nArcs, c.nArcs);
+    EXPECT_EQ(g.runs[0].y, StaffStepY(pv, 0, 33));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StaffNoteGlyph, ::testing::Values(
+    GlyphCase{ "quarter", 8, FALSE, FALSE, "qb", 0 },
+    GlyphCase{ "eighthwithstem", 4, TRUE, FALSE, "qbc", 0 },
+    GlyphCase{ "dottedhalflonger", 24, TRUE, TRUE, "hb", 1 }),
+    [](const auto& i) { return std::string(i.param.pszName); });
