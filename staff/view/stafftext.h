@@ -28,7 +28,9 @@ void DrawNoteGlyph(HDC hdc, CStaffView* pv, int nRow, const CNoteItem* pNote, in
                    COLORREF cr, BOOL bStem, BOOL bLonger);
 
 // the layers: full (every item) or incremental (items whose colour differs
-// between lOld and lNew); incremental with lOld == lNew draws nothing
+// between lOld and lNew); incremental with lOld == lNew draws nothing. They draw
+// in the layout's coordinates: the DC's window origin at the view's origin, as
+// PaintStaves sets it; an incremental redraw inverts the Now line around itself.
 void DrawLyricLayer(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);
 void DrawChordLayer(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);
 void DrawExpressionLayer(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);

@@ -200,6 +200,8 @@ TEST_F(StaffPrint, ASongWithEveryLayerPrintsItsPagesThroughTheQueue)
             EXPECT_LT(x.b, b + 72) << "full pages are spread over their height";
         }
     }
+    // the last page holds one system: it is not spread down the page
+    EXPECT_GT(boxes.back().b, b + 144);
     // the first page's title: the title font's text in the job
     EXPECT_NE(sPs.find("%%Page: 1"), std::string::npos);
     // one page to look at
@@ -331,8 +333,15 @@ TEST_F(StaffPrint, PreviewTurnsItsPagesAndGivesTheViewBack)
     LONG lFirst = View()->m_lFirstTick;
     s_anSeenPages.clear();
     s_nTick = 0;
+    Printer pr;
+    ASSERT_TRUE(pr.hdc) << "no printer";
     UINT_PTR id = SetTimer(NULL, 0, 250, PreviewTick);
-    EXPECT_TRUE(SendMessage(m_hwnd, WMU_PRINT, 2, 0));
+    {
+        // a box the preview would meet is answered, never left open
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EXPECT_TRUE(SendMessage(m_hwnd, WMU_PRINT, 2, 0));
+        EXPECT_TRUE(driver.seen.empty());
+    }
     KillTimer(NULL, id);
     ASSERT_GE(s_anSeenPages.size(), 7u);
     EXPECT_EQ(s_anSeenPages[0], 1);
