@@ -187,9 +187,7 @@ void Warn(int nPage, UINT idText, int nValue)
 BOOL PaginateStaffPage(HDC hdc, CStaffView* pv, BOOL bDraw, BOOL bCounting, int nPage, int* pnFirst, int* pnLast,
                        int* pxOrigin, int* py, int nLineWidth, int nBottom)
 {
-    int u = 2;
-    for (int j = 0; j < pv->m_nTrackCount; j++)
-        u += pv->m_aTracks[j].bSplit ? 6 : 4;
+    int u = StaffSystemUnits(pv->m_aTracks, pv->m_nTrackCount);
     const int yPage = *py, nFirst0 = *pnFirst;
     int E = 0, U = 1, nSystems = 0;
     for (int nPass = bDraw ? 0 : 1; nPass < 2; nPass++) {
@@ -229,19 +227,11 @@ BOOL PaginateStaffPage(HDC hdc, CStaffView* pv, BOOL bDraw, BOOL bCounting, int 
             if (bDrawing) {
                 JustifySystem(nLineWidth, pv);
                 if (E > 0) {
-                    // the page's spare height: before and between the staves, between the systems
-                    BOOL bPageLast = bFinal || i + 1 >= nSystems;
-                    for (int j = 0; j < pv->m_nTrackCount; j++) {
-                        const StaffTrackEntry& e = pv->m_aTracks[j];
-                        nShift += MulDiv(j > 0 ? 2 : i == 0 ? 0 : 3, E, U);
-                        pv->m_aRows[e.bFirstRow].m_y += nShift;
-                        if (e.bSplit && e.bFirstRow + 1 < STAFF_MAX_ROWS) {
-                            nShift += MulDiv(2, E, U);
-                            pv->m_aRows[e.bFirstRow + 1].m_y += nShift;
-                        }
-                        BOOL bLastStaff = j + 1 == pv->m_nTrackCount;
-                        nShift += MulDiv(!bLastStaff ? 2 : bPageLast ? 0 : 3, E, U);
-                    }
+                    int anShift[STAFF_MAX_ROWS] = {};
+                    SpreadSystemRows(pv->m_aTracks, pv->m_nTrackCount, i, bFinal || i + 1 >= nSystems, E, U,
+                                     &nShift, anShift);
+                    for (int r = 0; r < pv->m_nRowCount; r++)
+                        pv->m_aRows[r].m_y += anShift[r];
                 }
                 POINT ptOrg = {};
                 GetWindowOrgEx(hdc, &ptOrg);
@@ -260,12 +250,8 @@ BOOL PaginateStaffPage(HDC hdc, CStaffView* pv, BOOL bDraw, BOOL bCounting, int 
         }
         if (nPass == 0) {
             // the spare height of the page spread over its k systems
-            int k = i;
-            nSystems = k;
-            E = nBottom - *py;
-            U = k * u - 6;
-            if (k * u < 7 || U <= 0) E = 0;
-            if (bFinal && E > gLast) E = 0;
+            nSystems = i;
+            E = StaffPageSpare(nBottom - *py, nSystems, u, bFinal, gLast, &U);
         }
     }
     return TRUE;
@@ -348,6 +334,42 @@ void SetPrintRastralSize(int nSize)
     s_job.nRastral = ClampSize(nSize);
     s_job.nPoints = RastralPointSize(s_job.nRastral);
     WriteIniInt(g_szStaffSection, "RastralSizePrint", s_job.nRastral, NULL);
+}
+
+// ---- the spread of a page
+
+int StaffSystemUnits(const StaffTrackEntry* aEntries, int nEntries)
+{
+    int u = 2;
+    for (int j = 0; j < nEntries; j++)
+        u += aEntries[j].bSplit ? 6 : 4;
+    return u;
+}
+
+int StaffPageSpare(int nLeft, int nSystems, int u, BOOL bLastPage, int nSystemHeight, int* pnUnits)
+{
+    *pnUnits = nSystems * u - 6;
+    if (nSystems * u < 7 || *pnUnits <= 0 || nLeft <= 0)
+        return 0;
+    if (bLastPage && nLeft > nSystemHeight)
+        return 0;           // a short last page stays at the top
+    return nLeft;
+}
+
+void SpreadSystemRows(const StaffTrackEntry* aEntries, int nEntries, int iSystem, BOOL bPageLast, int E, int U,
+                      int* pnShift, int* anRowShift)
+{
+    for (int j = 0; j < nEntries; j++) {
+        const StaffTrackEntry& e = aEntries[j];
+        *pnShift += MulDiv(j > 0 ? 2 : iSystem == 0 ? 0 : 3, E, U);
+        if (e.bFirstRow < STAFF_MAX_ROWS) anRowShift[e.bFirstRow] = *pnShift;
+        if (e.bSplit && e.bFirstRow + 1 < STAFF_MAX_ROWS) {
+            *pnShift += MulDiv(2, E, U);
+            anRowShift[e.bFirstRow + 1] = *pnShift;
+        }
+        BOOL bLastStaff = j + 1 == nEntries;
+        *pnShift += MulDiv(!bLastStaff ? 2 : bPageLast ? 0 : 3, E, U);
+    }
 }
 
 // ---- the layout of a printed line

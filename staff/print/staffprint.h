@@ -26,6 +26,14 @@ void EndStaffPrint(HDC hdc, HWND hwndFrame, PRINTINFO* ppi);
 int LastMeasureToPrint(const CStaffView* pv);
 // stretches the note space of slots 1..last so the system spans nLineWidth
 void JustifySystem(int nLineWidth, CStaffView* pv);
+// the page's spread: u units a system (2, and 4 a staff, 6 a grand staff); the
+// spare height E for nSystems with nLeft pixels left below them (0: not
+// spread), *pnUnits the U it is divided by; the rows of system iSystem moved
+// down by the running shift *pnShift carried from the systems above
+int StaffSystemUnits(const StaffTrackEntry* aEntries, int nEntries);
+int StaffPageSpare(int nLeft, int nSystems, int u, BOOL bLastPage, int nSystemHeight, int* pnUnits);
+void SpreadSystemRows(const StaffTrackEntry* aEntries, int nEntries, int iSystem, BOOL bPageLast, int E, int U,
+                      int* pnShift, int* anRowShift);
 // the print rastral size dialog; TRUE when the size changed
 BOOL StaffPrintConfigure();
 

@@ -392,3 +392,52 @@ TEST(StaffPrintConfig, ListsTheNineSizesAndStoresTheChoice)
     EXPECT_EQ(GetPrintRastralSize(), 7);
     SetPrintRastralSize(2);
 }
+
+// ---- the spread of a page's spare height
+
+struct SpreadCase {
+    const char* pszName;
+    std::vector<StaffTrackEntry> entries;
+    int nSystems, E;
+    std::vector<std::vector<int>> rowShifts;    // per system, per row
+};
+class StaffPrintSpread : public ::testing::TestWithParam<SpreadCase> {};
+
+// The weights: 0 before the first staff of the page, 3 before the first of a
+// later system, 2 before any other staff and before a grand staff's second
+// row, 2 after a staff, 3 after a system that is not the page's last: they
+// sum to U = k u - 6, so the page's last staff moves down by all of E.
+TEST_P(StaffPrintSpread, RunningShifts)
+{
+    const SpreadCase& c = GetParam();
+    int u = StaffSystemUnits(c.entries.data(), (int)c.entries.size()), U = 0;
+    int E = StaffPageSpare(c.E, c.nSystems, u, FALSE, 1 << 20, &U);
+    ASSERT_EQ(E, c.E);
+    int nShift = 0;
+    for (int i = 0; i < c.nSystems; i++) {
+        int an[STAFF_MAX_ROWS] = {};
+        SpreadSystemRows(c.entries.data(), (int)c.entries.size(), i, i + 1 == c.nSystems, E, U, &nShift, an);
+        std::vector<int> v(an, an + c.rowShifts[i].size());
+        EXPECT_EQ(v, c.rowShifts[i]) << "system " << i;
+    }
+    EXPECT_EQ(nShift, c.rowShifts.back().back()) << "nothing after the page's last staff";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StaffPrintSpread, ::testing::Values(
+    // one staff, two systems: u 6, U 6, increments 0, 3, 3, 0
+    SpreadCase{ "twosystems", { { 0, 0, 0 } }, 2, 60, { { 0 }, { 60 } } },
+    // two staves, two systems: u 10, U 14
+    SpreadCase{ "twostaves", { { 0, 0, 0 }, { 1, 1, 0 } }, 2, 140, { { 0, 40 }, { 100, 140 } } },
+    // a grand staff, one system: u 8, U 2: its second row moves by all of E
+    SpreadCase{ "grandstaff", { { 0, 0, 60 } }, 1, 50, { { 0, 50 } } }),
+    [](const auto& i) { return std::string(i.param.pszName); });
+
+TEST(StaffPrintSpare, WhenAPageIsNotSpread)
+{
+    int U = 0;
+    EXPECT_EQ(StaffPageSpare(300, 1, 6, FALSE, 100, &U), 0) << "one single-staff system: 6 < 7";
+    EXPECT_EQ(StaffPageSpare(300, 2, 6, FALSE, 100, &U), 300);
+    EXPECT_EQ(U, 6);
+    EXPECT_EQ(StaffPageSpare(300, 2, 6, TRUE, 100, &U), 0) << "the last page, more room left than a system";
+    EXPECT_EQ(StaffPageSpare(80, 2, 6, TRUE, 100, &U), 80);
+    EXPECT_EQ(StaffPageSpare(0, 3, 6, FALSE, 100, &U), 0);
+}
