@@ -266,8 +266,9 @@ void DrawLyricLayer(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull)
         NowGuard now(hdc, pv, !bFull);
         now.Band(yAnchor, yAnchor + 2 * hM);
         BOOL bPrev = r.m_nCarriedLyric >= 0, bPrevHyphen = bPrev && r.m_bCarriedLyricHyphen;
-        int xPrevEnd = bLeading ? FirstShownX(pv) : 0;
-        for (int k = 1; k <= nLast; k++) {
+        const int xHyphenStart = bLeading ? FirstShownX(pv) : 0;
+        int xPrevEnd = xHyphenStart;
+        for (int k = 0; k <= nLast; k++) {
             const CMeasureLayout& m = pv->m_aSlots[k];
             for (const CTextItem* p = m.m_apTexts[nRow]; p; p = p->m_pNext) {
                 const CEVENT& ev = EventOf(p);
@@ -276,6 +277,13 @@ void DrawLyricLayer(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull)
                 char szSyl[32], sz[40];
                 BOOL bHyphen;
                 SyllableOf(ev.GETTEXT(), szSyl, &bHyphen);
+                if (k == 0) {
+                    // the measure before the first shown one: only what the next syllable continues
+                    bPrev = TRUE;
+                    bPrevHyphen = bHyphen;
+                    xPrevEnd = xHyphenStart;
+                    continue;
+                }
                 int n = _snprintf(sz, sizeof sz, " %s ", szSyl);
                 int x = StaffTextX(m, p->m_lOffset, g_nStaffPpq, W);
                 int w = TextWidthOn(hdc, sz, n);
@@ -297,7 +305,7 @@ void DrawLyricLayer(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull)
                 bPrevHyphen = bHyphen;
                 xPrevEnd = x + w / 2;
             }
-            if (bFull && bPrev && !bPrevHyphen)
+            if (k > 0 && bFull && bPrev && !bPrevHyphen)
                 DrawExtender(xPrevEnd, LastNoteXBefore(pv, nRow, -1, k), hdc, yLine, pv);
         }
         if (bFull && bPrev && nLast >= 1) {
@@ -593,11 +601,17 @@ void DrawExpressionLayer(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFu
                     ink.Use(RGB(0, 0, 0));
                     continue;
                 }
-                if (k == 0 || !IsExpression(ev))
+                if (!IsExpression(ev))
                     continue;
                 char sz[32];
                 BOOL bThisDash;
                 int n = SyllableOf(ev.GETTEXT(), sz, &bThisDash);
+                if (k == 0) {
+                    // before the first shown measure: its dashes start at that measure
+                    bDash = bThisDash;
+                    xDash = FirstShownX(pv);
+                    continue;
+                }
                 int xText = x - W / 2 - (n ? TextWidthOn(hdc, sz, 1) : 0) / 2;
                 if (bFull && bDash)
                     DrawHyphens(xDash, xText, hdc, yAnchor, pv);

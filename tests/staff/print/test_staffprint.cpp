@@ -441,3 +441,47 @@ TEST(StaffPrintSpare, WhenAPageIsNotSpread)
     EXPECT_EQ(StaffPageSpare(80, 2, 6, TRUE, 100, &U), 80);
     EXPECT_EQ(StaffPageSpare(0, 3, 6, FALSE, 100, &U), 0);
 }
+
+// ---- stretching a line
+
+struct JustifyCase { const char* pszName; std::vector<std::pair<int, int>> slots; int nOriginX, nLineWidth; };
+class StaffPrintJustify : public StaffPrint, public ::testing::WithParamInterface<JustifyCase> {};
+
+// Slots of 4/4 (x, whole width): the note space grows so the last one ends at
+// the line's end; the space that is not note space (leadings) stays; each
+// slot's growth moves the ones after it, and the next slot too.
+TEST_P(StaffPrintJustify, FillsTheLine)
+{
+    const JustifyCase& c = GetParam();
+    AddNotes(1, { { 0, Q, 60 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    int n = (int)c.slots.size();
+    std::vector<int> leadings;
+    for (int k = 1; k <= n + 1; k++) {
+        CMeasureLayout& m = pv->m_aSlots[k];
+        m.m_nNumerator = 4;
+        m.m_bBeatUnit = 8;
+        m.m_x = k <= n ? c.slots[k - 1].first : c.slots[n - 1].first + 100;
+        m.m_nWholeWidth = k <= n ? c.slots[k - 1].second : 50;
+    }
+    for (int k = 1; k < n; k++)
+        leadings.push_back(pv->m_aSlots[k + 1].m_x - (pv->m_aSlots[k].m_x + StaffBodyWidth(pv->m_aSlots[k])));
+    int xNextGap = pv->m_aSlots[n + 1].m_x - pv->m_aSlots[n].m_x;
+    pv->m_nLastSlot = (short)n;
+    pv->m_nOriginX = c.nOriginX;
+    JustifySystem(c.nLineWidth, pv);
+    const CMeasureLayout& last = pv->m_aSlots[n];
+    EXPECT_NEAR(last.m_x + StaffBodyWidth(last) - c.nOriginX, c.nLineWidth, n + 1);
+    for (int k = 1; k < n; k++)
+        EXPECT_EQ(pv->m_aSlots[k + 1].m_x - (pv->m_aSlots[k].m_x + StaffBodyWidth(pv->m_aSlots[k])), leadings[k - 1])
+            << "slot " << k;
+    EXPECT_EQ(pv->m_aSlots[n + 1].m_x - pv->m_aSlots[n].m_x, xNextGap + StaffBodyWidth(last) - c.slots[n - 1].second)
+        << "the next slot moves with the growth";
+    RebuildStaffView(m_hwnd, pv, -1);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StaffPrintJustify, ::testing::Values(
+    JustifyCase{ "one", { { 60, 200 } }, 0, 800 },
+    JustifyCase{ "three", { { 60, 200 }, { 290, 160 }, { 480, 240 } }, 10, 1500 },
+    JustifyCase{ "narrower", { { 60, 400 }, { 490, 400 } }, 0, 700 }),
+    [](const auto& i) { return std::string(i.param.pszName); });

@@ -7,6 +7,7 @@
 #include "core/song.h"
 #include "shell/dialogs/colors.h"
 #include "shell/helpers/services.h"
+#include "shell/helpers/inifile.h"
 #include "staff/view/stafftext.h"
 
 namespace {
@@ -228,6 +229,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaffLyrics, ::testing::Values(
     LyricCase{ "noextender", { { 0, "Yes" }, { 1, "sir" }, { 2, "I" }, { 3, "can" }, { 4, "boo" }, { 5, "gie" },
                                { 6, "all" }, { 7, "night" } }, 0, 0, {} }),
     [](const auto& i) { return std::string(i.param.pszName); });
+
+// A hyphenated syllable before the first shown measure: hyphens run from the
+// pane's left edge, or with StaffViewLyricsLeadingHyphen from the first
+// measure's start, to the next syllable.
+TEST_F(StaffText, ACarriedHyphenStartsAtTheEdgeOrTheFirstMeasure)
+{
+    for (int i = 0; i < 8; i++) AddNotes(1, { { (LONG)i * Q, Q - 10, 67 } });
+    Text(EVK_LYRIC, 3 * Q, "Hal-");
+    Text(EVK_LYRIC, 6 * Q, "le");
+    ASSERT_TRUE(Open());
+    SendMessage(m_hwnd, WM_HSCROLL, SB_PAGERIGHT, 0);
+    CStaffView* pv = View();
+    for (int bLeading = 0; bLeading < 2; bLeading++) {
+        WriteIniInt("WinMolv", "StaffViewLyricsLeadingHyphen", bLeading, NULL);
+        Recording r = RecordLayers(DrawLyricLayer);
+        ASSERT_EQ(r.Count(" le "), 1);
+        std::vector<TextRun> dashes = r.Find("-");
+        ASSERT_GE(dashes.size(), 1u);
+        int xFrom = bLeading ? pv->m_aSlots[1].m_x - pv->m_aSlots[1].m_nLeading : 0;
+        int xTo = r.Find(" le ")[0].x;
+        for (const TextRun& t : dashes) {
+            EXPECT_GT(t.x, xFrom);
+            EXPECT_LT(t.x, xTo);
+        }
+        // centred in the gap
+        int nMid = (dashes.front().x + dashes.back().x) / 2;
+        EXPECT_NEAR(nMid, (xFrom + xTo - 40) / 2, 5 * W()) << bLeading;
+    }
+    WriteIniInt("WinMolv", "StaffViewLyricsLeadingHyphen", 0, NULL);
+}
 
 // ---- chords
 
