@@ -42,7 +42,7 @@ CStaffView::CStaffView()
 CStaffView::~CStaffView()
 {
     DeleteStaffFonts(this);
-    if (m_hdcMeasure)
+    if (m_hdcMeasure && !m_bPrinting)      // while printing it is the job's printer DC
         DeleteDC(m_hdcMeasure);
     UnregisterView(this);
 }
