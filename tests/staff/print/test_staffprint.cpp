@@ -12,6 +12,7 @@
 #include "res_print.h"
 #include "res_staffprint.h"
 #include "shell/helpers/inifile.h"
+#include "shell/helpers/mainwnd.h"
 #include "staff/print/staffprint.h"
 #include "support/modaldriver.h"
 #include "support/printqueue.h"
@@ -485,3 +486,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaffPrintJustify, ::testing::Values(
     JustifyCase{ "three", { { 60, 200 }, { 290, 160 }, { 480, 240 } }, 10, 1500 },
     JustifyCase{ "narrower", { { 60, 400 }, { 490, 400 } }, 0, 700 }),
     [](const auto& i) { return std::string(i.param.pszName); });
+
+// The view closed while its job runs: the job's pages end, the printer's DC
+// is left to the job, and nothing is drawn from a record that is gone.
+TEST_F(StaffPrint, AViewClosedDuringTheJobEndsItsPages)
+{
+    Printer pr;
+    ASSERT_TRUE(pr.hdc);
+    Song(8);
+    ASSERT_TRUE(Open());
+    SetJobView();
+    ASSERT_TRUE(Call(PP_BEGIN, 0, NULL, &pr.pi));
+    EXPECT_TRUE(Call(PP_PREPAREPAGE, 1, pr.hdc, &pr.pi));
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
+    m_hwnd = NULL;
+    EXPECT_FALSE(Call(PP_PREPAREPAGE, 2, pr.hdc, &pr.pi));
+    EXPECT_FALSE(Call(PP_RENDERPAGE, 1, pr.hdc, &pr.pi));
+    EXPECT_TRUE(Call(PP_END, 0, NULL, &pr.pi));
+    EXPECT_GT(GetDeviceCaps(pr.hdc, LOGPIXELSY), 0) << "the printer's DC is still the job's";
+}
