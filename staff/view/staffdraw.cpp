@@ -2,6 +2,7 @@
 // signatures, track labels, the first measure number), signature changes, bar
 // lines, the paint order of a page, and the control bar's meter-and-key picture.
 #include "staff/view/staffview.h"
+#include "staff/view/stafftext.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include "core/song.h"
@@ -245,6 +246,8 @@ void PaintStaves(HDC hdc, HWND hwndPane, CStaffView* pv, int nFirstMeasure, int 
         int nSaved = SaveDC(hdc);
         IntersectClipRect(hdc, rcClip.left, rcClip.top, rcClip.right, rcClip.bottom);
         DrawStaffNotes(hdc, pv);
+        LONG t = StaffPaintTime(pv);
+        DrawStaffTextLayers(hdc, pv, t, t, TRUE);
         RestoreDC(hdc, nSaved);
     }
 

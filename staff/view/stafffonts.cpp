@@ -122,32 +122,36 @@ void MeasureStaffGlyphs(HDC hdc, CStaffView* pv)
     g.nBassClefWidth = pv->m_boxBassClef.cx;
 }
 
+BOOL CreateStaffFontsOn(CStaffView* pv, HDC hdc, int nPoints)
+{
+    LOGFONT lf = {};
+    lf.lfHeight = -StaffMulDiv(nPoints, GetDeviceCaps(hdc, LOGPIXELSY), 72);
+    lf.lfCharSet = SYMBOL_CHARSET;
+    lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    lstrcpy(lf.lfFaceName, "OrvNote");
+    pv->m_hfMusic = CreateFontIndirect(&lf);
+    if (!pv->m_hfMusic)
+        return FALSE;
+    MeasureStaffGlyphs(hdc, pv);
+    int S = pv->m_metrics.nStaffSpace;
+    pv->m_hfMeasure = MakeTextFont(-StaffMulDiv(S, 3, 2), 600, FALSE);
+    pv->m_hfTuplet = MakeTextFont(-2 * S, 600, TRUE);
+    pv->m_hfText = MakeTextFont(-StaffMulDiv(S, 3, 2), 400, FALSE);
+    pv->m_hfExpression = MakeTextFont(-StaffMulDiv(S, 4, 2), 0, TRUE);
+    pv->m_hfDynamic = MakeTextFont(-StaffMulDiv(S, 4, 2), 700, TRUE);
+    return pv->m_hfMeasure && pv->m_hfTuplet && pv->m_hfText && pv->m_hfExpression && pv->m_hfDynamic;
+}
+
 BOOL CreateStaffFonts(CStaffView* pv, HWND hwnd)
 {
     HDC hdc = GetDC(hwnd);
     if (!hdc)
         return FALSE;
     BOOL bOk = FALSE;
-    if (!(GetDeviceCaps(hdc, RASTERCAPS) & RC_BITBLT)) {
+    if (!(GetDeviceCaps(hdc, RASTERCAPS) & RC_BITBLT))
         ErrorMsgId(IDS_STAFF_NOGRAPHICS);
-    } else {
-        LOGFONT lf = {};
-        lf.lfHeight = -StaffMulDiv(g_nStaffPointSize, GetDeviceCaps(hdc, LOGPIXELSY), 72);
-        lf.lfCharSet = SYMBOL_CHARSET;
-        lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
-        lstrcpy(lf.lfFaceName, "OrvNote");
-        pv->m_hfMusic = CreateFontIndirect(&lf);
-        if (pv->m_hfMusic) {
-            MeasureStaffGlyphs(hdc, pv);
-            int S = pv->m_metrics.nStaffSpace;
-            pv->m_hfMeasure = MakeTextFont(-StaffMulDiv(S, 3, 2), 600, FALSE);
-            pv->m_hfTuplet = MakeTextFont(-2 * S, 600, TRUE);
-            pv->m_hfText = MakeTextFont(-StaffMulDiv(S, 3, 2), 400, FALSE);
-            pv->m_hfExpression = MakeTextFont(-StaffMulDiv(S, 4, 2), 0, TRUE);
-            pv->m_hfDynamic = MakeTextFont(-StaffMulDiv(S, 4, 2), 700, TRUE);
-            bOk = pv->m_hfMeasure && pv->m_hfTuplet && pv->m_hfText && pv->m_hfExpression && pv->m_hfDynamic;
-        }
-    }
+    else
+        bOk = CreateStaffFontsOn(pv, hdc, g_nStaffPointSize);
     ReleaseDC(hwnd, hdc);
     return bOk;
 }

@@ -4,6 +4,8 @@
 #include "staff/view/staffview.h"
 #include <stdlib.h>
 #include "shell/dialogs/colors.h"
+#include "shell/helpers/inifile.h"
+#include "staff/view/stafftext.h"
 
 namespace {
 
@@ -71,6 +73,31 @@ struct Painter {
     int S, W, T, B;     // staff space, head width, beam thickness and spacing
     int nTopStep;
     CStaffRow* pr;
+    LONG lPaintTime;    // the time shown as playing
+    LONG lMinLit;       // the shortest time a note is lit
+
+    // the note's colour by the view's rule; black while printing
+    COLORREF NoteColor(const CNoteItem* pNote) const
+    {
+        if (!pNote->m_pStream || pNote->m_nIndex < 0 || pNote->m_nIndex >= pNote->m_pStream->GETCOUNT())
+            return RGB(0, 0, 0);
+        const CEVENT& ev = pNote->m_pStream->GETAT(pNote->m_nIndex);
+        LONG lStart = ev.GETTIME(), lDur = ev.GETDURATION();
+        return StaffEventColor(pv, pNote->m_pStream, pNote->m_nIndex, lStart, lStart + (lDur > lMinLit ? lDur : lMinLit),
+                               lPaintTime);
+    }
+    // a ledger line in the note's colour
+    void Ledger(int x1, int y, int x2, COLORREF cr)
+    {
+        if (cr == RGB(0, 0, 0)) {
+            FillPrintRect(hdc, x1, y, x2, y);
+            return;
+        }
+        RECT rc = { x1, y, x2 + 1, y + 1 };
+        HBRUSH hbr = CreateSolidBrush(cr);
+        FillRect(hdc, &rc, hbr);
+        DeleteObject(hbr);
+    }
 
     int Y(int nStep) const { return StaffStepY(pv, nRow, nStep); }
     void Widen(int yTop, int yBottom)
@@ -126,6 +153,10 @@ struct Painter {
     // the head's baseline y, -1 when d has no head
     int Head(int xItem, int xHead, int nOffset, const CNoteItem* pNote, int d)
     {
+        return HeadIn(xItem, xHead, nOffset, pNote, d, NoteColor(pNote));
+    }
+    int HeadIn(int xItem, int xHead, int nOffset, const CNoteItem* pNote, int d, COLORREF cr)
+    {
         char ch;
         BOOL bDot = FALSE;
         switch (d) {
@@ -142,10 +173,16 @@ struct Painter {
         int wHead = HeadBoxWidth(d) > 0 ? HeadBoxWidth(d) : W;
         int xl = xHead - StaffMulDiv(W, 2, 5), xr = xHead + wHead + StaffMulDiv(W, 2, 5);
         for (int s = nTopStep + 2; s <= nStep; s += 2)
-            FillPrintRect(hdc, xl, Y(s), xr, Y(s));
+            Ledger(xl, Y(s), xr, cr);
         for (int s = nTopStep - 10; s >= nStep; s -= 2)
-            FillPrintRect(hdc, xl, Y(s), xr, Y(s));
+            Ledger(xl, Y(s), xr, cr);
         int y = Y(nStep);
+        // the head, its dot and its sign in the note's colour
+        BOOL bColour = cr != RGB(0, 0, 0);
+        HPEN hpen = bColour ? CreatePen(PS_SOLID, 0, cr) : NULL;
+        HBRUSH hbr = bColour ? CreateSolidBrush(cr) : NULL;
+        HGDIOBJ hOldPen = hpen ? SelectObject(hdc, hpen) : NULL, hOldBrush = hbr ? SelectObject(hdc, hbr) : NULL;
+        COLORREF crOld = bColour ? SetTextColor(hdc, cr) : 0;
         TextOut(hdc, xHead, y, &ch, 1);
         if (bDot) {
             // a note on a line gets its dot in the space above, as notation has it
@@ -164,6 +201,13 @@ struct Painter {
             }
             if (chAcc)
                 TextOut(hdc, xHead - abs(nOffset) - StaffMulDiv(W, 1, 4) - Advance(pv, chAcc), y, &chAcc, 1);
+        }
+        if (bColour) {
+            SetTextColor(hdc, crOld);
+            SelectObject(hdc, hOldPen);
+            SelectObject(hdc, hOldBrush);
+            DeleteObject(hpen);
+            DeleteObject(hbr);
         }
         return y;
     }
@@ -452,6 +496,8 @@ void DrawStaffNotes(HDC hdc, CStaffView* pv)
     if (pt.S * 4 / 8 < T) T = pt.S * 4 / 8;
     pt.T = T < 1 ? 1 : T;
     pt.B = pt.S * 6 / 8;
+    pt.lPaintTime = StaffPaintTime(pv);
+    pt.lMinLit = StaffMinLitTicks(pv);
     for (int nRow = 0; nRow < pv->m_nRowCount; nRow++) {
         pv->m_aRows[nRow].m_nNoteTop = pv->m_aRows[nRow].m_y - pt.S;
         pv->m_aRows[nRow].m_nNoteBottom = pv->m_aRows[nRow].m_y + 5 * pt.S;
@@ -479,5 +525,58 @@ void DrawStaffNotes(HDC hdc, CStaffView* pv)
             for (const CStaffVoice* v = pFirst; v; v = v->m_pNext, i++)
                 pt.DrawVoice(v, i, nVoices);
         }
+    }
+}
+
+LONG StaffMinLitTicks(const CStaffView* pv)
+{
+    int n = GetIniInt("WinMolv", "StaffViewMinHiliteDur", 0, NULL);
+    return n != 0 ? n : (g_nStaffPpq >> (pv->m_nResolution + 1)) + 1;
+}
+
+void DrawNoteGlyph(HDC hdc, CStaffView* pv, int nRow, const CNoteItem* pNote, int nDur32, int x, int xHead, int nOffset,
+                   COLORREF cr, BOOL bStem, BOOL bLonger)
+{
+    if (nRow < 0 || nRow >= pv->m_nRowCount || !pNote)
+        return;
+    Painter pt = {};
+    pt.hdc = hdc;
+    pt.pv = pv;
+    pt.S = Space(pv);
+    pt.W = HeadWidth(pv);
+    pt.T = pt.B = 1;
+    pt.nRow = nRow;
+    pt.pr = &pv->m_aRows[nRow];
+    pt.nTopStep = pt.pr->m_nTopStep;
+    pt.nSlot = 0;           // draws without widening the row's extent
+    int y = pt.HeadIn(x, xHead, nOffset, pNote, nDur32, cr);
+    if (y < 0 || !bStem)
+        return;
+    BOOL bColour = cr != RGB(0, 0, 0);
+    HPEN hpen = bColour ? CreatePen(PS_SOLID, 0, cr) : NULL;
+    HGDIOBJ hOldPen = hpen ? SelectObject(hdc, hpen) : NULL;
+    COLORREF crOld = SetTextColor(hdc, cr);
+    if (nDur32 < 32) {
+        // the stem in the colour: a filled rectangle in the colour's brush
+        HBRUSH hbr = bColour ? CreateSolidBrush(cr) : NULL;
+        if (hbr) {
+            int xs = x + pt.W - 1;
+            RECT rc = { xs, y - 3 * pt.S + pt.S / 4, xs + 1, y - pt.S / 4 + 1 };
+            FillRect(hdc, &rc, hbr);
+            DeleteObject(hbr);
+            pt.StemAndFlags(x, y, y - 3 * pt.S, nDur32, TRUE, FALSE, TRUE);
+        } else {
+            pt.StemAndFlags(x, y, y - 3 * pt.S, nDur32, TRUE, TRUE, TRUE);
+        }
+    }
+    if (bLonger) {
+        // the input note held on: a tie under the head to the right
+        int h = 3 * pt.S / 4;
+        Arc(hdc, xHead + pt.W, y - h, xHead + 3 * pt.W, y + h, xHead + pt.W, y + 2, xHead + 3 * pt.W, y + 2);
+    }
+    SetTextColor(hdc, crOld);
+    if (hpen) {
+        SelectObject(hdc, hOldPen);
+        DeleteObject(hpen);
     }
 }

@@ -13,6 +13,7 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/classrows.h"
 #include "staff/view/staffopen.h"
+#include "staff/print/staffprint.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/dialogs/msgbox.h"
@@ -41,7 +42,7 @@ CStaffView::CStaffView()
 CStaffView::~CStaffView()
 {
     DeleteStaffFonts(this);
-    if (m_hdcMeasure)
+    if (m_hdcMeasure && !m_bPrinting)      // while printing it is the job's printer DC
         DeleteDC(m_hdcMeasure);
     UnregisterView(this);
 }
@@ -596,6 +597,8 @@ static LRESULT StaffViewProc(CStaffView* pv, HWND hwnd, UINT msg, WPARAM wParam,
         return 0;
     case WMU_GETVIEWCOMMAND:
         return IDM_VIEW_STAFF;
+    case WMU_PRINT:
+        return StaffViewPrint(hwnd, (int)wParam);
     case WMU_SAVEVIEWSTATE:
         if (!IsIconic(hwnd)) SaveViewPlacement(hwnd, s_szClass);
         return 0;

@@ -91,6 +91,8 @@ void SetStaffTrackSplit(CStaffView* pv, int iEntry, int nKey);
 
 // ---- fonts and drawing (stafffonts.cpp, staffdraw.cpp, staffnotes.cpp)
 BOOL CreateStaffFonts(CStaffView* pv, HWND hwnd);
+// the fonts with the music font at nPoints on hdc, glyphs measured there
+BOOL CreateStaffFontsOn(CStaffView* pv, HDC hdc, int nPoints);
 void DeleteStaffFonts(CStaffView* pv);
 BOOL MeasureGlyph(char ch, HDC hdc, GLYPHMETRICS* pgm);
 void MeasureGlyphBox(char ch, HDC hdc, StaffGlyphBox* pBox);
