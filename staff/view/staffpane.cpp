@@ -55,9 +55,8 @@ LRESULT StaffPaneOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     CStaffTool* pTool = pv->m_pTool;
     switch (msg) {
     case WM_MOUSEMOVE:
-        if (pTool) pTool->OnMouseMove(hwnd, x, y, nFlags);
-        if (GetCapture() != hwnd)
-            ShowStaffPosition(-1, hwnd, -1, NULL);
+        if (pTool) pTool->OnMouseMove(hwnd, x, y, nFlags);      // the tool shows the position
+        else if (GetCapture() != hwnd) ShowStaffPosition(-1, hwnd, -1, NULL);
         break;
     case WM_LBUTTONDOWN:
         if (pTool) pTool->OnLButtonDown(hwnd, x, y, nFlags);

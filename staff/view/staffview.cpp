@@ -266,11 +266,15 @@ static void StaffViewOnNow(HWND hwnd, CStaffView* pv, LONG t)
         RebuildStaffView(hwnd, pv, -1);
         return;
     }
+    LONG lOld = pv->m_lShownNowBefore;
+    pv->m_lShownNowBefore = t;
     if (x != pv->m_nNowMarkerX) {
         InvertNowLine(pv, pv->m_nNowMarkerX);
         InvertNowLine(pv, x);
         pv->m_nNowMarkerX = x;
     }
+    if (g_bPlaying || pv->m_bScrubbing)
+        StaffHighlightStep(pv, lOld, t, FALSE);
 }
 
 static void SetStaffCaption(HWND hwnd, CStaffView* pv)
@@ -658,10 +662,13 @@ static LRESULT StaffViewProc(CStaffView* pv, HWND hwnd, UINT msg, WPARAM wParam,
         if (!IsIconic(hwnd)) SaveViewPlacement(hwnd, s_szClass);
         return 0;
     case WMU_GETTRACKSET:
-        if (lParam)
-            for (int i = 0; i < pv->m_trackDict.GETCOUNT(); i++)
-                ((CLockPtrSet*)lParam)->Add(pv->m_trackDict[i]);
-        return TRUE;
+        return StaffViewGetTrackSet(hwnd, wParam != 0, (CLockPtrSet*)lParam);
+    case WMU_STAFFPLAYSTATE:
+        if (!pv->m_bGone) StaffViewOnPlayState(hwnd, wParam != 0, (LONG)lParam);
+        return 0;
+    case WMU_STAFFPEDALS:
+        if (!pv->m_bGone) StaffViewOnPedals(hwnd);
+        return 0;
     }
     return DefViewProc(hwnd, msg, wParam, lParam);
 }
@@ -713,6 +720,10 @@ static void StaffPaneOnPaint(HWND hwnd)
         HGDIOBJ hOld = hbm ? SelectObject(hdcMem, hbm) : NULL;
         FillRect(hdcDraw, &rc, (HBRUSH)GetStockObject(WHITE_BRUSH));
         PaintStaves(hdcDraw, hwnd, pv, MeasureOfTick(pv->m_lFirstTick), pv->m_nOriginX, rc.right, FALSE);
+        // the heads lit or selected now over the black of the paint, then the Now line over all
+        pv->m_nNowMarkerX = STAFF_X_NONE;
+        DrawStaffHighlight(hdcDraw, pv, pv->m_lShownNow, pv->m_lShownNow, STAFFHILITE_COLOURED);
+        pv->m_lShownNowBefore = pv->m_lShownNow;
         pv->m_nNowMarkerX = StaffNowX(pv, pv->m_lShownNow, NULL);
         if (pv->m_nNowMarkerX != STAFF_X_NONE)
             PatBlt(hdcDraw, pv->m_nNowMarkerX - pv->m_nOriginX, 0, 1, rc.bottom, DSTINVERT);

@@ -48,6 +48,7 @@ public:
 
     short m_bActive = 1;
     LONG m_lShownNow = 0;
+    LONG m_lShownNowBefore = 0;         // the Now the lit heads show
     int m_nNowMarkerX = (int)0x8001;
     short m_bSnapOn = 1;
     signed char m_anRowClef[STAFF_MAX_ROWS] = {};
@@ -58,6 +59,9 @@ public:
     SnapSetting m_snap = {};
     CStaffTool* m_pTool = nullptr;      // owned
     CEventSelection* m_pSelection = nullptr;    // owned
+    short m_bScrubbing = 0;             // the Scrub tool drags: notes light up while stopped
+    CSTREAM* m_pDraggedClip = nullptr;  // the event the Draw tool drags, drawn grey
+    short m_nDraggedIndex = -1;
     // fonts and glyph metrics
     HFONT m_hfMusic = NULL, m_hfMeasure = NULL, m_hfTuplet = NULL, m_hfText = NULL,
           m_hfExpression = NULL, m_hfDynamic = NULL;
@@ -93,6 +97,31 @@ BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand);
 int StaffNowX(const CStaffView* pv, LONG t, int* pnIndex);
 // the rows' top steps from their clefs
 void ApplyStaffClefs(CStaffView* pv);
+
+// ---- the Staff views' messages (staffmsgs.cpp)
+enum { WMU_STAFFPLAYSTATE = WM_USER, WMU_STAFFPEDALS = WM_USER + 1 };
+// posts msg to every Staff view but hwndSkip (NULL: to all)
+void PostToStaffViews(HWND hwndSkip, UINT msg, WPARAM wParam, LPARAM lParam);
+void StaffViewOnPedals(HWND hwnd);
+class CLockPtrSet;
+// bAll: every track of the view, else the first; answers TRUE
+BOOL StaffViewGetTrackSet(HWND hwnd, BOOL bAll, CLockPtrSet* pSet);
+// playback started (bStarted) or stopped at lNow: the sounding notes light up or go out
+void StaffViewOnPlayState(HWND hwnd, BOOL bStarted, LONG lNow);
+
+// ---- lighting the sounding notes (staffhilite.cpp)
+extern int g_nStaffMinHiliteDur;        // ticks; 0: half the resolution's unit plus one
+enum { STAFFHILITE_COLOURED = 2 };      // UpdateStaffHighlight's bFull: only heads not drawn black
+// a note's colour at t: grey dragged, lit sounding, selected, else black
+COLORREF StaffNoteColor(const CStaffView* pv, CSTREAM* pClip, int nIndex, LONG t);
+COLORREF StaffNoteColorIn(BOOL bSounding, LONG lMinDur, const CStaffView* pv, CSTREAM* pClip, int nIndex, LONG t);
+// hdc: the pane's, with the layout's origin; the heads whose colour differs
+// between lOld and lNew drawn again (all of them with bFull)
+void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull, BOOL bTextOnly);
+// hdc in the pane's client coordinates: clipped as a paint is
+void DrawStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);
+// the same on the pane's own dc
+void StaffHighlightStep(CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);
 
 // the current tool replaced by pTool (owned now), its button checked
 void SetStaffTool(HWND hwnd, CStaffView* pv, CStaffTool* pTool, int idButton);
