@@ -8,6 +8,7 @@
 #include "core/song.h"
 #include "core/transport/transport.h"
 #include "shell/helpers/lockptr.h"
+#include "shell/helpers/mainwnd.h"
 #include "shell/viewbase/viewproto.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/values.h"
@@ -82,6 +83,7 @@ protected:
     {
         SEQADVANCECLOCK(dMs);
         TransportIdle();
+        NotifyViews(NULL, HINT_IDLE, 0);    // the idle loop's Now hint
         CTestFrame::Pump();
     }
     int CountPlayStateMessages()
@@ -151,6 +153,8 @@ TEST_F(StaffPlay, RulerSetsNowAndTheReadOutFollowsThePointer)
     SendMessage(pv->m_hwndRuler, WM_LBUTTONUP, 0, MAKELPARAM(x, 3));
     EXPECT_EQ(g_pSeq->m_lNow, t);
     EXPECT_NE(GetCapture(), pv->m_hwndRuler);
+    NotifyViews(NULL, HINT_IDLE, 0);
+    EXPECT_EQ(pv->m_lShownNow, t);
     // while playing nothing moves
     g_bPlaying = TRUE;
     int x2 = StaffTimeToXClamped(pv->m_hwndPane, pv, Q);
@@ -216,4 +220,38 @@ TEST_F(StaffPlay, HighlightKeepsTheNowLineIntact)
     Picture after = Grab(hwndPane);
     for (DWORD c : after.px)
         ASSERT_NE((COLORREF)(c & 0xFFFFFF), RGB(GetBValue(crOn), GetGValue(crOn), GetRValue(crOn)));
+}
+
+// Playing on: the page turns when Now reaches the last laid-out measure;
+// with Scroll Lock on the view stays where it is.
+TEST_F(StaffPlay, ThePageTurnsUnlessScrollLockIsOn)
+{
+    for (int i = 0; i < 64; i++)
+        AddNotes(1, { { (LONG)i * Q, Q - 40, 60 + (i * 5) % 19 } });
+    for (int bLock = 0; bLock < 2; bLock++) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SCROLL] = (BYTE)((keys[VK_SCROLL] & ~1) | bLock);
+        SetKeyboardState(keys);
+        g_pSeq->SETNOW(0);
+        ASSERT_TRUE(Open());
+        Repaint();
+        CStaffView* pv = View();
+        int nLast = pv->m_nLastSlot;
+        ASSERT_GE(nLast, 2);
+        LONG lEnd = g_pSeq->m_meterMap.MBT2TICK(nLast + 1, 1, 0);
+        ASSERT_TRUE(StartPlayback(NULL));
+        for (int i = 0; i < 400 && g_bPlaying && g_pSeq->m_lNow < lEnd; i++)
+            Advance(50);
+        LONG lFirst = pv->m_lFirstTick;
+        StopTransport();
+        CTestFrame::Pump();
+        if (bLock) EXPECT_EQ(lFirst, 0) << "Scroll Lock on";
+        else EXPECT_GT(lFirst, 0) << "following: Now " << g_pSeq->m_lNow << " end " << lEnd << " slots " << nLast
+                                  << " shown " << pv->m_lShownNow;
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
+        m_hwnd = NULL;
+        keys[VK_SCROLL] &= ~1;
+        SetKeyboardState(keys);
+    }
 }
