@@ -9,6 +9,8 @@
 #include "staff/view/staffhit.h"
 #include "staff/view/staffselect.h"
 #include "staff/view/staffdrag.h"
+#include "shell/helpers/mainwnd.h"
+#include "res_frame.h"
 
 namespace {
 const int Q = 480;
@@ -250,4 +252,97 @@ TEST(StaffDragKeys, FoldingAndSteps)
     };
     for (const auto& c : s_aSteps)
         EXPECT_EQ(StaffMoveKeyBySteps(c.nKey, 0, c.nSig, c.nSteps), c.nOut) << c.nKey << " " << c.nSteps;
+}
+
+// A lyric dragged onto the next track's lyric line a beat later moves there
+// in time and track; its pitch line never changes.
+TEST_F(StaffSelect, ALyricMovesInTimeAndAcrossTracks)
+{
+    AddNotes(1, { { 0, Q, 67 }, { Q, Q, 69 } });
+    AddNotes(2, { { 0, Q, 72 }, { Q, Q, 74 } });
+    CEVENT lyric(EVK_LYRIC);
+    lyric.SETTIME(0);
+    ASSERT_TRUE(lyric.SETTEXT("la"));
+    Track(1)->m_streams.GETAT(0)->APPEND(lyric);
+    Track(1)->m_streams.GETAT(0)->TEMPORALSORT();
+    Open2();
+    CStaffView* pv = View();
+    int S = pv->m_metrics.nStaffSpace;
+    POINT pt = { StaffTimeToXClamped(Pane(), pv, 0), pv->m_aRows[0].m_nNoteBottom + S - pv->m_nOriginY };
+    StaffHit h;
+    int m = 1, b, k;
+    g_pSeq->m_meterMap.TICK2MBT(pv->m_lFirstTick, &m, &b, &k);
+    ASSERT_EQ(StaffHitTest(m, TRUE, Pane(), FALSE, &h, pt.x, pt.y, pv), STAFFHIT_LYRIC);
+    POINT pt2 = { StaffTimeToXClamped(Pane(), pv, Q), pv->m_aRows[1].m_nNoteBottom + S - pv->m_nOriginY };
+    Drag(pt, pt2);
+    CSTREAM* p1 = Track(1)->m_streams.GETAT(0);
+    CSTREAM* p2 = Track(2)->m_streams.GETAT(0);
+    ASSERT_EQ(p1->GETCOUNT(), 2);
+    ASSERT_EQ(p2->GETCOUNT(), 3);
+    int nLyric = -1;
+    for (int i = 0; i < p2->GETCOUNT(); i++)
+        if (p2->GETAT(i).GETKIND() == EVK_LYRIC) nLyric = i;
+    ASSERT_GE(nLyric, 0);
+    EXPECT_EQ(p2->GETAT(nLyric).GETTIME(), Q);
+    EXPECT_STREQ(p2->GETAT(nLyric).GETTEXT(), "la");
+    EXPECT_EQ(Events(), (std::vector<Ev>{ { 1, 0, 67 }, { 1, Q, 69 }, { 2, 0, 72 }, { 2, Q, 74 }, { 2, Q, 0 } }));
+}
+
+// How far below the staff a band reaches decides the text lines it takes:
+// less than 2.5 spaces no pedal marks, from 4 spaces the expressions too.
+TEST_F(StaffSelect, TheBandsBottomEdgeReachesTextLinesByDistance)
+{
+    AddNotes(1, { { Q, Q, 67 } });
+    CSTREAM* pClip = Track(1)->m_streams.GETAT(0);
+    CEVENT ped(EVK_CONTROL, 64, 127);
+    ped.SETTIME(Q);
+    pClip->APPEND(ped);
+    CEVENT expr(EVK_EXPRESSION);
+    expr.SETTIME(Q);
+    ASSERT_TRUE(expr.SETTEXT("p"));
+    pClip->APPEND(expr);
+    pClip->TEMPORALSORT();
+    Open2();
+    CStaffView* pv = View();
+    int S = pv->m_metrics.nStaffSpace, W = pv->m_metrics.nHeadWidth;
+    int yBottomLine = pv->m_aRows[0].m_y + 4 * S - pv->m_nOriginY;
+    int yTop = pv->m_aRows[0].m_y - pv->m_nOriginY - 2 * S;
+    int x1 = StaffTimeToXClamped(Pane(), pv, Q) - W, x2 = StaffTimeToXClamped(Pane(), pv, Q) + 2 * W;
+    struct Case { int dy; BOOL bPedal, bExpr; };
+    static const Case s_a[] = { { 2, FALSE, FALSE }, { 3, TRUE, FALSE }, { 5, TRUE, TRUE } };
+    for (const Case& c : s_a) {
+        View()->m_pSelection->SelectNone();
+        Drag({ x1, yTop }, { x2, yBottomLine + c.dy * S });
+        BOOL bNote = FALSE, bPedal = FALSE, bExpr = FALSE;
+        for (int i = 0; i < pClip->GETCOUNT(); i++) {
+            if (!pv->m_pSelection->IsEventSelected(pClip, i, 0, NULL, NULL)) continue;
+            int n = pClip->GETAT(i).GETKIND();
+            (n == EVK_NOTE ? bNote : n == EVK_CONTROL ? bPedal : bExpr) = TRUE;
+        }
+        EXPECT_TRUE(bNote) << c.dy;
+        EXPECT_EQ(bPedal, c.bPedal) << c.dy;
+        EXPECT_EQ(bExpr, c.bExpr) << c.dy;
+    }
+}
+
+// Escape during a drag drops nothing; Delete hands the selection to the
+// Edit menu's Delete.
+TEST_F(StaffSelect, EscapeCancelsAndDeleteDeletesDuringADrag)
+{
+    AddNotes(1, { { 0, Q, 67 } });
+    Open2();
+    POINT pt = Head(1, 0);
+    POINT pt2 = { pt.x + XOf(Q) - XOf(0), pt.y };
+    for (UINT vk : { (UINT)VK_ESCAPE, (UINT)VK_DELETE }) {
+        Send(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+        Send(WM_MOUSEMOVE, { pt.x + 4, pt.y }, MK_LBUTTON);
+        Send(WM_MOUSEMOVE, pt2, MK_LBUTTON);
+        SendMessage(m_hwnd, WM_KEYDOWN, vk, 0);
+        EXPECT_NE(GetCapture(), Pane());
+        MSG msg;
+        BOOL bDelete = PeekMessage(&msg, g_hwndFrame, WM_COMMAND, WM_COMMAND, PM_REMOVE) && LOWORD(msg.wParam) == IDM_EDIT_DELETE;
+        EXPECT_EQ(bDelete, vk == VK_DELETE);
+        EXPECT_EQ(Events(), (std::vector<Ev>{ { 1, 0, 67 } }));
+        EXPECT_EQ(GetUndoCount(), 0);
+    }
 }
