@@ -5,6 +5,7 @@
 #include "staff/view/stafftool.h"
 #include "core/transport/transport.h"
 #include "orvutil.h"
+#include "shell/helpers/fonts.h"
 #include "core/song.h"
 
 namespace {
@@ -135,4 +136,66 @@ LRESULT StaffRulerOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     (void)wParam;
     return 0;
+}
+
+// ---- the ruler's picture: measure numbers over engraved bar and beat ticks
+
+static void Engraved(HDC hdc, HPEN hpenShadow, HPEN hpenLight, int x1, int y1, int x2, int y2)
+{
+    BOOL bVertical = x1 == x2;
+    SelectObject(hdc, hpenShadow);
+    MoveToEx(hdc, x1, y1, NULL);
+    LineTo(hdc, x2, y2);
+    SelectObject(hdc, hpenLight);
+    MoveToEx(hdc, x1 + (bVertical ? 1 : 0), y1 + (bVertical ? 0 : 1), NULL);
+    LineTo(hdc, x2 + (bVertical ? 1 : 0), y2 + (bVertical ? 0 : 1));
+}
+
+void PaintStaffRuler(HWND hwnd, HDC hdc, const RECT& rcPaint)
+{
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillRect(hdc, &rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+    CStaffView* pv = ViewOfChild(hwnd);
+    if (!pv || pv->m_bGone || !g_pSeq)
+        return;
+    int cyText = g_cyLine;
+    int yBandBottom = rc.bottom - MulDiv(cyText, 4, 10), yBandTop = yBandBottom - cyText;
+    if (rcPaint.bottom <= yBandTop && rcPaint.top >= yBandBottom)
+        return;
+    HPEN hpenShadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HPEN hpenLight = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    HGDIOBJ hOldPen = SelectObject(hdc, hpenShadow);
+    HGDIOBJ hOldFont = SelectObject(hdc, g_hfontNormal);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
+    const int W = pv->m_metrics.nHeadWidth;
+    int nFirst = FirstMeasureOf(pv);
+    for (int k = 0; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
+        int nNumber = nFirst - 1 + k;
+        if (nNumber <= 0)
+            continue;           // no measure 0
+        const CMeasureLayout& m = pv->m_aSlots[k];
+        int x0 = m.m_x - pv->m_nOriginX + W / 2;
+        int xEnd = m.m_x + StaffBodyWidth(m) - pv->m_nOriginX - W / 2;
+        if (xEnd < rcPaint.left || x0 > rcPaint.right)
+            continue;
+        int xLastBeat = x0;
+        int nBeat = m.m_bBeatUnit ? m.m_bBeatUnit : 8;
+        for (int p = nBeat; p < MeasureLen32(m); p += nBeat) {
+            int x = x0 + (p * m.m_nWholeWidth + 16) / 32;
+            Engraved(hdc, hpenShadow, hpenLight, x, yBandBottom + 1, x, rc.bottom);
+            xLastBeat = x;
+        }
+        char sz[16];
+        wsprintf(sz, " %u", (unsigned)nNumber);
+        RECT rcText = { x0, yBandTop, xLastBeat > x0 ? xLastBeat : xEnd, yBandBottom };
+        DrawText(hdc, sz, -1, &rcText, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP);
+        Engraved(hdc, hpenShadow, hpenLight, x0 + 2, yBandBottom, xEnd, yBandBottom);
+        Engraved(hdc, hpenShadow, hpenLight, x0, yBandTop + cyText / 3, x0, rc.bottom);
+    }
+    SelectObject(hdc, hOldFont);
+    SelectObject(hdc, hOldPen);
+    DeleteObject(hpenShadow);
+    DeleteObject(hpenLight);
 }

@@ -750,32 +750,13 @@ LRESULT CALLBACK StaffPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// ---- the ruler: the measure numbers above their bar lines
+// ---- the ruler (its picture and mouse in staffpane.cpp)
 
 static void StaffRulerOnPaint(HWND hwnd)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
-    CStaffView* pv = (CStaffView*)GetWindowLongPtr(GetParent(hwnd), 0);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-    if (pv && !pv->m_bGone) {
-        HGDIOBJ hOld = SelectObject(hdc, g_hfontNormal);
-        SetBkMode(hdc, TRANSPARENT);
-        SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
-        int nFirst = MeasureOfTick(pv->m_lFirstTick);
-        for (int k = 1; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
-            const CMeasureLayout& m = pv->m_aSlots[k];
-            int x = m.m_x - pv->m_nOriginX;
-            char sz[16];
-            int n = wsprintf(sz, "%d", nFirst + k - 1);
-            TextOut(hdc, x, 1, sz, n);
-            MoveToEx(hdc, x - 2, rc.bottom - rc.bottom / 3, NULL);
-            LineTo(hdc, x - 2, rc.bottom);
-        }
-        SelectObject(hdc, hOld);
-    }
+    PaintStaffRuler(hwnd, hdc, ps.rcPaint);
     EndPaint(hwnd, &ps);
 }
 

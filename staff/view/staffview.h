@@ -129,6 +129,7 @@ void SetStaffTool(HWND hwnd, CStaffView* pv, CStaffTool* pTool, int idButton);
 // ---- the mouse in the pane and the ruler (staffpane.cpp)
 LRESULT StaffPaneOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaffRulerOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PaintStaffRuler(HWND hwnd, HDC hdc, const RECT& rcPaint);
 
 // ---- opening and the layout dialog (staffopen.cpp)
 // 1 after message 1012 when a meter cannot be shown; 0 otherwise or without a song

@@ -6,6 +6,7 @@
 #include "core/eventselection.h"
 #include "core/song.h"
 #include "core/undo.h"
+#include "support/screenshot.h"
 #include "staff/view/staffhit.h"
 #include "staff/view/staffselect.h"
 #include "staff/view/staffdrag.h"
@@ -146,6 +147,8 @@ TEST_F(StaffSelect, ClickShiftClickAndBand)
     // Shift keeps what was selected
     Drag({ Head(1, 7).x - W, yTop }, { Head(1, 7).x + W, yBottom }, MK_SHIFT);
     EXPECT_EQ(Selected(), (Sel{ { 1, 4 }, { 1, 5 }, { 1, 6 }, { 1, 7 } }));
+    UpdateWindow(m_hwnd);
+    SaveScreenshot("selected", m_hwnd);
 }
 
 // A drag of a note one beat right moves it by a beat, one undo step; Undo
