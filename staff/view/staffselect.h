@@ -33,6 +33,9 @@ public:
     int m_nState = IDLE;
     BOOL m_bChromatic = FALSE;
     BOOL m_bDropAllowed = FALSE;
+    // the band or the outline, in pane coordinates plus the scroll origin
+    const RECT& GetFeedbackRect() const { return m_rc; }
+    BOOL IsOutlineShown() const { return m_bOutline; }
 
 private:
     enum { CAT_NOTES, CAT_TEXTS, CAT_PEDALS, CATS };

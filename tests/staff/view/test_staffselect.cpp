@@ -193,6 +193,24 @@ TEST_F(StaffSelect, DragAcrossStaves)
     // the same step one staff lower
     int dy = pv->m_aRows[1].m_y - pv->m_aRows[0].m_y;
     std::vector<Ev> before = Events();
+    // while dragging, the outline lies around the note's head where it would land
+    {
+        Send(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+        Send(WM_MOUSEMOVE, { pt.x + 3, pt.y + dy / 2 }, MK_LBUTTON);
+        Send(WM_MOUSEMOVE, { pt.x, pt.y + dy }, MK_LBUTTON);
+        const CStaffSelectTool* pTool = static_cast<const CStaffSelectTool*>(pv->m_pTool);
+        EXPECT_EQ(pTool->m_nState, CStaffSelectTool::DRAGGING);
+        EXPECT_TRUE(pTool->m_bDropAllowed);
+        EXPECT_TRUE(pTool->IsOutlineShown());
+        RECT rc = pTool->GetFeedbackRect();
+        OffsetRect(&rc, -pv->m_nOriginX, -pv->m_nOriginY);
+        POINT ptLand = { pt.x, pt.y + dy };
+        EXPECT_TRUE(PtInRect(&rc, ptLand)) << rc.left << "," << rc.top << "-" << rc.right << "," << rc.bottom;
+        EXPECT_LT(rc.bottom - rc.top, 8 * pv->m_metrics.nStaffSpace);
+        SendMessage(m_hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_FALSE(pTool->IsOutlineShown());
+        EXPECT_EQ(Events(), before);
+    }
     Drag(pt, { pt.x, pt.y + dy });
     std::vector<Ev> after = Events();
     EXPECT_EQ(after, (std::vector<Ev>{ { 1, Q, 69 }, { 2, 0, 67 }, { 2, 2 * Q, 72 } }));
@@ -348,4 +366,22 @@ TEST_F(StaffSelect, EscapeCancelsAndDeleteDeletesDuringADrag)
         EXPECT_EQ(Events(), (std::vector<Ev>{ { 1, 0, 67 } }));
         EXPECT_EQ(GetUndoCount(), 0);
     }
+}
+
+// A move past the song's last tick is refused as a whole: nothing moves and
+// no time wraps round to the start.
+TEST_F(StaffSelect, AMovePastTheLastTickChangesNothing)
+{
+    AddNotes(1, { { 0, Q, 67 }, { SEQ_MAXTIME - 100, 50, 72 } });
+    Open2();
+    CStaffView* pv = View();
+    CSTREAM* pClip = Track(1)->m_streams.GETAT(0);
+    pv->m_pSelection->SelectEventRange(pClip, 0);
+    pv->m_pSelection->SelectEventRange(pClip, 1);
+    std::vector<Ev> before = Events();
+    CStaffDragCmd* pCmd = new CStaffDragCmd(FALSE, pv, 200, 0, 0, FALSE, m_hwnd);
+    EXPECT_FALSE(pCmd->Invoke(pv->m_pSelection));
+    delete pCmd;
+    EXPECT_EQ(Events(), before);
+    EXPECT_EQ(Selected(), (Sel{ { 1, 0 }, { 1, 1 } }));
 }
