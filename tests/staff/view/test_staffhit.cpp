@@ -5,6 +5,7 @@
 #include <set>
 #include "core/song.h"
 #include "staff/view/staffhit.h"
+#include "staff/view/stafftool.h"
 
 namespace {
 const int Q = 480;
@@ -166,4 +167,49 @@ TEST_F(StaffHitTestF, TimeAndXAgree)
     EXPECT_NE(x, (int)STAFF_X_NONE);
     EXPECT_EQ(pv->m_lFirstTick, lFar);
     EXPECT_EQ(pv->m_bWithHeader, 1);
+}
+
+namespace {
+// a tool that works on the kind buttons, as the Draw tool does
+class KindTool : public CStaffTool {
+public:
+    KindTool() : CStaffTool(NULL) {}
+    BOOL UsesKindButtons() const override { return TRUE; }
+};
+}
+
+// Below a head the lyric place (5), but not below a tie's continuation; the
+// continuation's own head is 2; the pedal kind finds its band only on the
+// lower staff of a grand staff.
+TEST_F(StaffHitTestF, LyricPlacesTiesAndThePedalBand)
+{
+    AddNotes(1, { { 0, Q, 72 }, { 3 * Q, 2 * Q, 67 }, { Q, Q, 48 } });
+    ASSERT_TRUE(Open());
+    Repaint();
+    CStaffView* pv = View();
+    ASSERT_EQ(pv->m_nRowCount, 2);
+    int S = pv->m_metrics.nStaffSpace;
+    CSTREAM* pClip = Track(1)->m_streams.GETAT(0);
+    // the heads of the tied G: in measure 1 at beat 4 and in measure 2 at beat 1
+    int yG = StaffStepY(pv, 0, 39) - pv->m_nOriginY;
+    int yLyric = pv->m_aRows[0].m_nNoteBottom + S - pv->m_nOriginY;
+    POINT ptFirst = PlaceOf(1, 3 * Q, 0, 39), ptTied = PlaceOf(2, 0, 0, 39);
+    StaffHit h;
+    EXPECT_EQ(Hit(ptFirst.x, yG, &h), STAFFHIT_HEAD);
+    EXPECT_EQ(Hit(ptTied.x, yG, &h), STAFFHIT_TIEDHEAD);
+    EXPECT_EQ(pClip->GETAT(h.nIndex).GETKEY(), 67);
+    EXPECT_EQ(Hit(ptFirst.x, yLyric, &h), STAFFHIT_LYRICPLACE);
+    EXPECT_NE(Hit(ptTied.x, yLyric, &h), STAFFHIT_LYRICPLACE);
+    // the pedal kind of the Draw tool
+    KindTool tool;
+    CStaffTool* pOld = pv->m_pTool;
+    pv->m_pTool = &tool;
+    pv->m_nDrawKind = STAFFKIND_PEDAL;
+    int yPedalLower = pv->m_aRows[1].m_nNoteBottom + 3 * S / 2 - pv->m_nOriginY;
+    int yPedalUpper = pv->m_aRows[0].m_nNoteBottom + 3 * S / 2 - pv->m_nOriginY;
+    POINT pt = PlaceOf(3, Q, 0, 39);
+    EXPECT_EQ(Hit(pt.x, yPedalLower, &h), STAFFHIT_PEDALPLACE);
+    EXPECT_EQ(Hit(pt.x, yPedalUpper, &h), STAFFHIT_NOTHING);
+    pv->m_pTool = pOld;
+    pv->m_nDrawKind = STAFFKIND_QUARTER;
 }

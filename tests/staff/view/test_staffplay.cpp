@@ -255,3 +255,26 @@ TEST_F(StaffPlay, ThePageTurnsUnlessScrollLockIsOn)
         SetKeyboardState(keys);
     }
 }
+
+// Dragging on the ruler past the pane's left edge walks Now back a beat and
+// the view with it; the release ends the drag.
+TEST_F(StaffPlay, RulerDragPastTheLeftEdgeWalksBackABeat)
+{
+    for (int i = 0; i < 32; i++)
+        AddNotes(1, { { (LONG)i * Q, Q - 40, 67 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    SendMessage(m_hwnd, WM_HSCROLL, SB_PAGERIGHT, 0);
+    SendMessage(m_hwnd, WM_HSCROLL, SB_PAGERIGHT, 0);
+    Repaint();
+    LONG lFirst = pv->m_lFirstTick;
+    ASSERT_EQ(lFirst, g_pSeq->m_meterMap.MBT2TICK(3, 1, 0));
+    int x = StaffTimeToXClamped(pv->m_hwndPane, pv, lFirst);
+    SendMessage(pv->m_hwndRuler, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 3));
+    EXPECT_EQ(g_pSeq->m_lNow, lFirst);
+    SendMessage(pv->m_hwndRuler, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((WORD)(short)-5, 3));
+    EXPECT_EQ(g_pSeq->m_lNow, lFirst - Q);
+    EXPECT_EQ(pv->m_lFirstTick, lFirst - Q);
+    SendMessage(pv->m_hwndRuler, WM_LBUTTONUP, 0, MAKELPARAM((WORD)(short)-5, 3));
+    EXPECT_NE(GetCapture(), pv->m_hwndRuler);
+}
