@@ -657,7 +657,7 @@ static LRESULT StaffViewProc(CStaffView* pv, HWND hwnd, UINT msg, WPARAM wParam,
         return (LRESULT)(CSelection*)pv->m_pSelection;
     case WM_KEYUP:
         if (wParam == VK_CONTROL && pv->m_pTool) pv->m_pTool->OnKey(pv, FALSE);
-        return 0;
+        break;
     case WMU_SAVEVIEWSTATE:
         if (!IsIconic(hwnd)) SaveViewPlacement(hwnd, s_szClass);
         return 0;
