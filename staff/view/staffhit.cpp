@@ -398,6 +398,42 @@ int StaffHitTest(int nFirstMeasure, BOOL bTexts, HWND hwndPane, BOOL bChromatic,
     return IsKeyOnOtherStaff(h.nEntry, i, nKey, pv) ? STAFFHIT_OFFSTEPS : STAFFHIT_NOTEPLACE;
 }
 
+void StaffHairpinRect(int x, int nFirstMeasure, int nRow, const CEVENT& e, const CStaffView* pv, RECT* prc)
+{
+    const int W = pv->m_metrics.nHeadWidth, S = pv->m_metrics.nStaffSpace, nPpq = g_nStaffPpq;
+    int nLeft = nFirstMeasure < 1 && pv->m_nLastSlot >= 1 ? pv->m_aSlots[1].m_x - 2 * W : x - W / 2;
+    // the band's centre: two spaces below the notes and half a line of text
+    int c = pv->m_aRows[nRow].m_nNoteBottom + 2 * S + S / 2;
+    int hh = StaffMulDiv(S, 5, 8);
+    int nRight = nLeft;
+    if (g_pSeq && pv->m_nLastSlot >= 1) {
+        int nMeasure, nBeat, nTick;
+        g_pSeq->m_meterMap.TICK2MBT(e.GETTIME() + e.GETDURATION(), &nMeasure, &nBeat, &nTick);
+        int nFirst = nFirstMeasure < 1 ? 1 : nFirstMeasure;
+        int k = nMeasure - nFirst + 1;
+        if (k > pv->m_nLastSlot) {
+            const CMeasureLayout& m = pv->m_aSlots[pv->m_nLastSlot];
+            nRight = m.m_x + StaffBodyWidth(m) - W / 4;
+        } else if (k >= 1) {
+            const CMeasureLayout& m = pv->m_aSlots[k];
+            long long t = (long long)(nPpq / 8) * (nBeat - 1) * m.m_bBeatUnit + nTick;
+            nRight = m.m_x + W + (int)((t * m.m_nWholeWidth + 2LL * nPpq) / (4LL * nPpq));
+        }
+    }
+    SetRect(prc, nLeft, c - hh, nRight, c + hh + 1);
+}
+
+int NextTiedHeadLeft(const CStaffView* pv, int nRow, int nSlot, const CNoteItem* pNote, int xHeadLeft)
+{
+    StaffHit h = {};
+    h.nRow = nRow;
+    h.nSlot = nSlot;
+    h.pStream = pNote->m_pStream;
+    h.nIndex = pNote->m_nIndex;
+    h.xHeadLeft = xHeadLeft;
+    return FindNoteHit(pv, &h) ? h.xHeadLeft : -1;
+}
+
 BOOL FindNoteHit(const CStaffView* pv, StaffHit* pHit)
 {
     int nLast = pv->m_nLastSlot + 1 < STAFF_SLOTS ? pv->m_nLastSlot + 1 : pv->m_nLastSlot;

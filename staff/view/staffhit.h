@@ -55,11 +55,16 @@ int StaffHitTest(int nFirstMeasure, BOOL bTexts, HWND hwndPane, BOOL bChromatic,
 // the head rectangle (layout coordinates) of a note of nRow whose segment is
 // nLen32 long at layout x; answers the head's horizontal offset
 int StaffNoteHeadRect(int x, int nLen32, int nRow, const CNoteItem* pNote, const CStaffView* pv, RECT* prc);
+// the rectangle (layout coordinates) of a hairpin from layout x to the end of
+// e (its time plus its duration), in the expression band of nRow
+void StaffHairpinRect(int x, int nFirstMeasure, int nRow, const CEVENT& e, const CStaffView* pv, RECT* prc);
 // the entry owning nRow, the entry count when none
 int StaffEntryOfRow(const CStaffView* pv, int nRow);
 BOOL IsKeyOnOtherStaff(int nEntry, int nRow, int nKey, const CStaffView* pv);
 // the head of the hit's event again, right of its xHeadLeft: the next of a tie
 BOOL FindNoteHit(const CStaffView* pv, StaffHit* pHit);
+// the left edge of pNote's next head right of xHeadLeft, from nSlot on; -1 none
+int NextTiedHeadLeft(const CStaffView* pv, int nRow, int nSlot, const CNoteItem* pNote, int xHeadLeft);
 
 // the slot (1..last) of the measure holding t and the ticks into it; FALSE
 // when t is not laid out

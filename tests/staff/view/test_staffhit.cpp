@@ -213,3 +213,40 @@ TEST_F(StaffHitTestF, LyricPlacesTiesAndThePedalBand)
     pv->m_pTool = pOld;
     pv->m_nDrawKind = STAFFKIND_QUARTER;
 }
+
+// A tied note's heads are found one after the other; a hairpin's rectangle
+// runs from its start to the x of its end.
+TEST_F(StaffHitTestF, TiedHeadsInTurnAndTheHairpinsReach)
+{
+    AddNotes(1, { { 3 * Q, 2 * Q, 67 } });
+    ASSERT_TRUE(Open());
+    Repaint();
+    CStaffView* pv = View();
+    POINT pt = PlaceOf(1, 3 * Q, 0, 39);
+    StaffHit h;
+    ASSERT_EQ(Hit(pt.x, StaffStepY(pv, 0, 39) - pv->m_nOriginY, &h), STAFFHIT_HEAD);
+    EXPECT_TRUE(h.bTied);
+    int xFirst = h.xHeadLeft;
+    ASSERT_TRUE(FindNoteHit(pv, &h));
+    EXPECT_EQ(h.nSlot, 2);
+    EXPECT_GT(h.xHeadLeft, xFirst);
+    EXPECT_FALSE(h.bTied);
+    EXPECT_FALSE(FindNoteHit(pv, &h));
+    // a hairpin from beat 1 to beat 3 of measure 2
+    CEVENT pin(EVK_HAIRPIN);
+    LONG lBar2 = g_pSeq->m_meterMap.MBT2TICK(2, 1, 0);
+    pin.SETTIME(lBar2);
+    pin.SETDURATION(2 * Q);
+    const CMeasureLayout& m = pv->m_aSlots[2];
+    int x = StaffTextX(m, 0, g_nStaffPpq, pv->m_metrics.nHeadWidth);
+    RECT rc;
+    StaffHairpinRect(x, 1, 0, pin, pv, &rc);
+    EXPECT_EQ(rc.left, x - pv->m_metrics.nHeadWidth / 2);
+    EXPECT_EQ(rc.right, StaffEventX(m, 2 * Q, g_nStaffPpq) + pv->m_metrics.nHeadWidth);
+    EXPECT_GT(rc.top, pv->m_aRows[0].m_nNoteBottom);
+    // ending past the laid-out measures: at the last one's end
+    pin.SETDURATION(65000);     // some 34 measures
+    StaffHairpinRect(x, 1, 0, pin, pv, &rc);
+    const CMeasureLayout& l = pv->m_aSlots[pv->m_nLastSlot];
+    EXPECT_EQ(rc.right, l.m_x + StaffBodyWidth(l) - pv->m_metrics.nHeadWidth / 4);
+}
