@@ -278,3 +278,34 @@ TEST_F(StaffPlay, RulerDragPastTheLeftEdgeWalksBackABeat)
     SendMessage(pv->m_hwndRuler, WM_LBUTTONUP, 0, MAKELPARAM((WORD)(short)-5, 3));
     EXPECT_NE(GetCapture(), pv->m_hwndRuler);
 }
+
+// The colour of a note at a time: lit while it sounds, for at least the
+// shortest lit time; selected in the active view only; black otherwise.
+TEST_F(StaffPlay, TheNotesColourAtATime)
+{
+    AddNotes(1, { { 0, 60, 67 }, { Q, Q, 69 }, { 2 * Q, Q, 71 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    CSTREAM* pClip = Track(1)->m_streams.GETAT(0);
+    pv->m_pSelection->SelectEventRange(pClip, 2);
+    const COLORREF crOn = GetRoleColor(CR_NOTEON), crSel = GetRoleColor(CR_VALUES), crBlack = RGB(0, 0, 0);
+    ASSERT_EQ(pv->m_nResolution, 2);
+    struct Case { int nIndex; LONG t; BOOL bPlaying; int nMinDur; BOOL bActive; COLORREF cr; };
+    const Case a[] = {
+        { 0, 0, TRUE, 0, TRUE, crOn }, { 0, 60, TRUE, 0, TRUE, crOn },     // a 32nd lit for 61 ticks
+        { 0, 61, TRUE, 0, TRUE, crBlack }, { 0, 239, TRUE, 240, TRUE, crOn }, { 0, 240, TRUE, 240, TRUE, crBlack },
+        { 1, Q + 479, TRUE, 240, TRUE, crOn }, { 1, 2 * Q, TRUE, 240, TRUE, crBlack },
+        { 1, Q, FALSE, 0, TRUE, crBlack },                                  // stopped: nothing lit
+        { 2, Q, TRUE, 0, TRUE, crSel }, { 2, Q, TRUE, 0, FALSE, crBlack },  // selected, in the active view only
+        { 2, 2 * Q, TRUE, 0, TRUE, crOn },                                  // lit before selected
+    };
+    for (const Case& c : a) {
+        g_bPlaying = c.bPlaying;
+        g_nStaffMinHiliteDur = c.nMinDur;
+        pv->m_bActive = (short)c.bActive;
+        EXPECT_EQ(StaffNoteColor(pv, pClip, c.nIndex, c.t), c.cr) << c.nIndex << " at " << c.t;
+    }
+    g_bPlaying = FALSE;
+    g_nStaffMinHiliteDur = 0;
+    pv->m_bActive = 1;
+}
