@@ -6,6 +6,7 @@
 #include "core/eventselection.h"
 #include "core/transport/transport.h"
 #include "shell/dialogs/colors.h"
+#include <stdlib.h>
 
 int g_nStaffMinHiliteDur = 0;
 
@@ -68,20 +69,62 @@ COLORREF StaffNoteColorIn(BOOL bSounding, LONG lMinDur, const CStaffView* pv, CS
     return CR_BLACK;
 }
 
-// the head of a note drawn in cr; the Now line under it kept
-static void RedrawHead(HDC hdc, const CStaffView* pv, const RECT& rcHead, int nRow, const CNoteItem* q, int nLen32,
-                       COLORREF cr)
+static int Advance(const CStaffView* pv, char ch)
+{
+    int n = pv->m_anAdvance[(BYTE)ch & 0x7F];
+    return n > 0 ? n : pv->m_metrics.nHeadWidth;
+}
+
+static char AccidentalGlyph(BYTE bSpelling)
+{
+    if (bSpelling & SPELL_IMPLIED)
+        return 0;
+    switch (bSpelling) {
+    case ' ': return 'n';
+    case '"': return 'a';
+    case '#': return '#';
+    case 'b': return 'b';
+    case 'x': return '!';
+    }
+    return 0;
+}
+
+// the head of a note with its accidental and dot drawn in cr, where the
+// paint put them; the Now line under them kept
+static void RedrawHead(HDC hdc, const CStaffView* pv, int xItem, const RECT& rcHead, int nOffset, int nRow,
+                       const CNoteItem* q, int nLen32, COLORREF cr)
 {
     char ch = HeadGlyph(nLen32);
     if (!ch)
         return;
     const int W = pv->m_metrics.nHeadWidth, S = pv->m_metrics.nStaffSpace;
     int y = StaffStepY(pv, nRow, q->m_nStep);
+    char chAcc = AccidentalGlyph(q->m_bSpelling);
+    int xAcc = chAcc ? rcHead.left - abs(nOffset) - StaffMulDiv(W, 1, 4) - Advance(pv, chAcc) : rcHead.left;
+    BOOL bDot = nLen32 == 3 || nLen32 == 6 || nLen32 == 12 || nLen32 == 24 || nLen32 == 48;
     int xNow = pv->m_nNowMarkerX;
-    BOOL bLine = xNow != (int)STAFF_X_NONE && xNow >= rcHead.left - 2 * W && xNow <= rcHead.left + W;
+    BOOL bLine = xNow != (int)STAFF_X_NONE && xNow >= xAcc - 2 * W && xNow <= rcHead.left + 2 * W;
     if (bLine) PatBlt(hdc, xNow, y - 3 * S, 1, 5 * S, DSTINVERT);
     SetTextColor(hdc, cr);
     TextOut(hdc, rcHead.left, y, &ch, 1);
+    if (chAcc)
+        TextOut(hdc, xAcc, y, &chAcc, 1);
+    if (bDot) {
+        BOOL bOnLine = ((pv->m_aRows[nRow].m_nTopStep - q->m_nStep) & 1) == 0;
+        int xc = xItem + Advance(pv, ch) + StaffMulDiv(W, 4, 9) + (nOffset > 0 ? nOffset : 0);
+        int yc = bOnLine ? y - S / 2 : y;
+        int r = StaffMulDiv(S, 2, 9);
+        if (r < 1) r = 1;
+        HBRUSH hbr = CreateSolidBrush(cr);
+        HPEN hpen = CreatePen(PS_SOLID, 0, cr);
+        HGDIOBJ hOldBrush = SelectObject(hdc, hbr ? (HGDIOBJ)hbr : GetStockObject(BLACK_BRUSH));
+        HGDIOBJ hOldPen = SelectObject(hdc, hpen ? (HGDIOBJ)hpen : GetStockObject(BLACK_PEN));
+        Ellipse(hdc, xc - r, yc - r, xc + r + 1, yc + r + 1);
+        SelectObject(hdc, hOldPen);
+        SelectObject(hdc, hOldBrush);
+        if (hpen) DeleteObject(hpen);
+        if (hbr) DeleteObject(hbr);
+    }
     if (bLine) PatBlt(hdc, xNow, y - 3 * S, 1, 5 * S, DSTINVERT);
 }
 
@@ -119,8 +162,8 @@ void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bF
                             continue;       // a fresh paint drew it black already
                         }
                         RECT rc;
-                        StaffNoteHeadRect(x, s->m_nLen, r, q, pv, &rc);
-                        RedrawHead(hdc, pv, rc, r, q, s->m_nLen, crNew);
+                        int nOffset = StaffNoteHeadRect(x, s->m_nLen, r, q, pv, &rc);
+                        RedrawHead(hdc, pv, x, rc, nOffset, r, q, s->m_nLen, crNew);
                     }
                 }
             }

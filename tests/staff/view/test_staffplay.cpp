@@ -66,6 +66,7 @@ protected:
     {
         StaffViewTest::SetUp();
         SEQUSEVIRTUALCLOCK(TRUE);
+        SEQSETCAPTURE(TRUE);        // the output goes to the capture port, no device is opened
         g_pSeq->m_metronome.wPlayback = g_pSeq->m_metronome.wRecording = 0;
         g_pSeq->m_metronome.wCountIn = 0;
         g_pSeq->m_midiEcho.wMode = 0;
@@ -75,6 +76,7 @@ protected:
     {
         StopTransport();
         CTRANSPORT::SETPLAYSEQ(nullptr);
+        SEQSETCAPTURE(FALSE);
         SEQUSEVIRTUALCLOCK(FALSE);
         StaffViewTest::TearDown();
     }
@@ -308,4 +310,53 @@ TEST_F(StaffPlay, TheNotesColourAtATime)
     g_bPlaying = FALSE;
     g_nStaffMinHiliteDur = 0;
     pv->m_bActive = 1;
+}
+
+namespace {
+struct LitGlyphs {
+    COLORREF cr = 0;
+    std::vector<std::pair<char, COLORREF>> glyphs;
+    int nEllipses = 0;
+};
+int CALLBACK LitProc(HDC, HANDLETABLE*, const ENHMETARECORD* pRec, int, LPARAM lParam)
+{
+    LitGlyphs& g = *(LitGlyphs*)lParam;
+    if (pRec->iType == EMR_SETTEXTCOLOR) g.cr = ((const EMRSETTEXTCOLOR*)pRec)->crColor;
+    if (pRec->iType == EMR_ELLIPSE) g.nEllipses++;
+    if (pRec->iType == EMR_EXTTEXTOUTW) {
+        const EMREXTTEXTOUTW* p = (const EMREXTTEXTOUTW*)pRec;
+        const WCHAR* pwsz = (const WCHAR*)((const BYTE*)p + p->emrtext.offString);
+        for (DWORD i = 0; i < p->emrtext.nChars; i++) g.glyphs.push_back({ (char)(pwsz[i] & 0xFF), g.cr });
+    }
+    if (pRec->iType == EMR_EXTTEXTOUTA) {
+        const EMREXTTEXTOUTA* p = (const EMREXTTEXTOUTA*)pRec;
+        const char* psz = (const char*)((const BYTE*)p + p->emrtext.offString);
+        for (DWORD i = 0; i < p->emrtext.nChars; i++) g.glyphs.push_back({ psz[i], g.cr });
+    }
+    return 1;
+}
+}
+
+// A sounding note lights up with its accidental and its dot; the others are
+// not drawn again.
+TEST_F(StaffPlay, AHeadLightsUpWithItsAccidentalAndDot)
+{
+    AddNotes(1, { { 0, 3 * Q / 2, 66 }, { 3 * Q / 2, Q / 2, 72 } });
+    ASSERT_TRUE(Open());
+    Repaint();
+    CStaffView* pv = View();
+    HDC hdcRef = GetDC(pv->m_hwndPane);
+    HDC hdc = CreateEnhMetaFile(hdcRef, NULL, NULL, NULL);
+    g_bPlaying = TRUE;
+    SetWindowOrgEx(hdc, pv->m_nOriginX, pv->m_nOriginY, NULL);
+    UpdateStaffHighlight(hdc, pv, 0x7FFFFFFF, 0, FALSE, FALSE);
+    g_bPlaying = FALSE;
+    HENHMETAFILE hemf = CloseEnhMetaFile(hdc);
+    ReleaseDC(pv->m_hwndPane, hdcRef);
+    LitGlyphs g;
+    EnumEnhMetaFile(NULL, hemf, LitProc, &g, NULL);
+    DeleteEnhMetaFile(hemf);
+    COLORREF crOn = GetRoleColor(CR_NOTEON);
+    EXPECT_EQ(g.glyphs, (std::vector<std::pair<char, COLORREF>>{ { 'q', crOn }, { '#', crOn } }));
+    EXPECT_EQ(g.nEllipses, 1);
 }
