@@ -41,8 +41,9 @@ HWND OpenBenchView(CSEQ* pSeq, HINSTANCE hInst)
 
 void Report(const char* psz, std::vector<double> v, double dGoal)
 {
-    printf("%s: median %.3f ms, worst %.3f ms (goal < %g)\n", psz, Median(v), *std::max_element(v.begin(), v.end()),
-           dGoal);
+    printf("%s: median %.3f ms, worst %.3f ms", psz, Median(v), *std::max_element(v.begin(), v.end()));
+    if (dGoal > 0) printf(" (goal < %g)", dGoal);
+    printf("\n");
 }
 
 // the pane point of a note's head
@@ -167,7 +168,7 @@ int main()
     double dDrop = NowMs() - t0;
     printf("Staff view: %d rows, %d measures laid out, %d notes\n", pv->m_nRowCount, pv->m_nLastSlot, NTRACKS * NNOTES);
     Report("a highlight step while playing", step, 2);
-    if (!turn.empty()) Report("  a step that turns the page (layout and repaint)", turn, 16);
+    if (!turn.empty()) Report("  a step that turns the page (layout and repaint)", turn, 0);
     Report("a mouse step dragging 1,000 notes", drag, 16);
     printf("the drop of 1,000 notes (Drag Move): %.2f ms\n", dDrop);
     DestroyWindow(hwnd);
