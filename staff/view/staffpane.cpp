@@ -183,7 +183,7 @@ void PaintStaffRuler(HWND hwnd, HDC hdc, const RECT& rcPaint)
         int xLastBeat = x0;
         int nBeat = m.m_bBeatUnit ? m.m_bBeatUnit : 8;
         for (int p = nBeat; p < MeasureLen32(m); p += nBeat) {
-            int x = x0 + (p * m.m_nWholeWidth + 16) / 32;
+            int x = x0 + StaffNoteX(m, p) - m.m_x;
             Engraved(hdc, hpenShadow, hpenLight, x, yBandBottom + 1, x, rc.bottom);
             xLastBeat = x;
         }
