@@ -1,10 +1,9 @@
-// What the transport tells views and services not in the tree yet: the play
-// list, the Staff views, the Faders view and the audio meters. Their
-// stand-ins do nothing.
+// What the transport tells the views and services above it: the play list,
+// the Staff views, the Faders view and the audio meters.
 #pragma once
 #include <windows.h>
 #include "audio/meters/audmeters.h"    // EnableAudioMeterTest
 
 #include "utilviews/playlist/playlist.h"   // PlayListTransportEvent
-void NotifyStaffViews(int nPlaying);
+#include "staff/view/staffopen.h"           // NotifyStaffViews
 void CommitFaderRecording();

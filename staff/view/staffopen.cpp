@@ -347,6 +347,7 @@ BOOL StaffLayoutDialog(HWND hwnd, CStaffView* pv)
     s_aLayoutFields[3].lValue = g_bStaffShowChordGrids;
     BOOL bOk = DoFieldDialog(hwnd ? hwnd : g_hwndFrame, "StaffLayout", s_aLayoutFields, LAYOUT_FIELDS, StaffLayoutHook);
     g_bStaffBeamRests = s_aLayoutFields[1].lValue != 0;
+    BOOL bPedalsBefore = g_bStaffShowPedalEvents;
     g_bStaffShowPedalEvents = s_aLayoutFields[2].lValue != 0;
     g_bStaffShowChordGrids = s_aLayoutFields[3].lValue != 0;
     WriteIniInt(g_szStaffSection, "BeamRests", g_bStaffBeamRests, NULL);
@@ -356,11 +357,9 @@ BOOL StaffLayoutDialog(HWND hwnd, CStaffView* pv)
         SetScrollRange(hwnd, SB_VERT, 0, pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0, TRUE);
     g_bStaffSuppressPaint = FALSE;
     s_pDlgView = NULL;
+    if (bPedalsBefore != g_bStaffShowPedalEvents)
+        PostToStaffViews(NULL, WMU_STAFFPEDALS, 0, 0);
     // every other Staff view lays its tracks out again
-    for (HWND h = GetWindow(g_hwndMDIClient, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-        char sz[8];
-        if (h != hwnd && GetClassName(h, sz, sizeof sz) && lstrcmp(sz, "SV.1") == 0)
-            PostMessage(h, WMU_SONGCHANGED, HINT_TRACKEVENTS, -1);
-    }
+    PostToStaffViews(hwnd, WMU_SONGCHANGED, HINT_TRACKEVENTS, -1);
     return bOk;
 }

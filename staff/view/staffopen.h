@@ -11,5 +11,7 @@ BOOL RegisterStaffViewClasses(HINSTANCE hInst);
 LRESULT CALLBACK StaffViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK StaffPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK StaffRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// the transport started (1) or stopped (0): every Staff view is told
+void NotifyStaffViews(int nPlaying);
 // The meter and key of mk drawn on a staff inside *prc; FALSE when its font cannot be made.
 BOOL DrawMeterKeyPreview(HDC hdc, const RECT* prc, const CMETERKEY* pmk);

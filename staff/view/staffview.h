@@ -5,12 +5,13 @@
 #include "tarvek.h"
 #include "shell/viewbase/view.h"
 #include "shell/helpers/helpers.h"      // FillPrintRect
+#include "shell/dialogs/snapgrid.h"
 #include "staff/layout/stafflayout.h"
 #include "staff/view/staffopen.h"
 
 // children of the "SV.1" window
 enum {
-    SV_ID_PANE = 0, SV_ID_RULER = 1,
+    SV_ID_PANE = 0, SV_ID_RULER = 1, SV_ID_SELECT = 2,
     SV_ID_SNAP = 20, SV_ID_LAYOUT = 22, SV_ID_RESLABEL = 23, SV_ID_RES = 24,
     SV_ID_FILL = 25, SV_ID_TRIM = 26, SV_ID_POSITION = 27,
 };
@@ -19,6 +20,20 @@ enum {
 enum { CLEF_TREBLE = 10, CLEF_BASS = -2, CLEF_ALTO = 4, CLEF_TENOR = 2, CLEF_OCTAVE_TREBLE = 3 };
 enum { STAFF_MIDDLE_C_STEP = 35 };
 enum { STAFF_X_NONE = 0x8001 };            // a time not shown in the pane         // KeyToStaffStep of key 60 without signs
+
+// the note the Draw tool inserts
+struct StaffInputNote {
+    BYTE nExtra32nds;       // the position grid: a picked event's position in 32nds, else 0
+    BYTE nDur32;            // the note value in 32nds
+    short nLonger;
+    BYTE nTupletScale;      // 32 plain, 48 triplet
+    WORD nDurTicks;
+    BYTE nChannel;
+    BYTE nVelocity;
+};
+
+class CStaffTool;
+class CEventSelection;
 
 // a glyph's black box in logical units
 struct StaffGlyphBox { int cx, cy; };
@@ -33,10 +48,20 @@ public:
 
     short m_bActive = 1;
     LONG m_lShownNow = 0;
+    LONG m_lShownNowBefore = 0;         // the Now the lit heads show
     int m_nNowMarkerX = (int)0x8001;
     short m_bSnapOn = 1;
     signed char m_anRowClef[STAFF_MAX_ROWS] = {};
     HWND m_hwndPane = NULL, m_hwndRuler = NULL;
+    // the tools
+    short m_nDrawKind = 13;             // the kind or duration button that is on (6..16)
+    StaffInputNote m_input = { 0, 8, 0, 32, 480, 0, 100 };
+    SnapSetting m_snap = {};
+    CStaffTool* m_pTool = nullptr;      // owned
+    CEventSelection* m_pSelection = nullptr;    // owned
+    short m_bScrubbing = 0;             // the Scrub tool drags: notes light up while stopped
+    CSTREAM* m_pDraggedClip = nullptr;  // the event the Draw tool drags, drawn grey
+    short m_nDraggedIndex = -1;
     // fonts and glyph metrics
     HFONT m_hfMusic = NULL, m_hfMeasure = NULL, m_hfTuplet = NULL, m_hfText = NULL,
           m_hfExpression = NULL, m_hfDynamic = NULL;
@@ -72,6 +97,39 @@ BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand);
 int StaffNowX(const CStaffView* pv, LONG t, int* pnIndex);
 // the rows' top steps from their clefs
 void ApplyStaffClefs(CStaffView* pv);
+
+// ---- the Staff views' messages (staffmsgs.cpp)
+enum { WMU_STAFFPLAYSTATE = WM_USER, WMU_STAFFPEDALS = WM_USER + 1 };
+// posts msg to every Staff view but hwndSkip (NULL: to all)
+void PostToStaffViews(HWND hwndSkip, UINT msg, WPARAM wParam, LPARAM lParam);
+void StaffViewOnPedals(HWND hwnd);
+class CLockPtrSet;
+// bAll: every track of the view, else the first; answers TRUE
+BOOL StaffViewGetTrackSet(HWND hwnd, BOOL bAll, CLockPtrSet* pSet);
+// playback started (bStarted) or stopped at lNow: the sounding notes light up or go out
+void StaffViewOnPlayState(HWND hwnd, BOOL bStarted, LONG lNow);
+
+// ---- lighting the sounding notes (staffhilite.cpp)
+extern int g_nStaffMinHiliteDur;        // ticks; 0: half the resolution's unit plus one
+enum { STAFFHILITE_COLOURED = 2 };      // UpdateStaffHighlight's bFull: only heads not drawn black
+// a note's colour at t: grey dragged, lit sounding, selected, else black
+COLORREF StaffNoteColor(const CStaffView* pv, CSTREAM* pClip, int nIndex, LONG t);
+COLORREF StaffNoteColorIn(BOOL bSounding, LONG lMinDur, const CStaffView* pv, CSTREAM* pClip, int nIndex, LONG t);
+// hdc: the pane's, with the layout's origin; the heads whose colour differs
+// between lOld and lNew drawn again (all of them with bFull)
+void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull, BOOL bTextOnly);
+// hdc in the pane's client coordinates: clipped as a paint is
+void DrawStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);
+// the same on the pane's own dc
+void StaffHighlightStep(CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);
+
+// the current tool replaced by pTool (owned now), its button checked
+void SetStaffTool(HWND hwnd, CStaffView* pv, CStaffTool* pTool, int idButton);
+
+// ---- the mouse in the pane and the ruler (staffpane.cpp)
+LRESULT StaffPaneOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT StaffRulerOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PaintStaffRuler(HWND hwnd, HDC hdc, const RECT& rcPaint);
 
 // ---- opening and the layout dialog (staffopen.cpp)
 // 1 after message 1012 when a meter cannot be shown; 0 otherwise or without a song

@@ -1,4 +1,0 @@
-// Stand-ins for the transport's listeners, until their owners land.
-#include "app/standin/transport_needs.h"
-
-void NotifyStaffViews(int) {}
