@@ -162,7 +162,7 @@ TEST_F(StaffPrint, ASongWithEveryLayerPrintsItsPagesThroughTheQueue)
     ASSERT_TRUE(pr.hdc);
     g_pSeq->SETINFO(SEQINFO_TITLE, "Little Star");
     g_pSeq->SETINFO(SEQINFO_AUTHOR, "Trad.");
-    Song(40);
+    Song(48);
     ASSERT_TRUE(Open());
     // the view as it was before the job
     SendMessage(m_hwnd, WM_HSCROLL, SB_PAGERIGHT, 0);
@@ -237,7 +237,7 @@ TEST_F(StaffPrint, RastralSizesChangeThePageCount)
 {
     Printer pr;
     ASSERT_TRUE(pr.hdc);
-    Song(40);
+    Song(48);
     ASSERT_TRUE(Open());
     int anPages[9];
     for (int s : { 0, 2, 3, 8 }) {
@@ -329,7 +329,7 @@ TEST_F(StaffPrint, PreviewTurnsItsPagesAndGivesTheViewBack)
     if (QueueDir().empty())
         GTEST_SKIP() << "no print queue";
     EnsurePreviewClasses();
-    Song(40);
+    Song(48);
     ASSERT_TRUE(Open());
     LONG lFirst = View()->m_lFirstTick;
     s_anSeenPages.clear();
