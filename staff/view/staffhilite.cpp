@@ -3,6 +3,7 @@
 // taken off and put back around each, so it survives every partial redraw.
 #include "staff/view/staffview.h"
 #include "staff/view/staffhit.h"
+#include "staff/view/stafftext.h"
 #include "core/eventselection.h"
 #include "core/transport/transport.h"
 #include "shell/dialogs/colors.h"
@@ -136,8 +137,11 @@ void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bF
     }
     if (!bFull && lOld == lNew)
         return;
-    if (bTextOnly)
-        return;     // the text layers light up with their own drawing
+    if (bTextOnly) {
+        // the texts redraw only those whose colour changes, keeping the Now line
+        if (!bFull) DrawStaffTextLayers(hdc, pv, lOld, lNew, FALSE);
+        return;
+    }
     Lighting l = LightingOf(pv);
     int nBkMode = SetBkMode(hdc, TRANSPARENT);
     UINT uAlign = SetTextAlign(hdc, TA_BASELINE | TA_LEFT);
@@ -173,6 +177,7 @@ void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bF
     SelectObject(hdc, hOldFont);
     SetTextAlign(hdc, uAlign);
     SetBkMode(hdc, nBkMode);
+    if (!bFull) DrawStaffTextLayers(hdc, pv, lOld, lNew, FALSE);
 }
 
 void DrawStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull)

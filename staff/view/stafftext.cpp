@@ -4,23 +4,21 @@
 #include "staff/view/stafftext.h"
 #include <stdio.h>
 #include <string.h>
+#include "core/eventselection.h"
 #include "shell/dialogs/colors.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/services.h"
-
-CSTREAM* g_pStaffDragStream = NULL;
-int g_nStaffDragIndex = -1;
-BOOL (*g_pfnStaffIsSelected)(const CStaffView* pv, const CSTREAM* pStream, int nIndex) = NULL;
 
 COLORREF StaffEventColor(const CStaffView* pv, const CSTREAM* pStream, int nIndex, LONG lStart, LONG lEnd, LONG t)
 {
     if (pv->m_bPrinting)
         return RGB(0, 0, 0);
-    if (pStream && pStream == g_pStaffDragStream && nIndex == g_nStaffDragIndex)
+    if (pStream && pStream == pv->m_pDraggedClip && nIndex == pv->m_nDraggedIndex)
         return RGB(128, 128, 128);
     if (t != STAFF_NOT_PLAYING && t >= lStart && t < lEnd)
         return GetRoleColor(STAFF_ROLE_NOTEON);
-    if (pv->m_bActive && g_pfnStaffIsSelected && g_pfnStaffIsSelected(pv, pStream, nIndex))
+    if (pv->m_bActive && pStream && pv->m_pSelection
+        && pv->m_pSelection->IsEventSelected(const_cast<CSTREAM*>(pStream), nIndex, 0, NULL, NULL))
         return GetRoleColor(STAFF_ROLE_VALUES);
     return RGB(0, 0, 0);
 }

@@ -9,13 +9,7 @@
 enum : LONG { STAFF_NOT_PLAYING = 0x7FFFFFFF };
 enum { STAFF_ROLE_VALUES = 4, STAFF_ROLE_NOTEON = 15 };
 
-// the event being dragged (drawn grey); the select tool sets it while it drags
-extern CSTREAM* g_pStaffDragStream;
-extern int g_nStaffDragIndex;
-// the select tool's answer whether the view's selection holds an event; NULL: none is
-extern BOOL (*g_pfnStaffIsSelected)(const CStaffView* pv, const CSTREAM* pStream, int nIndex);
-
-// black when printing; grey while dragged; "Note that is on" while t lies in
+// black when printing; grey while the view drags it; "Note that is on" while t lies in
 // [lStart, lEnd); "Values" when selected in the active view; black otherwise
 COLORREF StaffEventColor(const CStaffView* pv, const CSTREAM* pStream, int nIndex, LONG lStart, LONG lEnd, LONG t);
 // the time the full paint shows as playing (STAFF_NOT_PLAYING when stopped)

@@ -9,6 +9,7 @@
 #include "shell/helpers/services.h"
 #include "shell/helpers/inifile.h"
 #include "staff/view/stafftext.h"
+#include "core/eventselection.h"
 
 namespace {
 
@@ -536,9 +537,10 @@ class StaffColors : public StaffText, public ::testing::WithParamInterface<Color
 protected:
     void TearDown() override
     {
-        g_pfnStaffIsSelected = nullptr;
-        g_pStaffDragStream = nullptr;
-        g_nStaffDragIndex = -1;
+        if (CStaffView* pv = View()) {
+            pv->m_pDraggedClip = nullptr;
+            pv->m_nDraggedIndex = -1;
+        }
         g_bPlaying = FALSE;
         StaffText::TearDown();
     }
@@ -560,13 +562,15 @@ TEST_P(StaffColors, NoteAndLyric)
     }
     ASSERT_GE(iNote, 0);
     CStaffView* pv = View();
-    static int s_anSel[2];
-    s_anSel[0] = iNote;
-    s_anSel[1] = iLyric;
-    if (c.bSelect) g_pfnStaffIsSelected = [](const CStaffView*, const CSTREAM*, int n) -> BOOL {
-        return n == s_anSel[0] || n == s_anSel[1];
-    };
-    if (c.bDrag) { g_pStaffDragStream = p; g_nStaffDragIndex = iNote; }
+    if (c.bSelect) {
+        ASSERT_TRUE(pv->m_pSelection);
+        pv->m_pSelection->SelectEventRange(p, iNote);
+        if (iLyric >= 0) pv->m_pSelection->SelectEventRange(p, iLyric);
+    }
+    if (c.bDrag) {
+        pv->m_pDraggedClip = p;
+        pv->m_nDraggedIndex = (short)iNote;
+    }
     if (c.bPlaying) { g_bPlaying = TRUE; pv->m_lShownNow = Q + 100; }
     pv->m_bPrinting = c.bPrinting;
     pv->m_bActive = !c.bInactive;
