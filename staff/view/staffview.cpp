@@ -13,6 +13,7 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/classrows.h"
 #include "staff/view/staffopen.h"
+#include "staff/edit/chordlib.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/dialogs/msgbox.h"
@@ -731,7 +732,7 @@ BOOL RegisterStaffViewClasses(HINSTANCE hInst)
           StaffViewWndProc },
         { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_WHITE, StaffPaneWndProc },
         { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_NONE, StaffRulerWndProc },
-        { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_WHITE, DefWindowProc },
+        { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_WHITE, ChordGridWndProc },
     };
     return RegisterClassRows(hInst, s_aRows) && InitStaffViewClass();
 }
