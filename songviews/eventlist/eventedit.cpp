@@ -374,7 +374,7 @@ BOOL EventListEditCell(CEventListView* pView, int chFirst, int nKey, HWND hwnd)
         case EVK_CHANAFT:
             return FALSE;
         case EVK_CHORD: {
-            if (!bEnter) {
+            if (!bEnter || chFirst) {
                 MessageBeep(0);
                 return FALSE;
             }
