@@ -258,6 +258,11 @@ int StaffNoteX(const CMeasureLayout& m, int nPos32)
     return m.m_x + ((m.m_nWholeWidth * nPos32 + 16) >> 5);
 }
 
+int StaffNoteX96(const CMeasureLayout& m, int nPos96)
+{
+    return m.m_x + (m.m_nWholeWidth * nPos96 + 48) / 96;
+}
+
 int StaffEventX(const CMeasureLayout& m, LONG lTicks, int nPpq)
 {
     long long n = (long long)lTicks * m.m_nWholeWidth;

@@ -41,6 +41,7 @@ struct CNoteItem {
     CSTREAM* m_pStream;
     int m_nIndex;
     BYTE m_bFlags;
+    BYTE m_bHeadCode;               // where painting put the head: 0 plain, 3..6 beside a second
 };
 
 // A segment is in tick form (m_bUnit 0, m_lTicks) while events are collected,
@@ -220,6 +221,7 @@ DWORD StaffAttrSetSplit(DWORD dwAttr, int nSplit);
 // events by ticks, text items by ticks (centred on a head)
 int StaffBodyWidth(const CMeasureLayout& m);
 int StaffNoteX(const CMeasureLayout& m, int nPos32);
+int StaffNoteX96(const CMeasureLayout& m, int nPos96);     // a position in 96ths (triplets)
 int StaffEventX(const CMeasureLayout& m, LONG lTicks, int nPpq);
 int StaffTextX(const CMeasureLayout& m, LONG lTicks, int nPpq, int nHeadWidth);
 

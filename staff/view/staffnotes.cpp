@@ -32,7 +32,7 @@ int Advance(const CStaffView* pv, char ch)
 
 int ItemX(const CMeasureLayout& m, int nPos96)
 {
-    return m.m_x + (m.m_nWholeWidth * nPos96 + 48) / 96;
+    return StaffNoteX96(m, nPos96);
 }
 
 int CollectItems(const CMeasureLayout& m, const CStaffVoice* pVoice, NoteItemPos* a)
@@ -337,7 +337,7 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
             if (yStemTo > a[i].yMax) a[i].yMax = yStemTo;
         }
         // heads of seconds stand beside each other
-        for (const CNoteItem* q = pSeg->m_pNotes; q; q = q->m_pNext) {
+        for (CNoteItem* q = pSeg->m_pNotes; q; q = q->m_pNext) {
             int nPlace = q->m_bFlags & NOTEF_PLACEMENT;
             int nCode = nPlace == 1 ? (bUp ? 5 : 3) : nPlace == 2 ? (bUp ? 4 : 6) : 0;
             int w = HeadBoxWidth(it.nDur32);
@@ -348,6 +348,7 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
             case 5: nOffset = w - 1; break;
             case 6: nOffset = 1 - w; break;
             }
+            q->m_bHeadCode = (BYTE)nCode;       // the hit test finds the head where it was drawn
             int y = Head(it.x, xHead, nOffset, q, it.nDur32);
             if (y >= 0 && (q->m_bFlags & NOTEF_TIEDNEXT)) {
                 int x2;

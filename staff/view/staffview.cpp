@@ -675,6 +675,9 @@ LRESULT CALLBACK StaffPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     switch (msg) {
     case WM_PAINT: StaffPaneOnPaint(hwnd); return 0;
     case WM_ERASEBKGND: return 1;       // the paint fills every pixel
+    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_CANCELMODE:
+    case WM_TIMER:
+        return StaffPaneOnMouse(hwnd, msg, wParam, lParam);
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -710,9 +713,10 @@ static void StaffRulerOnPaint(HWND hwnd)
 
 LRESULT CALLBACK StaffRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_PAINT) {
-        StaffRulerOnPaint(hwnd);
-        return 0;
+    switch (msg) {
+    case WM_PAINT: StaffRulerOnPaint(hwnd); return 0;
+    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_CANCELMODE:
+        return StaffRulerOnMouse(hwnd, msg, wParam, lParam);
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

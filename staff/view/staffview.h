@@ -5,6 +5,7 @@
 #include "tarvek.h"
 #include "shell/viewbase/view.h"
 #include "shell/helpers/helpers.h"      // FillPrintRect
+#include "shell/dialogs/snapgrid.h"
 #include "staff/layout/stafflayout.h"
 #include "staff/view/staffopen.h"
 
@@ -19,6 +20,20 @@ enum {
 enum { CLEF_TREBLE = 10, CLEF_BASS = -2, CLEF_ALTO = 4, CLEF_TENOR = 2, CLEF_OCTAVE_TREBLE = 3 };
 enum { STAFF_MIDDLE_C_STEP = 35 };
 enum { STAFF_X_NONE = 0x8001 };            // a time not shown in the pane         // KeyToStaffStep of key 60 without signs
+
+// the note the Draw tool inserts
+struct StaffInputNote {
+    BYTE nExtra32nds;       // the position grid: a picked event's position in 32nds, else 0
+    BYTE nDur32;            // the note value in 32nds
+    short nLonger;
+    BYTE nTupletScale;      // 32 plain, 48 triplet
+    WORD nDurTicks;
+    BYTE nChannel;
+    BYTE nVelocity;
+};
+
+class CStaffTool;
+class CEventSelection;
 
 // a glyph's black box in logical units
 struct StaffGlyphBox { int cx, cy; };
@@ -37,6 +52,12 @@ public:
     short m_bSnapOn = 1;
     signed char m_anRowClef[STAFF_MAX_ROWS] = {};
     HWND m_hwndPane = NULL, m_hwndRuler = NULL;
+    // the tools
+    short m_nDrawKind = 13;             // the kind or duration button that is on (6..16)
+    StaffInputNote m_input = { 0, 8, 0, 32, 480, 0, 100 };
+    SnapSetting m_snap = {};
+    CStaffTool* m_pTool = nullptr;      // owned
+    CEventSelection* m_pSelection = nullptr;    // owned
     // fonts and glyph metrics
     HFONT m_hfMusic = NULL, m_hfMeasure = NULL, m_hfTuplet = NULL, m_hfText = NULL,
           m_hfExpression = NULL, m_hfDynamic = NULL;
@@ -72,6 +93,10 @@ BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand);
 int StaffNowX(const CStaffView* pv, LONG t, int* pnIndex);
 // the rows' top steps from their clefs
 void ApplyStaffClefs(CStaffView* pv);
+
+// ---- the mouse in the pane and the ruler (staffpane.cpp)
+LRESULT StaffPaneOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT StaffRulerOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- opening and the layout dialog (staffopen.cpp)
 // 1 after message 1012 when a meter cannot be shown; 0 otherwise or without a song
