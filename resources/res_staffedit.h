@@ -37,3 +37,5 @@
 #define IDC_SEV_CRESCENDO           1050
 #define IDC_SEV_DIMINUENDO          1051
 #define IDC_SEV_VALUE               1041
+
+#define IDS_STAFF_TIEDHEAD          1143

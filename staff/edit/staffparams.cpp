@@ -99,22 +99,15 @@ short EditPedParams(HWND hwndParent, CEVENT* pEvent)
 // ---------------------------------------------------------------------------
 // Draw settings
 
-void InitStaffDrawSettings(StaffDrawSettings* ps, int nPpq)
+int SnapForInput(const StaffInputNote& in, int nPpq)
 {
-    *ps = StaffDrawSettings();
-    ps->durTicks = (WORD)nPpq;
-    ps->snapTicks = (WORD)SnapForInput(*ps, nPpq);
-}
-
-int SnapForInput(const StaffDrawSettings& s, int nPpq)
-{
-    unsigned b = (unsigned)(s.extra32nds | s.dur32 | 8);
+    unsigned b = (unsigned)(in.nExtra32nds | in.nDur32 | 8);
     int a = nPpq / 8;
     while (!(b & 1)) {
         b >>= 1;
         a *= 2;
     }
-    return s.tupletScale != 32 ? 2 * a / 3 : a;
+    return in.nTupletScale != 32 ? 2 * a / 3 : a;
 }
 
 int DurationButtonOfNote(int nDur32, BOOL* pbDotted)

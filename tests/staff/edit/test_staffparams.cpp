@@ -171,7 +171,7 @@ TEST_F(StaffParams, PedalParametersTakeChannelAndValue)
     EXPECT_EQ(EVK_CONTROL, e.GETKIND());
 }
 
-TEST(StaffDrawSettings, TheSnapFollowsThePositionAndTheNoteValue)
+TEST(StaffInputNote, TheSnapFollowsThePositionAndTheNoteValue)
 {
     static const struct { int extra32nds, dur32, tuplet, nPpq, nSnap; } s_a[] = {
         { 0, 6, 32, 480, 120 },     // a dotted 8th on a beat: a 16th
@@ -185,10 +185,7 @@ TEST(StaffDrawSettings, TheSnapFollowsThePositionAndTheNoteValue)
         { 3, 8, 32, 96, 12 },
     };
     for (const auto& c : s_a) {
-        StaffDrawSettings s;
-        s.extra32nds = (BYTE)c.extra32nds;
-        s.dur32 = (BYTE)c.dur32;
-        s.tupletScale = (BYTE)c.tuplet;
+        StaffInputNote s = { (BYTE)c.extra32nds, (BYTE)c.dur32, 0, (BYTE)c.tuplet, 480, 0, 100 };
         EXPECT_EQ(c.nSnap, SnapForInput(s, c.nPpq)) << c.extra32nds << " " << c.dur32 << " " << c.tuplet;
     }
     static const struct { int nDur32, nButton; BOOL bDot; } s_b[] = {
@@ -210,10 +207,4 @@ TEST(StaffDrawSettings, TheSnapFollowsThePositionAndTheNoteValue)
     EXPECT_STREQ("160", sz);
     FormatInputTicks(0, 480, TRUE, sz, sizeof sz);
     EXPECT_STREQ("", sz);
-    StaffDrawSettings init;
-    InitStaffDrawSettings(&init, 480);
-    EXPECT_EQ(480, init.durTicks);
-    EXPECT_EQ(480, init.snapTicks);
-    EXPECT_EQ(100, init.velocity);
-    EXPECT_EQ(13, init.drawKind);
 }

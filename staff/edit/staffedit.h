@@ -1,0 +1,21 @@
+// Editing in the staff pane: the right button's property dialogs, and the
+// Draw and Erase tools.
+#pragma once
+#include <windows.h>
+
+class CStaffView;
+class CStaffTool;
+struct StaffHit;
+struct CEVENT;
+
+// The right button on the pane: the dialog of the event under (x, y); an
+// accepted edit is one undoable step that keeps the event's selection.
+void EditStaffEventProps(HWND hwndPane, int x, int y);
+// the view's first shown measure
+int StaffFirstMeasure(const CStaffView* pv);
+// replaces the hit's event by e in the clip of its track nearest e's time;
+// the selection follows; FALSE (after "Out of memory." and the view closed) on failure
+BOOL ReplaceStaffEvent(HWND hwndPane, CStaffView* pv, const StaffHit& hit, const CEVENT& e);
+
+CStaffTool* NewStaffDrawTool();
+CStaffTool* NewStaffEraseTool();
