@@ -30,3 +30,6 @@
 #define IDC_STAFF_CLEF              201
 #define IDC_STAFF_SPLIT             202
 #define IDC_STAFF_TRACKS            1045
+
+// the Staff view's select tool (its button and hint)
+#define IDS_STAFF_TIP_SELECT        4810

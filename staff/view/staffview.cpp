@@ -3,6 +3,7 @@
 // song-change hints; the pane "SV.2" drawn off-screen and the ruler "SV.3".
 #include "staff/view/staffview.h"
 #include <stdio.h>
+#include <new>
 #include <windowsx.h>
 #include "resource.h"
 #include "res_staff.h"
@@ -18,6 +19,11 @@
 #include "shell/helpers/lockptr.h"
 #include "shell/dialogs/msgbox.h"
 #include "core/transport/transport.h"
+#include "core/eventselection.h"
+#include "shell/dialogs/controls.h"
+#include "shell/viewbase/viewproto.h"
+#include "staff/layout/stafffilter.h"
+#include "staff/view/staffselect.h"
 
 const char g_szStaffSection[] = "Staff View";
 static const char s_szClass[] = "SV.1";
@@ -41,6 +47,8 @@ CStaffView::CStaffView()
 
 CStaffView::~CStaffView()
 {
+    delete m_pTool;
+    delete m_pSelection;        // before the track list it is scoped to
     DeleteStaffFonts(this);
     if (m_hdcMeasure)
         DeleteDC(m_hdcMeasure);
@@ -293,6 +301,13 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     SetScrollPos(hwnd, SB_VERT, 0, FALSE);
     if (!CreateStaffFonts(pv, hwnd))
         return FALSE;
+    pv->m_input.nDurTicks = (WORD)g_pSeq->m_nTimebase;
+    pv->m_snap.nTicks = (short)g_pSeq->m_nTimebase;
+    pv->m_snap.nTimebase = (short)g_pSeq->m_nTimebase;
+    pv->m_pSelection = new (std::nothrow) CEventSelection(g_pSeq, &pv->m_trackDict, 0, &g_staffEventFilter);
+    pv->m_pTool = new (std::nothrow) CStaffSelectTool;
+    if (!pv->m_pSelection || !pv->m_pTool)
+        return FALSE;
     HINSTANCE hInst = GetModuleHandle(NULL);
     pv->m_hwndPane = CreateWindow("SV.2", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd,
                                   (HMENU)SV_ID_PANE, hInst, NULL);
@@ -302,14 +317,20 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
         return FALSE;
     int cx = g_cxChar, cy = g_cyLine, H = UnitH();
     char sz[64];
+    HWND hwndSelect = CreateWindow(g_szChkBitClass, "SELECT", WS_CHILD | WS_VISIBLE, 0, 0, 3 * cx, H, hwnd,
+                                   (HMENU)(INT_PTR)SV_ID_SELECT, hInst, NULL);
+    if (!hwndSelect)
+        return FALSE;
+    SendMessage(hwndSelect, CHKBIT_SETSTATE, 1, 0);
+    const int xStrip = 13 * cx;     // the tool buttons' room
     struct { int id; LPCSTR pszClass; DWORD dwStyle; UINT idText; int x, y, w, h; } a[] = {
-        { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, cx, 0, 9 * cx, H },
-        { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, 10 * cx + cx / 2, 0, 10 * cx, H },
-        { SV_ID_RESLABEL, "STATIC", SS_RIGHT, IDS_STAFF_RES, 21 * cx + cx / 2, (H - cy) / 2, 3 * cx, cy },
-        { SV_ID_RES, "COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, 25 * cx, 0, 6 * cx, 7 * cy },
-        { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, 32 * cx, 0, 7 * cx, H },
-        { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, 39 * cx + cx / 2, 0, 7 * cx, H },
-        { SV_ID_POSITION, "STATIC", SS_LEFT, 0, 48 * cx, (H - cy) / 2, 24 * cx, cy },
+        { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, xStrip + cx, 0, 9 * cx, H },
+        { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, xStrip + 10 * cx + cx / 2, 0, 10 * cx, H },
+        { SV_ID_RESLABEL, "STATIC", SS_RIGHT, IDS_STAFF_RES, xStrip + 21 * cx + cx / 2, (H - cy) / 2, 3 * cx, cy },
+        { SV_ID_RES, "COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, xStrip + 25 * cx, 0, 6 * cx, 7 * cy },
+        { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, xStrip + 32 * cx, 0, 7 * cx, H },
+        { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, xStrip + 39 * cx + cx / 2, 0, 7 * cx, H },
+        { SV_ID_POSITION, "STATIC", SS_LEFT, 0, xStrip + 48 * cx, (H - cy) / 2, 24 * cx, cy },
     };
     for (auto& c : a) {
         sz[0] = 0;
@@ -321,6 +342,7 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
         SendMessage(h, WM_SETFONT, (WPARAM)g_hfontNormal, 0);
     }
     CheckDlgButton(hwnd, SV_ID_SNAP, pv->m_bSnapOn ? BST_CHECKED : BST_UNCHECKED);
+    pv->m_bSnapOn = 0;      // the Select tool snaps only while it drags
     for (UINT id = IDS_STAFF_RES04; id <= IDS_STAFF_RES32; id++) {
         LoadString(hInst, id, sz, sizeof sz);
         SendDlgItemMessage(hwnd, SV_ID_RES, CB_ADDSTRING, 0, (LPARAM)sz);
@@ -423,7 +445,12 @@ static void StaffViewOnKey(HWND hwnd, CStaffView* pv, UINT vk)
     };
     BOOL bBusy = GetCapture() != NULL;
     if (vk == VK_ESCAPE || vk == VK_DELETE) {
-        if (!bBusy) MessageBeep(0);
+        if (!StaffCancelCapture(hwnd, vk == VK_ESCAPE ? STAFFTOOL_END_CANCEL : STAFFTOOL_END_DELETE) && !bBusy)
+            MessageBeep(0);
+        return;
+    }
+    if (vk == VK_CONTROL) {
+        if (pv->m_pTool) pv->m_pTool->OnKey(pv, TRUE);
         return;
     }
     for (const auto& k : s_a)
@@ -437,12 +464,38 @@ static void StaffViewOnKey(HWND hwnd, CStaffView* pv, UINT vk)
 
 // ---- commands
 
+void SetStaffTool(HWND hwnd, CStaffView* pv, CStaffTool* pTool, int idButton)
+{
+    StaffCancelCapture(hwnd, STAFFTOOL_END_CANCEL);
+    delete pv->m_pTool;
+    pv->m_pTool = pTool;
+    for (int id = SV_ID_SELECT; id <= SV_ID_SELECT + 3; id++)
+        if (HWND h = GetDlgItem(hwnd, id)) SendMessage(h, CHKBIT_SETSTATE, id == idButton, 0);
+    RefreshCursor();
+}
+
+static void StaffViewOnSelectTool(HWND hwnd, CStaffView* pv)
+{
+    if (CStaffTool* p = new (std::nothrow) CStaffSelectTool) {
+        SetStaffTool(hwnd, pv, p, SV_ID_SELECT);
+        pv->m_bSnapOn = 0;
+    }
+    char sz[128];
+    if (LoadString(GetModuleHandle(NULL), IDS_STAFF_TIP_SELECT, sz, sizeof sz))
+        MsgLine(sz);
+}
+
 static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
 {
     switch (id) {
+    case SV_ID_SELECT:
+        StaffViewOnSelectTool(hwnd, pv);
+        break;
     case SV_ID_SNAP:
         pv->m_bSnapOn = (short)(IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
         WriteIniInt(g_szStaffSection, "SnapTo", pv->m_bSnapOn, NULL);
+        if (pv->m_pTool && (pv->m_pTool->IsSelectTool() || pv->m_pTool->IsScrubTool()))
+            pv->m_bSnapOn = 0;      // these snap only while they drag
         break;
     case SV_ID_LAYOUT:
         StaffLayoutDialog(hwnd, pv);
@@ -597,6 +650,11 @@ static LRESULT StaffViewProc(CStaffView* pv, HWND hwnd, UINT msg, WPARAM wParam,
         return 0;
     case WMU_GETVIEWCOMMAND:
         return IDM_VIEW_STAFF;
+    case WMU_GETSELECTION:
+        return (LRESULT)(CSelection*)pv->m_pSelection;
+    case WM_KEYUP:
+        if (wParam == VK_CONTROL && pv->m_pTool) pv->m_pTool->OnKey(pv, FALSE);
+        return 0;
     case WMU_SAVEVIEWSTATE:
         if (!IsIconic(hwnd)) SaveViewPlacement(hwnd, s_szClass);
         return 0;

@@ -11,7 +11,7 @@
 
 // children of the "SV.1" window
 enum {
-    SV_ID_PANE = 0, SV_ID_RULER = 1,
+    SV_ID_PANE = 0, SV_ID_RULER = 1, SV_ID_SELECT = 2,
     SV_ID_SNAP = 20, SV_ID_LAYOUT = 22, SV_ID_RESLABEL = 23, SV_ID_RES = 24,
     SV_ID_FILL = 25, SV_ID_TRIM = 26, SV_ID_POSITION = 27,
 };
@@ -93,6 +93,9 @@ BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand);
 int StaffNowX(const CStaffView* pv, LONG t, int* pnIndex);
 // the rows' top steps from their clefs
 void ApplyStaffClefs(CStaffView* pv);
+
+// the current tool replaced by pTool (owned now), its button checked
+void SetStaffTool(HWND hwnd, CStaffView* pv, CStaffTool* pTool, int idButton);
 
 // ---- the mouse in the pane and the ruler (staffpane.cpp)
 LRESULT StaffPaneOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
