@@ -15,6 +15,7 @@
 #include "shell/helpers/classrows.h"
 #include "staff/view/staffopen.h"
 #include "staff/edit/chordlib.h"
+#include "staff/edit/staffedit.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/dialogs/msgbox.h"
@@ -322,6 +323,12 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     if (!hwndSelect)
         return FALSE;
     SendMessage(hwndSelect, CHKBIT_SETSTATE, 1, 0);
+    // the Draw and Erase tools' buttons
+    static const char* const s_apszTools[] = { "PENCIL", "ERASER" };
+    for (int i = 0; i < 2; i++)
+        if (!CreateWindow(g_szChkBitClass, s_apszTools[i], WS_CHILD | WS_VISIBLE, 3 * cx * (i + 1), 0, 3 * cx, H, hwnd,
+                          (HMENU)(INT_PTR)(SV_ID_SELECT + 1 + i), hInst, NULL))
+            return FALSE;
     const int xStrip = 13 * cx;     // the tool buttons' room
     struct { int id; LPCSTR pszClass; DWORD dwStyle; UINT idText; int x, y, w, h; } a[] = {
         { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, xStrip + cx, 0, 9 * cx, H },
@@ -490,6 +497,12 @@ static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
     switch (id) {
     case SV_ID_SELECT:
         StaffViewOnSelectTool(hwnd, pv);
+        break;
+    case SV_ID_DRAW: case SV_ID_ERASE:
+        if (CStaffTool* p = id == SV_ID_DRAW ? NewStaffDrawTool() : NewStaffEraseTool()) {
+            SetStaffTool(hwnd, pv, p, id);
+            pv->m_bSnapOn = (short)(IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
+        }
         break;
     case SV_ID_SNAP:
         pv->m_bSnapOn = (short)(IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);

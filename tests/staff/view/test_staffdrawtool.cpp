@@ -1,0 +1,295 @@
+// The Draw and Erase tools and in-place lyrics, driven by real mouse and key
+// messages on a real Staff view: the song's events are checked after each
+// gesture, and each gesture undoes as one step per event.
+#include "staffviewtest.h"
+#include "support/modaldriver.h"
+#include "core/song.h"
+#include "core/undo.h"
+#include "shell/dialogs/controls.h"
+#include "staff/view/staffhit.h"
+#include "staff/view/stafftool.h"
+
+namespace {
+const int Q = 480;
+
+// Keys typed box by box: each group goes to the next in-place edit that takes
+// the focus. Bounded: past the limit every edit still open gets Escape.
+std::vector<std::vector<std::pair<UINT, WPARAM>>> s_groups;
+HWND s_hwndLastEdit;
+int s_nTicks;
+
+void CALLBACK TypeGroupProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND h = GetFocus();
+    char szClass[16] = "";
+    if (h) GetClassName(h, szClass, sizeof szClass);
+    BOOL bEdit = h && !lstrcmpi(szClass, "Edit");
+    if (++s_nTicks > 400 || (s_groups.empty() && s_nTicks > 300)) {
+        if (bEdit) PostMessage(h, WM_KEYDOWN, VK_ESCAPE, 0);
+        if (s_nTicks > 450) KillTimer(NULL, id);
+        return;
+    }
+    if (s_groups.empty() || !bEdit || h == s_hwndLastEdit) return;
+    s_hwndLastEdit = h;
+    for (auto& k : s_groups.front()) PostMessage(h, k.first, k.second, 0);
+    s_groups.erase(s_groups.begin());
+}
+
+// a group per box: characters, with "\t" for Tab, "\r" for Enter, "\x1b" for Escape
+void TypeInBoxes(std::vector<std::string> groups)
+{
+    s_groups.clear();
+    for (const std::string& g : groups) {
+        std::vector<std::pair<UINT, WPARAM>> keys;
+        for (char ch : g) {
+            if (ch == '\t') keys.push_back({ WM_KEYDOWN, VK_TAB });
+            else if (ch == '\r') keys.push_back({ WM_KEYDOWN, VK_RETURN });
+            else if (ch == '\x1b') keys.push_back({ WM_KEYDOWN, VK_ESCAPE });
+            else if (ch == '\x01') keys.push_back({ WM_KEYDOWN, VK_END });
+            else keys.push_back({ WM_CHAR, (WPARAM)(BYTE)ch });
+        }
+        s_groups.push_back(keys);
+    }
+    s_hwndLastEdit = NULL;
+    s_nTicks = 0;
+    SetTimer(NULL, 0, 10, TypeGroupProc);
+}
+}
+
+class StaffDrawTest : public StaffViewTest {
+protected:
+    void UseTool(int id)
+    {
+        HWND hButton = GetDlgItem(m_hwnd, id);
+        ASSERT_TRUE(hButton);
+        SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)hButton);
+    }
+    void Repaint()
+    {
+        RedrawWindow(m_hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+    // the pane point of lTicks into slot nSlot on step nStep of row nRow
+    POINT PlaceOf(int nSlot, LONG lTicks, int nRow, int nStep)
+    {
+        CStaffView* pv = View();
+        POINT pt;
+        pt.x = StaffTextX(pv->m_aSlots[nSlot], lTicks, g_nStaffPpq, pv->m_metrics.nHeadWidth) - pv->m_nOriginX;
+        pt.y = StaffStepY(pv, nRow, nStep) - pv->m_nOriginY;
+        return pt;
+    }
+    // the lyric band under the notes of row nRow at that time
+    POINT LyricPlaceOf(int nSlot, LONG lTicks, int nRow)
+    {
+        CStaffView* pv = View();
+        POINT pt = PlaceOf(nSlot, lTicks, nRow, 35);
+        pt.y = pv->m_aRows[nRow].m_nNoteBottom + pv->m_metrics.nStaffSpace - pv->m_nOriginY;
+        return pt;
+    }
+    HWND Pane() { return View()->m_hwndPane; }
+    void Press(POINT pt, UINT nFlags = 0)
+    {
+        SendMessage(Pane(), WM_MOUSEMOVE, nFlags, MAKELPARAM(pt.x, pt.y));
+        SendMessage(Pane(), WM_LBUTTONDOWN, MK_LBUTTON | nFlags, MAKELPARAM(pt.x, pt.y));
+    }
+    void Move(POINT pt, UINT nFlags = MK_LBUTTON)
+    {
+        SendMessage(Pane(), WM_MOUSEMOVE, nFlags, MAKELPARAM(pt.x, pt.y));
+    }
+    void Release(POINT pt)
+    {
+        SendMessage(Pane(), WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+        CTestFrame::Pump();
+    }
+    void Click(POINT pt)
+    {
+        Press(pt);
+        Release(pt);
+    }
+    CSTREAM* Clip() { return Track(1)->m_streams.GETAT(0); }
+    std::vector<std::pair<LONG, int>> Notes()
+    {
+        std::vector<std::pair<LONG, int>> v;
+        for (int i = 0; i < Clip()->GETCOUNT(); i++)
+            if (Clip()->GETAT(i).GETKIND() == EVK_NOTE) v.push_back({ Clip()->GETAT(i).GETTIME(), Clip()->GETAT(i).GETKEY() });
+        return v;
+    }
+};
+
+// A click on an empty place inserts a note of the input value at the snapped
+// time and the step's pitch; each insert is one undo step.
+TEST_F(StaffDrawTest, NotesAreDrawnAtTheChosenStepsAndTimes)
+{
+    AddNotes(1, { { 0, Q, 60 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    ASSERT_TRUE(pv->m_pTool && pv->m_pTool->UsesKindButtons());
+    pv->m_nDrawKind = STAFFKIND_QUARTER;
+    Repaint();
+    static const struct { LONG lTicks; int nStep, nKey; } s_a[] = {
+        { 2 * Q, 39, 67 },      // G on beat 3
+        { Q, 37, 64 },          // E on beat 2
+        { 3 * Q, 42, 72 },      // C an octave up on beat 4
+    };
+    for (const auto& c : s_a) {
+        Click(PlaceOf(1, c.lTicks, 0, c.nStep));
+        Repaint();
+    }
+    std::vector<std::pair<LONG, int>> want = { { 0, 60 }, { Q, 64 }, { 2 * Q, 67 }, { 3 * Q, 72 } };
+    EXPECT_EQ(want, Notes());
+    for (int i = 0; i < Clip()->GETCOUNT(); i++) {
+        const CEVENT& e = Clip()->GETAT(i);
+        if (e.GETTIME() == 0) continue;
+        EXPECT_EQ(Q, e.GETDURATION());
+        EXPECT_EQ(100, e.GETVELOCITY());
+        EXPECT_EQ(0, e.GETCHANNEL());
+    }
+    EXPECT_EQ(3, GetUndoCount());
+    ASSERT_TRUE(UndoLast());
+    want.pop_back();
+    EXPECT_EQ(want, Notes());
+}
+
+// Dragging a note moves it to the new pitch (one step); Ctrl-dragging copies
+// it; a click that does not move changes nothing; Delete during a press removes it.
+TEST_F(StaffDrawTest, NotesAreMovedCopiedAndDeleted)
+{
+    AddNotes(1, { { 0, Q, 60 }, { 2 * Q, Q, 64 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    Repaint();
+    // a click on the E without moving: nothing changes
+    POINT e = PlaceOf(1, 2 * Q, 0, 37);
+    e.x += pv->m_metrics.nHeadWidth / 2;
+    Click(e);
+    EXPECT_EQ(0, GetUndoCount());
+    // dragged up to G
+    Press(e);
+    POINT g = PlaceOf(1, 2 * Q, 0, 39);
+    Move(g);
+    Release(g);
+    std::vector<std::pair<LONG, int>> want = { { 0, 60 }, { 2 * Q, 67 } };
+    EXPECT_EQ(want, Notes());
+    EXPECT_EQ(1, GetUndoCount());
+    Repaint();
+    // Ctrl-dragged from the C to beat 4: a copy, the C stays
+    POINT c = PlaceOf(1, 0, 0, 35);
+    c.x += pv->m_metrics.nHeadWidth / 2;
+    Press(c, MK_CONTROL);
+    POINT c4 = PlaceOf(1, 3 * Q, 0, 35);
+    Move(c4, MK_LBUTTON | MK_CONTROL);
+    Release(c4);
+    want = { { 0, 60 }, { 2 * Q, 67 }, { 3 * Q, 60 } };
+    EXPECT_EQ(want, Notes());
+    Repaint();
+    // Delete while pressed on the G
+    Press(PlaceOf(1, 2 * Q, 0, 39));
+    SendMessage(m_hwnd, WM_KEYDOWN, VK_DELETE, 0);
+    CTestFrame::Pump();
+    want = { { 0, 60 }, { 3 * Q, 60 } };
+    EXPECT_EQ(want, Notes());
+    EXPECT_EQ(NULL, GetCapture());
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    want = { { 0, 60 }, { 2 * Q, 64 } };
+    EXPECT_EQ(want, Notes());
+}
+
+// A quarter triplet drawn on a half-note boundary brings its two partners a
+// third of a half apart; off the boundary it stays alone.
+TEST_F(StaffDrawTest, TripletsAreDrawnInThreesOnTheirBoundaries)
+{
+    AddNotes(1, { { 0, Q, 60 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    pv->m_input.nTupletScale = 48;
+    pv->m_input.nDur32 = 8;
+    pv->m_input.nDurTicks = 2 * Q / 3;
+    Repaint();
+    Click(PlaceOf(1, 2 * Q, 0, 39));
+    std::vector<std::pair<LONG, int>> want = { { 0, 60 }, { 2 * Q, 67 }, { 2 * Q + 320, 67 }, { 2 * Q + 640, 67 } };
+    EXPECT_EQ(want, Notes());
+    EXPECT_EQ(320, Clip()->GETAT(1).GETDURATION());
+    EXPECT_EQ(3, GetUndoCount());
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    Repaint();
+    // beat 2 is no half-note boundary
+    Click(PlaceOf(1, Q, 0, 37));
+    want = { { 0, 60 }, { Q, 64 } };
+    EXPECT_EQ(want, Notes());
+}
+
+// The Erase tool deletes what it is dragged over, one step per event.
+TEST_F(StaffDrawTest, TheEraseToolDeletesWhatItIsDraggedOver)
+{
+    AddNotes(1, { { 0, Q, 60 }, { Q, Q, 62 }, { 2 * Q, Q, 64 }, { 3 * Q, Q, 65 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_ERASE);
+    CStaffView* pv = View();
+    Repaint();
+    int w = pv->m_metrics.nHeadWidth / 2;
+    POINT a = PlaceOf(1, 0, 0, 35), b = PlaceOf(1, Q, 0, 36), c = PlaceOf(1, 2 * Q, 0, 37);
+    a.x += w; b.x += w; c.x += w;
+    Press(a);
+    Repaint();
+    Move(b);
+    Repaint();
+    Move(c);
+    Release(c);
+    std::vector<std::pair<LONG, int>> want = { { 3 * Q, 65 } };
+    EXPECT_EQ(want, Notes());
+    EXPECT_EQ(3, GetUndoCount());
+    // moving without the button deletes nothing
+    Repaint();
+    Move(PlaceOf(1, 3 * Q, 0, 38), 0);
+    EXPECT_EQ(want, Notes());
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(2u, Notes().size());
+}
+
+// Lyrics typed over a phrase: a hyphen keeps itself and moves on, a space
+// moves on unseen, Tab moves on, Enter stores and ends; each syllable is one
+// step; Escape drops only the syllable being typed.
+TEST_F(StaffDrawTest, LyricsAreTypedOverAPhrase)
+{
+    AddNotes(1, { { 0, Q, 60 }, { Q, Q, 62 }, { 2 * Q, Q, 64 }, { 3 * Q, Q, 65 }, { 4 * Q, Q, 67 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    pv->m_nDrawKind = STAFFKIND_LYRIC;
+    Repaint();
+    TypeInBoxes({ "hap-", "py\t", "birth ", "day\r" });
+    Click(LyricPlaceOf(1, 0, 0));
+    auto lyrics = [&]() {
+        std::vector<std::pair<LONG, std::string>> v;
+        for (int i = 0; i < Clip()->GETCOUNT(); i++)
+            if (Clip()->GETAT(i).GETKIND() == EVK_LYRIC) v.push_back({ Clip()->GETAT(i).GETTIME(), Clip()->GETAT(i).GETTEXT() });
+        return v;
+    };
+    std::vector<std::pair<LONG, std::string>> want = { { 0, "hap-" }, { Q, "py" }, { 2 * Q, "birth" }, { 3 * Q, "day" } };
+    EXPECT_EQ(want, lyrics());
+    EXPECT_EQ(4, GetUndoCount());
+    EXPECT_EQ(5, (int)Notes().size());
+    // Undo takes the syllables back one by one
+    ASSERT_TRUE(UndoLast());
+    want.pop_back();
+    EXPECT_EQ(want, lyrics());
+    Repaint();
+    // an existing syllable clicked again is edited: emptied and Tab deletes it
+    // and moves on; Escape there leaves the next one alone
+    TypeInBoxes({ "\x01\b\b\b\b\b\t", "xx\x1b" });
+    Click(LyricPlaceOf(1, 2 * Q, 0));
+    want = { { 0, "hap-" }, { Q, "py" } };
+    EXPECT_EQ(want, lyrics());
+    // at the last note space beeps and the box stays: the next syllable lands there
+    Repaint();
+    TypeInBoxes({ "to ", "you ", "!\r" });
+    Click(LyricPlaceOf(1, 3 * Q, 0));
+    want = { { 0, "hap-" }, { Q, "py" }, { 3 * Q, "to" }, { 4 * Q, "!" } };
+    EXPECT_EQ(want, lyrics());
+}
