@@ -293,3 +293,77 @@ TEST_F(StaffDrawTest, LyricsAreTypedOverAPhrase)
     want = { { 0, "hap-" }, { Q, "py" }, { 3 * Q, "to" }, { 4 * Q, "!" } };
     EXPECT_EQ(want, lyrics());
 }
+
+// Chords, hairpins and pedals drawn on their bands: the templates at the
+// pointed time; a pedal on an empty place comes with its release two beats on.
+TEST_F(StaffDrawTest, ChordsHairpinsAndPedalsAreDrawnOnTheirBands)
+{
+    AddNotes(1, { { 0, Q, 60 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    int S = pv->m_metrics.nStaffSpace;
+    Repaint();
+    // each band from the row as it is laid out now: a drawn chord moves the staff down
+    struct { int nKind; LONG lTicks; BOOL bAbove; int dy; } cases[] = {
+        { STAFFKIND_CHORD, Q, TRUE, -3 * S },
+        { STAFFKIND_HAIRPIN, 2 * Q, FALSE, 3 * S },
+        { STAFFKIND_PEDAL, 3 * Q, FALSE, S },
+    };
+    for (auto& c : cases) {
+        pv->m_nDrawKind = (short)c.nKind;
+        const CStaffRow& row = pv->m_aRows[0];
+        POINT pt = PlaceOf(1, c.lTicks, 0, 35);
+        pt.y = (c.bAbove ? row.m_nNoteTop : row.m_nNoteBottom) + c.dy - pv->m_nOriginY;
+        Click(pt);
+        Repaint();
+    }
+    std::vector<std::string> got;
+    for (int i = 0; i < Clip()->GETCOUNT(); i++) {
+        const CEVENT& e = Clip()->GETAT(i);
+        char sz[64];
+        if (e.GETKIND() == EVK_CHORD) snprintf(sz, sizeof sz, "%ld chord %s", (long)e.GETTIME(), e.GETTEXT());
+        else if (e.GETKIND() == EVK_HAIRPIN) snprintf(sz, sizeof sz, "%ld hairpin", (long)e.GETTIME());
+        else if (e.GETKIND() == EVK_CONTROL) snprintf(sz, sizeof sz, "%ld pedal %d=%d", (long)e.GETTIME(), e.m_bData1, e.m_bData2 & 0x7F);
+        else continue;
+        got.push_back(sz);
+    }
+    std::vector<std::string> want = { "480 chord C", "960 hairpin", "1440 pedal 64=127", "2400 pedal 64=0" };
+    EXPECT_EQ(want, got);
+    EXPECT_EQ(4, GetUndoCount()) << "the pedal's release is a step of its own";
+}
+
+// Expressions typed in place: Tab moves to the track's next expression, an
+// emptied one goes, Enter ends, the last one beeps and keeps the box.
+TEST_F(StaffDrawTest, ExpressionsAreTypedFromOneToTheNext)
+{
+    AddNotes(1, { { 0, Q, 60 }, { Q, Q, 62 }, { 2 * Q, Q, 64 }, { 3 * Q, Q, 65 } });
+    CSTREAM* pClip = Clip();
+    CEVENT p(EVK_EXPRESSION, "p"), f(EVK_EXPRESSION, "f");
+    p.SETTIME(Q);
+    f.SETTIME(3 * Q);
+    pClip->INSERTAT(pClip->INDEXFORTIMEGE(Q), p);
+    pClip->INSERTAT(pClip->INDEXFORTIMEGE(3 * Q), f);
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    pv->m_nDrawKind = STAFFKIND_EXPRESSION;
+    Repaint();
+    POINT pt = PlaceOf(1, 0, 0, 35);
+    pt.y = pv->m_aRows[0].m_nNoteBottom + 3 * pv->m_metrics.nStaffSpace - pv->m_nOriginY;
+    TypeInBoxes({ "pp\t", "\x01\b\t", "ff\t", "\r" });
+    Click(pt);
+    auto exprs = [&]() {
+        std::vector<std::pair<LONG, std::string>> v;
+        for (int i = 0; i < pClip->GETCOUNT(); i++)
+            if (pClip->GETAT(i).GETKIND() == EVK_EXPRESSION) v.push_back({ pClip->GETAT(i).GETTIME(), pClip->GETAT(i).GETTEXT() });
+        return v;
+    };
+    std::vector<std::pair<LONG, std::string>> want = { { 0, "pp" }, { 3 * Q, "ff" } };
+    EXPECT_EQ(want, exprs());
+    EXPECT_EQ(3, GetUndoCount());
+    ASSERT_TRUE(UndoLast());
+    ASSERT_TRUE(UndoLast());
+    want = { { 0, "pp" }, { Q, "p" }, { 3 * Q, "f" } };
+    EXPECT_EQ(want, exprs());
+}
