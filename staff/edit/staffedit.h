@@ -19,3 +19,9 @@ BOOL ReplaceStaffEvent(HWND hwndPane, CStaffView* pv, const StaffHit& hit, const
 
 CStaffTool* NewStaffDrawTool();
 CStaffTool* NewStaffEraseTool();
+
+// The Draw tool's kind and note-value buttons (ids 6 to 18) at x in the
+// view's strip: two rows, the note values above; the right end, -1 on failure.
+int CreateStaffKindButtons(HWND hwndView, int x);
+// a press of one of them
+void StaffViewOnKindButton(HWND hwndView, CStaffView* pv, int id);

@@ -329,7 +329,10 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
         if (!CreateWindow(g_szChkBitClass, s_apszTools[i], WS_CHILD | WS_VISIBLE, 3 * cx * (i + 1), 0, 3 * cx, H, hwnd,
                           (HMENU)(INT_PTR)(SV_ID_SELECT + 1 + i), hInst, NULL))
             return FALSE;
-    const int xStrip = 13 * cx;     // the tool buttons' room
+    // the tool buttons' room, then the Draw tool's kinds and note values
+    const int xStrip = CreateStaffKindButtons(hwnd, 13 * cx);
+    if (xStrip < 0)
+        return FALSE;
     struct { int id; LPCSTR pszClass; DWORD dwStyle; UINT idText; int x, y, w, h; } a[] = {
         { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, xStrip + cx, 0, 9 * cx, H },
         { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, xStrip + 10 * cx + cx / 2, 0, 10 * cx, H },
@@ -497,6 +500,10 @@ static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
     switch (id) {
     case SV_ID_SELECT:
         StaffViewOnSelectTool(hwnd, pv);
+        break;
+    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+    case 18:
+        StaffViewOnKindButton(hwnd, pv, id);
         break;
     case SV_ID_DRAW: case SV_ID_ERASE:
         if (CStaffTool* p = id == SV_ID_DRAW ? NewStaffDrawTool() : NewStaffEraseTool()) {

@@ -367,3 +367,55 @@ TEST_F(StaffDrawTest, ExpressionsAreTypedFromOneToTheNext)
     want = { { 0, "pp" }, { Q, "p" }, { 3 * Q, "f" } };
     EXPECT_EQ(want, exprs());
 }
+
+// The note-value buttons clicked as a user does: the drawn note's length,
+// dotted and in triplets; the kind buttons switch what the Draw tool makes.
+TEST_F(StaffDrawTest, TheKindAndValueButtonsSetWhatIsDrawn)
+{
+    AddNotes(1, { { 0, Q, 60 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    auto press = [&](int id) {
+        HWND h = GetDlgItem(m_hwnd, id);
+        ASSERT_TRUE(h) << id;
+        SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        CTestFrame::Pump();
+    };
+    EXPECT_EQ(1, SendDlgItemMessage(m_hwnd, STAFFKIND_QUARTER, CHKBIT_GETSTATE, 0, 0));
+    static const struct { std::vector<int> ids; int nDur32, nTicks, nTuplet, nSnap; } s_a[] = {
+        { { 14 }, 4, 240, 32, 240 },            // an 8th
+        { { 14, 17 }, 6, 360, 32, 120 },        // dotted
+        { { 13, 18 }, 8, 320, 48, 320 },        // a quarter triplet
+        { { 13, 18, 17 }, 12, 720, 32, 240 },   // the dot ends the triplet
+        { { 16 }, 1, 60, 32, 60 },
+    };
+    for (const auto& c : s_a) {
+        for (int id : c.ids) press(id);
+        EXPECT_EQ(c.nDur32, pv->m_input.nDur32) << c.ids[0];
+        EXPECT_EQ(c.nTicks, pv->m_input.nDurTicks) << c.ids[0];
+        EXPECT_EQ(c.nTuplet, pv->m_input.nTupletScale) << c.ids[0];
+        EXPECT_EQ(c.nSnap, pv->m_snap.nTicks) << c.ids[0];
+        EXPECT_EQ(c.ids[0], pv->m_nDrawKind);
+        for (int id = STAFFKIND_LYRIC; id <= STAFFKIND_32ND; id++)
+            EXPECT_EQ(id == c.ids[0] ? 1 : 0, SendDlgItemMessage(m_hwnd, id, CHKBIT_GETSTATE, 0, 0)) << id;
+    }
+    // an 8th drawn on beat 3
+    press(14);
+    Repaint();
+    Click(PlaceOf(1, 2 * Q, 0, 39));
+    ASSERT_EQ(2, Clip()->GETCOUNT());
+    EXPECT_EQ(240, Clip()->GETAT(1).GETDURATION());
+    EXPECT_EQ(2 * Q, Clip()->GETAT(1).GETTIME());
+    // "C": a chord drawn above the staff
+    press(STAFFKIND_CHORD);
+    EXPECT_EQ(STAFFKIND_CHORD, pv->m_nDrawKind);
+    EXPECT_EQ(0, SendDlgItemMessage(m_hwnd, 14, CHKBIT_GETSTATE, 0, 0));
+    Repaint();
+    POINT pt = PlaceOf(1, 3 * Q, 0, 35);
+    pt.y = pv->m_aRows[0].m_nNoteTop - 3 * pv->m_metrics.nStaffSpace - pv->m_nOriginY;
+    Click(pt);
+    ASSERT_EQ(3, Clip()->GETCOUNT());
+    EXPECT_EQ(EVK_CHORD, Clip()->GETAT(2).GETKIND());
+}
