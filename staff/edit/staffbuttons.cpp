@@ -100,3 +100,34 @@ void StaffViewOnKindButton(HWND hwndView, CStaffView* pv, int id)
         InputChanged(hwndView, pv);
     }
 }
+
+void PickStaffSettingsFromHit(HWND hwndPane, CStaffView* pv, int nCode, const StaffHit& hit)
+{
+    HWND hwndView = GetParent(hwndPane);
+    StaffInputNote& in = pv->m_input;
+    int nPpq = g_pSeq ? g_pSeq->m_nTimebase : 480;
+    if (nCode != STAFFHIT_HEAD) {
+        // a text event: its place refines the grid, never coarsens it
+        in.nExtra32nds = (BYTE)((hit.lOffset * 8 / (nPpq > 0 ? nPpq : 1)) & 0xFF);
+        in.nDur32 = 0;
+        int nSnap = SnapForInput(in, nPpq);
+        if (nSnap < pv->m_snap.nTicks) pv->m_snap.nTicks = (short)nSnap;
+        if (pv->m_pTool) pv->m_pTool->Refresh(hwndPane, pv);
+        return;
+    }
+    in.nExtra32nds = (BYTE)hit.nPosition;
+    in.nDur32 = (BYTE)hit.nLength;
+    in.nLonger = (short)(hit.bTied ? 1 : 0);
+    in.nTupletScale = (BYTE)hit.nUnit;
+    in.nDurTicks = (WORD)hit.ev.GETDURATION();
+    in.nChannel = (BYTE)hit.ev.GETCHANNEL();
+    in.nVelocity = (BYTE)hit.ev.GETVELOCITY();
+    pv->m_snap.nTicks = (short)SnapForInput(in, nPpq);
+    if (pv->m_pTool) pv->m_pTool->Refresh(hwndPane, pv);
+    BOOL bDotted = FALSE;
+    int id = DurationButtonOfNote(in.nDur32, &bDotted);
+    pv->m_nDrawKind = (short)id;
+    CheckKind(hwndView, id);
+    SetOn(hwndView, SV_ID_DOT, bDotted);
+    SetOn(hwndView, SV_ID_TRIPLET, in.nTupletScale != 32);
+}

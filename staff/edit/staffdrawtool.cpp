@@ -10,6 +10,7 @@
 #include "core/eventedit.h"
 #include "core/eventselection.h"
 #include "shell/dialogs/msgbox.h"
+#include "shell/dialogs/controls.h"
 #include "staff/edit/staffparams.h"
 #include "staff/edit/staffentry.h"
 #include "staff/view/staffview.h"
@@ -158,11 +159,9 @@ void CStaffDrawTool::PickFromEvent(CStaffView* pv, int nCode, const StaffHit& hi
         if ((e.m_bData2 & 0x7F) >= 64) StaffPedalDownTemplate() = e;
         pv->m_input.nChannel = (BYTE)e.GETCHANNEL();
     }
-    if (nCode == STAFFHIT_HEAD) {
-        pv->m_input.nChannel = (BYTE)e.GETCHANNEL();
-        pv->m_input.nVelocity = (BYTE)e.GETVELOCITY();
-        pv->m_input.nDurTicks = (WORD)e.GETDURATION();
-    }
+    // the kind button follows the picked event
+    for (int id = STAFFKIND_LYRIC; id <= STAFFKIND_32ND; id++)
+        SendDlgItemMessage(GetParent(pv->m_hwndPane), id, CHKBIT_SETSTATE, id == pv->m_nDrawKind, 0);
 }
 
 void CStaffDrawTool::OnLButtonDown(HWND hwnd, int x, int y, UINT nKeyFlags)
@@ -185,6 +184,7 @@ void CStaffDrawTool::OnLButtonDown(HWND hwnd, int x, int y, UINT nKeyFlags)
         // the stored event, not the layout's copy
         if (hit.pStream && hit.nIndex >= 0) hit.ev = hit.pStream->GETAT(hit.nIndex);
         PickFromEvent(pv, nCode, hit);
+        PickStaffSettingsFromHit(hwnd, pv, nCode, hit);
         m_bPressEvent = !(nKeyFlags & MK_CONTROL);
         SetCursor(LoadCursor(GetModuleHandle(NULL), m_bPressEvent ? "DRAGMOVE" : "DRAGCOPY"));
         CopyStaffHit(&m_press, hit);

@@ -25,3 +25,6 @@ CStaffTool* NewStaffEraseTool();
 int CreateStaffKindButtons(HWND hwndView, int x);
 // a press of one of them
 void StaffViewOnKindButton(HWND hwndView, CStaffView* pv, int id);
+// the draw settings taken from a pressed event: a note's value, position,
+// tie, tuplet, length, channel and velocity; any other event refines the grid
+void PickStaffSettingsFromHit(HWND hwndPane, CStaffView* pv, int nCode, const StaffHit& hit);

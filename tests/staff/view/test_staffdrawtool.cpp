@@ -419,3 +419,25 @@ TEST_F(StaffDrawTest, TheKindAndValueButtonsSetWhatIsDrawn)
     ASSERT_EQ(3, Clip()->GETCOUNT());
     EXPECT_EQ(EVK_CHORD, Clip()->GETAT(2).GETKIND());
 }
+
+// Pressing a note with the Draw tool takes its value for the next notes: a
+// dotted 8th checks the 8th and the dot and snaps to 16ths.
+TEST_F(StaffDrawTest, APressedNoteGivesItsValueToTheNextOnes)
+{
+    AddNotes(1, { { 0, 3 * Q / 4, 64 }, { 3 * Q / 4, Q / 4, 62 }, { Q, Q, 60 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    Repaint();
+    POINT e = PlaceOf(1, 0, 0, 37);
+    e.x += pv->m_metrics.nHeadWidth / 2;
+    Click(e);
+    EXPECT_EQ(0, GetUndoCount()) << "a click without a move changes nothing";
+    EXPECT_EQ(6, pv->m_input.nDur32);
+    EXPECT_EQ(360, pv->m_input.nDurTicks);
+    EXPECT_EQ(Q / 4, pv->m_snap.nTicks);
+    EXPECT_EQ(14, pv->m_nDrawKind);
+    EXPECT_EQ(1, SendDlgItemMessage(m_hwnd, 14, CHKBIT_GETSTATE, 0, 0));
+    EXPECT_EQ(1, SendDlgItemMessage(m_hwnd, 17, CHKBIT_GETSTATE, 0, 0)) << "the dot";
+    EXPECT_EQ(0, SendDlgItemMessage(m_hwnd, 13, CHKBIT_GETSTATE, 0, 0));
+}
