@@ -17,6 +17,8 @@ const int Q = 480;
 std::vector<std::vector<std::pair<UINT, WPARAM>>> s_groups;
 HWND s_hwndLastEdit;
 int s_nTicks;
+UINT_PTR s_idTyping;
+BOOL s_bTypingTimedOut;
 
 void CALLBACK TypeGroupProc(HWND, UINT, UINT_PTR id, DWORD)
 {
@@ -24,9 +26,11 @@ void CALLBACK TypeGroupProc(HWND, UINT, UINT_PTR id, DWORD)
     char szClass[16] = "";
     if (h) GetClassName(h, szClass, sizeof szClass);
     BOOL bEdit = h && !lstrcmpi(szClass, "Edit");
-    if (++s_nTicks > 400 || (s_groups.empty() && s_nTicks > 300)) {
+    if (++s_nTicks > 300) {
+        // the entry did not end as the test meant: it is ended, and the test fails
+        s_bTypingTimedOut = TRUE;
         if (bEdit) PostMessage(h, WM_KEYDOWN, VK_ESCAPE, 0);
-        if (s_nTicks > 450) KillTimer(NULL, id);
+        if (s_nTicks > 400) KillTimer(NULL, id);
         return;
     }
     if (s_groups.empty() || !bEdit || h == s_hwndLastEdit) return;
@@ -52,12 +56,36 @@ void TypeInBoxes(std::vector<std::string> groups)
     }
     s_hwndLastEdit = NULL;
     s_nTicks = 0;
-    SetTimer(NULL, 0, 10, TypeGroupProc);
+    s_bTypingTimedOut = FALSE;
+    s_idTyping = SetTimer(NULL, 0, 10, TypeGroupProc);
+}
+
+// after the entry: every group was typed, none is left for a later window
+void EndTyping()
+{
+    if (s_idTyping) KillTimer(NULL, s_idTyping);
+    s_idTyping = 0;
+    EXPECT_TRUE(s_groups.empty()) << s_groups.size() << " groups not typed";
+    EXPECT_FALSE(s_bTypingTimedOut);
+    s_groups.clear();
 }
 }
 
 class StaffDrawTest : public StaffViewTest {
 protected:
+    // no box may open while drawing: one that does is answered and fails the test
+    void SetUp() override
+    {
+        StaffViewTest::SetUp();
+        m_guard = std::make_unique<CModalDriver>(std::vector<CModalDriver::Action>{ CModalDriver::Press(IDOK) });
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(0u, m_guard->seen.size()) << (m_guard->seen.empty() ? "" : m_guard->seen[0].AllText());
+        m_guard.reset();
+        StaffViewTest::TearDown();
+    }
+    std::unique_ptr<CModalDriver> m_guard;
     void UseTool(int id)
     {
         HWND hButton = GetDlgItem(m_hwnd, id);
@@ -265,6 +293,7 @@ TEST_F(StaffDrawTest, LyricsAreTypedOverAPhrase)
     Repaint();
     TypeInBoxes({ "hap-", "py\t", "birth ", "day\r" });
     Click(LyricPlaceOf(1, 0, 0));
+    EndTyping();
     auto lyrics = [&]() {
         std::vector<std::pair<LONG, std::string>> v;
         for (int i = 0; i < Clip()->GETCOUNT(); i++)
@@ -284,12 +313,14 @@ TEST_F(StaffDrawTest, LyricsAreTypedOverAPhrase)
     // and moves on; Escape there leaves the next one alone
     TypeInBoxes({ "\x01\b\b\b\b\b\t", "xx\x1b" });
     Click(LyricPlaceOf(1, 2 * Q, 0));
+    EndTyping();
     want = { { 0, "hap-" }, { Q, "py" } };
     EXPECT_EQ(want, lyrics());
     // at the last note space beeps and the box stays: the next syllable lands there
     Repaint();
     TypeInBoxes({ "to ", "you ", "!\r" });
     Click(LyricPlaceOf(1, 3 * Q, 0));
+    EndTyping();
     want = { { 0, "hap-" }, { Q, "py" }, { 3 * Q, "to" }, { 4 * Q, "!" } };
     EXPECT_EQ(want, lyrics());
 }
@@ -353,6 +384,7 @@ TEST_F(StaffDrawTest, ExpressionsAreTypedFromOneToTheNext)
     pt.y = pv->m_aRows[0].m_nNoteBottom + 3 * pv->m_metrics.nStaffSpace - pv->m_nOriginY;
     TypeInBoxes({ "pp\t", "\x01\b\t", "ff\t", "\r" });
     Click(pt);
+    EndTyping();
     auto exprs = [&]() {
         std::vector<std::pair<LONG, std::string>> v;
         for (int i = 0; i < pClip->GETCOUNT(); i++)
