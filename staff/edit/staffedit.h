@@ -19,6 +19,9 @@ BOOL ReplaceStaffEvent(HWND hwndPane, CStaffView* pv, const StaffHit& hit, const
 
 CStaffTool* NewStaffDrawTool();
 CStaffTool* NewStaffEraseTool();
+CStaffTool* NewStaffScrubTool();
+// the scrub engine: x -32767 stops and silences what still sounds
+void ScrubStaffTo(HWND hwndPane, int x, BOOL bReset);
 
 // The Draw tool's kind and note-value buttons (ids 6 to 18) at x in the
 // view's strip: two rows, the note values above; the right end, -1 on failure.

@@ -323,9 +323,9 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     if (!hwndSelect)
         return FALSE;
     SendMessage(hwndSelect, CHKBIT_SETSTATE, 1, 0);
-    // the Draw and Erase tools' buttons
-    static const char* const s_apszTools[] = { "PENCIL", "ERASER" };
-    for (int i = 0; i < 2; i++)
+    // the Draw, Erase and Scrub tools' buttons
+    static const char* const s_apszTools[] = { "PENCIL", "ERASER", "SCRUB" };
+    for (int i = 0; i < 3; i++)
         if (!CreateWindow(g_szChkBitClass, s_apszTools[i], WS_CHILD | WS_VISIBLE, 3 * cx * (i + 1), 0, 3 * cx, H, hwnd,
                           (HMENU)(INT_PTR)(SV_ID_SELECT + 1 + i), hInst, NULL))
             return FALSE;
@@ -505,10 +505,12 @@ static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
     case 18:
         StaffViewOnKindButton(hwnd, pv, id);
         break;
-    case SV_ID_DRAW: case SV_ID_ERASE:
-        if (CStaffTool* p = id == SV_ID_DRAW ? NewStaffDrawTool() : NewStaffEraseTool()) {
+    case SV_ID_DRAW: case SV_ID_ERASE: case SV_ID_SCRUB:
+        if (CStaffTool* p = id == SV_ID_DRAW ? NewStaffDrawTool() : id == SV_ID_ERASE ? NewStaffEraseTool()
+                                                                                       : NewStaffScrubTool()) {
             SetStaffTool(hwnd, pv, p, id);
-            pv->m_bSnapOn = (short)(IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
+            // the Scrub tool never snaps
+            pv->m_bSnapOn = (short)(id != SV_ID_SCRUB && IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
         }
         break;
     case SV_ID_SNAP:

@@ -20,17 +20,17 @@ int s_nTicks;
 UINT_PTR s_idTyping;
 BOOL s_bTypingTimedOut;
 
-void CALLBACK TypeGroupProc(HWND, UINT, UINT_PTR id, DWORD)
+HWND s_hwndTypingPane;
+
+void CALLBACK TypeGroupProc(HWND, UINT, UINT_PTR, DWORD)
 {
-    HWND h = GetFocus();
-    char szClass[16] = "";
-    if (h) GetClassName(h, szClass, sizeof szClass);
-    BOOL bEdit = h && !lstrcmpi(szClass, "Edit");
+    // the in-place edit is a child of the pane; the focus is not relied on
+    HWND h = s_hwndTypingPane ? FindWindowEx(s_hwndTypingPane, NULL, "Edit", NULL) : NULL;
+    BOOL bEdit = h != NULL && IsWindowVisible(h);
     if (++s_nTicks > 300) {
-        // the entry did not end as the test meant: it is ended, and the test fails
+        // the entry did not end as the test meant: it is ended (until EndTyping), and the test fails
         s_bTypingTimedOut = TRUE;
         if (bEdit) PostMessage(h, WM_KEYDOWN, VK_ESCAPE, 0);
-        if (s_nTicks > 400) KillTimer(NULL, id);
         return;
     }
     if (s_groups.empty() || !bEdit || h == s_hwndLastEdit) return;
@@ -40,8 +40,9 @@ void CALLBACK TypeGroupProc(HWND, UINT, UINT_PTR id, DWORD)
 }
 
 // a group per box: characters, with "\t" for Tab, "\r" for Enter, "\x1b" for Escape
-void TypeInBoxes(std::vector<std::string> groups)
+void TypeInBoxes(HWND hwndPane, std::vector<std::string> groups)
 {
+    s_hwndTypingPane = hwndPane;
     s_groups.clear();
     for (const std::string& g : groups) {
         std::vector<std::pair<UINT, WPARAM>> keys;
@@ -291,7 +292,7 @@ TEST_F(StaffDrawTest, LyricsAreTypedOverAPhrase)
     CStaffView* pv = View();
     pv->m_nDrawKind = STAFFKIND_LYRIC;
     Repaint();
-    TypeInBoxes({ "hap-", "py\t", "birth ", "day\r" });
+    TypeInBoxes(Pane(), { "hap-", "py\t", "birth ", "day\r" });
     Click(LyricPlaceOf(1, 0, 0));
     EndTyping();
     auto lyrics = [&]() {
@@ -311,14 +312,14 @@ TEST_F(StaffDrawTest, LyricsAreTypedOverAPhrase)
     Repaint();
     // an existing syllable clicked again is edited: emptied and Tab deletes it
     // and moves on; Escape there leaves the next one alone
-    TypeInBoxes({ "\x01\b\b\b\b\b\t", "xx\x1b" });
+    TypeInBoxes(Pane(), { "\x01\b\b\b\b\b\t", "xx\x1b" });
     Click(LyricPlaceOf(1, 2 * Q, 0));
     EndTyping();
     want = { { 0, "hap-" }, { Q, "py" } };
     EXPECT_EQ(want, lyrics());
     // at the last note space beeps and the box stays: the next syllable lands there
     Repaint();
-    TypeInBoxes({ "to ", "you ", "!\r" });
+    TypeInBoxes(Pane(), { "to ", "you ", "!\r" });
     Click(LyricPlaceOf(1, 3 * Q, 0));
     EndTyping();
     want = { { 0, "hap-" }, { Q, "py" }, { 3 * Q, "to" }, { 4 * Q, "!" } };
@@ -382,7 +383,7 @@ TEST_F(StaffDrawTest, ExpressionsAreTypedFromOneToTheNext)
     Repaint();
     POINT pt = PlaceOf(1, 0, 0, 35);
     pt.y = pv->m_aRows[0].m_nNoteBottom + 3 * pv->m_metrics.nStaffSpace - pv->m_nOriginY;
-    TypeInBoxes({ "pp\t", "\x01\b\t", "ff\t", "\r" });
+    TypeInBoxes(Pane(), { "pp\t", "\x01\b\t", "ff\t", "\r" });
     Click(pt);
     EndTyping();
     auto exprs = [&]() {
@@ -472,4 +473,40 @@ TEST_F(StaffDrawTest, APressedNoteGivesItsValueToTheNextOnes)
     EXPECT_EQ(1, SendDlgItemMessage(m_hwnd, 14, CHKBIT_GETSTATE, 0, 0));
     EXPECT_EQ(1, SendDlgItemMessage(m_hwnd, 17, CHKBIT_GETSTATE, 0, 0)) << "the dot";
     EXPECT_EQ(0, SendDlgItemMessage(m_hwnd, 13, CHKBIT_GETSTATE, 0, 0));
+}
+
+// Scrubbing sounds each note once as the pointer enters it and stops it once
+// as it leaves, back and forth; releasing the button silences what still sounds.
+TEST_F(StaffDrawTest, ScrubbingSoundsTheNotesUnderThePointer)
+{
+    AddNotes(1, { { 0, Q, 60 }, { 2 * Q, Q, 64 } });
+    Track(1)->SETPORT(0);
+    Track(1)->SETCHAN(2);
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_SCRUB);
+    CStaffView* pv = View();
+    ASSERT_TRUE(pv->m_pTool->IsScrubTool());
+    Repaint();
+    SEQSETCAPTURE(TRUE);
+    auto xAt = [&](LONG t) { return PlaceOf(1, t, 0, 35); };
+    Press(xAt(Q / 2));
+    Move(xAt(3 * Q / 2));
+    Move(xAt(5 * Q / 2));
+    Move(xAt(5 * Q / 2 + 10));
+    Move(xAt(Q / 4));
+    Release(xAt(Q / 4));
+    std::vector<std::string> got;
+    for (int i = 0; i < SEQGETCAPTURECOUNT(); i++) {
+        SEQCAPTURED c;
+        if (!SEQGETCAPTURED(i, &c) || (c.dwMsg & 0xF0) != 0x90) continue;
+        char sz[32];
+        snprintf(sz, sizeof sz, "%s %d ch%d", ((c.dwMsg >> 16) & 0x7F) ? "on" : "off", (int)((c.dwMsg >> 8) & 0x7F),
+                 (int)(c.dwMsg & 0x0F));
+        got.push_back(sz);
+    }
+    SEQSETCAPTURE(FALSE);
+    std::vector<std::string> want = { "on 60 ch2", "off 60 ch2", "on 64 ch2", "off 64 ch2", "on 60 ch2", "off 60 ch2" };
+    EXPECT_EQ(want, got);
+    EXPECT_EQ(0, GetUndoCount());
+    EXPECT_EQ(NULL, GetCapture());
 }
