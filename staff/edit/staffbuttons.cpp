@@ -15,8 +15,9 @@ enum { SV_ID_DOT = 17, SV_ID_TRIPLET = 18 };
 int CreateStaffKindButtons(HWND hwndView, int x)
 {
     static const char* const s_apszRow1[] = { "1", "2", "4", "8", "16", "32", ".", "3" };     // 11 .. 18
-    static const char* const s_apszRow2[] = { "L", "C", "f", "<", "Ped" };                     // 6 .. 10
-    int cx = g_cxChar, R = 20 * g_cyLine / 13, w = 16 * cx / 6;
+    static const char* const s_apszRow2[] = { "L", "C", "f", "<", "P" };                     // 6 .. 10
+    // a little wider than a picture button: the captions are text
+    int cx = g_cxChar, R = 20 * g_cyLine / 13, w = 3 * cx;
     HINSTANCE hInst = GetModuleHandle(NULL);
     for (int i = 0; i < 8; i++)
         if (!CreateWindow(g_szChkBitClass, s_apszRow1[i], WS_CHILD | WS_VISIBLE | CHKBIT_TEXT, x + i * w, 0, w, R,

@@ -3,6 +3,7 @@
 // gesture, and each gesture undoes as one step per event.
 #include "staffviewtest.h"
 #include "support/modaldriver.h"
+#include "support/screenshot.h"
 #include "core/song.h"
 #include "core/undo.h"
 #include "shell/dialogs/controls.h"
@@ -451,6 +452,8 @@ TEST_F(StaffDrawTest, TheKindAndValueButtonsSetWhatIsDrawn)
     Click(pt);
     ASSERT_EQ(3, Clip()->GETCOUNT());
     EXPECT_EQ(EVK_CHORD, Clip()->GETAT(2).GETKIND());
+    Repaint();
+    SaveScreenshot("drawtool-buttons", m_hwnd);
 }
 
 // Pressing a note with the Draw tool takes its value for the next notes: a
