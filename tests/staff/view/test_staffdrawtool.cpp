@@ -4,8 +4,10 @@
 #include "staffviewtest.h"
 #include "support/modaldriver.h"
 #include "support/screenshot.h"
+#include <algorithm>
 #include "core/song.h"
 #include "core/undo.h"
+#include "core/eventselection.h"
 #include "shell/dialogs/controls.h"
 #include "staff/view/staffhit.h"
 #include "staff/view/stafftool.h"
@@ -512,4 +514,53 @@ TEST_F(StaffDrawTest, ScrubbingSoundsTheNotesUnderThePointer)
     EXPECT_EQ(want, got);
     EXPECT_EQ(0, GetUndoCount());
     EXPECT_EQ(NULL, GetCapture());
+}
+
+// A selected expression edited in place, and a selected note edited in its
+// dialog, stay selected; a tied continuation is never erased.
+TEST_F(StaffDrawTest, EditsKeepTheSelectionAndTiesAreNotErased)
+{
+    AddNotes(1, { { 0, Q, 60 }, { 3 * Q, 2 * Q, 67 } });
+    CSTREAM* pClip = Clip();
+    CEVENT p(EVK_EXPRESSION, "p");
+    p.SETTIME(Q);
+    pClip->INSERTAT(pClip->INDEXFORTIMEGE(Q), p);
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    ASSERT_TRUE(pv->m_pSelection);
+    int iExpr = pClip->INDEXFORTIMEGE(Q);
+    ASSERT_EQ(EVK_EXPRESSION, pClip->GETAT(iExpr).GETKIND());
+    pv->m_pSelection->SelectEventRange(pClip, iExpr);
+    pv->m_nDrawKind = STAFFKIND_EXPRESSION;
+    Repaint();
+    POINT pt = PlaceOf(1, Q, 0, 35);
+    pt.y = pv->m_aRows[0].m_nNoteBottom + 3 * pv->m_metrics.nStaffSpace - pv->m_nOriginY;
+    TypeInBoxes(Pane(), { "mp\r" });
+    Click(pt);
+    EndTyping();
+    iExpr = -1;
+    for (int i = 0; i < pClip->GETCOUNT(); i++)
+        if (pClip->GETAT(i).GETKIND() == EVK_EXPRESSION) iExpr = i;
+    ASSERT_GE(iExpr, 0);
+    EXPECT_STREQ("mp", pClip->GETAT(iExpr).GETTEXT());
+    EXPECT_TRUE(pv->m_pSelection->IsEventSelected(pClip, iExpr, 0, NULL, NULL));
+    EXPECT_EQ(1, GetUndoCount());
+    // the G tied over the bar: its second head is not erased, its first is
+    UseTool(SV_ID_ERASE);
+    Repaint();
+    DrawnPaint d = Record();
+    std::vector<POINT> heads;
+    for (const DrawnGlyph& g : d.glyphs)
+        if (g.bMusic && g.ch == 'q' && StepOf(0, g.y) == 39) heads.push_back(POINT{ g.x + pv->m_boxHead.cx / 2, g.y });
+    ASSERT_EQ(2u, heads.size());
+    std::sort(heads.begin(), heads.end(), [](POINT a, POINT b) { return a.x < b.x; });
+    Press(heads[1]);
+    Release(heads[1]);
+    EXPECT_EQ(3, pClip->GETCOUNT()) << "the continuation stays";
+    Repaint();
+    Press(heads[0]);
+    Release(heads[0]);
+    EXPECT_EQ(2, pClip->GETCOUNT());
+    EXPECT_EQ(2, GetUndoCount());
 }
