@@ -19,6 +19,7 @@
 #include "core/trackhelp.h"
 #include "app/controlbar/controlbar.h"
 #include "audio/files/insertwave.h"
+#include "staff/edit/chordlib.h"
 #include "core/transport/transport.h"
 #include "shell/dialogs/colors.h"
 #include "shell/dialogs/dlgfield.h"
@@ -372,7 +373,25 @@ BOOL EventListEditCell(CEventListView* pView, int chFirst, int nKey, HWND hwnd)
             break;
         case EVK_CHANAFT:
             return FALSE;
-        default:                // chords and audio need their own editors
+        case EVK_CHORD: {
+            if (!bEnter || chFirst) {
+                MessageBeep(0);
+                return FALSE;
+            }
+            LONG lOld = e.GETTIME();
+            if (!EditChordEvent(hwnd, &e))
+                return FALSE;
+            if (e.GETTIME() != lOld) {
+                // a new time re-sorts the clip: one step with the other changes
+                LONG lNew = e.GETTIME();
+                e.SETTIME(lOld);
+                StoreTimeEdit(pView, pClip, nIndex, e, lNew, hwnd);
+                return TRUE;
+            }
+            bOK = TRUE;
+            break;
+        }
+        default:                // audio needs its own editor
             MessageBeep(0);
             return FALSE;
         }

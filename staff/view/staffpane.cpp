@@ -3,6 +3,7 @@
 #include "staff/view/staffview.h"
 #include "staff/view/staffhit.h"
 #include "staff/view/stafftool.h"
+#include "staff/edit/staffedit.h"
 #include "core/transport/transport.h"
 #include "orvutil.h"
 #include "shell/helpers/fonts.h"
@@ -68,6 +69,8 @@ LRESULT StaffPaneOnMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDOWN:
         if (pTool && GetCapture() == hwnd && (nFlags & MK_LBUTTON))
             pTool->Toggle(hwnd, x, y);
+        else
+            EditStaffEventProps(hwnd, x, y);
         break;
     case WM_CANCELMODE:
         if (pTool) pTool->OnCancelMode(hwnd);

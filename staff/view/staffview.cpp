@@ -15,6 +15,8 @@
 #include "shell/helpers/classrows.h"
 #include "staff/view/staffopen.h"
 #include "staff/print/staffprint.h"
+#include "staff/edit/chordlib.h"
+#include "staff/edit/staffedit.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/dialogs/msgbox.h"
@@ -309,7 +311,7 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     pv->m_snap.nTicks = (short)g_pSeq->m_nTimebase;
     pv->m_snap.nTimebase = (short)g_pSeq->m_nTimebase;
     pv->m_pSelection = new (std::nothrow) CEventSelection(g_pSeq, &pv->m_trackDict, 0, &g_staffEventFilter);
-    pv->m_pTool = new (std::nothrow) CStaffSelectTool;
+    pv->m_pTool = NewStaffDrawTool();       // Draw is on at creation
     if (!pv->m_pSelection || !pv->m_pTool)
         return FALSE;
     HINSTANCE hInst = GetModuleHandle(NULL);
@@ -325,8 +327,19 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
                                    (HMENU)(INT_PTR)SV_ID_SELECT, hInst, NULL);
     if (!hwndSelect)
         return FALSE;
-    SendMessage(hwndSelect, CHKBIT_SETSTATE, 1, 0);
-    const int xStrip = 13 * cx;     // the tool buttons' room
+    // the Draw, Erase and Scrub tools' buttons
+    static const char* const s_apszTools[] = { "PENCIL", "ERASER", "SCRUB" };
+    for (int i = 0; i < 3; i++) {
+        HWND hwndTool = CreateWindow(g_szChkBitClass, s_apszTools[i], WS_CHILD | WS_VISIBLE, 3 * cx * (i + 1), 0,
+                                     3 * cx, H, hwnd, (HMENU)(INT_PTR)(SV_ID_SELECT + 1 + i), hInst, NULL);
+        if (!hwndTool)
+            return FALSE;
+        if (i == 0) SendMessage(hwndTool, CHKBIT_SETSTATE, 1, 0);
+    }
+    // the tool buttons' room, then the Draw tool's kinds and note values
+    const int xStrip = CreateStaffKindButtons(hwnd, 13 * cx);
+    if (xStrip < 0)
+        return FALSE;
     struct { int id; LPCSTR pszClass; DWORD dwStyle; UINT idText; int x, y, w, h; } a[] = {
         { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, xStrip + cx, 0, 9 * cx, H },
         { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, xStrip + 10 * cx + cx / 2, 0, 10 * cx, H },
@@ -494,6 +507,18 @@ static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
     switch (id) {
     case SV_ID_SELECT:
         StaffViewOnSelectTool(hwnd, pv);
+        break;
+    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+    case 18:
+        StaffViewOnKindButton(hwnd, pv, id);
+        break;
+    case SV_ID_DRAW: case SV_ID_ERASE: case SV_ID_SCRUB:
+        if (CStaffTool* p = id == SV_ID_DRAW ? NewStaffDrawTool() : id == SV_ID_ERASE ? NewStaffEraseTool()
+                                                                                       : NewStaffScrubTool()) {
+            SetStaffTool(hwnd, pv, p, id);
+            // the Scrub tool never snaps
+            pv->m_bSnapOn = (short)(id != SV_ID_SCRUB && IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
+        }
         break;
     case SV_ID_SNAP:
         pv->m_bSnapOn = (short)(IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
@@ -788,7 +813,7 @@ BOOL RegisterStaffViewClasses(HINSTANCE hInst)
           StaffViewWndProc },
         { "SV.2", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_WHITE, StaffPaneWndProc },
         { "SV.3", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_NONE, StaffRulerWndProc },
-        { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_WHITE, DefWindowProc },
+        { "SV.4", CS_HREDRAW | CS_VREDRAW, 0, NULL, CLASS_SYSCURSOR(IDC_ARROW), BR_WHITE, ChordGridWndProc },
     };
     return RegisterClassRows(hInst, s_aRows) && InitStaffViewClass();
 }

@@ -11,7 +11,7 @@
 
 // children of the "SV.1" window
 enum {
-    SV_ID_PANE = 0, SV_ID_RULER = 1, SV_ID_SELECT = 2,
+    SV_ID_PANE = 0, SV_ID_RULER = 1, SV_ID_SELECT = 2, SV_ID_DRAW = 3, SV_ID_ERASE = 4, SV_ID_SCRUB = 5,
     SV_ID_SNAP = 20, SV_ID_LAYOUT = 22, SV_ID_RESLABEL = 23, SV_ID_RES = 24,
     SV_ID_FILL = 25, SV_ID_TRIM = 26, SV_ID_POSITION = 27,
 };

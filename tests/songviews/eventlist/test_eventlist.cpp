@@ -20,6 +20,7 @@
 #include <dlgs.h>
 #include "support/tempdirs.h"
 #include "audio/files/insertwave.h"
+#include "staff/edit/chordlib.h"
 #include "core/trackhelp.h"
 #include "core/song.h"
 #include "core/songfile.h"
@@ -467,6 +468,61 @@ TEST_F(EventList, TheAudioKindChoosesItsWave)
     SEQSETAUDIOHOOKS(NULL);
     CAUDTRANSPORT::SETSAMPLERATE(lRate);
     AUDSETWAVEFILEDIR(NULL);
+}
+
+// A chord row's value cell opens Chord Properties: a new name and time are one
+// undoable step, the clip stays in time order; a typed key only beeps.
+TEST_F(EventList, AChordCellOpensChordPropertiesUndoably)
+{
+    std::string sDir = TempTestDir("evlist_chords");
+    ResetChordLibrary((sDir + "CHORDS.LIW").c_str());
+    LONG lBeat = g_pSeq->m_nTimebase;
+    CTRACK* pTrack = AddTrack(0, 3, lBeat);
+    CSTREAM* pClip = pTrack->m_streams.GETAT(0);
+    CEVENT chord(EVK_CHORD, "C");
+    chord.SETTIME(0);
+    pClip->INSERTAT(0, chord);
+    ASSERT_TRUE(Open({ 0 }));
+    View()->m_nCursorRow = 0;
+    View()->m_nCursorCol = EVCOL_VALUE1;
+    EXPECT_EQ(Cell(0, EVCOL_VALUE1), "C");
+    CModalDriver none({ CModalDriver::Press(IDCANCEL) });
+    Char('x');
+    EXPECT_EQ(0u, none.seen.size()) << "a typed key opens nothing";
+    CModalDriver driver({ [](HWND hDlg, const SeenDialog&) {
+        SetDlgItemText(hDlg, 1032, "Am7");
+        SetDlgItemText(hDlg, 32535, "1:2:000");
+        PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+    } });
+    Char('\r');
+    ASSERT_EQ(driver.seen.size(), 1u);
+    EXPECT_EQ(driver.seen[0].sCaption, "Chord Properties");
+    ASSERT_EQ(4, pClip->GETCOUNT());
+    // a beat later now, after the note there
+    EXPECT_EQ(EVK_NOTE, pClip->GETAT(0).GETKIND());
+    int iChord = -1;
+    for (int i = 0; i < pClip->GETCOUNT(); i++)
+        if (pClip->GETAT(i).GETKIND() == EVK_CHORD) iChord = i;
+    ASSERT_GE(iChord, 0);
+    EXPECT_STREQ("Am7", pClip->GETAT(iChord).GETTEXT());
+    EXPECT_EQ(lBeat, pClip->GETAT(iChord).GETTIME());
+    for (int i = 1; i < pClip->GETCOUNT(); i++)
+        EXPECT_LE(pClip->GETAT(i - 1).GETTIME(), pClip->GETAT(i).GETTIME());
+    ASSERT_TRUE(UndoLast());
+    EXPECT_EQ(EVK_CHORD, pClip->GETAT(0).GETKIND());
+    EXPECT_STREQ("C", pClip->GETAT(0).GETTEXT());
+    EXPECT_EQ(0, pClip->GETAT(0).GETTIME());
+    // a name alone changes in place
+    View()->m_nCursorRow = 0;
+    CModalDriver name({ [](HWND hDlg, const SeenDialog&) {
+        SetDlgItemText(hDlg, 1032, "G");
+        PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+    } });
+    Char('\r');
+    EXPECT_STREQ("G", pClip->GETAT(0).GETTEXT());
+    ASSERT_TRUE(UndoLast());
+    EXPECT_STREQ("C", pClip->GETAT(0).GETTEXT());
+    ResetChordLibrary(NULL);
 }
 
 TEST_F(EventList, ThePatchDialogKeepsWhatItIsNotToldToChange)

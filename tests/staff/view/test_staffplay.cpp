@@ -164,7 +164,8 @@ TEST_F(StaffPlay, RulerSetsNowAndTheReadOutFollowsThePointer)
     SendMessage(pv->m_hwndRuler, WM_LBUTTONUP, 0, MAKELPARAM(x2, 3));
     g_bPlaying = FALSE;
     EXPECT_EQ(g_pSeq->m_lNow, t);
-    // the read-out: E4 at beat 3 of measure 1
+    // the read-out under the Select tool: E4 at beat 3 of measure 1
+    SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(SV_ID_SELECT, BN_CLICKED), (LPARAM)GetDlgItem(m_hwnd, SV_ID_SELECT));
     POINT pt;
     pt.x = StaffTimeToXClamped(pv->m_hwndPane, pv, 2 * Q);
     pt.y = StaffStepY(pv, 0, 37) - pv->m_nOriginY;

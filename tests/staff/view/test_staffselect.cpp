@@ -33,6 +33,11 @@ protected:
     void Open2()
     {
         ASSERT_TRUE(Open());
+        // the view starts with the Draw tool: the Select button is pressed
+        ASSERT_FALSE(View()->m_pTool && View()->m_pTool->IsSelectTool());
+        HWND hButton = GetDlgItem(m_hwnd, SV_ID_SELECT);
+        ASSERT_TRUE(hButton);
+        SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(SV_ID_SELECT, BN_CLICKED), (LPARAM)hButton);
         RedrawWindow(m_hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         ASSERT_TRUE(View()->m_pTool && View()->m_pTool->IsSelectTool());
     }
