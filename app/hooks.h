@@ -52,10 +52,6 @@ BOOL InitQelViewClass();
 void ProbeHyphenator();
 BOOL InitStaffViewClass();
 // after-frame steps of the views, each given the frame; TRUE on success
-BOOL InitTempoView(HWND hwndFrame);
-BOOL InitEventListView(HWND hwndFrame);
 void LoadAudioViewSettings();
 BOOL InitPianoRollView(HWND hwndFrame);
-BOOL InitStaffView(HWND hwndFrame);
-BOOL InitFadersView(HWND hwndFrame);
 BOOL LoadQelSettings(HINSTANCE hInst);

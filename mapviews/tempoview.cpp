@@ -624,3 +624,9 @@ LRESULT CALLBACK TempoViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     }
     return DefViewProc(hwnd, msg, wParam, lParam);
 }
+
+// after the frame: the tempo limits are the engine's fixed range (8.00 to 250.00): nothing to fetch
+BOOL InitTempoView(HWND)
+{
+    return TRUE;
+}

@@ -92,3 +92,5 @@ void InsertTempoSeries();
 BOOL ApplyTempoSeries(LONG lFrom, LONG lThru, int nBegin, int nEnd, int nStep);
 // the tempo of two taps lTapMs milliseconds apart, in the valid range
 int TapTempo(LONG lTapMs);
+// the after-frame start-up step; TRUE on success
+BOOL InitTempoView(HWND hwndFrame);

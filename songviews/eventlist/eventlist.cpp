@@ -708,3 +708,9 @@ BOOL EventListHitTest(CEventListView* pView, int x, int y, RECT* prcCell, HWND h
     }
     return TRUE;
 }
+
+// after the frame: the column starts follow from the widths each time the view lays itself out
+BOOL InitEventListView(HWND)
+{
+    return TRUE;
+}

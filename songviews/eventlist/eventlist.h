@@ -100,3 +100,5 @@ BOOL EventListOnHScroll(CEventListView* pView, HWND hwnd, int nCode);
 void EventListOnSize(CEventListView* pView, HWND hwnd, int cx);
 void EventListDrawMarker(CEventListView* pView, int i, BOOL bSelected, HWND hwnd);
 void SetEventListPrintWindow(HWND hwnd);
+// the after-frame start-up step; TRUE on success
+BOOL InitEventListView(HWND hwndFrame);

@@ -15,3 +15,5 @@ LRESULT CALLBACK StaffRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 void NotifyStaffViews(int nPlaying);
 // The meter and key of mk drawn on a staff inside *prc; FALSE when its font cannot be made.
 BOOL DrawMeterKeyPreview(HDC hdc, const RECT* prc, const CMETERKEY* pmk);
+// the after-frame start-up step; TRUE on success
+BOOL InitStaffView(HWND hwndFrame);

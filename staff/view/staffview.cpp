@@ -817,3 +817,9 @@ BOOL RegisterStaffViewClasses(HINSTANCE hInst)
     };
     return RegisterClassRows(hInst, s_aRows) && InitStaffViewClass();
 }
+
+// after the frame: the staff steps come from the layout each view builds
+BOOL InitStaffView(HWND)
+{
+    return TRUE;
+}

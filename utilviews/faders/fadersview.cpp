@@ -590,3 +590,9 @@ BOOL RegisterFadersViewClass(HINSTANCE hInst)
     };
     return RegisterClassRows(hInst, s_aRows);
 }
+
+// after the frame: the view loads its texts from the string table where it shows them
+BOOL InitFadersView(HWND)
+{
+    return TRUE;
+}

@@ -17,3 +17,5 @@ int GetFadersFirstColumn();
 // the layout of the open view's controls, and into the current song's bag
 void GetFadersLayout(FaderLayout* pLayout);
 BOOL SaveFadersLayout();
+// the after-frame start-up step; TRUE on success
+BOOL InitFadersView(HWND hwndFrame);
