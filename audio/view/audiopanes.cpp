@@ -12,6 +12,7 @@
 #include "songviews/track/wavecache.h"
 #include "app/hooks.h"
 #include "audio/view/audselection.h"
+#include "audio/view/audknob.h"
 
 namespace {
 
@@ -170,6 +171,10 @@ void PaintAudioClips(CAudioView* p, HDC hdc, const RECT& R)
                                 bSelected, (LONG)lFrom, (LONG)lThru, hbrC1 };
             DrawAudioEventWave(p, hdc, rec, vs, ve);
             int xs = X(p, it.lStart);
+            if (xs < R.right && xs + p->cyKnob > 0 && X(p, it.lEnd) - xs >= p->cyKnob && bottom - top >= p->cyKnob) {
+                RECT sq = { xs, bottom - p->cyKnob, xs + p->cyKnob, bottom };
+                DrawLevelKnob(p, it.pClip->GETAT(it.nIndex).GETAUDEVENTVEL(), sq, hdc);
+            }
             LPCSTR pszName = it.pAudio->GETDESCRIPTION();
             if (xs < R.right && pszName && *pszName) {
                 SetTextColor(hdc, rec.bSelected ? c16 : c1);
@@ -217,19 +222,37 @@ LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         return 0;
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: {
         AudioHit hit;
-        AudioHitTest(p, (short)LOWORD(lParam), (short)HIWORD(lParam), &hit);
+        BOOL bFound = AudioHitTest(p, (short)LOWORD(lParam), (short)HIWORD(lParam), &hit);
         SetFocus(p->m_hwnd);
+        if (AudioClipsDirectPress(p, hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), bFound, hit))
+            return 0;
         if (p->pTool) p->pTool->OnLButtonDown(hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
         return 0;
     }
+    case WM_RBUTTONDOWN:
+        AudioClipsRightPress(p, hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
+        return 0;
     case WM_MOUSEMOVE:
         p->hScale.lCursor = PixelsToSamples((short)LOWORD(lParam), p->hScale);
+        if (p->bLevelDrag) {
+            TrackLevelDrag(p, FALSE, (short)HIWORD(lParam), hwnd);
+            return 0;
+        }
         if (p->pTool) p->pTool->OnMouseMove(hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
         return 0;
     case WM_LBUTTONUP:
+        if (p->bLevelDrag) {
+            TrackLevelDrag(p, TRUE, (short)HIWORD(lParam), hwnd);
+            return 0;
+        }
         if (p->pTool) p->pTool->OnLButtonUp(hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
         return 0;
+    case WM_CAPTURECHANGED:
+        if ((HWND)lParam != hwnd)
+            CancelLevelDrag(p);
+        return 0;
     case WM_CANCELMODE:
+        CancelLevelDrag(p);
         if (p->pTool) p->pTool->OnCancelMode(hwnd);
         return 0;
     }
@@ -438,6 +461,13 @@ LRESULT CALLBACK AudioTrackPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         return DefWindowProc(hwnd, msg, wParam, lParam);
     if (msg == WM_PAINT) {
         AudioTrackPaneOnPaint(p, hwnd);
+        return 0;
+    }
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
+        LONG v = PixelsToSamples((short)HIWORD(lParam), p->vScale);
+        if (v >= 0 && v / AUDIO_ROW_UNITS < (LONG)p->rows.size())
+            ToggleRowSelection(p, (int)(v / AUDIO_ROW_UNITS));
+        SetFocus(p->m_hwnd);
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -23,6 +23,8 @@
 #include "resource.h"
 #include "res_audioview.h"
 #include "audio/view/audselection.h"
+#include "audio/view/audknob.h"
+#include "res_audedit.h"
 
 CAudioView* g_pActiveAudioView = nullptr;
 
@@ -401,7 +403,14 @@ static void AudioViewOnCommand(CAudioView* p, int id, UINT nNotify)
         if (nNotify == BN_CLICKED)
             SetAudioUnits(p, id == AV_ID_MBT);
         return;
+    case IDM_AUDIO_EVENTPROPS:
+        if (p->bHit)
+            AudioEventPropertiesDlg(p, IDC_AEP_TIME);
+        return;
     }
+    // the right-button menu's other commands are the frame's
+    if (id > AV_ID_CLIPS && nNotify == 0 && g_hwndFrame)
+        SendMessage(g_hwndFrame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
 static void AudioViewOnUnreadable(CAudioView* p, int nRow, DWORD dwId)

@@ -114,6 +114,15 @@ public:
     std::vector<DWORD> reportedBad;         // audio said unreadable, once each
     CAudTool* pTool = nullptr;
     CAudSelection* pSelection = nullptr;    // owned; lives as long as the window
+    // the audio event under the last press, and a level drag (audknob.cpp)
+    BOOL bHit = FALSE;
+    CSTREAM* hitClip = nullptr;
+    int nHitIndex = -1;
+    CAUDEVENT* pHitAudio = nullptr;
+    RECT rcHit = {};
+    POINT ptClick = {};
+    BOOL bLevelDrag = FALSE;
+    int nDragLevel = 0;
 
     HWND hwndClips = NULL, hwndRuler = NULL, hwndTrackPane = NULL, hwndHScroll = NULL, hwndVScroll = NULL;
     int cxVScroll = 16, cyHScroll = 16, cxButton = 20, cyButton = 20, yButton = 2;

@@ -130,11 +130,10 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        static BOOL s_bClasses;
-        if (!s_bClasses) {
+        // once for the program, whichever suite comes first
+        WNDCLASS wc;
+        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))
             ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-            s_bClasses = TRUE;
-        }
         LoadColorAssignments();
         m_dir = TempTestDir("audioview");
         ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
