@@ -211,6 +211,35 @@ static void AudioClipPaneOnPaint(CAudioView* p, HWND hwnd)
     EndPaint(hwnd, &ps);
 }
 
+// the mouse messages of the clips and track panes, for the view
+static void AudioPaneMouse(CAudioView* p, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    int x = (short)LOWORD(lParam), y = (short)HIWORD(lParam);
+    UINT nKeys = (UINT)wParam;
+    switch (msg) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
+        AudioViewOnButtonDown(p, hwnd, msg == WM_LBUTTONDBLCLK, x, y, nKeys);
+        break;
+    case WM_RBUTTONDOWN:
+        AudioViewOnRButtonDown(p, hwnd, x, y, nKeys);
+        break;
+    case WM_MOUSEMOVE:
+        AudioViewOnMouseMove(p, hwnd, x, y, nKeys);
+        break;
+    case WM_LBUTTONUP:
+        AudioViewOnButtonUp(p, hwnd, x, y, nKeys);
+        break;
+    case WM_CANCELMODE:
+        AudioViewOnCancelMode(p, hwnd);
+        break;
+    case WM_CAPTURECHANGED:
+        // taken by another window (a menu, a box, the system): the gesture ends as on a cancel
+        if ((HWND)lParam != hwnd)
+            AudioViewOnCancelMode(p, hwnd);
+        break;
+    }
+}
+
 LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     CAudioView* p = AudioViewFromWindow(hwnd);
@@ -220,40 +249,11 @@ LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_PAINT:
         AudioClipPaneOnPaint(p, hwnd);
         return 0;
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: {
-        AudioHit hit;
-        BOOL bFound = AudioHitTest(p, (short)LOWORD(lParam), (short)HIWORD(lParam), &hit);
-        SetFocus(p->m_hwnd);
-        if (AudioClipsDirectPress(p, hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), bFound, hit))
-            return 0;
-        if (p->pTool) p->pTool->OnLButtonDown(hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
-        return 0;
-    }
-    case WM_RBUTTONDOWN:
-        AudioClipsRightPress(p, hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
-        return 0;
-    case WM_MOUSEMOVE:
-        p->hScale.lCursor = PixelsToSamples((short)LOWORD(lParam), p->hScale);
-        if (p->bLevelDrag) {
-            TrackLevelDrag(p, FALSE, (short)HIWORD(lParam), hwnd);
-            return 0;
-        }
-        if (p->pTool) p->pTool->OnMouseMove(hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
-        return 0;
-    case WM_LBUTTONUP:
-        if (p->bLevelDrag) {
-            TrackLevelDrag(p, TRUE, (short)HIWORD(lParam), hwnd);
-            return 0;
-        }
-        if (p->pTool) p->pTool->OnLButtonUp(hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
-        return 0;
-    case WM_CAPTURECHANGED:
-        if ((HWND)lParam != hwnd)
-            CancelLevelDrag(p);
-        return 0;
-    case WM_CANCELMODE:
-        CancelLevelDrag(p);
-        if (p->pTool) p->pTool->OnCancelMode(hwnd);
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_MOUSEMOVE: case WM_LBUTTONUP:
+    case WM_CANCELMODE: case WM_CAPTURECHANGED:
+        if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN)
+            SetFocus(p->m_hwnd);
+        AudioPaneMouse(p, hwnd, msg, wParam, lParam);
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -385,21 +385,20 @@ LRESULT CALLBACK AudioRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_LBUTTONDOWN:
         SetCapture(hwnd);
         AudioRulerSetNow(p, x);
-        if (p->pTool) p->pTool->OnLButtonDown(hwnd, x, y, (UINT)wParam);
+        if (p->pTool) p->pTool->OnLButtonDown(hwnd, FALSE, x, y, (UINT)wParam);
         return 0;
     case WM_MOUSEMOVE:
-        p->hScale.lCursor = PixelsToSamples(x, p->hScale);
         if (GetCapture() == hwnd)
             AudioRulerSetNow(p, x);
-        if (p->pTool) p->pTool->OnMouseMove(hwnd, x, y, (UINT)wParam);
+        AudioViewOnMouseMove(p, hwnd, x, y, (UINT)wParam);
         return 0;
     case WM_LBUTTONUP:
         if (GetCapture() == hwnd) ReleaseCapture();
-        if (p->pTool) p->pTool->OnLButtonUp(hwnd, x, y, (UINT)wParam);
+        AudioViewOnButtonUp(p, hwnd, x, y, (UINT)wParam);
         return 0;
     case WM_CANCELMODE:
         if (GetCapture() == hwnd) ReleaseCapture();
-        if (p->pTool) p->pTool->OnCancelMode(hwnd);
+        AudioViewOnCancelMode(p, hwnd);
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -459,15 +458,13 @@ LRESULT CALLBACK AudioTrackPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     CAudioView* p = AudioViewFromWindow(hwnd);
     if (!p)
         return DefWindowProc(hwnd, msg, wParam, lParam);
-    if (msg == WM_PAINT) {
+    switch (msg) {
+    case WM_PAINT:
         AudioTrackPaneOnPaint(p, hwnd);
         return 0;
-    }
-    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
-        LONG v = PixelsToSamples((short)HIWORD(lParam), p->vScale);
-        if (v >= 0 && v / AUDIO_ROW_UNITS < (LONG)p->rows.size())
-            ToggleRowSelection(p, (int)(v / AUDIO_ROW_UNITS));
-        SetFocus(p->m_hwnd);
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE: case WM_LBUTTONUP: case WM_CANCELMODE:
+    case WM_CAPTURECHANGED:
+        AudioPaneMouse(p, hwnd, msg, wParam, lParam);
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -146,6 +146,11 @@ void AudioEventRect(const CAudioView* p, RECT* prc, const AudioRowItem& it, int 
 
 BOOL AudioHitTest(CAudioView* p, int x, int y, AudioHit* pHit)
 {
+    return AudioHitTestEx(p, x, y, TRUE, pHit);
+}
+
+BOOL AudioHitTestEx(CAudioView* p, int x, int y, BOOL bSwitch, AudioHit* pHit)
+{
     *pHit = AudioHit();
     LONG t = PixelsToSamples(x, p->hScale);
     LONG v = PixelsToSamples(y, p->vScale);
@@ -164,7 +169,7 @@ BOOL AudioHitTest(CAudioView* p, int x, int y, AudioHit* pHit)
         if (it.lStart <= t && t < it.lEnd && AudioItemIsValid(it)) {
             pHit->nRow = r;
             pHit->nItem = i;
-            if (row.pActiveClip != it.pClip) {
+            if (bSwitch && row.pActiveClip != it.pClip) {
                 p->rows[r].pActiveClip = it.pClip;
                 if (p->hwndClips) InvalidateRect(p->hwndClips, NULL, FALSE);
             }

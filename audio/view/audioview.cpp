@@ -258,6 +258,8 @@ static BOOL AudioViewOnCreate(HWND hwnd, CAudioView* p)
     p->hbrPattern = p->hbmPattern ? CreatePatternBrush(p->hbmPattern) : NULL;
     if (!CreateAudioChildren(p, hwnd))
         return FALSE;
+    if (!SetAudioTool(p, AV_ID_SELECT))
+        return FALSE;
     HDC hdc = GetDC(p->hwndClips);
     HGDIOBJ hOld = SelectObject(hdc, g_hfontNormal);
     GetTextExtentPoint32(hdc, "M", 1, &p->sizeM);
@@ -384,35 +386,6 @@ static void AudioViewOnSongChanged(CAudioView* p, int nHint, LPARAM lValue)
     }
 }
 
-static void AudioViewOnCommand(CAudioView* p, int id, UINT nNotify)
-{
-    switch (id) {
-    case AV_ID_ZOOMIN_V: case AV_ID_ZOOMOUT_V:
-        ZoomAudioView(p, TRUE, id == AV_ID_ZOOMIN_V, GetKeyState(VK_SHIFT) < 0);
-        InvalidateRect(p->hwndTrackPane, NULL, TRUE);
-        return;
-    case AV_ID_ZOOMIN_H: case AV_ID_ZOOMOUT_H:
-        ZoomAudioView(p, FALSE, id == AV_ID_ZOOMIN_H, GetKeyState(VK_SHIFT) < 0);
-        return;
-    case AV_ID_SNAP:
-        if (nNotify == BN_CLICKED)
-            AudioViewSnapCommand(p);
-        SetFocus(p->m_hwnd);
-        return;
-    case AV_ID_MBT: case AV_ID_SAMPLES:
-        if (nNotify == BN_CLICKED)
-            SetAudioUnits(p, id == AV_ID_MBT);
-        return;
-    case IDM_AUDIO_EVENTPROPS:
-        if (p->bHit)
-            AudioEventPropertiesDlg(p, IDC_AEP_TIME);
-        return;
-    }
-    // the right-button menu's other commands are the frame's
-    if (id > AV_ID_CLIPS && nNotify == 0 && g_hwndFrame)
-        SendMessage(g_hwndFrame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-}
-
 static void AudioViewOnUnreadable(CAudioView* p, int nRow, DWORD dwId)
 {
     if (nRow < 0 || nRow >= (int)p->rows.size())
@@ -487,12 +460,23 @@ static LRESULT CALLBACK AudioViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
         return TRUE;
     }
     case WM_COMMAND:
-        AudioViewOnCommand(p, LOWORD(wParam), HIWORD(wParam));
+        AudioViewOnCommand(p, LOWORD(wParam), (HWND)lParam, HIWORD(wParam));
         return 0;
     case WM_TIMER:
-        if (wParam == 1)
-            FlushRowRedraws(p);
+        AudioViewOnTimer(p, hwnd, (UINT)wParam);
         return 0;
+    case WM_KEYDOWN: case WM_KEYUP:
+        AudioViewOnKey(p, hwnd, (UINT)wParam, msg == WM_KEYDOWN, lParam);
+        return 0;
+    case WM_CHAR:
+        AudioViewOnChar(p, (UINT)wParam);
+        return 0;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
+        AudioViewOnButtonDown(p, hwnd, msg == WM_LBUTTONDBLCLK, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
+        break;
+    case WM_RBUTTONDOWN:
+        AudioViewOnRButtonDown(p, hwnd, (short)LOWORD(lParam), (short)HIWORD(lParam), (UINT)wParam);
+        break;
     case WM_HSCROLL: case WM_VSCROLL:
         ScrollAudioScale(p, msg == WM_VSCROLL, LOWORD(wParam), (short)HIWORD(wParam));
         return 0;

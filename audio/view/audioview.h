@@ -37,16 +37,28 @@ struct AudioViewSettings {
 void LoadAudioViewSettings();
 AudioViewSettings* GetAudioViewSettings();
 
-// The base of the Audio view's tools.
+// The base of the Audio view's tools: the view hands them every mouse, key
+// and timer message it does not take itself, with the pane it arrived at.
 class CAudTool : public CMouseTool {
 public:
     explicit CAudTool(HCURSOR hCursor = NULL) : CMouseTool(hCursor) {}
+    // FALSE: the tool cannot work in this view and the old one stays
     virtual BOOL Attach(CAudioView* pView) { m_pView = pView; return TRUE; }
-    virtual BOOL OnKey(UINT nKey, BOOL bDown) { (void)nKey; (void)bDown; return FALSE; }
-    virtual void OnRButtonDown(HWND hwnd, int x, int y, UINT nKeyFlags) { (void)hwnd; (void)x; (void)y; (void)nKeyFlags; }
-    virtual void OnTimer(UINT nId) { (void)nId; }
     virtual void Detach() { m_pView = nullptr; }
+    virtual void OnLButtonDown(HWND hwnd, BOOL bDouble, int x, int y, UINT nKeys) { (void)hwnd; (void)bDouble; (void)x; (void)y; (void)nKeys; }
+    void OnMouseMove(HWND hwnd, int x, int y, UINT nKeys) override { (void)hwnd; (void)x; (void)y; (void)nKeys; }
+    void OnLButtonUp(HWND hwnd, int x, int y, UINT nKeys) override { CMouseTool::OnLButtonUp(hwnd, x, y, nKeys); }
+    // Escape, WM_CANCELMODE or a lost capture: the gesture ends without a change
+    virtual void Cancel(HWND hwnd) { CMouseTool::OnCancelMode(hwnd); }
+    virtual void OnKey(HWND hwnd, UINT nKey, BOOL bDown, LPARAM lKeyData) { (void)hwnd; (void)nKey; (void)bDown; (void)lKeyData; }
+    virtual void OnRButtonDown(HWND hwnd, BOOL bDouble, int x, int y, UINT nKeys) { (void)hwnd; (void)bDouble; (void)x; (void)y; (void)nKeys; }
+    // the view's timers (set on the view window) after its own
+    virtual void OnTimer(HWND hwnd, UINT nId) { (void)hwnd; (void)nId; }
     CAudioView* m_pView = nullptr;
+
+private:
+    using CMouseTool::OnLButtonDown;
+    using CMouseTool::OnCancelMode;
 };
 
 // One audio event of a row.
@@ -114,7 +126,7 @@ public:
     std::vector<DWORD> reportedBad;         // audio said unreadable, once each
     CAudTool* pTool = nullptr;
     CAudSelection* pSelection = nullptr;    // owned; lives as long as the window
-    // the audio event under the last press, and a level drag (audknob.cpp)
+    // the audio event under the mouse (clips pane), the last press and the level drag
     BOOL bHit = FALSE;
     CSTREAM* hitClip = nullptr;
     int nHitIndex = -1;
@@ -123,6 +135,10 @@ public:
     POINT ptClick = {};
     BOOL bLevelDrag = FALSE;
     int nDragLevel = 0;
+    int nHitRow = -1, nHitZone = 0;
+    HCURSOR hcurLevel = NULL;
+    int nToolId = AV_ID_SELECT;             // the tool button shown pressed
+    char szReadout[80] = "";                // the position read-out last drawn
 
     HWND hwndClips = NULL, hwndRuler = NULL, hwndTrackPane = NULL, hwndHScroll = NULL, hwndVScroll = NULL;
     int cxVScroll = 16, cyHScroll = 16, cxButton = 20, cyButton = 20, yButton = 2;
@@ -154,6 +170,8 @@ struct AudioHit {
     RECT rc = {};
 };
 BOOL AudioHitTest(CAudioView* p, int x, int y, AudioHit* pHit);
+// bSwitch 0: the row's current clip stays
+BOOL AudioHitTestEx(CAudioView* p, int x, int y, BOOL bSwitch, AudioHit* pHit);
 BOOL AudioItemIsValid(const AudioRowItem& it);
 void AudioEventRect(const CAudioView* p, RECT* prc, const AudioRowItem& it, int nRow);
 int AudioRowTop(const CAudioView* p, int nRow);
@@ -190,6 +208,25 @@ LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT CALLBACK AudioRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK AudioTrackPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PaintAudioClips(CAudioView* p, HDC hdc, const RECT& rcPaint);
+
+// input (audinput.cpp): the frame's and the panes' messages; hwnd the window they came to
+void SetAudioHit(CAudioView* p, BOOL bFound, const AudioHit& hit);
+void AudioViewOnKey(CAudioView* p, HWND hwnd, UINT nKey, BOOL bDown, LPARAM lKeyData);
+void AudioViewOnChar(CAudioView* p, UINT ch);
+void AudioViewOnCommand(CAudioView* p, int id, HWND hwndCtl, UINT nNotify);
+void AudioViewOnButtonDown(CAudioView* p, HWND hwnd, BOOL bDouble, int x, int y, UINT nKeys);
+void AudioViewOnRButtonDown(CAudioView* p, HWND hwnd, int x, int y, UINT nKeys);
+void AudioViewOnMouseMove(CAudioView* p, HWND hwnd, int x, int y, UINT nKeys);
+void AudioViewOnButtonUp(CAudioView* p, HWND hwnd, int x, int y, UINT nKeys);
+void AudioViewOnCancelMode(CAudioView* p, HWND hwnd);
+void AudioViewOnTimer(CAudioView* p, HWND hwnd, UINT nId);
+// the tool of button id (AV_ID_SELECT..AV_ID_SCRUB); FALSE when it could not be made
+BOOL SetAudioTool(CAudioView* p, int id);
+// the read-out's text for a point of hwnd ("" outside the panes)
+void FormatAudioReadout(CAudioView* p, HWND hwnd, int x, int y, char* psz, int cch);
+// makes a tool for a button; the scrub and line tools register theirs
+typedef CAudTool* (*AudioToolFactory)(int id);
+void RegisterAudioToolFactory(int id, AudioToolFactory pfn);
 
 // posted to the view when an event's audio could not be read (wParam its row)
 #define WMU_AUDIO_UNREADABLE (WM_APP + 41)

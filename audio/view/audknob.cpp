@@ -18,24 +18,6 @@
 
 // ---- the hit event
 
-void SetAudioHit(CAudioView* p, BOOL bFound, const AudioHit& hit)
-{
-    p->bHit = bFound && hit.nRow >= 0 && hit.nRow < (int)p->rows.size() && hit.nItem >= 0 &&
-              hit.nItem < (int)p->rows[hit.nRow].items.size();
-    if (!p->bHit) {
-        p->hitClip = nullptr;
-        p->nHitIndex = -1;
-        p->pHitAudio = nullptr;
-        SetRectEmpty(&p->rcHit);
-        return;
-    }
-    const AudioRowItem& it = p->rows[hit.nRow].items[hit.nItem];
-    p->hitClip = it.pClip;
-    p->nHitIndex = it.nIndex;
-    p->pHitAudio = it.pAudio;
-    p->rcHit = hit.rc;
-}
-
 const CEVENT* LiveAudioEvent(const CAudioView* p, CSTREAM* pClip, int nIndex, const CAUDEVENT* pAudio)
 {
     if (!pClip || !pAudio || !g_pSeq)
@@ -284,41 +266,3 @@ void AudioRightButtonMenu(CAudioView* p, HWND hwnd, int x, int y)
     DestroyMenu(hMenu);
 }
 
-// ---- the presses
-
-BOOL AudioClipsDirectPress(CAudioView* p, HWND hwndClips, int x, int y, BOOL bFound, const AudioHit& hit)
-{
-    SetAudioHit(p, bFound, hit);
-    p->ptClick.x = x;
-    p->ptClick.y = y;
-    if (!p->bHit)
-        return FALSE;
-    if (hit.nZone == AUDHIT_NAME) {
-        RenameAudioEvent(p);
-        return TRUE;
-    }
-    if (hit.nZone == AUDHIT_LEVEL) {
-        BeginLevelDrag(p, hwndClips);
-        return TRUE;
-    }
-    return FALSE;
-}
-
-void AudioClipsRightPress(CAudioView* p, HWND hwndClips, int x, int y, UINT nKeys)
-{
-    if (p->bLevelDrag || GetCapture() == hwndClips)
-        return;
-    AudioHit hit;
-    BOOL bFound = AudioHitTest(p, x, y, &hit);
-    SetAudioHit(p, bFound, hit);
-    SetFocus(p->m_hwnd);
-    if ((nKeys & MK_SHIFT) && p->bHit) {
-        AudioEventPropertiesDlg(p, IDC_AEP_TIME);
-        return;
-    }
-    if (p->pTool)
-        p->pTool->OnRButtonDown(hwndClips, x, y, nKeys);
-    p->ptClick.x = SamplesToPixels(SnapSampleTime(p, PixelsToSamples(x, p->hScale)), p->hScale);
-    p->ptClick.y = y;
-    AudioRightButtonMenu(p, hwndClips, x, y);
-}

@@ -103,8 +103,8 @@ BOOL AudioSnapToDlg(int* pnSnap)
 
 void AudioViewSnapCommand(CAudioView* p)
 {
-    if (!AudioSnapToDlg(&p->nSnap))
-        return;
+    // stored whether or not the dialog was confirmed
+    AudioSnapToDlg(&p->nSnap);
     AudioViewSettings* pSet = GetAudioViewSettings();
     pSet->nSnapNumer = p->nSnap;
     pSet->nSnapDenom = Timebase();

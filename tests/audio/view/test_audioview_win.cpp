@@ -130,7 +130,6 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        // once for the program, whichever suite comes first
         WNDCLASS wc;
         if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))
             ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
