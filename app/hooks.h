@@ -43,10 +43,8 @@ BOOL LoadKeyBindings();
 BOOL InitEventFilters(int nSlot, int nInclude);
 // the audio editing's progress object, handed to the audio engine once
 CAUDPROGRESSADVISE* GetProgressAdvise();
-// the envelope control's class (a stand-in in app/standin/viewclasses.cpp until
-// the control exists) and the audio views' classes; each answers FALSE at the
-// first class that cannot be registered
-BOOL RegisterEnvelopeClass(HINSTANCE hInst);
+// the audio views' classes; each answers FALSE at the first class that cannot
+// be registered (the envelope control's: audio/cmds/envelope.h)
 BOOL RegisterAudioViewClasses(HINSTANCE hInst);
 BOOL RegisterAudioMeterClass(HINSTANCE hInst);
 // class-registration steps of views that do more than register

@@ -17,6 +17,7 @@
 #include "utilviews/bigtime/bigtime.h"
 #include "utilviews/sysx/sysxview.h"
 #include "utilviews/playlist/playlist.h"
+#include "audio/cmds/envelope.h"
 
 namespace {
 

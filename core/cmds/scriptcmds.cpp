@@ -7,11 +7,16 @@
 #include "core/cmds/cmdfactory.h"
 #include "core/cmds/shapecmds.h"
 #include "shell/viewbase/view.h"
+#include "shell/helpers/services.h"
 
 static CEditCmd* NewScriptEditCmd(int idCmd)
 {
     switch (idCmd) {
-    case IDM_EDIT_COPY: case IDM_EDIT_CUT: case IDM_EDIT_PASTE:
+    case IDM_EDIT_COPY: case IDM_EDIT_CUT:
+        if (CEditCmd* pCmd = CreateAudioRangeCommand(idCmd))
+            return pCmd;
+        return NewClipboardCmd(idCmd);
+    case IDM_EDIT_PASTE:
         return NewClipboardCmd(idCmd);
     case IDM_INSERT_CONTROLLERS:
         return NewClipTrackCmd(idCmd);

@@ -29,6 +29,10 @@ UINT GetHelpContext();
 HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType);
 // "SemiStatic" registered when no one has yet
 BOOL EnsureSemiStaticClass(HINSTANCE hInst);
+// Cut, Copy or Delete of the sample range while the active Audio view selects
+// by time; NULL otherwise (audio/cmds/audrange.h)
+class CEditCmd;
+CEditCmd* CreateAudioRangeCommand(int idCmd);
 
 // The control bar: shown without activating it, above the frame; its From and
 // Thru read-outs after a selection change; its transport buttons.

@@ -1,5 +1,6 @@
 // The start-up steps that run inside one process: the command line, the
 // message-queue retry, the compression-manager test and the class table.
+#include "audio/cmds/envelope.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -183,7 +184,7 @@ const ClassCase s_aClasses[] = {
     { "SemiStatic", 0, 0, CUR_ARROW, BR_NONE },
     { "ChkBit", 0, 0, CUR_ARROW, BR_NONE },
     { "SpinCtrl", 0, 0, CUR_ARROW, BR_NONE },
-    { "EnvCtl", 0, 4, CUR_ARROW, BR_FACE },
+    { "EnvCtl", 0, (int)sizeof(LONG_PTR), CUR_ARROW, BR_FACE },      // the envelope
     { "CPL.1", CS_DBLCLKS, 0, CUR_ARROW, BR_FACE },
     { "TV.1", 0, 0, CUR_ARROW, BR_FACE },
     { "TV.2", CS_DBLCLKS, 0, CUR_NONE, BR_NONE },
@@ -290,6 +291,7 @@ TEST_F(StartupClasses, EachBuiltClassHasItsOwnersProcedure)
         { "METER.1", MeterViewWndProc }, { "MV.1", MarkersViewWndProc },
         { "SV.1", StaffViewWndProc }, { "SV.2", StaffPaneWndProc }, { "SV.3", StaffRulerWndProc },
         { "PRINT.1", PreviewFrameWndProc }, { "PRINT.2", PreviewPageWndProc },
+        { "EnvCtl", EnvCtlWndProc },
     };
     ASSERT_TRUE(RegisterClasses());
     HINSTANCE hInst = GetModuleHandle(NULL);
