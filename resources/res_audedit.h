@@ -8,3 +8,4 @@
 #define IDC_AEP_VELOCITY        119
 #define IDC_AEP_NAME            120
 #define IDC_AEP_DURATION        163
+#define IDS_AV_DRAWVOLUME       1460

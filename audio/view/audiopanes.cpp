@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include "tarvek.h"
 #include "orvaud.h"
+#include "orvutil.h"
 #include "core/song.h"
 #include "shell/dialogs/colors.h"
 #include "shell/helpers/fonts.h"
@@ -126,10 +127,26 @@ void DrawAudioEventWave(CAudioView* p, HDC hdc, const EventRecord& r, LONG a, LO
         }
         LineTo(hdc, X(p, D), y);
     } else if (d.nKind == WaveData::PAIRS) {
+        // the line tool's fade preview: the waveform as it will sound
+        BOOL bPreview = p->lFadeFrom >= 0 && p->lFadeThru > p->lFadeFrom;
+        HGDIOBJ hpenBefore = NULL;
         for (int i = 0; i < d.n; i++) {
             int x = L.left + i;
             int y1 = (d.p[2 * i] * h) >> 16, y2 = (d.p[2 * i + 1] * h) >> 16;
-            PenAt(x);
+            if (bPreview) {
+                LONG t = PixelsToSamples(x, p->hScale);
+                if (t >= p->lFadeFrom && t < p->lFadeThru) {
+                    if (!hpenBefore)
+                        hpenBefore = SelectObject(hdc, GetMajorRulesPen());
+                    LONG gain = p->lFadeGain + MULDIV32(p->lFadeGainDelta, t - p->lFadeFrom, p->lFadeThru - p->lFadeFrom);
+                    y1 = std::clamp((int)MULDIV32(y1, gain, 16384), -h / 2, h / 2);
+                    y2 = std::clamp((int)MULDIV32(y2, gain, 16384), -h / 2, h / 2);
+                } else if (hpenBefore) {
+                    SelectObject(hdc, hpenBefore);
+                    hpenBefore = NULL;
+                }
+            } else
+                PenAt(x);
             if (i == 0) MoveToEx(hdc, x, c - y1, NULL);
             else LineTo(hdc, x, c - y1);
             LineTo(hdc, x, c - y2);
@@ -388,7 +405,7 @@ LRESULT CALLBACK AudioRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         if (p->pTool) p->pTool->OnLButtonDown(hwnd, FALSE, x, y, (UINT)wParam);
         return 0;
     case WM_MOUSEMOVE:
-        if (GetCapture() == hwnd)
+        if (GetCapture() == hwnd && !p->bScrubbing)
             AudioRulerSetNow(p, x);
         AudioViewOnMouseMove(p, hwnd, x, y, (UINT)wParam);
         return 0;

@@ -24,6 +24,7 @@
 #include "res_audioview.h"
 #include "audio/view/audselection.h"
 #include "audio/view/audknob.h"
+#include "audio/view/audtools.h"
 #include "res_audedit.h"
 
 CAudioView* g_pActiveAudioView = nullptr;
@@ -516,5 +517,6 @@ BOOL RegisterAudioViewClasses(HINSTANCE hInst)
     if (!RegisterClassRows(hInst, s_aRows))
         return FALSE;
     AUDSETPROGRESSADVISE(GetProgressAdvise());
+    RegisterAudioScrubAndLineTools();
     return TRUE;
 }
