@@ -231,7 +231,7 @@ TEST_F(AudioEdit, ACancelledKnobDragChangesNothingAndFreesThePointer)
 {
     Open();
     int nBaseCursor = CursorCount();
-    static const char* const s_a[] = { "cancel mode", "capture taken", "capture released" };
+    static const char* const s_a[] = { "cancel mode", "capture taken", "capture released", "Escape" };
     for (const char* pszCase : s_a) {
         POINT pt = KnobPoint();
         Clips(WM_LBUTTONDOWN, pt.x, pt.y, MK_LBUTTON);
@@ -242,8 +242,10 @@ TEST_F(AudioEdit, ACancelledKnobDragChangesNothingAndFreesThePointer)
             SendMessage(m_hwndClips, WM_CANCELMODE, 0, 0);
         else if (pszCase == s_a[1])
             SetCapture(m_p->hwndTrackPane);
-        else
+        else if (pszCase == s_a[2])
             ReleaseCapture();
+        else
+            SendMessage(m_hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_FALSE(m_p->bLevelDrag) << pszCase;
         EXPECT_TRUE(CursorIsFree()) << pszCase;
         EXPECT_EQ(CursorCount(), nBaseCursor) << pszCase;

@@ -242,6 +242,45 @@ TEST_F(AudioScrubLine, ALineBecomesOneUndoableFade)
     }
 }
 
+// the waveform between the line's samples is drawn as it will sound, in the
+// major rules' colour; elsewhere it is as it was
+TEST_F(AudioScrubLine, TheLinePreviewsTheFadeOnTheWaveform)
+{
+    Make({ { 0, 0, 20000, "a" } }, 32);
+    CAudLineTool* t = Tool<CAudLineTool>(AV_ID_LINE);
+    ASSERT_TRUE(t);
+    // taller rows: the heights compare better
+    while (AudioRowTop(m_p, 1) - AudioRowTop(m_p, 0) < 120 && ZoomAudioView(m_p, TRUE, TRUE, FALSE)) {}
+    RedrawWindow(m_hwnd, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    COLORREF crWave = GetRoleColor(CR_WINDOWTEXT) & 0xFFFFFF, crPreview = GetRoleColor(CR_MAJORRULES) & 0xFFFFFF;
+    ASSERT_NE(crWave, crPreview);
+    int top = AudioRowTop(m_p, 0) + 2, bottom = AudioRowTop(m_p, 1) - 2;
+    // the rows of column x in a colour
+    auto Span = [&](int x, COLORREF cr) {
+        HDC hdc = GetDC(m_p->hwndClips);
+        int lo = -1, hi = -1;
+        for (int y = top; y < bottom; y++)
+            if ((GetPixel(hdc, x, y) & 0xFFFFFF) == cr) { if (lo < 0) lo = y; hi = y; }
+        ReleaseDC(m_p->hwndClips, hdc);
+        return lo < 0 ? 0 : hi - lo + 1;
+    };
+    int nFull = Span(X(8000), crWave), nOutside = Span(X(14000), crWave);
+    ASSERT_GT(nFull, 20);
+    // half level from 4000 to 12000
+    Down(X(4000), YOfLevel(0, 8192), MK_SHIFT);
+    Move(X(12000), YOfLevel(0, 8192), MK_SHIFT);
+    EXPECT_TRUE(t->bDrawing);
+    EXPECT_EQ(m_p->lFadeFrom, 4000);
+    EXPECT_EQ(m_p->lFadeGain, 8192);
+    EXPECT_EQ(Span(X(8000), crWave), 0) << "inside: not the plain waveform";
+    EXPECT_NEAR(Span(X(8000), crPreview), nFull / 2, 3) << "inside: half as high";
+    EXPECT_EQ(Span(X(14000), crWave), nOutside) << "outside: as it was";
+    EXPECT_EQ(Span(X(14000), crPreview), 0);
+    SendMessage(m_hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    UpdateWindow(m_p->hwndClips);
+    EXPECT_NEAR(Span(X(8000), crWave), nFull, 2) << "cancelled: the waveform as it was";
+}
+
 TEST_F(AudioScrubLine, AClickWithoutAMoveFilesNothingAndEscapeCancels)
 {
     Make({ { 0, 0, 20000, "a" } }, 32);
