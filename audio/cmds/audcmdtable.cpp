@@ -4,6 +4,9 @@
 #include "resource.h"
 #include "audio/cmds/simplefx.h"
 #include "audio/cmds/fadecmds.h"
+#include "audio/cmds/eqcmds.h"
+#include "audio/cmds/silencecmd.h"
+#include "audio/cmds/splitcombine.h"
 
 template <class T> static CEditCmd* New() { return new (std::nothrow) T; }
 
@@ -14,6 +17,11 @@ static const struct { int idCmd; CEditCmd* (*pfnNew)(); } s_aAudioCmds[] = {
     { IDM_AUDIO_NORMALIZE, New<CNormalizeAudioCmd> },
     { IDM_AUDIO_FADE, New<CFadeEnvelopeCmd> },
     { IDM_AUDIO_CROSSFADE, New<CCrossfadeCmd> },
+    { IDM_AUDIO_GRAPHICEQ, New<CGraphicEqCmd> },
+    { IDM_AUDIO_PARAMEQ, New<CParamEqCmd> },
+    { IDM_AUDIO_REMOVESILENCE, New<CRemoveSilenceCmd> },
+    { IDM_AUDIO_SPLIT, New<CSplitAudioCmd> },
+    { IDM_AUDIO_COMBINE, New<CCombineAudioCmd> },
 };
 
 BOOL IsAudioCmdAvailable(int idCmd)

@@ -33,7 +33,7 @@ BOOL CAudDragCmd::Prepare(CSelection* pSel, CShadowSeq* pShadow)
     m_dest.clear();
     if (nRowDelta == 0)
         return TRUE;
-    if (!m_pView || !pShadow)
+    if (!m_pView || !pShadow || !g_pSeq)
         return FALSE;
     int nRows = (int)m_pView->rows.size();
     for (int i = 0; i < nRows; i++) {
@@ -43,13 +43,16 @@ BOOL CAudDragCmd::Prepare(CSelection* pSel, CShadowSeq* pShadow)
         CTRACK* pTrack = nullptr;
         if (!ShadowCloneTrack(pShadow, m_pView->rows[i].nTrack, &pTrack) || !pTrack)
             return FALSE;
+        // the row's current clip, else the track's first (a row without audio), else a new one
         CSTREAM* pClip = m_pView->rows[i].pActiveClip;
+        CTRACK* pSongTrack = nullptr;
+        if (!pClip && g_pSeq->m_tracks.LOOKUP(m_pView->rows[i].nTrack, &pSongTrack) && pSongTrack &&
+            pSongTrack->m_streams.GETCOUNT() > 0)
+            pClip = pSongTrack->m_streams[0];
         CSTREAM* pDest = nullptr;
         if (pClip) {
             if (!ShadowCloneStream(pShadow, pClip, &pDest) || !pDest)
                 return FALSE;
-        } else if (pTrack->m_streams.GETCOUNT() > 0) {
-            pDest = pTrack->m_streams[0];
         } else {
             pDest = CSTREAM::CREATE(pTrack, 1, TRUE);
             if (!pDest)

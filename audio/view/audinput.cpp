@@ -169,6 +169,16 @@ void AudioViewOnChar(CAudioView* p, UINT ch)
 
 // ---- commands
 
+// after a zoom: both axes' keys, so the next view opens as this one is
+static void StoreZoomKeys()
+{
+    const AudioViewSettings* pSet = GetAudioViewSettings();
+    WriteIniInt("Audio View", "HZoomNumer", pSet->nHZoomNumer, NULL);
+    WriteIniLong("Audio View", "HZoomDenom", pSet->lHZoomDenom, NULL);
+    WriteIniInt("Audio View", "VZoomNumer", pSet->nVZoomNumer, NULL);
+    WriteIniLong("Audio View", "VZoomDenom", pSet->lVZoomDenom, NULL);
+}
+
 // a horizontal zoom that keeps Now at its column when it was shown
 static void ZoomHorizontally(CAudioView* p, BOOL bIn, BOOL bShift)
 {
@@ -178,6 +188,7 @@ static void ZoomHorizontally(CAudioView* p, BOOL bIn, BOOL bShift)
     int x = SamplesToPixels(p->lNowSample, p->hScale);
     if (!ZoomAudioView(p, FALSE, bIn, bShift))
         return;
+    StoreZoomKeys();
     if (x >= rc.left && x < rc.right) {
         LONG v = std::max(0L, p->lNowSample - MulDiv64(x, (LONG)p->hScale.lDenom, p->hScale.nNumer));
         if (p->hScale.lMaxOrigin > v)
@@ -189,18 +200,20 @@ static void ZoomHorizontally(CAudioView* p, BOOL bIn, BOOL bShift)
 
 void AudioViewOnCommand(CAudioView* p, int id, HWND hwndCtl, UINT nNotify)
 {
+    if (nNotify != BN_CLICKED && nNotify != BN_DOUBLECLICKED)
+        return;
     if (id > AV_ID_SAMPLES && id != IDM_AUDIO_EVENTPROPS) {
         if (g_hwndFrame)
             SendMessage(g_hwndFrame, WM_COMMAND, MAKEWPARAM(id, nNotify), (LPARAM)hwndCtl);
         return;
     }
-    if (nNotify != BN_CLICKED && nNotify != BN_DOUBLECLICKED)
-        return;
     BOOL bShift = GetKeyState(VK_SHIFT) < 0;
     switch (id) {
     case AV_ID_ZOOMIN_V: case AV_ID_ZOOMOUT_V:
-        if (ZoomAudioView(p, TRUE, id == AV_ID_ZOOMIN_V, bShift))
+        if (ZoomAudioView(p, TRUE, id == AV_ID_ZOOMIN_V, bShift)) {
+            StoreZoomKeys();
             InvalidateRect(p->hwndTrackPane, NULL, TRUE);
+        }
         break;
     case AV_ID_ZOOMIN_H: case AV_ID_ZOOMOUT_H:
         ZoomHorizontally(p, id == AV_ID_ZOOMIN_H, bShift);
@@ -335,12 +348,15 @@ void AudioViewOnMouseMove(CAudioView* p, HWND hwnd, int x, int y, UINT nKeys)
         if (hwnd == p->hwndClips)
             HitTestAt(p, x, y, FALSE);
     }
-    if (hwnd == p->hwndClips && !bCaptured && p->bHit && p->nHitZone == AUDHIT_NAME)
-        SetCursor(LoadCursor(NULL, IDC_IBEAM));
-    else if (hwnd == p->hwndClips && !bCaptured && p->bHit && p->nHitZone == AUDHIT_LEVEL && p->hcurLevel)
-        SetCursor(p->hcurLevel);
-    else
-        SetToolCursor(p->pTool);
+    // while the mouse is held the tool shows its own
+    if (!bCaptured) {
+        if (hwnd == p->hwndClips && p->bHit && p->nHitZone == AUDHIT_NAME)
+            SetCursor(LoadCursor(NULL, IDC_IBEAM));
+        else if (hwnd == p->hwndClips && p->bHit && p->nHitZone == AUDHIT_LEVEL && p->hcurLevel)
+            SetCursor(p->hcurLevel);
+        else
+            SetToolCursor(p->pTool);
+    }
     if (p->pTool)
         p->pTool->OnMouseMove(hwnd, x, y, nKeys);
 }

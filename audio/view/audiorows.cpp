@@ -71,7 +71,12 @@ static void SetAudioCaption(CAudioView* p)
 {
     if (!p->m_hwnd)
         return;
-    SetViewCaption(p->m_hwnd, GetMenuItemText(572), p->shownTracks.size() == 1 ? p->shownTracks[0] : -1);
+    // only a new text: the frame's title of a maximised view repaints on every change
+    char sz[256], szOld[256] = "";
+    FormatViewCaption(sz, sizeof sz, GetMenuItemText(572), p->shownTracks.size() == 1 ? p->shownTracks[0] : -1);
+    GetWindowText(p->m_hwnd, szOld, sizeof szOld);
+    if (lstrcmp(sz, szOld))
+        SetWindowText(p->m_hwnd, sz);
 }
 
 BOOL RefreshAudioRows(CAudioView* p, int nTrack)

@@ -5,14 +5,17 @@
 #include "audio/view/audselecttool.h"
 #include <new>
 #include <algorithm>
+#include <functional>
 #include "tarvek.h"
 #include "orvaud.h"
 #include "orvutil.h"
 #include "core/song.h"
 #include "core/undo.h"
+#include "core/shadow.h"
+#include "core/eventselection.h"
 #include "shell/helpers/services.h"
 #include "audio/view/audselection.h"
-#include "audio/view/audsplit.h"
+#include "audio/cmds/splitcombine.h"
 
 int AudioRowOfUnits(LONG v)
 {
@@ -367,7 +370,7 @@ void CAudSelectTool::EndBand(UINT nKeys)
         nEnd = AudioRowOfUnits(lCurV) + 1;
     } else {
         nFirst = AudioRowOfUnits(lAnchorV + AUDIO_ROW_UNITS - 1);
-        nEnd = AudioRowOfUnits(lCurV + 1);
+        nEnd = AudioRowOfUnits(lCurV);
     }
     nFirst = std::max(nFirst, 0);
     nEnd = std::min(nEnd, nRows);
@@ -386,6 +389,36 @@ void CAudSelectTool::EndBand(UINT nKeys)
     InvalidateAudioSelection(p);
     UpdateFromThruDisplay();
     UpdateWindow(p->hwndClips);
+}
+
+// One cut of the selected audio at t, its own undo step. Undo gives the view's
+// selection back as the predicate says, not the events the cut was made on.
+static void CutAndKeep(CAudioView* p, LONG t, const std::function<bool(int, const CEVENT&)>& keep)
+{
+    CSplitAudioCmd* pCmd = new (std::nothrow) CSplitAudioCmd;
+    if (!pCmd)
+        return;
+    if (!pCmd->SplitAt(t, p->pSelection) || !pCmd->CanUndo()) {
+        delete pCmd;
+        return;
+    }
+    // the shadow's copy of the view's selection is what Undo puts back
+    void* pValue = nullptr;
+    CShadowSeq* pShadow = pCmd->m_pShadow;
+    if (pShadow && pShadow->m_selClones.LOOKUP(p->pSelection, &pValue) && pValue)
+        if (CAudSelection* pClone = dynamic_cast<CAudSelection*>((CSelection*)pValue))
+            for (int s = 0; pClone->pEvents && s < pClone->pEvents->GetStreamCount(); s++) {
+                CStreamEventSelection* ps = pClone->pEvents->GetStream(s);
+                CSTREAM* pClip = ps->GetClip();
+                if (!pClip || pClip->GETSEQ() != pShadow->m_pShadow || !pClip->GETTRACK())
+                    continue;
+                ps->SelectNone();
+                for (int i = 0; i < pClip->GETCOUNT(); i++)
+                    if (keep(pClip->GETTRACK()->m_nNumber, pClip->GETAT(i)))
+                        ps->SelectEvent(i, TRUE);
+            }
+    if (!AddToUndoHistory(pCmd))
+        delete pCmd;
 }
 
 void CAudSelectTool::ScissorsCut(int nFirst, int nEnd)
@@ -418,7 +451,13 @@ void CAudSelectTool::ScissorsCut(int nFirst, int nEnd)
                     bAny = TRUE;
                 }
         if (bAny)
-            SplitAudioEventsAt(p->pSelection, t);
+            CutAndKeep(p, t, [&](int nTrack, const CEVENT& e) {
+                const CAUDEVENT* pAud = e.GETKIND() == EVK_AUDIO ? e.GETAUDEVENT() : nullptr;
+                if (!pAud)
+                    return false;
+                Kept k = { nTrack, AudEventGetId(pAud), AudEventGetStart(pAud), AudEventGetStart(pAud) + std::max(0L, (LONG)pAud->GETDURATION()) };
+                return std::find(kept.begin(), kept.end(), k) != kept.end();
+            });
         RefreshAudioRows(p, -1);
     }
     pEvents->SelectNone();

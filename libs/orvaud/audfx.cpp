@@ -404,6 +404,13 @@ BOOL CAUDFXEQ::Process(short* p, const PART* parts, const LONG* off, int n, LONG
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+// a stretch whose gain is not 1: closed (0), a release falling to 0 at lRef,
+// or an attack rising from 0 at lRef, over lDiv samples
+enum { GATE_CLOSED, GATE_RELEASE, GATE_ATTACK };
+struct GATESPAN { LONG a, b; int nKind; LONG lRef, lDiv; };
+}
+
 BOOL CAUDFXGATE::Process(short* p, const PART* parts, const LONG* off, int n, LONG, LONG, int)
 {
     m_points.FLUSH();
@@ -418,7 +425,11 @@ BOOL CAUDFXGATE::Process(short* p, const PART* parts, const LONG* off, int n, LO
         short* s = p + off[i];
         LONG len = off[i + 1] - off[i];
         LONG base = parts[i].pEvent->m_lStart + parts[i].lFrom;
-        std::vector<float> gain((size_t)len, 1.0f);
+        // the stretches whose gain is not 1, applied once the level has been read throughout
+        std::vector<GATESPAN> spans;
+        auto gain = [&](LONG a0, LONG b0, int nKind, LONG lRef, LONG lDiv) {
+            if (b0 > a0) spans.push_back(GATESPAN{ a0, b0, nKind, lRef, lDiv });
+        };
         bool bOpen = true;
         LONG lLoud = 0;             // the end of the last window at or above the close level
         LONG lFill = 0;             // gains from here on are still fFill
@@ -433,8 +444,8 @@ BOOL CAUDFXGATE::Process(short* p, const PART* parts, const LONG* off, int n, LO
                 } else if (w1 - lLoud >= nHold) {
                     // the release runs [r0, r1); closed from r1
                     LONG r0 = std::max(lLoud + nHold, lFill), r1 = std::min(len, r0 + nRel);
-                    for (LONG k = lFill; k < r0; k++) gain[k] = fFill;
-                    for (LONG k = r0; k < r1; k++) gain[k] = nRel ? (float)(r0 + nRel - k) / nRel : 0.0f;
+                    if (fFill != 1.0f) gain(lFill, r0, GATE_CLOSED, 0, 0);
+                    gain(r0, r1, nRel ? GATE_RELEASE : GATE_CLOSED, r0 + nRel, nRel);
                     lFill = r1;
                     fFill = 0.0f;
                     if (r0 + nRel <= len && !m_points.ADD(base + r1)) return FALSE;
@@ -444,9 +455,9 @@ BOOL CAUDFXGATE::Process(short* p, const PART* parts, const LONG* off, int n, LO
                 }
             } else if (env >= nOpen && w0 >= lFill) {
                 // open from the window's start, rising over the attack
-                for (LONG k = lFill; k < w0; k++) gain[k] = 0.0f;
+                gain(lFill, w0, GATE_CLOSED, 0, 0);
                 LONG a1 = std::min(len, w0 + nAtt);
-                for (LONG k = w0; k < a1; k++) gain[k] = (float)(k - w0) / nAtt;
+                gain(w0, a1, GATE_ATTACK, w0, nAtt);
                 lFill = a1;
                 fFill = 1.0f;
                 if (!m_points.ADD(base + w0)) return FALSE;
@@ -455,9 +466,17 @@ BOOL CAUDFXGATE::Process(short* p, const PART* parts, const LONG* off, int n, LO
             }
             if ((w0 & 0xFFFFF) < win && !FxStep(off[i] + w0)) return FALSE;
         }
-        for (LONG k = lFill; k < len; k++) gain[k] = fFill;
-        for (LONG k = 0; k < len; k++)
-            if (gain[k] != 1.0f) s[k] = AudSat(std::lrint(s[k] * gain[k]));
+        if (fFill != 1.0f) gain(lFill, len, GATE_CLOSED, 0, 0);
+        for (const GATESPAN& g : spans) {
+            if (g.nKind == GATE_CLOSED) {
+                std::fill(s + g.a, s + g.b, (short)0);
+                continue;
+            }
+            for (LONG k = g.a; k < g.b; k++) {
+                float f = g.nKind == GATE_RELEASE ? (float)(g.lRef - k) / g.lDiv : (float)(k - g.lRef) / g.lDiv;
+                if (f != 1.0f) s[k] = AudSat(std::lrint(s[k] * f));
+            }
+        }
     }
     return TRUE;
 }

@@ -29,7 +29,7 @@ SCISSORS = [
 ]
 
 def scissors_cursor():
-    """Two blades crossing at the hot spot, finger rings below."""
+    """Two blades crossing at the hot spot (where the cut falls), finger rings below."""
     rows = [['.'] * 32 for _ in range(32)]
     def put(x, y, c):
         if 0 <= x < 32 and 0 <= y < 32:
@@ -49,7 +49,7 @@ def scissors_cursor():
                 r = ((x - cx) ** 2 + (y - 21) ** 2) ** 0.5
                 if 2.5 <= r <= 4.2:
                     put(x, y, 'X')
-    return [''.join(r) for r in rows], (15, 0)
+    return [''.join(r) for r in rows], (15, 12)
 
 def main():
     w = len(SCISSORS[0])

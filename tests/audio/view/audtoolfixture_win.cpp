@@ -27,8 +27,9 @@ void AudioToolsTest::SetUp()
 {
     ViewsTest::SetUp();
     WNDCLASS wc;
-    if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))
+    if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc)) {
         ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
+    }
     LoadColorAssignments();
     m_dir = TempTestDir("audtools");
     ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));

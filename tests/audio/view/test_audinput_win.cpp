@@ -176,6 +176,14 @@ TEST_F(AudioInput, APressMakesTheHitClipCurrentAMoveDoesNot)
     Up(X(4000), y);
     EXPECT_EQ(m_p->rows[0].pActiveClip, pSecond);
     EXPECT_EQ(m_p->ptClick.x, X(4000));
+    // the pointer: an I-beam over a name, the tool's elsewhere
+    Send(m_p->hwndClips, WM_MOUSEMOVE, 0, X(0) + 2, AudioRowTop(m_p, 0) + 2);
+    EXPECT_EQ(m_p->nHitZone, AUDHIT_NAME);
+    EXPECT_EQ(GetCursor(), LoadCursor(NULL, IDC_IBEAM));
+    SendMessage(m_hwnd, WM_CHAR, 'c', 0);
+    CTestFrame::Pump();
+    Send(m_p->hwndClips, WM_MOUSEMOVE, 0, X(4000), y);
+    EXPECT_EQ(GetCursor(), LoadCursor(GetModuleHandle(NULL), "SCISSORS"));
 }
 
 TEST_F(AudioInput, TheReadOutShowsWhatEachPanePoints)
@@ -259,6 +267,10 @@ TEST_F(AudioInput, AHorizontalZoomKeepsNowInItsColumn)
     EXPECT_NEAR(X(20000), x, 1);
     SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(AV_ID_ZOOMIN_H, BN_CLICKED), (LPARAM)GetDlgItem(m_hwnd, AV_ID_ZOOMIN_H));
     EXPECT_NEAR(X(20000), x, 1);
+    // both axes' keys are stored
+    EXPECT_EQ(GetIniLong("Audio View", "HZoomDenom", 0, NULL), 16);
+    EXPECT_EQ(GetIniLong("Audio View", "VZoomDenom", 0, NULL), (LONG)m_p->vScale.lDenom);
+    EXPECT_EQ(GetIniInt("Audio View", "VZoomNumer", 0, NULL), m_p->vScale.nNumer);
     // other notification codes are not commands
     SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(AV_ID_ZOOMIN_H, BN_SETFOCUS), (LPARAM)GetDlgItem(m_hwnd, AV_ID_ZOOMIN_H));
     EXPECT_EQ(m_p->hScale.lDenom, 16u);

@@ -131,8 +131,9 @@ protected:
     {
         ViewsTest::SetUp();
         WNDCLASS wc;
-        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))
+        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc)) {
             ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
+        }
         LoadColorAssignments();
         m_dir = TempTestDir("audioview");
         ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));

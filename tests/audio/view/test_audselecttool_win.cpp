@@ -163,6 +163,42 @@ TEST_F(AudioSelectTool, ADragMovesWithinAndAcrossRowsAsOneUndoableStep)
     EXPECT_EQ(GetUndoCount(), n) << "a drag back to its place files nothing";
 }
 
+// into a row whose track has no clip: a clip is made for it, and Undo takes it away again
+TEST_F(AudioSelectTool, ADragIntoATrackWithoutClipsMakesOneThatUndoRemoves)
+{
+    Make({ { 0, 1600, 1600, "A" }, { 1, 1600, 1600, "C" } });
+    CSTREAM::DESTROY(Clip(1));
+    ASSERT_TRUE(RefreshAudioRows(m_p, -1));
+    ASSERT_EQ(m_tracks[1]->m_streams.GETCOUNT(), 0);
+    Down(XIn(1600), YRow(0)); Up(XIn(1600), YRow(0));
+    Drag(XIn(1600), YRow(0), XIn(1600) + 10, YRow(1));
+    ASSERT_EQ(m_tracks[1]->m_streams.GETCOUNT(), 1);
+    EXPECT_EQ(Starts(1), (Pairs{ { 1760, 1600 } }));
+    EXPECT_TRUE(Starts(0).empty());
+    EXPECT_EQ(m_tracks[0]->m_streams.GETCOUNT(), 0) << "the emptied clip is dropped";
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(m_tracks[1]->m_streams.GETCOUNT(), 0);
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 1600 } }));
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(1), (Pairs{ { 1760, 1600 } }));
+}
+
+// Delete on the view is the frame's Delete of the view's selection
+TEST_F(AudioSelectTool, TheDeleteKeyDeletesTheSelectedAudio)
+{
+    MakeThree();
+    Down(XIn(4800), YRow(0)); Up(XIn(4800), YRow(0));
+    SendMessage(m_hwnd, WM_KEYDOWN, VK_DELETE, 0);
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 1600 } }));
+    EXPECT_EQ(Starts(1), (Pairs{ { 1600, 1600 } }));
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 1600 }, { 4800, 1600 } }));
+}
+
 TEST_F(AudioSelectTool, CtrlAtTheReleaseDecidesCopyAndShowsAtOnce)
 {
     MakeThree();
@@ -183,9 +219,17 @@ TEST_F(AudioSelectTool, CtrlAtTheReleaseDecidesCopyAndShowsAtOnce)
     Drag(XIn(2400), YRow(0), XIn(2400) + 100, YRow(0), 0, 0, MK_CONTROL);
     EXPECT_EQ(Starts(0), (Pairs{ { 2400, 1600 }, { 4000, 1600 }, { 4800, 1600 } }));
     EXPECT_EQ(LastUndoName(), "Drag Copy");
+    // the copy was appended and the clip re-sorted: the selection still names the same audio
+    EXPECT_EQ(Selected(), (Sel{ { 0, 2400 } }));
     ASSERT_TRUE(UndoLast());
     CTestFrame::Pump();
     EXPECT_EQ(Starts(0), (Pairs{ { 2400, 1600 }, { 4800, 1600 } }));
+    EXPECT_EQ(Selected(), (Sel{ { 0, 2400 } })) << "after Undo too";
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    EXPECT_EQ(Selected(), (Sel{ { 0, 2400 } })) << "and after Redo";
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
     // a copy into another row
     Drag(XIn(2400), YRow(0), XIn(2400) + 200, YRow(1), 0, 0, MK_CONTROL);
     EXPECT_EQ(Starts(0), (Pairs{ { 2400, 1600 }, { 4800, 1600 } }));
@@ -246,6 +290,17 @@ TEST_F(AudioSelectTool, TheOutlinesJumpToTheSnappedDrop)
     Move(x + 100, y);
     EXPECT_EQ(Tool()->GetDropSample(), 2 * q);
     EXPECT_EQ(Tool()->GetDragOutline().left, X(2 * q));
+    {
+        // drawn on the pane, inverting the white background
+        HDC hdc = GetDC(m_p->hwndClips);
+        int yMid = (Tool()->GetDragOutline().top + Tool()->GetDragOutline().bottom) / 2;
+        // the block's 3-pixel edge and, one pixel inside, the clicked event's: where they overlap they cancel
+        EXPECT_EQ(GetPixel(hdc, X(2 * q) - 1, yMid), RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(hdc, X(2 * q) + 2, yMid), RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(hdc, X(2 * q) - 6, yMid), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(hdc, x + 100, yMid), GetPixel(hdc, x + 100 - 40, yMid)) << "nothing under the pointer itself";
+        ReleaseDC(m_p->hwndClips, hdc);
+    }
     Move(x - 300, y);
     EXPECT_EQ(Tool()->GetDropSample(), 0);
     EXPECT_EQ(Tool()->GetDragOutline().left, X(0));
@@ -308,6 +363,14 @@ TEST_F(AudioSelectTool, ScissorsCutOnceOnAClickAndTwiceWithABand)
     EXPECT_EQ(GetUndoCount(), nUndo + 1);
     EXPECT_EQ(LastUndoName(), "Split");
     EXPECT_EQ(Selected(), (Sel{ { 0, 4800 } })) << "the same audio, not the same index";
+    ASSERT_TRUE(UndoLast());
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 1600 }, { 4800, 1600 } }));
+    EXPECT_EQ(Selected(), (Sel{ { 0, 4800 } })) << "after Undo";
+    ASSERT_TRUE(RedoNext());
+    CTestFrame::Pump();
+    EXPECT_EQ(Starts(0), (Pairs{ { 1600, 800 }, { 2400, 800 }, { 4800, 1600 } }));
+    EXPECT_EQ(Selected(), (Sel{ { 0, 4800 } })) << "after Redo";
     // a click on an event's edge cuts nothing
     Down(X(4800), YRow(0)); Up(X(4800), YRow(0));
     EXPECT_EQ(GetUndoCount(), nUndo + 1);
