@@ -108,6 +108,17 @@ TEST_F(AudioScrubLine, TheScrubHeadFollowsThePointerAndTheRowUnderItIsHeard)
         Heard();
         EXPECT_EQ(Heard() > 1000, c.bHeard) << c.pszCase;
     }
+    // out of the clips pane upwards (scrolled to the top): every row; back down: the row alone
+    ASSERT_EQ(m_p->vScale.lOrigin, 0);
+    Move(300, -5);
+    EXPECT_TRUE(t->bInRuler);
+    EXPECT_FALSE(Muted(t, 0));
+    EXPECT_FALSE(Muted(t, 1));
+    Move(300, YRow(1));
+    EXPECT_FALSE(t->bInRuler);
+    EXPECT_EQ(t->nSoloRow, 1);
+    EXPECT_TRUE(Muted(t, 0));
+    EXPECT_FALSE(Muted(t, 1));
     // the play line follows the engine on the view's timer 1
     Move(250, YRow(0));
     SendMessage(m_hwnd, WM_TIMER, 1, 0);
@@ -343,6 +354,16 @@ TEST_F(AudioScrubLine, ShiftPutsTheLevelsOnQuarterSteps)
     }
     Move(X(9000), YOfLevel(0, 6000, FALSE), 0);
     EXPECT_NE((m_p->lFadeGain + m_p->lFadeGainDelta) % 4096, 0) << "without Shift the level is as drawn";
+    // pressing Shift requantises at once where the pointer is, its release undoes that
+    POINT pt = { X(9000), YOfLevel(0, 6000, FALSE) };
+    ClientToScreen(m_p->hwndClips, &pt);
+    SetCursorPos(pt.x, pt.y);
+    SendMessage(m_hwnd, WM_KEYDOWN, VK_SHIFT, 0);
+    EXPECT_EQ((m_p->lFadeGain + m_p->lFadeGainDelta) % 4096, 0) << "Shift pressed";
+    SendMessage(m_hwnd, WM_KEYDOWN, VK_SHIFT, 0x40000000);     // a repeat changes nothing
+    EXPECT_EQ((m_p->lFadeGain + m_p->lFadeGainDelta) % 4096, 0) << "Shift repeated";
+    SendMessage(m_hwnd, WM_KEYUP, VK_SHIFT, 0xC0000000);
+    EXPECT_NE((m_p->lFadeGain + m_p->lFadeGainDelta) % 4096, 0) << "Shift released";
     SendMessage(m_hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
