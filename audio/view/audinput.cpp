@@ -291,7 +291,8 @@ void AudioViewOnButtonDown(CAudioView* p, HWND hwnd, BOOL bDouble, int x, int y,
 {
     if (nKeys & MK_RBUTTON)
         return;
-    if (hwnd == p->hwndTrackPane) {
+    // the line tool draws over a whole track from the track pane
+    if (hwnd == p->hwndTrackPane && !(p->pTool && p->nToolId == AV_ID_LINE)) {
         LONG v = PixelsToSamples(y, p->vScale);
         if (v >= 0 && v / AUDIO_ROW_UNITS < (LONG)p->rows.size())
             ToggleRowSelection(p, (int)(v / AUDIO_ROW_UNITS));

@@ -6,12 +6,14 @@
 #include <stdio.h>
 #include "tarvek.h"
 #include "orvaud.h"
+#include "orvutil.h"
 #include "core/song.h"
 #include "shell/dialogs/colors.h"
 #include "shell/helpers/fonts.h"
 #include "songviews/track/wavecache.h"
 #include "app/hooks.h"
 #include "audio/view/audselection.h"
+#include "audio/view/audknob.h"
 
 namespace {
 
@@ -125,10 +127,26 @@ void DrawAudioEventWave(CAudioView* p, HDC hdc, const EventRecord& r, LONG a, LO
         }
         LineTo(hdc, X(p, D), y);
     } else if (d.nKind == WaveData::PAIRS) {
+        // the line tool's fade preview: the waveform as it will sound
+        BOOL bPreview = p->lFadeFrom >= 0 && p->lFadeThru > p->lFadeFrom;
+        HGDIOBJ hpenBefore = NULL;
         for (int i = 0; i < d.n; i++) {
             int x = L.left + i;
             int y1 = (d.p[2 * i] * h) >> 16, y2 = (d.p[2 * i + 1] * h) >> 16;
-            PenAt(x);
+            if (bPreview) {
+                LONG t = PixelsToSamples(x, p->hScale);
+                if (t >= p->lFadeFrom && t < p->lFadeThru) {
+                    if (!hpenBefore)
+                        hpenBefore = SelectObject(hdc, GetMajorRulesPen());
+                    LONG gain = p->lFadeGain + MULDIV32(p->lFadeGainDelta, t - p->lFadeFrom, p->lFadeThru - p->lFadeFrom);
+                    y1 = std::clamp((int)MULDIV32(y1, gain, 16384), -h / 2, h / 2);
+                    y2 = std::clamp((int)MULDIV32(y2, gain, 16384), -h / 2, h / 2);
+                } else if (hpenBefore) {
+                    SelectObject(hdc, hpenBefore);
+                    hpenBefore = NULL;
+                }
+            } else
+                PenAt(x);
             if (i == 0) MoveToEx(hdc, x, c - y1, NULL);
             else LineTo(hdc, x, c - y1);
             LineTo(hdc, x, c - y2);
@@ -170,6 +188,10 @@ void PaintAudioClips(CAudioView* p, HDC hdc, const RECT& R)
                                 bSelected, (LONG)lFrom, (LONG)lThru, hbrC1 };
             DrawAudioEventWave(p, hdc, rec, vs, ve);
             int xs = X(p, it.lStart);
+            if (xs < R.right && xs + p->cyKnob > 0 && X(p, it.lEnd) - xs >= p->cyKnob && bottom - top >= p->cyKnob) {
+                RECT sq = { xs, bottom - p->cyKnob, xs + p->cyKnob, bottom };
+                DrawLevelKnob(p, it.pClip->GETAT(it.nIndex).GETAUDEVENTVEL(), sq, hdc);
+            }
             LPCSTR pszName = it.pAudio->GETDESCRIPTION();
             if (xs < R.right && pszName && *pszName) {
                 SetTextColor(hdc, rec.bSelected ? c16 : c1);
@@ -383,7 +405,7 @@ LRESULT CALLBACK AudioRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         if (p->pTool) p->pTool->OnLButtonDown(hwnd, FALSE, x, y, (UINT)wParam);
         return 0;
     case WM_MOUSEMOVE:
-        if (GetCapture() == hwnd)
+        if (GetCapture() == hwnd && !p->bScrubbing)
             AudioRulerSetNow(p, x);
         AudioViewOnMouseMove(p, hwnd, x, y, (UINT)wParam);
         return 0;

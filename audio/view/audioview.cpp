@@ -23,6 +23,9 @@
 #include "resource.h"
 #include "res_audioview.h"
 #include "audio/view/audselection.h"
+#include "audio/view/audknob.h"
+#include "audio/view/audtools.h"
+#include "res_audedit.h"
 
 CAudioView* g_pActiveAudioView = nullptr;
 
@@ -514,5 +517,6 @@ BOOL RegisterAudioViewClasses(HINSTANCE hInst)
     if (!RegisterClassRows(hInst, s_aRows))
         return FALSE;
     AUDSETPROGRESSADVISE(GetProgressAdvise());
+    RegisterAudioScrubAndLineTools();
     return TRUE;
 }

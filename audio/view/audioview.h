@@ -135,6 +135,10 @@ public:
     POINT ptClick = {};
     BOOL bLevelDrag = FALSE;
     int nDragLevel = 0;
+    BOOL bScrubbing = FALSE;                // the scrub tool plays (audscrub.cpp)
+    // the line tool's fade preview: gain lFadeGain at lFadeFrom changing by
+    // lFadeGainDelta up to lFadeThru, 16384 unity; none while lFadeFrom < 0
+    LONG lFadeFrom = -1, lFadeThru = 0, lFadeGain = 16384, lFadeGainDelta = 0;
     int nHitRow = -1, nHitZone = 0;
     HCURSOR hcurLevel = NULL;
     int nToolId = AV_ID_SELECT;             // the tool button shown pressed

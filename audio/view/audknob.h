@@ -8,8 +8,6 @@
 
 struct CEVENT;
 
-// the hit state from AudioHitTest's answer (bFound its result)
-void SetAudioHit(CAudioView* p, BOOL bFound, const AudioHit& hit);
 // the audio event at pClip, nIndex when the clip is still one of a shown
 // track's and the event there is still pAudio, else NULL
 const CEVENT* LiveAudioEvent(const CAudioView* p, CSTREAM* pClip, int nIndex, const CAUDEVENT* pAudio);
@@ -44,9 +42,3 @@ void AudioEventPropertiesDlg(CAudioView* p, int idFocus);
 // the popup's Event Properties command
 enum { IDM_AUDIO_EVENTPROPS = 463 };
 
-// the clips pane's press at (x, y) after its hit test: the name box renames,
-// the level box starts a level drag; TRUE when the tool is not to be called
-BOOL AudioClipsDirectPress(CAudioView* p, HWND hwndClips, int x, int y, BOOL bFound, const AudioHit& hit);
-// the right button in the clips pane: Shift on an event opens its properties,
-// else the tool's own handling, then the menu
-void AudioClipsRightPress(CAudioView* p, HWND hwndClips, int x, int y, UINT nKeys);

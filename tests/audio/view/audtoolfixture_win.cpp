@@ -140,9 +140,19 @@ std::vector<std::pair<LONG, LONG>> AudioToolsTest::Starts(int nTrack)
     return v;
 }
 
+static void CALLBACK EndMenuSoon(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL, id);
+    EndMenu();
+}
+
+// a right press may open the view's menu: it is closed again unchosen
 void AudioToolsTest::Send(HWND hwnd, UINT msg, UINT nKeys, int x, int y)
 {
+    UINT_PTR idTimer = msg == WM_RBUTTONDOWN ? SetTimer(NULL, 0, 30, EndMenuSoon) : 0;
     SendMessage(hwnd, msg, nKeys, MAKELPARAM((WORD)(short)x, (WORD)(short)y));
+    if (idTimer)
+        KillTimer(NULL, idTimer);
 }
 
 std::vector<std::pair<int, LONG>> AudioToolsTest::Selected()

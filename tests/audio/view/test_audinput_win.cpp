@@ -2,6 +2,7 @@
 // commands, scrolling keys, Escape, the crossed buttons, the read-out over
 // each pane and the routing of mouse and timer messages to the tool.
 #include "audtoolfixture.h"
+#include "audio/view/audtools.h"
 #include "support/modaldriver.h"
 #include "audio/view/audselecttool.h"
 #include "shell/dialogs/controls.h"
@@ -25,6 +26,7 @@ struct CProbeTool : public CAudTool {
 std::vector<std::string> CProbeTool::log;
 BOOL CProbeTool::bRefuse;
 CAudTool* NewProbe(int) { return new CProbeTool; }
+CAudTool* NewNothing(int) { return nullptr; }
 
 class AudioInput : public AudioToolsTest {
 protected:
@@ -32,6 +34,7 @@ protected:
     {
         for (int id = AV_ID_SELECT; id <= AV_ID_SCRUB; id++)
             RegisterAudioToolFactory(id, nullptr);
+        RegisterAudioScrubAndLineTools();
         CProbeTool::bRefuse = FALSE;
         CProbeTool::log.clear();
         WriteIniString("Audio View", NULL, NULL, NULL);
@@ -74,6 +77,7 @@ TEST_F(AudioInput, ToolLettersAndButtonsChooseTheTool)
     EXPECT_EQ(Checked(), AV_ID_SELECT);
     // a tool that cannot be made, or refuses the view, leaves the old one pressed and working
     CAudTool* pOld = m_p->pTool;
+    RegisterAudioToolFactory(AV_ID_LINE, NewNothing);
     Char('l');
     EXPECT_EQ(Checked(), AV_ID_SELECT);
     EXPECT_EQ(m_p->pTool, pOld);
