@@ -232,6 +232,9 @@ LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_CANCELMODE:
         if (p->pTool) p->pTool->OnCancelMode(hwnd);
         return 0;
+    case WM_DROPFILES:
+        DropWaveFiles(p, (HDROP)wParam);
+        return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -223,6 +223,8 @@ static BOOL CreateAudioChildren(CAudioView* p, HWND hwnd)
             return FALSE;
     p->hwndClips = CreateWindow("AV.2", "", WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER, 0, 0, 0, 0, hwnd,
                                 (HMENU)AV_ID_CLIPS, hInst, NULL);
+    if (p->hwndClips)
+        DragAcceptFiles(p->hwndClips, TRUE);
     return p->hwndClips != NULL;
 }
 

@@ -3,6 +3,7 @@
 // track pane ("AV.4") and the clips pane ("AV.2").
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 #include <vector>
 #include "shell/viewbase/view.h"
 #include "shell/viewbase/mousetool.h"
@@ -181,6 +182,8 @@ LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT CALLBACK AudioRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK AudioTrackPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PaintAudioClips(CAudioView* p, HDC hdc, const RECT& rcPaint);
+// WM_DROPFILES on the clips pane (dropwaves.cpp): the wave files imported under the drop point
+void DropWaveFiles(CAudioView* p, HDROP hDrop);
 
 // posted to the view when an event's audio could not be read (wParam its row)
 #define WMU_AUDIO_UNREADABLE (WM_APP + 41)

@@ -130,11 +130,9 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        static BOOL s_bClasses;
-        if (!s_bClasses) {
+        WNDCLASS wc;
+        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))      // once for the program's fixtures
             ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-            s_bClasses = TRUE;
-        }
         LoadColorAssignments();
         m_dir = TempTestDir("audioview");
         ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
