@@ -149,7 +149,7 @@ BOOL CSampleTimeSelection::IsClipInRange(CSTREAM* pClip)
 // audio event's length is the audio engine's sample count.
 void CSampleTimeSelection::EventSamples(const CEVENT& e, LONG* plStart, LONG* plEnd)
 {
-    *plStart = SelTickToSample(m_pSeq, e.GETTIME());
+    *plStart = SelEventStartSample(m_pSeq, e);
     if (e.GETKIND() == EVK_AUDIO)
         *plEnd = *plStart + e.GETSAMPLEDURATION(m_pSeq);
     else

@@ -96,15 +96,13 @@ CSEQ* CStreamEventSelection::TimeSeq() const
 
 LONG CStreamEventSelection::EventStartSample(const CEVENT& e) const
 {
-    if (e.GETKIND() == EVK_AUDIO)
-        return e.GETSAMPLETIME(TimeSeq());
-    return SelTickToSample(TimeSeq(), e.GETTIME());
+    return SelEventStartSample(TimeSeq(), e);
 }
 
 LONG CStreamEventSelection::EventEndSample(const CEVENT& e) const
 {
     if (e.GETKIND() == EVK_AUDIO)
-        return e.GETSAMPLETIME(TimeSeq()) + e.GETSAMPLEDURATION(TimeSeq());
+        return SelEventStartSample(TimeSeq(), e) + e.GETSAMPLEDURATION(TimeSeq());
     return SelTickToSample(TimeSeq(), e.GETTIME());
 }
 

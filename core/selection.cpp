@@ -179,3 +179,12 @@ LONG SelSampleToTick(CSEQ* pSeq, LONG lSample)
         return 0;
     return pSeq->m_pTempoMap->SAMPLE2TICK(lSample, SelSampleRate());
 }
+
+LONG SelEventStartSample(CSEQ* pSeq, const CEVENT& e)
+{
+    LONG s = SelTickToSample(pSeq, e.GETTIME());
+    if (e.GETKIND() == EVK_AUDIO)
+        if (CAUDEVENT* pAud = e.GETAUDEVENT())
+            s -= AudEventGetTickOffset(pAud);
+    return s;
+}

@@ -5,6 +5,7 @@
 #include "shell/helpers/lockptr.h"
 
 class CSEQ;
+class CEVENT;
 class CTRACK;
 class CSTREAM;
 class CSelection;
@@ -118,3 +119,5 @@ protected:
 LONG SelSampleRate();
 LONG SelTickToSample(CSEQ* pSeq, LONG lTick);
 LONG SelSampleToTick(CSEQ* pSeq, LONG lSample);
+// an event's first sample: for audio its exact start (its tick's sample less its tick offset)
+LONG SelEventStartSample(CSEQ* pSeq, const CEVENT& e);

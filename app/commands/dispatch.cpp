@@ -52,6 +52,8 @@
 #include "audio/files/exportwave.h"
 #include "audio/files/compact.h"
 #include "audio/files/cleandisk.h"
+#include "audio/cmds/audcmd.h"
+#include "audio/cmds/audrange.h"
 
 // ---------------------------------------------------------------------------
 // Command objects
@@ -346,7 +348,19 @@ static void IniFilesCmd(HWND, int) { SettingsIniFiles(); }
 static void ChannelTableCmd(HWND, int) { SettingsChannelTable(0, NULL); }
 static void ChannelFilterCmd(HWND, int) { SettingsMidiIn(0, NULL); }
 static void TypeFilterCmd(HWND, int) { SettingsRecordFilter(0, NULL); }
-static void ClipboardCmd(HWND, int id) { RunEditCmd(NewClipboardCmd(id)); }
+// in the Audio view's time mode Cut, Copy and Delete act on the sample range
+static void ClipboardCmd(HWND, int id)
+{
+    CEditCmd* pCmd = CreateAudioRangeCommand(id);
+    RunEditCmd(pCmd ? pCmd : NewClipboardCmd(id));
+}
+static void AudioCmd(HWND, int id)
+{
+    if (IsAudioCmdAvailable(id))
+        RunEditCmd(NewAudioCmd(id));
+    else
+        MessageBeep(0);
+}
 static void ShapeCmd(HWND, int id) { RunEditCmd(NewShapeCmd(id)); }
 static void SearchMenuCmd(HWND, int id)
 {
@@ -458,6 +472,7 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
     { IDM_FILE_EXPORTWAVE, IDM_FILE_EXPORTWAVE, ExportWaveCmd },
     { IDM_FILE_COMPACTAUDIO, IDM_FILE_COMPACTAUDIO, CompactAudioCmd },
     { IDM_FILE_CLEANAUDIODISK, IDM_FILE_CLEANAUDIODISK, CleanAudioCmd },
+    { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE, AudioCmd },
     { IDM_WINDOW_TILEROWS, IDM_WINDOW_TILECOLUMNS, TileCmd },
     { IDM_WINDOW_CASCADE, IDM_WINDOW_CASCADE, MdiClientCmd },
     { IDM_WINDOW_CLOSEALL, IDM_WINDOW_CLOSEALL, CloseAllCmd },
@@ -494,17 +509,10 @@ static const struct { WORD idFirst, idLast; PFNCOMMAND pfn; } s_aCommands[] = {
 };
 
 // Commands whose service is not in the program yet: they beep and show nothing.
-// TODO: each row goes into the table above as its service lands.
-static const struct { WORD idFirst, idLast; } s_aUnavailable[] = {
-    { IDM_AUDIO_REVERSE, IDM_AUDIO_CROSSFADE },         // audio commands
-};
-
+// The Edit > Audio items join as their commands land (audio/cmds/audcmdtable.cpp).
 BOOL IsCommandUnavailable(int id)
 {
-    for (const auto& r : s_aUnavailable)
-        if (id >= r.idFirst && id <= r.idLast)
-            return TRUE;
-    return FALSE;
+    return id >= IDM_AUDIO_REVERSE && id <= IDM_AUDIO_CROSSFADE && !IsAudioCmdAvailable(id);
 }
 
 static PFNCOMMAND FindCommand(int id)

@@ -237,7 +237,8 @@ TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
         { IDM_VIEW_BIGTIME, FALSE }, { IDM_VIEW_EVENTLIST, FALSE }, { IDM_VIEW_PIANOROLL, FALSE },
         { IDM_VIEW_AUDIOMETERS, FALSE }, { IDM_RT_UPDATEPATCHCACHE, FALSE }, { IDM_TRACK_UNSOLO, FALSE },
         { IDM_INSERT_WAVEFILE, FALSE }, { IDM_FILE_EXPORTWAVE, FALSE }, { IDM_FILE_COMPACTAUDIO, FALSE },
-        { IDM_FILE_CLEANAUDIODISK, FALSE },
+        { IDM_FILE_CLEANAUDIODISK, FALSE }, { IDM_AUDIO_REVERSE, FALSE }, { IDM_AUDIO_NORMALIZE, FALSE },
+        { IDM_AUDIO_EXTRACTTIMING, TRUE },
     };
     for (const auto& c : s_aCases)
         EXPECT_EQ(IsCommandUnavailable(c.id), c.bUnavailable) << c.id;

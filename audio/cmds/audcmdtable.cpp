@@ -1,0 +1,30 @@
+// The dispatcher's construction of the Edit > Audio commands: one row each.
+#include "audio/cmds/audcmd.h"
+#include <new>
+#include "resource.h"
+#include "audio/cmds/simplefx.h"
+
+template <class T> static CEditCmd* New() { return new (std::nothrow) T; }
+
+static const struct { int idCmd; CEditCmd* (*pfnNew)(); } s_aAudioCmds[] = {
+    { IDM_AUDIO_REVERSE, New<CReverseAudioCmd> },
+    { IDM_AUDIO_LOUDER, New<CLouderAudioCmd> },
+    { IDM_AUDIO_QUIETER, New<CQuieterAudioCmd> },
+    { IDM_AUDIO_NORMALIZE, New<CNormalizeAudioCmd> },
+};
+
+BOOL IsAudioCmdAvailable(int idCmd)
+{
+    for (const auto& r : s_aAudioCmds)
+        if (r.idCmd == idCmd)
+            return TRUE;
+    return FALSE;
+}
+
+CEditCmd* NewAudioCmd(int idCmd)
+{
+    for (const auto& r : s_aAudioCmds)
+        if (r.idCmd == idCmd)
+            return r.pfnNew();
+    return nullptr;
+}
