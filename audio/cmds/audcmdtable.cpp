@@ -3,6 +3,7 @@
 #include <new>
 #include "resource.h"
 #include "audio/cmds/simplefx.h"
+#include "audio/cmds/extracttiming.h"
 
 template <class T> static CEditCmd* New() { return new (std::nothrow) T; }
 
@@ -11,6 +12,7 @@ static const struct { int idCmd; CEditCmd* (*pfnNew)(); } s_aAudioCmds[] = {
     { IDM_AUDIO_LOUDER, New<CLouderAudioCmd> },
     { IDM_AUDIO_QUIETER, New<CQuieterAudioCmd> },
     { IDM_AUDIO_NORMALIZE, New<CNormalizeAudioCmd> },
+    { IDM_AUDIO_EXTRACTTIMING, New<CExtractTimingCmd> },
 };
 
 BOOL IsAudioCmdAvailable(int idCmd)

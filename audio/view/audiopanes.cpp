@@ -12,6 +12,7 @@
 #include "songviews/track/wavecache.h"
 #include "app/hooks.h"
 #include "audio/view/audselection.h"
+#include "audio/view/pulsepreview.h"
 
 namespace {
 
@@ -199,6 +200,8 @@ static void AudioClipPaneOnPaint(CAudioView* p, HWND hwnd)
         InvalidateRect(p->hwndTrackPane, NULL, TRUE);
     }
     PaintAudioClips(p, hdc, ps.rcPaint);
+    if (p->nPulseState)
+        DrawPulseMarkers(p, hdc);
     if (AUDISCHANGED()) {
         if (g_nChanges++ == 0)
             UpdateMainTitle();

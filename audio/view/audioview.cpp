@@ -130,6 +130,8 @@ CAudioView::~CAudioView()
         delete pTool;
     }
     delete pSelection;
+    if (hbmPulse)
+        DeleteObject(hbmPulse);
     for (HGDIOBJ h : { (HGDIOBJ)hpenHighlight, (HGDIOBJ)hpenShadow, (HGDIOBJ)hbrFace, (HGDIOBJ)hbrPattern,
                        (HGDIOBJ)hbmPattern })
         if (h) DeleteObject(h);

@@ -115,6 +115,10 @@ public:
     std::vector<DWORD> reportedBad;         // audio said unreadable, once each
     CAudTool* pTool = nullptr;
     CAudSelection* pSelection = nullptr;    // owned; lives as long as the window
+    // Extract Timing's preview (pulsepreview.cpp): the pulses marked, 2 while shown
+    std::vector<LONG> pulseTimes;
+    int nPulseState = 0;
+    HBITMAP hbmPulse = NULL;
 
     HWND hwndClips = NULL, hwndRuler = NULL, hwndTrackPane = NULL, hwndHScroll = NULL, hwndVScroll = NULL;
     int cxVScroll = 16, cyHScroll = 16, cxButton = 20, cyButton = 20, yButton = 2;
