@@ -157,11 +157,9 @@ TEST_F(AudRange, EachSelectedTrackCopiesToItsOwnClipTrack)
 // Audio view's time mode; with the Select tool its own commands run.
 TEST_F(AudRange, TheFramesCommandsActOnTheRangeInTimeMode)
 {
-    static BOOL s_bClasses;
-    if (!s_bClasses) {
+    WNDCLASS wc;
+    if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))      // once for the program's fixtures
         ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-        s_bClasses = TRUE;
-    }
     std::vector<short> s = Sine(4000, 100, 12000);
     AddAudio(0, 0, s);
     TestView(g_hwndTrackView)->pTrack = LookupTrack(0, g_pSeq);

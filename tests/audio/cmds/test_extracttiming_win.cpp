@@ -9,6 +9,9 @@
 #include "shell/helpers/mainwnd.h"
 #include "res_extracttiming.h"
 #include "audio/cmds/extracttiming.h"
+#include "audio/view/audioview.h"
+#include "shell/dialogs/colors.h"
+#include "shell/helpers/settings.h"
 
 using namespace audtest;
 
@@ -294,4 +297,70 @@ TEST_F(ExtractTiming, ASteadyRhythmDropsAStrayClick)
     ASSERT_TRUE(bFiled);
     EXPECT_EQ(ClipNotes().size(), 6u);
     EXPECT_EQ(Tempos(), (std::vector<std::pair<LONG, int>>{ { 0, 15000 } }));
+}
+
+// Preview on the Audio view: a mark at each pulse in the strip at the top of
+// the clips pane while the dialog is up; the strip as it was after it closes.
+TEST_F(ExtractTiming, PreviewMarksThePulsesOnTheAudioView)
+{
+    WNDCLASS wc;
+    if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))
+        ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
+    LoadColorAssignments();
+    *GetAudioViewSettings() = AudioViewSettings();
+    GetAudioViewSettings()->nSnapNumer = 0;
+    GetAudioViewSettings()->nHZoomNumer = 1;
+    GetAudioViewSettings()->lHZoomDenom = 64;
+    const int nEvery = 8820;
+    AddAudio(0, 0, Clicks(5, nEvery));
+    TestView(g_hwndTrackView)->pTrack = LookupTrack(0, g_pSeq);
+    ASSERT_TRUE(OpenAudioView());
+    HWND hwndView = (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
+    SendMessage(g_hwndMDIClient, WM_MDIMAXIMIZE, (WPARAM)hwndView, 0);
+    CAudioView* pView = AudioViewFromWindow(hwndView);
+    ASSERT_TRUE(pView);
+    ASSERT_EQ(g_pActiveAudioView, pView);
+    HWND hwndClips = GetDlgItem(hwndView, AV_ID_CLIPS);
+    RedrawWindow(hwndView, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    CTestFrame::Pump();
+    const COLORREF crMark = GetRoleColor(CR_NOTEON) & 0xFFFFFF;
+    int q = pView->cxButton / 4, Y = 2 * pView->cyButton;
+    // the stems of the marks: the pane's column x + q from 2 to Y - h
+    auto stems = [&]() {
+        std::vector<int> xs;
+        HDC hdc = GetDC(hwndClips);
+        RECT rc;
+        GetClientRect(hwndClips, &rc);
+        for (int x = 0; x < rc.right; x++) {
+            int n = 0;
+            for (int y = 3; y < Y - pView->cxButton / 2; y++)
+                if (GetPixel(hdc, x, y) == crMark) n++;
+            if (n >= Y - pView->cxButton / 2 - 3) xs.push_back(x - q);
+        }
+        ReleaseDC(hwndClips, hdc);
+        return xs;
+    };
+    std::vector<int> shown;
+    BOOL bPreviewEnabled = FALSE;
+    BOOL bFiled = TRUE;
+    RunDialog(EventSel({ { 0, 0 } }), [&](HWND hwnd) {
+        // out of the pane's way
+        SetWindowPos(hwnd, NULL, 3000, 3000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        bPreviewEnabled = IsWindowEnabled(GetDlgItem(hwnd, IDC_ET_PREVIEW));
+        SendMessage(hwnd, WM_COMMAND, IDC_ET_PREVIEW, 0);
+        // a repaint of the pane keeps them
+        RedrawWindow(hwndClips, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        shown = stems();
+        PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
+    }, &bFiled);
+    EXPECT_FALSE(bFiled);
+    EXPECT_TRUE(bPreviewEnabled);
+    std::vector<int> want;
+    for (int i = 0; i < 5; i++) want.push_back(SamplesToPixels(i * nEvery, pView->hScale));
+    EXPECT_EQ(shown, want);
+    EXPECT_TRUE(stems().empty());
+    EXPECT_EQ(pView->nPulseState, 0);
+    EXPECT_FALSE(pView->hbmPulse);
+    SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwndView, 0);
+    CTestFrame::Pump();
 }
