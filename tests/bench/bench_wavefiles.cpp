@@ -12,6 +12,7 @@
 #include "audio/files/bundle.h"
 #include "audio/files/insertwave.h"
 #include "core/song.h"
+#include "shell/viewbase/viewproto.h"
 
 enum { RATE = 44100, NRUNS = 3 };
 
