@@ -16,6 +16,7 @@
 #include "core/song.h"
 #include "core/undo.h"
 #include "app/frame/frame.h"
+#include "core/transport/transport.h"
 #include "audio/view/audioview.h"
 
 namespace {
@@ -287,3 +288,23 @@ TEST_F(DropWaves, BelowTheLastRowNothingHappens)
 }
 
 } // namespace
+
+namespace {
+
+// A drop while the song plays stops it for the import and starts it again at Now.
+TEST_F(DropWaves, ADropWhilePlayingStopsAndRestartsPlayback)
+{
+    g_pSeq->SETCLOCKSOURCE(0);
+    SEQUSEVIRTUALCLOCK(TRUE);
+    ASSERT_TRUE(PlayFromNow());
+    ASSERT_TRUE(g_bPlaying);
+    EXPECT_TRUE(Drop({ "KICK.WAV" }, At(50, 0)).empty());
+    EXPECT_EQ(AudioOf(0).size(), 1u);
+    EXPECT_TRUE(g_bPlaying);
+    // the clock source changes only while the transport stands: it was stopped for the drop
+    EXPECT_EQ(g_pSeq->m_nClockSource, 3);
+    StopTransport();
+    SEQUSEVIRTUALCLOCK(FALSE);
+}
+
+}  // namespace
