@@ -9,6 +9,7 @@
 #define IDS_WAVE_STOP               1464
 #define IDS_WAVE_SPLIT              1467
 #define IDS_WAVE_IMPORTFAILED       1525
+#define IDS_WAVE_NOTWAVE            1104
 
 // the controls the preview hook adds to the open-file dialog
 #define IDC_WAVE_PLAY               1280

@@ -22,7 +22,6 @@
 #define IDS_PL_END                  1380
 #define IDS_PL_STARTNEXT            1381
 #define IDS_PL_TOOMANY              1382
-#define IDS_PL_BUNDLE               1383
 #define IDS_PL_BUTTON_FIRST         1610    // the nine buttons' texts, through 1618
 
 #define IDD_PLAYLISTDELAY           "PlayListDelay"

@@ -10,6 +10,7 @@ PKGS=(
   googletest
   midicsv
   cups-daemon cups-client ghostscript
+  pulseaudio pulseaudio-utils
   lilypond-fonts python3-fontforge
 )
 

@@ -34,6 +34,9 @@ prog="${1:-}"
 [ -f "$prog" ] || { echo "wine-run.sh: no such program: $prog" >&2; exit 2; }
 shift
 limit="${MOLV_RUN_TIMEOUT:-240}"
+# the sound server: the tests' own for the program that asks for it
+# (MOLV_PULSE_SERVER), none for the others, never the desktop's
+export PULSE_SERVER="${MOLV_PULSE_SERVER:-unix:/nonexistent/molv-no-sound-server}"
 name="$(basename "$prog")"
 name="${name%.*}"
 

@@ -7,6 +7,7 @@
 #include "audio/cmds/eqcmds.h"
 #include "audio/cmds/silencecmd.h"
 #include "audio/cmds/splitcombine.h"
+#include "audio/cmds/extracttiming.h"
 
 template <class T> static CEditCmd* New() { return new (std::nothrow) T; }
 
@@ -22,6 +23,7 @@ static const struct { int idCmd; CEditCmd* (*pfnNew)(); } s_aAudioCmds[] = {
     { IDM_AUDIO_REMOVESILENCE, New<CRemoveSilenceCmd> },
     { IDM_AUDIO_SPLIT, New<CSplitAudioCmd> },
     { IDM_AUDIO_COMBINE, New<CCombineAudioCmd> },
+    { IDM_AUDIO_EXTRACTTIMING, New<CExtractTimingCmd> },
 };
 
 BOOL IsAudioCmdAvailable(int idCmd)

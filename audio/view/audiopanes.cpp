@@ -14,6 +14,7 @@
 #include "app/hooks.h"
 #include "audio/view/audselection.h"
 #include "audio/view/audknob.h"
+#include "audio/view/pulsepreview.h"
 
 namespace {
 
@@ -221,6 +222,8 @@ static void AudioClipPaneOnPaint(CAudioView* p, HWND hwnd)
         InvalidateRect(p->hwndTrackPane, NULL, TRUE);
     }
     PaintAudioClips(p, hdc, ps.rcPaint);
+    if (p->nPulseState)
+        DrawPulseMarkers(p, hdc);
     if (AUDISCHANGED()) {
         if (g_nChanges++ == 0)
             UpdateMainTitle();
@@ -271,6 +274,9 @@ LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN)
             SetFocus(p->m_hwnd);
         AudioPaneMouse(p, hwnd, msg, wParam, lParam);
+        return 0;
+    case WM_DROPFILES:
+        DropWaveFiles(p, (HDROP)wParam);
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -133,6 +133,8 @@ CAudioView::~CAudioView()
         delete pTool;
     }
     delete pSelection;
+    if (hbmPulse)
+        DeleteObject(hbmPulse);
     for (HGDIOBJ h : { (HGDIOBJ)hpenHighlight, (HGDIOBJ)hpenShadow, (HGDIOBJ)hbrFace, (HGDIOBJ)hbrPattern,
                        (HGDIOBJ)hbmPattern })
         if (h) DeleteObject(h);
@@ -226,6 +228,8 @@ static BOOL CreateAudioChildren(CAudioView* p, HWND hwnd)
             return FALSE;
     p->hwndClips = CreateWindow("AV.2", "", WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER, 0, 0, 0, 0, hwnd,
                                 (HMENU)AV_ID_CLIPS, hInst, NULL);
+    if (p->hwndClips)
+        DragAcceptFiles(p->hwndClips, TRUE);
     return p->hwndClips != NULL;
 }
 

@@ -3,6 +3,7 @@
 // track pane ("AV.4") and the clips pane ("AV.2").
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 #include <vector>
 #include "shell/viewbase/view.h"
 #include "shell/viewbase/mousetool.h"
@@ -143,6 +144,10 @@ public:
     HCURSOR hcurLevel = NULL;
     int nToolId = AV_ID_SELECT;             // the tool button shown pressed
     char szReadout[80] = "";                // the position read-out last drawn
+    // Extract Timing's preview (pulsepreview.cpp): the pulses marked, 2 while shown
+    std::vector<LONG> pulseTimes;
+    int nPulseState = 0;
+    HBITMAP hbmPulse = NULL;
 
     HWND hwndClips = NULL, hwndRuler = NULL, hwndTrackPane = NULL, hwndHScroll = NULL, hwndVScroll = NULL;
     int cxVScroll = 16, cyHScroll = 16, cxButton = 20, cyButton = 20, yButton = 2;
@@ -212,6 +217,8 @@ LRESULT CALLBACK AudioClipsWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT CALLBACK AudioRulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK AudioTrackPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PaintAudioClips(CAudioView* p, HDC hdc, const RECT& rcPaint);
+// WM_DROPFILES on the clips pane (dropwaves.cpp): the wave files imported under the drop point
+void DropWaveFiles(CAudioView* p, HDROP hDrop);
 
 // input (audinput.cpp): the frame's and the panes' messages; hwnd the window they came to
 void SetAudioHit(CAudioView* p, BOOL bFound, const AudioHit& hit);

@@ -98,11 +98,11 @@ void AudBuildPyramid(AUDBLOCK* p)
 }
 
 // the block file: a mono 16-bit wave with our "orvi" chunk naming the block
-static std::vector<BYTE> BlockImage(const AUDBLOCK* p)
+static bool WriteBlockFile(const std::string& strPath, const AUDBLOCK* p)
 {
     std::vector<BYTE> extra = { 'o', 'r', 'v', 'i', 12, 0, 0, 0, 'O', 'R', 'V', 'B', 1, 0, 0, 0 };
     for (int i = 0; i < 4; i++) extra.push_back((BYTE)(p->dwId >> (8 * i)));
-    return AudWaveImage(p->s.data(), (size_t)p->nLen, 1, p->lRate, &extra);
+    return AudWriteWave16(strPath, p->s.data(), (size_t)p->nLen, p->lRate, &extra);
 }
 
 AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
@@ -133,8 +133,7 @@ AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
         bool bOk = false;
         if (!bFail) {
             try {
-                std::vector<BYTE> img = BlockImage(p);
-                bOk = AudWriteFile(strPath, img.data(), img.size());
+                bOk = WriteBlockFile(strPath, p);
             } catch (const std::bad_alloc&) {
                 AudSetLastError(AUDST_NOMEMORY, 0);
             }

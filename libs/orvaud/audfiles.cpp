@@ -520,35 +520,62 @@ BOOL CAUDDATACOMPACTOR::WRITE(CAUDEVENT* p)
     }
 }
 
+// The form as AudWaveImage lays it out (header, "fmt ", "data", then the "orvb"
+// index), written block by block from the blocks' own samples: no copy of
+// the whole audio is made in memory.
 static bool WriteBundleForm()
 {
     std::vector<BYTE> extra = { 'o', 'r', 'v', 'b' };
-    auto put32 = [&](DWORD d) { for (int i = 0; i < 4; i++) extra.push_back((BYTE)(d >> (8 * i))); };
-    std::vector<int16_t> all;
-    std::vector<BYTE> index;
+    auto put32 = [](std::vector<BYTE>& v, DWORD d) { for (int i = 0; i < 4; i++) v.push_back((BYTE)(d >> (8 * i))); };
     uint64_t nTotal = 0;
     for (AUDBLOCK* b : s_cmp.blocks) nTotal += (uint64_t)b->nLen;
     if (nTotal * 2 > 0xFFFFFF00ull) {
         AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
         return false;
     }
-    all.reserve((size_t)nTotal);
-    put32(0);
-    put32(1);       // version
-    put32((DWORD)s_cmp.blocks.size());
+    put32(extra, 0);
+    put32(extra, 1);        // version
+    put32(extra, (DWORD)s_cmp.blocks.size());
+    DWORD nAt = 0;
     for (AUDBLOCK* b : s_cmp.blocks) {
         std::string n = BlockName(b);
-        put32((DWORD)all.size());
-        put32((DWORD)b->nLen);
+        put32(extra, nAt);
+        put32(extra, (DWORD)b->nLen);
         extra.push_back((BYTE)n.size());
         extra.insert(extra.end(), n.begin(), n.end());
-        all.insert(all.end(), b->s.begin(), b->s.begin() + b->nLen);
+        nAt += (DWORD)b->nLen;
     }
     if ((extra.size() - 8) & 1) extra.push_back(0);
     DWORD cb = (DWORD)(extra.size() - 8);
     memcpy(extra.data() + 4, &cb, 4);
-    std::vector<BYTE> img = AudWaveImage(all.data(), all.size(), 1, CAUDTRANSPORT::GETSAMPLERATE(), &extra);
-    return AudWriteFile(s_cmp.strPath, img.data(), img.size());
+    // the header of a 16-bit mono image with no samples, then its sizes
+    std::vector<BYTE> head = AudWaveImage(NULL, 0, 1, CAUDTRANSPORT::GETSAMPLERATE(), NULL);
+    DWORD cbData = (DWORD)(nTotal * 2), cbForm = (DWORD)(head.size() - 8 + cbData + extra.size());
+    memcpy(head.data() + 4, &cbForm, 4);
+    memcpy(head.data() + head.size() - 4, &cbData, 4);
+
+    std::string strTmp = s_cmp.strPath + ".tmp";
+    FILE* f = fopen(strTmp.c_str(), "wb");
+    // each block goes to the file in one call, not through the stream's small buffer
+    if (f) setvbuf(f, NULL, _IONBF, 0);
+    bool bOk = f && fwrite(head.data(), 1, head.size(), f) == head.size();
+    for (size_t i = 0; bOk && i < s_cmp.blocks.size(); i++) {
+        const AUDBLOCK* b = s_cmp.blocks[i];
+        size_t n = (size_t)b->nLen;
+        bOk = !n || fwrite(b->s.data(), 1, 2 * n, f) == 2 * n;     // little-endian hosts only
+    }
+    bOk = bOk && fwrite(extra.data(), 1, extra.size(), f) == extra.size();
+    if (f && fclose(f) != 0) bOk = false;
+    std::error_code ec;
+    if (bOk) {
+        fs::rename(strTmp, s_cmp.strPath, ec);
+        bOk = !ec;
+    }
+    if (!bOk) {
+        fs::remove(strTmp, ec);
+        AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+    }
+    return bOk;
 }
 
 BOOL CAUDDATACOMPACTOR::CLOSE()
@@ -603,12 +630,103 @@ static void DropPreload()
 
 bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
 
+// A bundle in the layout the compactor writes (16-bit mono PCM) read block by
+// block straight from the file into the blocks' samples: 1 done, 0 not a form
+// of that kind (the whole-image reader decides then), -1 failed with the error set.
+static int ReadOwnBundle(const char* pszPath, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut)
+{
+    FILE* f = fopen(pszPath, "rb");
+    if (!f) {
+        AudSetLastError(AUDST_NOTFOUND, AUDDET_CANTOPEN);
+        return -1;
+    }
+    auto u32 = [](const BYTE* p) { return (DWORD)(p[0] | p[1] << 8 | p[2] << 16 | (DWORD)p[3] << 24); };
+    int nResult = 0;
+    BYTE h[12];
+    long long cbFile = -1;
+    if (fseek(f, 0, SEEK_END) == 0) cbFile = ftell(f);
+    if (cbFile >= 12 && fseek(f, 0, SEEK_SET) == 0 && fread(h, 1, 12, f) == 12 && !memcmp(h, "RIFF", 4) &&
+        !memcmp(h + 8, "WAVE", 4)) {
+        long long end = std::min<long long>(cbFile, 8 + (long long)u32(h + 4));
+        long long pos = 12, dataAt = -1;
+        DWORD cbData = 0;
+        BYTE fmt[16];
+        bool bFmt = false;
+        std::vector<BYTE> idx;
+        bool bIdx = false, bBad = false;
+        while (pos + 8 <= end && !bBad) {
+            BYTE ck[8];
+            if (fseek(f, (long)pos, SEEK_SET) != 0 || fread(ck, 1, 8, f) != 8) { bBad = true; break; }
+            DWORD n = u32(ck + 4);
+            if ((long long)n > end - pos - 8) break;
+            if (!memcmp(ck, "fmt ", 4) && !bFmt) {
+                bFmt = n >= 16 && fread(fmt, 1, 16, f) == 16;
+                if (!bFmt) bBad = true;
+            } else if (!memcmp(ck, "data", 4) && dataAt < 0) {
+                dataAt = pos + 8;
+                cbData = n;
+            } else if (!memcmp(ck, "orvb", 4) && !bIdx) {
+                try { idx.resize(n); } catch (const std::bad_alloc&) { bBad = true; break; }
+                bIdx = !n || fread(idx.data(), 1, n, f) == n;
+                if (!bIdx) bBad = true;
+            }
+            pos += 8 + (long long)n + (n & 1);
+        }
+        // only our own kind of form: 16-bit mono PCM with an index
+        if (!bBad && bFmt && dataAt >= 0 && bIdx && u32(fmt) == (1u | 1u << 16) && fmt[14] == 16 && fmt[15] == 0 &&
+            fmt[12] == 2 && fmt[13] == 0 && idx.size() >= 8 && u32(idx.data()) == 1) {
+            NoteRate((LONG)u32(fmt + 4));
+            DWORD nBlocks = u32(idx.data() + 4), nSamples = cbData / 2;
+            size_t at = 8;
+            nResult = 1;
+            try {
+                for (DWORD i = 0; i < nBlocks && nResult == 1; i++) {
+                    if (at + 9 > idx.size()) { AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED); nResult = -1; break; }
+                    DWORD off = u32(idx.data() + at), len = u32(idx.data() + at + 4);
+                    size_t nName = idx[at + 8];
+                    at += 9;
+                    if (at + nName > idx.size() || !nName || (uint64_t)off + len > nSamples || len > 0x7FFFFFFF) {
+                        AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+                        nResult = -1;
+                        break;
+                    }
+                    std::string strName((const char*)idx.data() + at, nName);
+                    at += nName;
+                    if (strName.find_first_of("\\/:") != std::string::npos) {
+                        AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
+                        nResult = -1;
+                        break;
+                    }
+                    std::vector<int16_t> v((size_t)len);
+                    if (len && (fseek(f, (long)(dataAt + 2LL * off), SEEK_SET) != 0 ||
+                                fread(v.data(), 2, len, f) != len)) {     // little-endian hosts only
+                        AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+                        nResult = -1;
+                        break;
+                    }
+                    pOut->emplace_back(std::move(strName), std::move(v));
+                }
+            } catch (const std::bad_alloc&) {
+                AudSetLastError(AUDST_NOMEMORY, 0);
+                nResult = -1;
+            }
+            if (nResult != 1) pOut->clear();
+        }
+    }
+    fclose(f);
+    return nResult;
+}
+
 BOOL CAUDARCHIVE::PRELOADBUNDLE(LPCSTR pszPath)
 {
-    std::vector<BYTE> b;
     std::vector<std::pair<std::string, std::vector<int16_t>>> blocks;
-    if (!pszPath || !AudReadFile(pszPath, &b) || !AudParseBundle(b.data(), b.size(), &blocks)) return FALSE;
-    b.clear();
+    if (!pszPath) return FALSE;
+    int nOwn = ReadOwnBundle(pszPath, &blocks);
+    if (nOwn < 0) return FALSE;
+    if (nOwn == 0) {
+        std::vector<BYTE> b;
+        if (!AudReadFile(pszPath, &b) || !AudParseBundle(b.data(), b.size(), &blocks)) return FALSE;
+    }
     std::map<std::string, AUDBLOCK*> m;
     for (auto& e : blocks) {
         AUDBLOCK* p = AudBlockMake(std::move(e.second));

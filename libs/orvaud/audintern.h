@@ -104,6 +104,10 @@ struct AUDWAVEIN {
 };
 // parses a whole file image; false with the error set
 bool AudParseWave(const BYTE* pb, size_t cb, AUDWAVEIN* pOut);
+// the file of a 16-bit mono PCM image (as AudWaveImage lays it out) written
+// from the samples themselves, through a temporary file; false with the error set
+bool AudWriteWave16(const std::string& strPath, const int16_t* p, size_t nSamples, LONG lRate,
+                    const std::vector<BYTE>* pExtraChunks);
 // a 16-bit PCM file image of interleaved samples, with extra chunks appended inside the form
 std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, LONG lRate,
                                const std::vector<BYTE>* pExtraChunks);

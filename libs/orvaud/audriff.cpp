@@ -252,6 +252,35 @@ bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb)
     return bOk;
 }
 
+bool AudWriteWave16(const std::string& strPath, const int16_t* p, size_t nSamples, LONG lRate,
+                    const std::vector<BYTE>* pExtra)
+{
+    // the image's header for no samples, then its true sizes
+    std::vector<BYTE> head = AudWaveImage(NULL, 0, 1, lRate, NULL);
+    size_t cbExtra = pExtra ? pExtra->size() : 0;
+    DWORD cbData = (DWORD)(nSamples * 2), cbForm = (DWORD)(head.size() - 8 + cbData + cbExtra);
+    memcpy(head.data() + 4, &cbForm, 4);                    // little-endian hosts only
+    memcpy(head.data() + head.size() - 4, &cbData, 4);
+    std::string strTmp = strPath + ".tmp";
+    FILE* f = fopen(strTmp.c_str(), "wb");
+    // the samples go to the file in one call, not through the stream's small buffer
+    if (f) setvbuf(f, NULL, _IONBF, 0);
+    bool bOk = f && fwrite(head.data(), 1, head.size(), f) == head.size() &&
+               (!nSamples || fwrite(p, 1, 2 * nSamples, f) == 2 * nSamples) &&
+               (!cbExtra || fwrite(pExtra->data(), 1, cbExtra, f) == cbExtra);
+    if (f && fclose(f) != 0) bOk = false;
+    std::error_code ec;
+    if (bOk) {
+        std::filesystem::rename(strTmp, strPath, ec);
+        bOk = !ec;
+    }
+    if (!bOk) {
+        std::filesystem::remove(strTmp, ec);
+        AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+    }
+    return bOk;
+}
+
 bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb)
 {
     std::string strTmp = strPath + ".tmp";

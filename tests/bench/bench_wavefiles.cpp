@@ -11,6 +11,7 @@
 #include "winclock.h"
 #include "audio/files/bundle.h"
 #include "audio/files/insertwave.h"
+#include "audio/cmds/extracttiming.h"
 #include "core/song.h"
 #include "shell/viewbase/viewproto.h"
 
@@ -78,6 +79,48 @@ int main()
     }
     printf("import 10 min stereo 44.1 kHz: %.0f ms (goal < 1500)\n", Median(aImport));
     printf("export 10 min stereo 44.1 kHz: %.0f ms (goal < 1500)\n", Median(aExport));
+
+    // Extract Timing's analysis of a 10-minute click track at 120 beats a minute:
+    // the pulse finder, the steady rhythm and the tempos
+    std::string sClicks = TempPath("molvbench_clicks.wav");
+    {
+        FILE* f = fopen(sClicks.c_str(), "wb");
+        if (!f) { printf("cannot write %s\n", sClicks.c_str()); return 1; }
+        DWORD cbData = (DWORD)n10 * 2, cbRiff = 36 + cbData, dwRate = RATE, dwBytes = RATE * 2, cbFmt = 16;
+        WORD fmt[] = { 1, 1, 2, 16 };
+        fwrite("RIFF", 1, 4, f); fwrite(&cbRiff, 4, 1, f); fwrite("WAVEfmt ", 1, 8, f); fwrite(&cbFmt, 4, 1, f);
+        fwrite(fmt, 2, 2, f); fwrite(&dwRate, 4, 1, f); fwrite(&dwBytes, 4, 1, f); fwrite(fmt + 2, 2, 2, f);
+        fwrite("data", 1, 4, f); fwrite(&cbData, 4, 1, f);
+        std::vector<short> beat(RATE / 2, 0);
+        for (int i = 0; i < 400; i++) beat[i] = (short)(i % 40 < 20 ? 16000 : -16000);
+        for (LONG i = 0; i < n10; i += RATE / 2) fwrite(beat.data(), 2, beat.size(), f);
+        fclose(f);
+    }
+    CAUDEVENT* pClicks = CAUDEVENT::CREATE();
+    if (!pClicks->IMPORTRIFFWAVE(sClicks.c_str(), NULL, 0)) { printf("click import failed\n"); return 1; }
+    std::vector<double> aExtract;
+    int nFound = 0, nTempos = 0;
+    for (int r = 0; r < NRUNS; r++) {
+        CAUDTRACK track;
+        track.ADD(pClicks);
+        double t0 = NowMs();
+        CAUDFXFINDPULSE finder(*AUDGETSTOCKPULSE(0));
+        CAUDLONGARRAY pulses;
+        if (!finder.APPLY(&track, 1, 0, n10) || !pulses.COPY(finder.GETPULSEPOINTS())) { printf("pulse finder failed\n"); return 1; }
+        int n = pulses.GETLENGTH() / 2;
+        if (n > 0) FindSteadyRhythm(&pulses[0], &n);
+        std::vector<PulseTempo> tempos;
+        if (n > 0) PulseTempos(&pulses[0], n, RATE, 4, 4, 0, 480, &tempos);
+        double t1 = NowMs();
+        track.REMOVEALL();
+        aExtract.push_back(t1 - t0);
+        nFound = n;
+        nTempos = (int)tempos.size();
+    }
+    pClicks->DESTROY();
+    DeleteFileA(sClicks.c_str());
+    printf("Extract Timing over 10 min: %.0f ms (goal < 2000), %d pulses, %d tempo change(s)\n", Median(aExtract),
+           nFound, nTempos);
 
     // a song of 30 minutes of audio: three 10-minute stereo imports on six tracks
     g_pSeq = CSEQ::CREATE();

@@ -229,6 +229,22 @@ TEST_F(AudFiles, BrokenBundlesAreRefused)
         EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str())) << n;
     }
     EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(Path("none.bun").c_str()));
+    // an index whose block reaches past the samples, or names a path, is refused
+    size_t nIdx = 0;
+    for (size_t i = 0; i + 4 <= good.size(); i++)
+        if (!memcmp(good.data() + i, "orvb", 4)) nIdx = i;
+    ASSERT_GT(nIdx, 0u);
+    static const struct { size_t at; BYTE b; } s_aDamage[] = {
+        { 8 + 8 + 4, 101 },         // block 0's length: 101 of 100 samples
+        { 8 + 8 + 0, 1 },           // its offset: 1, so its end passes the samples
+        { 8 + 8 + 9, '/' },         // its name's first character
+    };
+    for (const auto& d : s_aDamage) {
+        std::vector<BYTE> bad = good;
+        bad[nIdx + d.at] = d.b;
+        WriteBytes(bun, bad);
+        EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str())) << d.at;
+    }
     p->DESTROY();
 }
 

@@ -437,10 +437,9 @@ static void PlayListDelayDialog(HWND hwnd)
 
 // ---- sequencing
 
-// TRUE when the entry has its song; *pbTold when the user was told why not
-static BOOL LoadEntrySong(PlayListEntry& e, BOOL* pbTold)
+// TRUE when the entry has its song: a song file or a bundle
+static BOOL LoadEntrySong(PlayListEntry& e)
 {
-    *pbTold = FALSE;
     e.pSeq = CSEQ::CREATE();
     if (!e.pSeq)
         return FALSE;
@@ -450,9 +449,10 @@ static BOOL LoadEntrySong(PlayListEntry& e, BOOL* pbTold)
         int nRes = e.pSeq->LOAD(&file, e.sPath.c_str());
         file.CLOSE();
         if (nRes == SEQRES_NOTASONG) {
-            // bundles come with their own loader; until then the user is told
-            ErrorMsg((LoadStr(IDS_PL_BUNDLE) + "\n" + e.sPath).c_str());
-            *pbTold = TRUE;
+            // a bundle: its song into a fresh one, once the engine took its audio
+            CSEQ::DESTROY(e.pSeq);
+            e.pSeq = CSEQ::CREATE();
+            bLoaded = e.pSeq && LoadBundle(e.pSeq, e.sPath.c_str()) == 1;
         } else if (nRes == SEQRES_MISSINGAUDIO) {
             ErrorMsgId(IDS_FILE_MISSING_AUDIO);
             bLoaded = TRUE;
@@ -474,11 +474,10 @@ void PreloadNextSong(HWND hwnd)
     CTRANSPORT::SETNEXTSEQ(NULL);
     if (IsSongRow(s_nNext)) {
         PlayListEntry& e = s_list[s_nNext];
-        BOOL bTold = FALSE;
         if (!e.pSeq) {
             CTempCursor wait;
             BeginWaitCursor(&wait);
-            LoadEntrySong(e, &bTold);
+            LoadEntrySong(e);
             EndTempCursor(&wait);
         }
         if (e.pSeq) {
@@ -488,8 +487,7 @@ void PreloadNextSong(HWND hwnd)
         } else {
             if (hwnd)
                 CheckDlgButton(hwnd, PL_ON, BST_UNCHECKED);
-            if (!bTold)
-                ErrorMsgId(IDS_PL_CANNOTLOAD);
+            ErrorMsgId(IDS_PL_CANNOTLOAD);
         }
     }
     Repaint();

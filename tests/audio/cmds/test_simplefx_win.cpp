@@ -208,5 +208,5 @@ TEST_F(AudCmdTest, CommandNamesAndIds)
         EXPECT_STREQ(p->GetName(), r.pszName);
         EXPECT_STREQ(p->GetScriptName(), "");
     }
-    EXPECT_FALSE(NewAudioCmd(IDM_AUDIO_EXTRACTTIMING));
+    EXPECT_FALSE(NewAudioCmd(9999));
 }

@@ -14,6 +14,7 @@
 #include "support/modaldriver.h"
 #include "support/tempdirs.h"
 #include "tarvek.h"
+#include "orvaud.h"
 #include "resource.h"
 #include "core/song.h"
 #include "core/undo.h"
@@ -420,13 +421,98 @@ TEST_F(PlayList, ANextSongThatIsNoSongEndsThePlayList)
         CModalDriver driver({ CModalDriver::Press(IDOK) });
         ASSERT_TRUE(PlayFromNow());
         ASSERT_EQ(1u, driver.seen.size());
-        EXPECT_NE(std::string::npos, driver.seen[0].AllText().find("no song file")) << driver.seen[0].AllText();
+        EXPECT_EQ("Cannot load file.", driver.seen[0].AllText());
     }
     EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(hwnd, PL_ON));
     EXPECT_FALSE(GetPlayList()[1].pSeq);
     EXPECT_EQ(2u, GetPlayList().size());
     StopTransport();
     SEQUSEVIRTUALCLOCK(FALSE);
+}
+
+// a bundle in the list: its song with its audio is loaded into a fresh song and plays
+TEST_F(PlayList, ABundlePlaysWithItsAudio)
+{
+    std::string engineDir = m_dir + "engine";
+    ASSERT_TRUE(CreateDirectory(engineDir.c_str(), NULL));
+    ASSERT_TRUE(AUDSETWAVEFILEDIR(engineDir.c_str()));
+    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
+    std::vector<short> samples;
+    for (int i = 0; i < 700; i++) samples.push_back((short)(i * 37 - 9000));
+    std::string bundle = m_dir + "with audio.bun";
+    {
+        // a song of one note (key 71) and a track of audio, saved as a bundle
+        CSEQ* pSeq = CSEQ::CREATE();
+        ASSERT_TRUE(pSeq);
+        CTRACK* pMidi = CTRACK::CREATE(pSeq, 0);
+        CSTREAM* pClip = CSTREAM::CREATE(pMidi, 1, FALSE, TRUE);
+        CEVENT note(EVK_NOTE);
+        note.SETKEY(71);
+        note.SETVELOCITY(90);
+        note.SETDURATION(240);
+        ASSERT_TRUE(pClip->APPEND(note));
+        CTRACK* pAudio = CTRACK::CREATE(pSeq, 1);
+        pAudio->SETPORT(-1);
+        CSTREAM* pAudioClip = CSTREAM::CREATE(pAudio, 1, FALSE, TRUE);
+        std::string wave;
+        auto u32 = [](DWORD d) { return std::string{ (char)d, (char)(d >> 8), (char)(d >> 16), (char)(d >> 24) }; };
+        auto u16 = [](WORD w) { return std::string{ (char)w, (char)(w >> 8) }; };
+        DWORD dwRate = (DWORD)CAUDTRANSPORT::GETSAMPLERATE();
+        for (short v : samples) wave += u16((WORD)v);
+        wave = "RIFF" + u32(36 + (DWORD)wave.size()) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(dwRate) +
+               u32(dwRate * 2) + u16(2) + u16(16) + "data" + u32((DWORD)wave.size()) + wave;
+        WriteText(m_dir + "take.wav", wave);
+        CAUDEVENT* pAud = CAUDEVENT::CREATE();
+        ASSERT_TRUE(pAud->IMPORTRIFFWAVE((m_dir + "take.wav").c_str(), NULL, 0));
+        ASSERT_TRUE(pAudioClip->APPEND(CEVENT(pAud)));
+        g_nChanges = 0;                                 // no question about the current song
+        ASSERT_EQ(1, SaveBundle(pSeq, bundle.c_str()));
+        CSEQ::DESTROY(pSeq);
+    }
+    SEQUSEVIRTUALCLOCK(TRUE);
+    SEQSETCAPTURE(TRUE);
+    HWND hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    ASSERT_TRUE(AddPlayListEntry(0, TRUE, hwnd, NULL, WriteSong(m_dir + "opener.mid", 60).c_str()));
+    ASSERT_TRUE(AddPlayListEntry(0, TRUE, hwnd, NULL, bundle.c_str()));
+    CheckDlgButton(hwnd, PL_ON, BST_CHECKED);
+    SendDlgItemMessage(hwnd, PL_LIST, LB_SETCURSEL, 0, 0);
+    {
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        ASSERT_TRUE(PlayFromNow());
+        for (const SeenDialog& d : driver.seen) {
+            std::string t;
+            for (const SeenControl& c : d.controls) t += c.sClass + "=" + c.sText + "; ";
+            ADD_FAILURE() << d.sCaption << ": " << t;
+        }
+        ASSERT_TRUE(GetPlayList()[1].pSeq);            // the bundle, preloaded
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, PL_ON));
+        for (int i = 0; i < 2000 && (g_bPlaying || CapturedNoteOns().size() < 2); i++) {
+            SEQADVANCECLOCK(10);
+            TransportIdle();
+        }
+        for (const SeenDialog& d : driver.seen) ADD_FAILURE() << d.sCaption << ": " << d.AllText();
+    }
+    EXPECT_EQ(std::vector<int>({ 60, 71 }), CapturedNoteOns());
+    EXPECT_NE(std::string::npos, std::string(GetSongDisplayName(FALSE)).find("with audio.bun"));
+    // the bundle's song is the current one, with its audio
+    CTRACK* pTrack = nullptr;
+    ASSERT_TRUE(g_pSeq->m_tracks.LOOKUP(1, &pTrack) && pTrack);
+    ASSERT_EQ(1, pTrack->m_streams.GETCOUNT());
+    ASSERT_EQ(1, pTrack->m_streams[0]->GETCOUNT());
+    CAUDEVENT* pAud = pTrack->m_streams[0]->GETAT(0).GETAUDEVENT();
+    ASSERT_TRUE(pAud);
+    std::vector<short> loaded((size_t)pAud->GETDURATION());
+    ASSERT_EQ(samples.size(), loaded.size());
+    ASSERT_TRUE(pAud->GETWAVEDATA(0, (LONG)loaded.size(), loaded.data()));
+    EXPECT_EQ(samples, loaded);
+    StopTransport();
+    SEQSETCAPTURE(FALSE);
+    SEQUSEVIRTUALCLOCK(FALSE);
+    // the song goes before the engine's folder does
+    ResetSong();
+    SEQSETAUDIOHOOKS(NULL);
+    AUDSETWAVEFILEDIR(NULL);
 }
 
 } // namespace
