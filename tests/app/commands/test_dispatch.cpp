@@ -217,9 +217,9 @@ TEST_F(Dispatch, ADisabledFrameStillTakesTheVirtualPianoKey)
     EXPECT_EQ(m_pSel->nSelectAll, 0);
 }
 
-TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
+TEST_F(Dispatch, EveryCommandHasItsService)
 {
-    // TRUE only where the service is not in the program at all
+    // TRUE would mark a command whose service is not in the program: it only beeps
     static const struct { int id; BOOL bUnavailable; } s_aCases[] = {
         { IDM_EDIT_TRANSPOSE, FALSE }, { IDM_EDIT_GROOVEQUANTIZE, FALSE }, { IDM_RT_STEPRECORD, FALSE }, { IDM_FILE_PRINTSETUP, FALSE },
         { IDM_TRACK_SOLO, FALSE }, { 873, FALSE }, { IDM_VIEW_STAFF, FALSE }, { IDM_VIEW_AUDIO, FALSE },
@@ -238,7 +238,7 @@ TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
         { IDM_VIEW_AUDIOMETERS, FALSE }, { IDM_RT_UPDATEPATCHCACHE, FALSE }, { IDM_TRACK_UNSOLO, FALSE },
         { IDM_INSERT_WAVEFILE, FALSE }, { IDM_FILE_EXPORTWAVE, FALSE }, { IDM_FILE_COMPACTAUDIO, FALSE },
         { IDM_FILE_CLEANAUDIODISK, FALSE }, { IDM_AUDIO_REVERSE, FALSE }, { IDM_AUDIO_NORMALIZE, FALSE },
-        { IDM_AUDIO_EXTRACTTIMING, FALSE }, { IDM_AUDIO_COMBINE, TRUE },
+        { IDM_AUDIO_EXTRACTTIMING, FALSE }, { IDM_AUDIO_COMBINE, FALSE },
     };
     for (const auto& c : s_aCases)
         EXPECT_EQ(IsCommandUnavailable(c.id), c.bUnavailable) << c.id;

@@ -54,10 +54,10 @@ class AudRange : public AudCmdTest {
 protected:
     static void RegisterViewClasses()
     {
-        static BOOL s_bClasses;
-        if (!s_bClasses) {
+        // once for the program's fixtures, whichever registers first
+        WNDCLASS wc;
+        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc)) {
             ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-            s_bClasses = TRUE;
         }
     }
     void TearDown() override
