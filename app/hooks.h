@@ -1,6 +1,5 @@
-// Services that one part of the program gives the others. Until a service's
-// owner exists its stand-in lives in app/standin/<area>.cpp; the owner
-// deletes that file (or its lines) when the real definition lands.
+// Services that one part of the program gives the others, each defined by
+// its owner.
 #pragma once
 #include <windows.h>
 
@@ -33,7 +32,7 @@ void AddToolsMenuItem(HWND hwndFrame);
 void AddSendMenuItem(HWND hwndFrame);
 LRESULT ClipboardOnRender(HWND hwnd, UINT msg, WPARAM wParam);
 
-// --- start-up calls these (stand-ins in app/standin/startup_needs.cpp) ---
+// --- start-up calls these ---
 class CAUDPROGRESSADVISE;
 // the Track view, always open while the frame lives; TRUE when it was made
 BOOL OpenTrackView();

@@ -1,5 +1,7 @@
 #include "core/songfile.h"
-#include "app/standin/files_needs.h"     // the bundles and the patch cache
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include <string.h>
 #include "tarvek.h"
 #include "orvaud.h"

@@ -1,6 +1,8 @@
 // Save, Save As, Extract and the automatic save.
 #include "core/songfile.h"
-#include "app/standin/files_needs.h"     // the bundles and the patch cache
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include <string.h>
 #include "tarvek.h"
 #include "resource.h"

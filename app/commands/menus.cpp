@@ -18,7 +18,17 @@
 #include "app/frame/statusline.h"
 #include "shell/viewbase/viewproto.h"
 #include "core/songfile.h"
-#include "app/standin/cmds_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
+#include "mapviews/meterview.h"
+#include "mapviews/markersview.h"
+#include "mapviews/tempoview.h"
+#include "utilviews/faders/fadersview.h"
+#include "utilviews/bigtime/bigtime.h"
+#include "utilviews/sysx/sysxview.h"
+#include "utilviews/playlist/playlist.h"
+#include "audio/meters/audmeters.h"
 
 BOOL g_bMenuHelpShown;
 

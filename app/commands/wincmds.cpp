@@ -6,7 +6,6 @@
 #include "app/frame/frame.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/viewbase/viewproto.h"
-#include "app/standin/views_needs.h"
 #include "songviews/pianoroll/pianorollopen.h"
 #include "songviews/eventlist/eventlist.h"
 

@@ -381,3 +381,10 @@ HWND CreateFrameWindow(HINSTANCE hInst, int x, int y, int cx, int cy, int nCmdSh
                                x, y, cx, cy, NULL, NULL, hInst, (LPVOID)(INT_PTR)nCmdShow);
     return g_hwndFrame;
 }
+
+// The default colour answer of the frame, the views and the dialogs: the
+// system's own, as DefWindowProc gives it for the control's type.
+HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType)
+{
+    return (HBRUSH)DefWindowProc(hwnd, WM_CTLCOLORMSGBOX + nType, (WPARAM)hdc, (LPARAM)hwndCtl);
+}

@@ -10,7 +10,9 @@
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/values.h"
 #include "app/frame/frame.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include "qel/qel.h"
 #include "shell/viewbase/viewproto.h"
 

@@ -6,7 +6,9 @@
 #include "shell/dialogs/dlgfield.h"
 #include "shell/dialogs/values.h"
 #include "app/frame/frame.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include "qel/qel.h"
 
 enum { MF_PLAYBACK, MF_RECORDING, MF_ACCENT, MF_COUNTIN, MF_PORT, MF_CHANNEL, MF_OTHERKEY,

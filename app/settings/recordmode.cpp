@@ -10,7 +10,9 @@
 #include "app/frame/frame.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include "shell/viewbase/view.h"
 
 static DlgField s_aRecordModeFields[] = {

@@ -6,7 +6,9 @@
 #include "res_transport.h"
 #include "shell/helpers/mainwnd.h"
 #include "shell/helpers/services.h"      // MsgLine
-#include "app/standin/transport_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include "app/frame/startup.h"               // g_bExitAfterPlay
 #include "shell/helpers/settings.h"            // g_bRewindAtEnd
 #include "shell/viewbase/viewproto.h"          // g_nChanges

@@ -5,7 +5,9 @@
 #include <string>
 #include "app/settings/settings.h"
 #include "shell/dialogs/dlgfield.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include "shell/viewbase/viewproto.h"
 #include "app/hooks.h"
 #include "core/filter/eventfilter.h"

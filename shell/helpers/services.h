@@ -27,6 +27,17 @@ UINT GetHelpContext();
 // the default colour answer of the frame, every view and every dialog;
 // nType is a CTLCOLOR_ value
 HBRUSH DefCtlColor(HWND hwnd, HDC hdc, HWND hwndCtl, int nType);
+// the instruments' patch names read again (app/settings/panic.cpp)
+void UpdatePatchCache();
+// the song's system-exclusive banks marked for sending sent (bAsk: ask first)
+void SendAutoSysxBanks(BOOL bAsk);
+// what the transport tells the views above it at a start and a stop: the play
+// list (answers 0 to refuse), the Staff views, the Faders view's takes and the
+// audio meters' test
+int PlayListTransportEvent(int nEvent);
+void NotifyStaffViews(int nPlaying);
+void CommitFaderRecording();
+BOOL EnableAudioMeterTest(BOOL bEnable);
 // "SemiStatic" registered when no one has yet
 BOOL EnsureSemiStaticClass(HINSTANCE hInst);
 // Cut, Copy or Delete of the sample range while the active Audio view selects

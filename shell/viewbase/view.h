@@ -48,6 +48,8 @@ void WriteWindowPlacement(LPCSTR pszName, const WINDOWPLACEMENT* pwp);
 int StoredShowState(int nShow, BOOL bActive);
 
 // start-up and exit
+// which single-instance views are open, in the INI section "Open Views" (app/frame/openviews.cpp)
+extern const char g_szOpenViewsSection[];
 void SaveOpenViews();
 void RestoreOpenViews();
 void ActivateRememberedView();

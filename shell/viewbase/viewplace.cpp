@@ -11,15 +11,14 @@
 #include "shell/dialogs/msgbox.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/helpers/settings.h"
-#include "app/standin/views_needs.h"
 #include "shell/helpers/services.h"
 
 HWND g_hwndRestoreActive;
 int g_nRestoreShow;
 
 static const char s_szPlacements[] = "Window Placements";
-static const char s_szOpenViews[] = "Open Views";
 static const char s_szMainWindow[] = "Main Window";
+const char g_szOpenViewsSection[] = "Open Views";
 
 // the least usable frame and view
 enum { FRAME_MIN_CX = 240, FRAME_MIN_CY = 160, VIEW_MIN_CX = 64, VIEW_MIN_CY = 24 };
@@ -151,48 +150,6 @@ BOOL SaveViewPlacement(HWND hwnd, LPCSTR pszPlacement)
     return TRUE;
 }
 
-// ---- the single-instance views
-
-static const struct {
-    const char* pszKey;
-    HWND (*pfnGetWnd)();
-    BOOL (*pfnOpen)();
-} s_aOpenViews[] = {
-    { "Tempo", GetTempoViewWnd, OpenTempoView },
-    { "Meter", GetMeterViewWnd, OpenMeterView },
-    { "Marker", GetMarkersViewWnd, OpenMarkersView },
-    { "BigTime", GetBigTimeViewWnd, OpenBigTimeView },
-    { "Faders", GetFadersViewWnd, OpenFadersView },
-    { "Sysx", GetSysxViewWnd, OpenSysxView },
-    { "AudioMeters", GetAudioMetersWindow, [] { return (BOOL)(ShowAudioMeters() != NULL); } },
-    { "PlayList", GetPlayListViewWnd, OpenPlayListView },
-};
-
-void SaveOpenViews()
-{
-    if (!g_bRememberWindows)
-        return;
-    if (g_hwndMDIClient) {
-        // taken first: a view saving its state must not change the walk
-        HWND ahwnd[256];
-        int n = 0;
-        for (HWND hwnd = GetWindow(g_hwndMDIClient, GW_CHILD); hwnd && n < 256; hwnd = GetWindow(hwnd, GW_HWNDNEXT))
-            ahwnd[n++] = hwnd;
-        for (int i = 0; i < n; i++)
-            if (IsWindow(ahwnd[i]))
-                SendMessage(ahwnd[i], WMU_SAVEVIEWSTATE, 0, 0);
-    }
-    for (const auto& v : s_aOpenViews)
-        WriteIniInt(s_szOpenViews, v.pszKey, v.pfnGetWnd() ? 1 : 0, NULL);
-}
-
-void RestoreOpenViews()
-{
-    for (const auto& v : s_aOpenViews)
-        if (GetIniInt(s_szOpenViews, v.pszKey, 0, NULL))
-            v.pfnOpen();
-}
-
 static BOOL IsViewWindow(HWND hwnd)
 {
     return hwnd && IsWindow(hwnd) && g_hwndMDIClient && GetParent(hwnd) == g_hwndMDIClient;
@@ -239,7 +196,7 @@ void ToggleRememberLayout()
         return;
     if (MsgBoxYesNo(g_hwndFrame, MAKEINTRESOURCE(IDS_RESTORE_FACTORY_LAYOUT), 0, IDM_VIEW_REMEMBERLAYOUT) == IDYES) {
         WriteIniString(s_szPlacements, NULL, NULL, NULL);
-        WriteIniString(s_szOpenViews, NULL, NULL, NULL);
+        WriteIniString(g_szOpenViewsSection, NULL, NULL, NULL);
     }
 }
 

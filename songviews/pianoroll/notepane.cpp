@@ -18,7 +18,6 @@
 #include "app/frame/frame.h"
 #include "shell/helpers/helpers.h"
 #include "app/hooks.h"
-#include "app/standin/views_needs.h"
 #include "shell/viewbase/viewproto.h"
 
 // ---------------------------------------------------------------------------

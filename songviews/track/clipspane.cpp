@@ -25,7 +25,7 @@
 #include "app/frame/statusline.h"
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
-#include "app/standin/views_needs.h"
+#include "mapviews/markersview.h"
 
 enum { IDT_DRAGARM = 2 };
 

@@ -22,7 +22,9 @@
 #include "app/frame/frame.h"
 #include "app/frame/statusline.h"
 #include "shell/helpers/fonts.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include "audio/meters/audmeters.h"
 
 // ---------------------------------------------------------------------------

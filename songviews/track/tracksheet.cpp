@@ -20,7 +20,9 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 
 static const char s_szSection[] = "Track View";
 

@@ -19,7 +19,9 @@
 #include "shell/helpers/helpers.h"
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/lockptr.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 
 #ifndef OBM_CHECK
 #define OBM_CHECK 32760

@@ -28,7 +28,9 @@
 #include "app/frame/frame.h"
 #include "app/commands/menus.h"
 #include "app/commands/dispatch.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 
 static const char s_szPlacement[] = "Play List view";
 static const char s_szSection[] = "Play List view";

@@ -16,7 +16,17 @@
 #include "shell/helpers/settings.h"
 #include "app/frame/statusline.h"
 #include "shell/viewbase/viewproto.h"
-#include "app/standin/cmds_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
+#include "mapviews/meterview.h"
+#include "mapviews/markersview.h"
+#include "mapviews/tempoview.h"
+#include "utilviews/faders/fadersview.h"
+#include "utilviews/bigtime/bigtime.h"
+#include "utilviews/sysx/sysxview.h"
+#include "utilviews/playlist/playlist.h"
+#include "audio/meters/audmeters.h"
 
 namespace {
 

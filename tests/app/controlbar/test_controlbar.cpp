@@ -16,7 +16,9 @@
 #include "shell/helpers/inifile.h"
 #include "shell/helpers/settings.h"
 #include "app/hooks.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include "shell/viewbase/viewproto.h"
 
 namespace {

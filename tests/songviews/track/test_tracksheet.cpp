@@ -12,7 +12,9 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "shell/viewbase/viewproto.h"
-#include "app/standin/files_needs.h"
+#include "core/transport/transport.h"
+#include "shell/helpers/services.h"
+#include "qel/qel.h"
 #include "res_trackview.h"
 
 namespace {
