@@ -17,27 +17,12 @@
 #include "shell/helpers/inifile.h"
 #include "shell/viewbase/viewproto.h"
 #include "staff/view/staffview.h"
+#include "benchstaff.h"
 #include "staff/view/staffhit.h"
 
 namespace {
 
 enum { NTRACKS = 24, NNOTES = 4000, NRUNS = 201, NDRAGGED = 1000 };
-
-HWND OpenBenchView(CSEQ* pSeq, HINSTANCE hInst)
-{
-    CStaffView* pv = new (std::nothrow) CStaffView;
-    if (!pv) return NULL;
-    for (int n = 0; n < NTRACKS; n++) {
-        CTRACK* t = NULL;
-        pSeq->m_tracks.LOOKUP(n, &t);
-        pv->m_trackDict.ADD(n, t);
-    }
-    FillStaffTracks(pv);
-    MDICREATESTRUCT mcs = {};
-    mcs.lParam = (LPARAM)pv;
-    return CreateWindow("SV.1", "Staff", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 1280,
-                        1000, NULL, NULL, hInst, &mcs);
-}
 
 void Report(const char* psz, std::vector<double> v, double dGoal)
 {
@@ -72,47 +57,10 @@ BOOL HeadPoint(CStaffView* pv, CSTREAM* pClip, int nIndex, POINT* ppt)
 
 int main()
 {
-    char szDir[MAX_PATH];
-    GetTempPath(sizeof szDir, szDir);
-    SetIniFile(szDir, "SVBENCH2.INI");
     HINSTANCE hInst = GetModuleHandle(NULL);
-    MusicFontResult res;
-    if (!InstallMusicFont(hInst, &res)) return 1;
-    RegisterChkBitClass(hInst);
-    if (!CreateFonts()) return 1;
-    struct { LPCSTR psz; WNDPROC pfn; int cb; } a[] = {
-        { "SV.1", StaffViewWndProc, (int)sizeof(LONG_PTR) }, { "SV.2", StaffPaneWndProc, 0 },
-        { "SV.3", StaffRulerWndProc, 0 },
-    };
-    for (auto& c : a) {
-        WNDCLASS wc = {};
-        wc.lpfnWndProc = c.pfn;
-        wc.hInstance = hInst;
-        wc.cbWndExtra = c.cb;
-        wc.hCursor = LoadCursor(NULL, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-        wc.lpszClassName = c.psz;
-        if (!RegisterClass(&wc)) return 1;
-    }
-    CSEQ* pSeq = CSEQ::CREATE();
-    g_pSeq = pSeq;
-    pSeq->SETPPQ(480);
-    for (int n = 0; n < NTRACKS; n++) {
-        CTRACK* t = CTRACK::CREATE(pSeq, n);
-        CSTREAM* s = CSTREAM::CREATE(t);
-        LONG lTime = 0;
-        for (int i = 0; i < NNOTES; i++) {
-            int nDur = (i % 3) ? 120 : 240;
-            CEVENT e(EVK_NOTE);
-            e.SETTIME(lTime);
-            e.SETKEY(60 + (i * 5 + n) % 19);
-            e.SETVELOCITY(64);
-            e.SETDURATION(nDur - 10);
-            s->APPEND(e);
-            lTime += nDur;
-        }
-    }
-    HWND hwnd = OpenBenchView(pSeq, hInst);
+    if (!SetUpStaffBench(hInst, "SVBENCH2.INI")) return 1;
+    CSEQ* pSeq = MakeStaffBenchSong(NTRACKS, NNOTES);
+    HWND hwnd = OpenStaffBenchView(pSeq, hInst, NTRACKS);
     if (!hwnd) return 2;
     PumpMessages();
     UpdateWindow(hwnd);

@@ -17,27 +17,12 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "staff/view/staffview.h"
+#include "benchstaff.h"
 #include "staff/print/staffprint.h"
 
 namespace {
 
 enum { NTRACKS = 4, NMEASURES = 200, PPQ = 480 };
-
-HWND OpenBenchView(CSEQ* pSeq, HINSTANCE hInst)
-{
-    CStaffView* pv = new (std::nothrow) CStaffView;
-    if (!pv) return NULL;
-    for (int n = 0; n < NTRACKS; n++) {
-        CTRACK* t = NULL;
-        pSeq->m_tracks.LOOKUP(n, &t);
-        pv->m_trackDict.ADD(n, t);
-    }
-    FillStaffTracks(pv);
-    MDICREATESTRUCT mcs = {};
-    mcs.lParam = (LPARAM)pv;
-    return CreateWindow("SV.1", "Staff", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 1280,
-                        1000, NULL, NULL, hInst, &mcs);
-}
 
 void AddText(CSTREAM* s, int nKind, LONG t, const char* psz)
 {
@@ -75,28 +60,14 @@ int PrintJob(HDC hdc, double* pms)
 
 int main()
 {
-    char szDir[MAX_PATH];
-    GetTempPath(sizeof szDir, szDir);
-    SetIniFile(szDir, "SPBENCH.INI");
     HINSTANCE hInst = GetModuleHandle(NULL);
-    MusicFontResult res;
-    if (!InstallMusicFont(hInst, &res)) return 1;
-    RegisterChkBitClass(hInst);
-    if (!CreateFonts()) return 1;
-    struct { LPCSTR psz; WNDPROC pfn; int cb; } a[] = {
-        { "SV.1", StaffViewWndProc, (int)sizeof(LONG_PTR) }, { "SV.2", StaffPaneWndProc, 0 },
-        { "SV.3", StaffRulerWndProc, 0 }, { "SPB.1", DefWindowProc, 0 },
-    };
-    for (auto& c : a) {
-        WNDCLASS wc = {};
-        wc.lpfnWndProc = c.pfn;
-        wc.hInstance = hInst;
-        wc.cbWndExtra = c.cb;
-        wc.hCursor = LoadCursor(NULL, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszClassName = c.psz;
-        if (!RegisterClass(&wc)) return 1;
-    }
+    if (!SetUpStaffBench(hInst, "SPBENCH.INI")) return 1;
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = hInst;
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = "SPB.1";
+    if (!RegisterClass(&wc)) return 1;
     char szPrinter[256];
     DWORD cch = sizeof szPrinter;
     if (!GetDefaultPrinter(szPrinter, &cch)) {
@@ -128,7 +99,7 @@ int main()
             }
         s->TEMPORALSORT();
     }
-    HWND hwnd = OpenBenchView(pSeq, hInst);
+    HWND hwnd = OpenStaffBenchView(pSeq, hInst, NTRACKS);
     if (!hwnd) return 2;
     PumpMessages();
     SetStaffPrintFrame(hwnd);
