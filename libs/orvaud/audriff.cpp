@@ -252,6 +252,23 @@ bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb)
     return bOk;
 }
 
+// Closes the temporary file written beside strPath and puts it in its place;
+// a failed write (bOk FALSE) or close removes it and says the disk is full.
+static bool FinishTempFile(FILE* f, bool bOk, const std::string& strTmp, const std::string& strPath)
+{
+    if (f && fclose(f) != 0) bOk = false;
+    std::error_code ec;
+    if (bOk) {
+        std::filesystem::rename(strTmp, strPath, ec);
+        bOk = !ec;
+    }
+    if (!bOk) {
+        std::filesystem::remove(strTmp, ec);
+        AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+    }
+    return bOk;
+}
+
 bool AudWriteWave16(const std::string& strPath, const int16_t* p, size_t nSamples, LONG lRate,
                     const std::vector<BYTE>* pExtra)
 {
@@ -268,17 +285,7 @@ bool AudWriteWave16(const std::string& strPath, const int16_t* p, size_t nSample
     bool bOk = f && fwrite(head.data(), 1, head.size(), f) == head.size() &&
                (!nSamples || fwrite(p, 1, 2 * nSamples, f) == 2 * nSamples) &&
                (!cbExtra || fwrite(pExtra->data(), 1, cbExtra, f) == cbExtra);
-    if (f && fclose(f) != 0) bOk = false;
-    std::error_code ec;
-    if (bOk) {
-        std::filesystem::rename(strTmp, strPath, ec);
-        bOk = !ec;
-    }
-    if (!bOk) {
-        std::filesystem::remove(strTmp, ec);
-        AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
-    }
-    return bOk;
+    return FinishTempFile(f, bOk, strTmp, strPath);
 }
 
 bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb)
@@ -286,17 +293,7 @@ bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb)
     std::string strTmp = strPath + ".tmp";
     FILE* f = fopen(strTmp.c_str(), "wb");
     bool bOk = f && fwrite(pb, 1, cb, f) == cb;
-    if (f && fclose(f) != 0) bOk = false;
-    std::error_code ec;
-    if (bOk) {
-        std::filesystem::rename(strTmp, strPath, ec);
-        bOk = !ec;
-    }
-    if (!bOk) {
-        std::filesystem::remove(strTmp, ec);
-        AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
-    }
-    return bOk;
+    return FinishTempFile(f, bOk, strTmp, strPath);
 }
 
 // ---------------------------------------------------------------------------
