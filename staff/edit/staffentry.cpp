@@ -267,44 +267,39 @@ void RunEntry(HWND hwndPane, CStaffView* pv, const StaffHit& hit, EntryPlace pla
 
 } // namespace
 
+// the event under the hit, or a new one of kind nKind at time t of clip pClip
+static BOOL EntryPlaceOf(const StaffHit& hit, BOOL bExisting, CSTREAM* pClip, LONG t, int nKind, EntryPlace* pPlace)
+{
+    if (bExisting) {
+        if (!hit.pStream || hit.nIndex < 0) return FALSE;
+        pPlace->pClip = hit.pStream;
+        pPlace->nIndex = hit.nIndex;
+        pPlace->ev = hit.pStream->GETAT(hit.nIndex);
+        pPlace->bExisting = TRUE;
+    } else {
+        if (!pClip) return FALSE;
+        pPlace->pClip = pClip;
+        pPlace->nIndex = pClip->INDEXFORTIMEGE(t);
+        pPlace->ev = CEVENT(nKind, "");
+        pPlace->ev.SETTIME(t);
+    }
+    pPlace->lAnchor = pPlace->ev.GETTIME();
+    return TRUE;
+}
+
 void EnterStaffLyrics(HWND hwndPane, CStaffView* pv, const StaffHit& hit, BOOL bExisting)
 {
+    // a new syllable goes at the note's time
+    LONG t = hit.pStream && hit.nIndex >= 0 ? hit.pStream->GETAT(hit.nIndex).GETTIME() : hit.ev.GETTIME();
     EntryPlace place;
-    if (bExisting) {
-        if (!hit.pStream || hit.nIndex < 0) return;
-        place.pClip = hit.pStream;
-        place.nIndex = hit.nIndex;
-        place.ev = hit.pStream->GETAT(hit.nIndex);
-        place.bExisting = TRUE;
-    } else {
-        if (!hit.pStream) return;
-        LONG t = hit.pStream && hit.nIndex >= 0 ? hit.pStream->GETAT(hit.nIndex).GETTIME() : hit.ev.GETTIME();
-        place.pClip = hit.pStream;
-        place.nIndex = hit.pStream->INDEXFORTIMEGE(t);
-        place.ev = CEVENT(EVK_LYRIC, "");
-        place.ev.SETTIME(t);
-    }
-    place.lAnchor = place.ev.GETTIME();
-    RunEntry(hwndPane, pv, hit, place, TRUE);
+    if (EntryPlaceOf(hit, bExisting, hit.pStream, t, EVK_LYRIC, &place)) RunEntry(hwndPane, pv, hit, place, TRUE);
 }
 
 void EnterStaffExpression(HWND hwndPane, CStaffView* pv, const StaffHit& hit, BOOL bExisting)
 {
+    // a new expression goes into the track's clip nearest its time
+    LONG t = hit.ev.GETTIME();
+    CSTREAM* pClip = !bExisting && hit.pTrack ? hit.pTrack->FINDSTREAMNEARTIME(t) : NULL;
     EntryPlace place;
-    if (bExisting) {
-        if (!hit.pStream || hit.nIndex < 0) return;
-        place.pClip = hit.pStream;
-        place.nIndex = hit.nIndex;
-        place.ev = hit.pStream->GETAT(hit.nIndex);
-        place.bExisting = TRUE;
-    } else {
-        LONG t = hit.ev.GETTIME();
-        place.pClip = hit.pTrack ? hit.pTrack->FINDSTREAMNEARTIME(t) : NULL;
-        if (!place.pClip) return;
-        place.nIndex = place.pClip->INDEXFORTIMEGE(t);
-        place.ev = CEVENT(EVK_EXPRESSION, "");
-        place.ev.SETTIME(t);
-    }
-    place.lAnchor = place.ev.GETTIME();
-    RunEntry(hwndPane, pv, hit, place, FALSE);
+    if (EntryPlaceOf(hit, bExisting, pClip, t, EVK_EXPRESSION, &place)) RunEntry(hwndPane, pv, hit, place, FALSE);
 }
