@@ -289,6 +289,8 @@ TEST_F(StaffOpen, ScrollBarsBesideThePane)
     EXPECT_EQ(rcH.bottom, rcClient.bottom);
     EXPECT_EQ(rcH.right, rcPane.right);
     EXPECT_EQ(rcRuler.right, rcPane.right);
+    UpdateWindow(m_hwnd);
+    SaveScreenshot("staff-scrollbars");
 
     // clicks on the bars: right arrow a beat, trough right of the thumb a measure
     int cxArrow = GetSystemMetrics(SM_CXHSCROLL), cyArrow = GetSystemMetrics(SM_CYVSCROLL);
