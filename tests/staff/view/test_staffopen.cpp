@@ -312,3 +312,34 @@ TEST_F(StaffOpen, ScrollBarsBesideThePane)
     EXPECT_EQ(pv->m_nTopRow, 0);
     EXPECT_EQ(GetScrollPos(hwndV, SB_CTL), 0);
 }
+
+// The glyph metrics of a size measured once serve the next view of that size;
+// another size is measured for itself, and a printer-like mapping never shares them.
+TEST_F(StaffOpen, GlyphMetricsByFontSize)
+{
+    HDC hdcScreen = GetDC(NULL);
+    HDC hdc = CreateCompatibleDC(hdcScreen);
+    ReleaseDC(NULL, hdcScreen);
+    ASSERT_TRUE(hdc);
+    struct Seen { int nSpace, nHead, nAdvanceQ; };
+    auto measure = [&](int nPoints) {
+        CStaffView v;
+        EXPECT_TRUE(CreateStaffFontsOn(&v, hdc, nPoints));
+        return Seen{ v.m_metrics.nStaffSpace, v.m_metrics.nHeadWidth, v.m_anAdvance['q'] };
+    };
+    Seen a = measure(26), b = measure(26), c = measure(52), d = measure(52);
+    EXPECT_EQ(a.nSpace, b.nSpace);
+    EXPECT_EQ(a.nHead, b.nHead);
+    EXPECT_EQ(a.nAdvanceQ, b.nAdvanceQ);
+    EXPECT_GT(a.nSpace, 1);
+    EXPECT_GT(c.nSpace, a.nSpace);
+    EXPECT_GT(c.nHead, a.nHead);
+    EXPECT_EQ(c.nSpace, d.nSpace);
+    // in a scaled mapping the boxes are measured in its units
+    SetMapMode(hdc, MM_ANISOTROPIC);
+    SetWindowExtEx(hdc, 2, 2, NULL);
+    SetViewportExtEx(hdc, 1, 1, NULL);
+    Seen e = measure(26);
+    EXPECT_GT(e.nHead, a.nHead);
+    DeleteDC(hdc);
+}
