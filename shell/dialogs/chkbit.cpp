@@ -1,6 +1,9 @@
 // "ChkBit": a two-state push button showing a bitmap resource or its text.
 #include "shell/dialogs/controls.h"
 #include <windowsx.h>
+#include <string.h>
+#include <string>
+#include <vector>
 
 const char g_szChkBitClass[] = "ChkBit";
 
@@ -30,27 +33,70 @@ static BOOL ChkBitOnCreate(HWND hwnd, LPCREATESTRUCT)
     return TRUE;
 }
 
-static void ChkBitDrawBitmap(HDC hdc, LPCSTR pszName, int cx, int cy)
+// the loaded pictures, one per name, for the whole run: loading a resource
+// for every paint of every button made each view's opening slow
+struct ChkBitPicture {
+    std::string name;
+    COLORREF acr[4];        // the 3-D colours its greys were mapped to
+    HBITMAP hbm;
+    BITMAP bm;
+};
+
+static void Read3dColors(COLORREF* pcr)
 {
+    static const int s_an[4] = { COLOR_3DDKSHADOW, COLOR_3DSHADOW, COLOR_3DFACE, COLOR_3DLIGHT };
+    for (int i = 0; i < 4; i++)
+        pcr[i] = GetSysColor(s_an[i]);
+}
+
+static const ChkBitPicture* ChkBitFindPicture(LPCSTR pszName)
+{
+    static std::vector<ChkBitPicture> s_a;
+    COLORREF acr[4];
+    Read3dColors(acr);
+    ChkBitPicture* p = NULL;
+    for (ChkBitPicture& e : s_a)
+        if (e.name == pszName) {
+            if (!memcmp(e.acr, acr, sizeof acr))
+                return &e;
+            p = &e;     // the colours changed: loaded again
+            break;
+        }
     // greys of a picture with a colour table become the system's 3-D colours
     HBITMAP hbm = (HBITMAP)LoadImage(GetModuleHandle(NULL), pszName, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
     BITMAP bm;
-    if (!hbm)
-        return;
-    if (GetObject(hbm, sizeof bm, &bm)) {
-        HDC hdcMem = CreateCompatibleDC(hdc);
-        if (hdcMem) {
-            HGDIOBJ hOld = SelectObject(hdcMem, hbm);
-            if (bm.bmWidth > cx || bm.bmHeight > cy)
-                StretchBlt(hdc, 1, 1, cx, cy, hdcMem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-            else
-                BitBlt(hdc, (cx - bm.bmWidth) / 2, (cy - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
-                       hdcMem, 0, 0, SRCCOPY);
-            SelectObject(hdcMem, hOld);
-            DeleteDC(hdcMem);
-        }
+    if (!hbm || !GetObject(hbm, sizeof bm, &bm)) {
+        if (hbm) DeleteObject(hbm);
+        return NULL;
     }
-    DeleteObject(hbm);
+    if (p) {
+        DeleteObject(p->hbm);
+    } else {
+        s_a.push_back({ pszName, {}, NULL, {} });
+        p = &s_a.back();
+    }
+    memcpy(p->acr, acr, sizeof acr);
+    p->hbm = hbm;
+    p->bm = bm;
+    return p;
+}
+
+static void ChkBitDrawBitmap(HDC hdc, LPCSTR pszName, int cx, int cy)
+{
+    const ChkBitPicture* p = ChkBitFindPicture(pszName);
+    if (!p)
+        return;
+    const BITMAP& bm = p->bm;
+    HDC hdcMem = CreateCompatibleDC(hdc);
+    if (!hdcMem)
+        return;
+    HGDIOBJ hOld = SelectObject(hdcMem, p->hbm);
+    if (bm.bmWidth > cx || bm.bmHeight > cy)
+        StretchBlt(hdc, 1, 1, cx, cy, hdcMem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    else
+        BitBlt(hdc, (cx - bm.bmWidth) / 2, (cy - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, hdcMem, 0, 0, SRCCOPY);
+    SelectObject(hdcMem, hOld);
+    DeleteDC(hdcMem);
 }
 
 static void DrawHollowRect(HDC hdc, COLORREF cr, int nWidth, int l, int t, int r, int b)

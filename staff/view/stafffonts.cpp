@@ -3,6 +3,7 @@
 // font itself on the device the view draws on.
 #include "staff/view/staffview.h"
 #include <string.h>
+#include <vector>
 #include "resource.h"
 #include "res_staff.h"
 #include "shell/dialogs/msgbox.h"
@@ -97,21 +98,52 @@ void MeasureGlyphBox(char ch, HDC hdc, StaffGlyphBox* pBox)
     }
 }
 
+// what the screen's music font measured, by its height: measuring takes
+// longer than opening the rest of a view, and the font does not change
+struct StaffScreenGlyphs {
+    LONG lHeight;
+    int nDpi;
+    StaffGlyphBox aBox[7];
+    int anAdvance[128];
+};
+
+static std::vector<StaffScreenGlyphs> s_aScreenGlyphs;
+
 void MeasureStaffGlyphs(HDC hdc, CStaffView* pv)
 {
-    HGDIOBJ hOld = SelectObject(hdc, pv->m_hfMusic);
-    MeasureGlyphBox('a', hdc, &pv->m_boxDoubleFlat);
-    MeasureGlyphBox('h', hdc, &pv->m_boxHalfHead);
-    MeasureGlyphBox('q', hdc, &pv->m_boxHead);
-    MeasureGlyphBox('#', hdc, &pv->m_boxSharp);
-    MeasureGlyphBox('?', hdc, &pv->m_boxBassClef);
-    MeasureGlyphBox('w', hdc, &pv->m_boxWholeHead);
-    MeasureGlyphBox('P', hdc, &pv->m_boxPedal);
-    INT an[96] = {};
-    if (GetCharWidth32(hdc, 32, 127, an))
-        for (int i = 0; i < 96; i++)
-            pv->m_anAdvance[32 + i] = an[i];
-    SelectObject(hdc, hOld);
+    StaffGlyphBox* const apBox[7] = { &pv->m_boxDoubleFlat, &pv->m_boxHalfHead, &pv->m_boxHead, &pv->m_boxSharp,
+                                      &pv->m_boxBassClef, &pv->m_boxWholeHead, &pv->m_boxPedal };
+    LOGFONT lf = {};
+    BOOL bScreen = GetDeviceCaps(hdc, TECHNOLOGY) == DT_RASDISPLAY && GetMapMode(hdc) == MM_TEXT
+                   && GetObject(pv->m_hfMusic, sizeof lf, &lf);
+    int nDpi = GetDeviceCaps(hdc, LOGPIXELSY);
+    const StaffScreenGlyphs* pKept = NULL;
+    for (const StaffScreenGlyphs& e : s_aScreenGlyphs)
+        if (bScreen && e.lHeight == lf.lfHeight && e.nDpi == nDpi)
+            pKept = &e;
+    if (pKept) {
+        for (int i = 0; i < 7; i++)
+            *apBox[i] = pKept->aBox[i];
+        memcpy(pv->m_anAdvance, pKept->anAdvance, sizeof pv->m_anAdvance);
+    } else {
+        HGDIOBJ hOld = SelectObject(hdc, pv->m_hfMusic);
+        static const char s_ach[7] = { 'a', 'h', 'q', '#', '?', 'w', 'P' };
+        for (int i = 0; i < 7; i++)
+            MeasureGlyphBox(s_ach[i], hdc, apBox[i]);
+        INT an[96] = {};
+        if (GetCharWidth32(hdc, 32, 127, an))
+            for (int i = 0; i < 96; i++)
+                pv->m_anAdvance[32 + i] = an[i];
+        SelectObject(hdc, hOld);
+        // only a font that measured is kept
+        if (bScreen && pv->m_boxHead.cx > 0 && pv->m_boxHead.cy > 1) {
+            StaffScreenGlyphs e = { lf.lfHeight, nDpi, {}, {} };
+            for (int i = 0; i < 7; i++)
+                e.aBox[i] = *apBox[i];
+            memcpy(e.anAdvance, pv->m_anAdvance, sizeof e.anAdvance);
+            s_aScreenGlyphs.push_back(e);
+        }
+    }
     StaffGlyphMetrics& g = pv->m_metrics;
     g.nHeadWidth = pv->m_boxHead.cx > 0 ? pv->m_boxHead.cx : 1;
     g.nStaffSpace = pv->m_boxHead.cy > 1 ? pv->m_boxHead.cy : 2;

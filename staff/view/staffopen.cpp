@@ -154,7 +154,7 @@ HWND OpenStaffViewOver(const CLockPtrSet& set)
     mcs.y = (rc.bottom - mcs.cy) / 2;
     BOOL bMax = FALSE;
     SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, (LPARAM)&bMax);
-    mcs.style = WS_HSCROLL | WS_VSCROLL | (bMax ? WS_MAXIMIZE : 0);
+    mcs.style = bMax ? WS_MAXIMIZE : 0;
     mcs.lParam = (LPARAM)pv;
     HWND hwnd = CreateViewWindow("SV.1", &mcs);
     if (!hwnd) {
@@ -354,7 +354,7 @@ BOOL StaffLayoutDialog(HWND hwnd, CStaffView* pv)
     WriteIniInt(g_szStaffSection, "ShowPedalEvents", g_bStaffShowPedalEvents, NULL);
     WriteIniInt(g_szStaffSection, "ShowChordGrids", g_bStaffShowChordGrids, NULL);
     if (hwnd)
-        SetScrollRange(hwnd, SB_VERT, 0, pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0, TRUE);
+        SetStaffRowScroll(hwnd, pv);
     g_bStaffSuppressPaint = FALSE;
     s_pDlgView = NULL;
     if (bPedalsBefore != g_bStaffShowPedalEvents)

@@ -143,18 +143,33 @@ static LONG LastEventStart()
     return lLast;
 }
 
+// only what changed is set, and the bar drawn once
+static void SetBarRange(HWND hwndBar, int nMin, int nMax, int nPos)
+{
+    int nOldMin = 0, nOldMax = 0;
+    GetScrollRange(hwndBar, SB_CTL, &nOldMin, &nOldMax);
+    BOOL bPos = GetScrollPos(hwndBar, SB_CTL) != nPos;
+    if (nOldMin != nMin || nOldMax != nMax)
+        SetScrollRange(hwndBar, SB_CTL, nMin, nMax, !bPos);
+    if (bPos)
+        SetScrollPos(hwndBar, SB_CTL, nPos, TRUE);
+}
+
 void SetStaffScrollRange(HWND hwnd, int nMeasure)
 {
+    HWND hwndBar = GetDlgItem(hwnd, SV_ID_HSCROLL);
+    if (!hwndBar)
+        return;
     int nMax = MeasureOfTick(LastEventStart());
     if (nMax < 128) nMax = 128;
     if (nMax < nMeasure) nMax = nMeasure;
-    // the frame of a scroll bar is slow to redraw: only what changed is set
-    int nMin = 0, nOldMax = 0;
-    GetScrollRange(hwnd, SB_HORZ, &nMin, &nOldMax);
-    if (nMin != 1 || nOldMax != nMax)
-        SetScrollRange(hwnd, SB_HORZ, 1, nMax, FALSE);
-    if (GetScrollPos(hwnd, SB_HORZ) != nMeasure)
-        SetScrollPos(hwnd, SB_HORZ, nMeasure, TRUE);
+    SetBarRange(hwndBar, 1, nMax, nMeasure);
+}
+
+void SetStaffRowScroll(HWND hwnd, const CStaffView* pv)
+{
+    if (HWND hwndBar = GetDlgItem(hwnd, SV_ID_VSCROLL))
+        SetBarRange(hwndBar, 0, pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0, pv->m_nTopRow);
 }
 
 static int PaneWidth(const CStaffView* pv)
@@ -200,12 +215,7 @@ int RebuildStaffView(HWND hwnd, CStaffView* pv, int nTrack)
     int n = BuildStaffLayout(pv, nTrack, MeasureOfTick(pv->m_lFirstTick), PaneWidth(pv));
     if (n == STAFFBUILD_GONE)
         return n;
-    int nMin = 0, nMax = 0, nLast = pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0;
-    GetScrollRange(hwnd, SB_VERT, &nMin, &nMax);
-    if (nMin != 0 || nMax != nLast)
-        SetScrollRange(hwnd, SB_VERT, 0, nLast, FALSE);
-    if (GetScrollPos(hwnd, SB_VERT) != pv->m_nTopRow)
-        SetScrollPos(hwnd, SB_VERT, pv->m_nTopRow, TRUE);
+    SetStaffRowScroll(hwnd, pv);
     RECT rc = {};
     if (pv->m_hwndPane) GetClientRect(pv->m_hwndPane, &rc);
     BOOL bBand = nTrack >= 0 && n == nTrack && FindStaffTrack(pv, nTrack, &rc);
@@ -302,9 +312,14 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     pv->m_bFill = (short)(GetIniInt(g_szStaffSection, "Fill", 1, NULL) != 0);
     pv->m_bTrim = (short)(GetIniInt(g_szStaffSection, "Trim", 1, NULL) != 0);
     SetStaffCaption(hwnd, pv);
+    // the scroll bars, laid out on WM_SIZE: measures across, staff rows down
+    HINSTANCE hInst = GetModuleHandle(NULL);
+    for (int id : { SV_ID_HSCROLL, SV_ID_VSCROLL })
+        if (!SetPlainLook(CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | (id == SV_ID_HSCROLL ? SBS_HORZ : SBS_VERT),
+                                       0, 0, 0, 0, hwnd, (HMENU)(INT_PTR)id, hInst, NULL)))
+            return FALSE;
     SetStaffScrollRange(hwnd, MeasureOfTick(g_pSeq->m_lNow));
-    SetScrollRange(hwnd, SB_VERT, 0, pv->m_nRowCount > 0 ? pv->m_nRowCount - 1 : 0, FALSE);
-    SetScrollPos(hwnd, SB_VERT, 0, FALSE);
+    SetStaffRowScroll(hwnd, pv);
     if (!CreateStaffFonts(pv, hwnd))
         return FALSE;
     pv->m_input.nDurTicks = (WORD)g_pSeq->m_nTimebase;
@@ -314,7 +329,6 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     pv->m_pTool = NewStaffDrawTool();       // Draw is on at creation
     if (!pv->m_pSelection || !pv->m_pTool)
         return FALSE;
-    HINSTANCE hInst = GetModuleHandle(NULL);
     pv->m_hwndPane = CreateWindow("SV.2", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd,
                                   (HMENU)SV_ID_PANE, hInst, NULL);
     pv->m_hwndRuler = CreateWindow("SV.3", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd,
@@ -375,9 +389,12 @@ static void StaffViewOnSize(HWND hwnd, CStaffView* pv, UINT nType, int cx, int c
     if (nType == SIZE_MINIMIZED || !pv->m_hwndPane)
         return;
     int T = 40 * g_cyLine / 13, U = 3 * g_cyLine / 2;
-    int cyPane = cy - T - U - 2;
-    MoveWindow(pv->m_hwndRuler, 0, T, cx, U, TRUE);
-    MoveWindow(pv->m_hwndPane, 0, T + U + 2, cx, cyPane > 0 ? cyPane : 0, TRUE);
+    int V = GetSystemMetrics(SM_CXVSCROLL), H = GetSystemMetrics(SM_CYHSCROLL);
+    int cxPane = cx > V ? cx - V : 0, cyPane = cy - T - U - 2 - H;
+    MoveWindow(pv->m_hwndRuler, 0, T, cxPane, U, TRUE);
+    MoveWindow(pv->m_hwndPane, 0, T + U + 2, cxPane, cyPane > 0 ? cyPane : 0, TRUE);
+    MoveWindow(GetDlgItem(hwnd, SV_ID_VSCROLL), cxPane, T, V, cy - T - H > 0 ? cy - T - H : 0, TRUE);
+    MoveWindow(GetDlgItem(hwnd, SV_ID_HSCROLL), 0, cy > H ? cy - H : 0, cxPane, H, TRUE);
     RebuildStaffView(hwnd, pv, -1);
 }
 
@@ -448,7 +465,7 @@ static void StaffViewOnVScroll(HWND hwnd, CStaffView* pv, int nCode, int nThumb)
     if (nTop == pv->m_nTopRow)
         return;
     pv->m_nTopRow = (signed char)nTop;
-    SetScrollPos(hwnd, SB_VERT, nTop, TRUE);
+    SetStaffRowScroll(hwnd, pv);
     pv->m_nOriginY = pv->m_nRowCount ? pv->m_aRows[nTop].m_y - pv->m_aRows[0].m_y : 0;
     InvalidateRect(pv->m_hwndPane, NULL, TRUE);
 }

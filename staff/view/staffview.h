@@ -13,7 +13,7 @@
 enum {
     SV_ID_PANE = 0, SV_ID_RULER = 1, SV_ID_SELECT = 2, SV_ID_DRAW = 3, SV_ID_ERASE = 4, SV_ID_SCRUB = 5,
     SV_ID_SNAP = 20, SV_ID_LAYOUT = 22, SV_ID_RESLABEL = 23, SV_ID_RES = 24,
-    SV_ID_FILL = 25, SV_ID_TRIM = 26, SV_ID_POSITION = 27,
+    SV_ID_FILL = 25, SV_ID_TRIM = 26, SV_ID_POSITION = 27, SV_ID_HSCROLL = 28, SV_ID_VSCROLL = 29,
 };
 
 // the clef words of a track's staff attribute
@@ -89,6 +89,8 @@ HWND OpenStaffViewOver(const CLockPtrSet& set);
 void ReadStaffSettings();
 // the measure scroll range 1 .. max(last event's measure, 128, nMeasure)
 void SetStaffScrollRange(HWND hwnd, int nMeasure);
+// the row scroll range 0 .. last row, the position the top row
+void SetStaffRowScroll(HWND hwnd, const CStaffView* pv);
 int RebuildStaffView(HWND hwnd, CStaffView* pv, int nTrack);
 // TRUE when the view shows nTrack; *prcBand narrowed to the pane band of its staves
 BOOL FindStaffTrack(const CStaffView* pv, int nTrack, RECT* prcBand);

@@ -40,7 +40,7 @@ HWND OpenBenchView(CSEQ* pSeq, HINSTANCE hInst)
     mcs.hOwner = hInst;
     mcs.cx = 1240;
     mcs.cy = 900;
-    mcs.style = WS_HSCROLL | WS_VSCROLL;
+    mcs.style = 0;
     mcs.lParam = (LPARAM)pv;
     HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
     if (hwnd) UpdateWindow(hwnd);
@@ -56,7 +56,7 @@ HWND OpenBareChild(HINSTANCE hInst)
     mcs.hOwner = hInst;
     mcs.cx = 1240;
     mcs.cy = 900;
-    mcs.style = WS_HSCROLL | WS_VSCROLL;
+    mcs.style = 0;
     HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
     if (hwnd) UpdateWindow(hwnd);
     return hwnd;

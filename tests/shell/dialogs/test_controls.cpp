@@ -211,13 +211,16 @@ TEST_F(Controls, ChkBitDrawsItsBitmap)
         { "CHKBIT_LARGE", RGB(0, 0, 255), RGB(0, 0, 255) },
         { "NO_SUCH_BITMAP", GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE) },
     };
-    for (const auto& c : s_a) {
-        HWND hwnd = Child(g_szChkBitClass, c.pszBitmap, 0, 23, 40, 30);
-        EXPECT_EQ(ClientPixel(hwnd, 20, 15), c.crCentre) << c.pszBitmap;
-        EXPECT_EQ(ClientPixel(hwnd, 6, 15), c.crSide) << c.pszBitmap;
-        EXPECT_EQ(ClientPixel(hwnd, 0, 0), RGB(0, 0, 0)) << c.pszBitmap << ": the frame is drawn over it";
-        DestroyWindow(hwnd);
-    }
+    // the second time round the pictures are the ones loaded the first time
+    for (int nPass = 0; nPass < 2; nPass++)
+        for (const auto& c : s_a) {
+            SCOPED_TRACE(std::string(c.pszBitmap) + (nPass ? ", again" : ""));
+            HWND hwnd = Child(g_szChkBitClass, c.pszBitmap, 0, 23, 40, 30);
+            EXPECT_EQ(ClientPixel(hwnd, 20, 15), c.crCentre);
+            EXPECT_EQ(ClientPixel(hwnd, 6, 15), c.crSide);
+            EXPECT_EQ(ClientPixel(hwnd, 0, 0), RGB(0, 0, 0)) << "the frame is drawn over it";
+            DestroyWindow(hwnd);
+        }
 }
 
 TEST_F(Controls, SemiStaticClicksTextAndFont)

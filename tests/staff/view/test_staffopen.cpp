@@ -204,7 +204,7 @@ TEST_F(StaffOpen, NowFollowsOffThePage)
     SendMessage(m_hwnd, WMU_SONGCHANGED, HINT_NOW, lFar);
     EXPECT_EQ(pv->m_lFirstTick, lFar);
     EXPECT_EQ(pv->m_bWithHeader, 1);
-    EXPECT_EQ(GetScrollPos(m_hwnd, SB_HORZ), 151);
+    EXPECT_EQ(GetScrollPos(GetDlgItem(m_hwnd, SV_ID_HSCROLL), SB_CTL), 151);
 }
 
 // The layout running out of memory reports "Out of memory." once and closes
@@ -235,4 +235,111 @@ TEST_F(StaffOpen, OutOfMemoryClosesTheViewSafely)
     EXPECT_FALSE(IsWindow(m_hwnd));
     m_hwnd = NULL;
     EXPECT_EQ(Track(1)->m_streams.GETAT(0)->GETCOUNT(), nEvents);
+}
+
+namespace {
+RECT RectIn(HWND hwndParent, HWND hwnd)
+{
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    MapWindowPoints(NULL, hwndParent, (POINT*)&rc, 2);
+    return rc;
+}
+
+// a click of the left button at (x, y) of a scroll bar: its tracking loop ends at the queued release
+void ClickBar(HWND hwndBar, int x, int y)
+{
+    PostMessage(hwndBar, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    SendMessage(hwndBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    CTestFrame::Pump();
+}
+} // namespace
+
+// The view's scroll bars are child bars beside the pane, not the window's own:
+// across the measures (1 .. 128 for a short song), down the staff rows; their
+// arrows step a beat or a row, the trough pages a measure.
+TEST_F(StaffOpen, ScrollBarsBesideThePane)
+{
+    for (int t = 1; t <= 3; t++)
+        AddNotes(t, { { 0, Q, 60 }, { 4 * Q, Q, 62 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    EXPECT_FALSE(GetWindowLong(m_hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+    HWND hwndH = GetDlgItem(m_hwnd, SV_ID_HSCROLL), hwndV = GetDlgItem(m_hwnd, SV_ID_VSCROLL);
+    ASSERT_TRUE(hwndH && hwndV);
+    ASSERT_EQ(pv->m_nRowCount, 3);
+    int nMin = -1, nMax = -1;
+    GetScrollRange(hwndH, SB_CTL, &nMin, &nMax);
+    EXPECT_EQ(nMin, 1);
+    EXPECT_EQ(nMax, 128);
+    EXPECT_EQ(GetScrollPos(hwndH, SB_CTL), 1);
+    GetScrollRange(hwndV, SB_CTL, &nMin, &nMax);
+    EXPECT_EQ(nMin, 0);
+    EXPECT_EQ(nMax, 2);
+    EXPECT_EQ(GetScrollPos(hwndV, SB_CTL), 0);
+
+    // laid out beside the pane and the ruler, inside the client area
+    RECT rcClient, rcPane = RectIn(m_hwnd, pv->m_hwndPane), rcRuler = RectIn(m_hwnd, pv->m_hwndRuler);
+    RECT rcH = RectIn(m_hwnd, hwndH), rcV = RectIn(m_hwnd, hwndV);
+    GetClientRect(m_hwnd, &rcClient);
+    EXPECT_EQ(rcV.left, rcPane.right);
+    EXPECT_EQ(rcV.right, rcClient.right);
+    EXPECT_EQ(rcV.top, rcRuler.top);
+    EXPECT_EQ(rcH.top, rcPane.bottom);
+    EXPECT_EQ(rcH.bottom, rcClient.bottom);
+    EXPECT_EQ(rcH.right, rcPane.right);
+    EXPECT_EQ(rcRuler.right, rcPane.right);
+    UpdateWindow(m_hwnd);
+    SaveScreenshot("staff-scrollbars");
+
+    // clicks on the bars: right arrow a beat, trough right of the thumb a measure
+    int cxArrow = GetSystemMetrics(SM_CXHSCROLL), cyArrow = GetSystemMetrics(SM_CYVSCROLL);
+    int cxH = rcH.right - rcH.left, cyH = rcH.bottom - rcH.top, cyV = rcV.bottom - rcV.top;
+    ClickBar(hwndH, cxH - cxArrow / 2, cyH / 2);
+    EXPECT_EQ(pv->m_lFirstTick, Q);
+    ClickBar(hwndH, cxH - 2 * cxArrow, cyH / 2);
+    EXPECT_EQ(pv->m_lFirstTick, 4 * Q);
+    EXPECT_EQ(pv->m_bWithHeader, 1);
+    EXPECT_EQ(GetScrollPos(hwndH, SB_CTL), 2);
+    ClickBar(hwndV, (rcV.right - rcV.left) / 2, cyV - cyArrow / 2);
+    EXPECT_EQ(pv->m_nTopRow, 1);
+    EXPECT_EQ(GetScrollPos(hwndV, SB_CTL), 1);
+    // the keys move the bars too
+    SendMessage(m_hwnd, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(pv->m_lFirstTick, 0);
+    EXPECT_EQ(GetScrollPos(hwndH, SB_CTL), 1);
+    SendMessage(m_hwnd, WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(pv->m_nTopRow, 0);
+    EXPECT_EQ(GetScrollPos(hwndV, SB_CTL), 0);
+}
+
+// The glyph metrics of a size measured once serve the next view of that size;
+// another size is measured for itself, and a printer-like mapping never shares them.
+TEST_F(StaffOpen, GlyphMetricsByFontSize)
+{
+    HDC hdcScreen = GetDC(NULL);
+    HDC hdc = CreateCompatibleDC(hdcScreen);
+    ReleaseDC(NULL, hdcScreen);
+    ASSERT_TRUE(hdc);
+    struct Seen { int nSpace, nHead, nAdvanceQ; };
+    auto measure = [&](int nPoints) {
+        CStaffView v;
+        EXPECT_TRUE(CreateStaffFontsOn(&v, hdc, nPoints));
+        return Seen{ v.m_metrics.nStaffSpace, v.m_metrics.nHeadWidth, v.m_anAdvance['q'] };
+    };
+    Seen a = measure(26), b = measure(26), c = measure(52), d = measure(52);
+    EXPECT_EQ(a.nSpace, b.nSpace);
+    EXPECT_EQ(a.nHead, b.nHead);
+    EXPECT_EQ(a.nAdvanceQ, b.nAdvanceQ);
+    EXPECT_GT(a.nSpace, 1);
+    EXPECT_GT(c.nSpace, a.nSpace);
+    EXPECT_GT(c.nHead, a.nHead);
+    EXPECT_EQ(c.nSpace, d.nSpace);
+    // in a scaled mapping the boxes are measured in its units
+    SetMapMode(hdc, MM_ANISOTROPIC);
+    SetWindowExtEx(hdc, 2, 2, NULL);
+    SetViewportExtEx(hdc, 1, 1, NULL);
+    Seen e = measure(26);
+    EXPECT_GT(e.nHead, a.nHead);
+    DeleteDC(hdc);
 }
