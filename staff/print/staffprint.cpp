@@ -47,33 +47,6 @@ CStaffView* JobView()
     return s_job.hwndFrame ? StaffViewFromHwnd(s_job.hwndFrame) : NULL;
 }
 
-int MeasureOfTick(const CSEQ* pSeq, LONG t)
-{
-    int m = 1, b, k;
-    pSeq->m_meterMap.TICK2MBT(t, &m, &b, &k);
-    return m < 1 ? 1 : m;
-}
-
-LONG MeasureStartOf(const CSEQ* pSeq, int m)
-{
-    return pSeq->m_meterMap.MBT2TICK(m < 1 ? 1 : m, 1, 0);
-}
-
-LONG LastEventStartOf(const CSEQ* pSeq)
-{
-    LONG lLast = 0;
-    for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
-        CTRACK* pTrack = pSeq->m_tracks[i];
-        if (!pTrack) continue;
-        for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
-            CSTREAM* p = pTrack->m_streams.GETAT(c);
-            if (p->GETCOUNT() && p->GETAT(p->GETCOUNT() - 1).GETTIME() > lLast)
-                lLast = p->GETAT(p->GETCOUNT() - 1).GETTIME();
-        }
-    }
-    return lLast;
-}
-
 HFONT MakeHeaderFont(int nPoints, int nWeight, int nDpi)
 {
     LOGFONT lf = {};
@@ -197,7 +170,7 @@ BOOL PaginateStaffPage(HDC hdc, CStaffView* pv, BOOL bDraw, BOOL bCounting, int 
         int i = 0, gLast = 0, nShift = 0;
         BOOL bFinal = FALSE;
         while (!bFinal) {
-            pv->m_lFirstTick = MeasureStartOf(pv->m_pSeq, *pnFirst);
+            pv->m_lFirstTick = StaffMeasureStart(pv->m_pSeq, *pnFirst);
             pv->m_bWithHeader = 1;
             pv->m_nTopRow = 0;
             if (BuildStaffLayout(pv, -1, *pnFirst, nLineWidth) == STAFFBUILD_GONE)
@@ -376,9 +349,9 @@ void SpreadSystemRows(const StaffTrackEntry* aEntries, int nEntries, int iSystem
 
 int LastMeasureToPrint(const CStaffView* pv)
 {
-    int m0 = MeasureOfTick(pv->m_pSeq, pv->m_lFirstTick);
+    int m0 = StaffMeasureOfTick(pv->m_pSeq, pv->m_lFirstTick);
     LONG H = g_nStaffPpq >> (pv->m_nResolution + 1);
-    int s = MeasureOfTick(pv->m_pSeq, LastEventStartOf(pv->m_pSeq) + H) - m0 + 1;
+    int s = StaffMeasureOfTick(pv->m_pSeq, StaffLastEventStart(pv->m_pSeq) + H) - m0 + 1;
     if (s < 1) s = 1;
     while (s <= pv->m_nLastSlot && s < STAFF_SLOTS) {
         BOOL bTied = FALSE;

@@ -116,23 +116,23 @@ void ApplyStaffClefs(CStaffView* pv)
         pv->m_aRows[r].m_nTopStep = (signed char)(STAFF_MIDDLE_C_STEP + pv->m_anRowClef[r]);
 }
 
-static int MeasureOfTick(LONG t)
+int StaffMeasureOfTick(const CSEQ* pSeq, LONG t)
 {
     int m = 1, b, k;
-    g_pSeq->m_meterMap.TICK2MBT(t, &m, &b, &k);
+    pSeq->m_meterMap.TICK2MBT(t, &m, &b, &k);
     return m < 1 ? 1 : m;
 }
 
-static LONG MeasureStart(int m)
+LONG StaffMeasureStart(const CSEQ* pSeq, int m)
 {
-    return g_pSeq->m_meterMap.MBT2TICK(m < 1 ? 1 : m, 1, 0);
+    return pSeq->m_meterMap.MBT2TICK(m < 1 ? 1 : m, 1, 0);
 }
 
-static LONG LastEventStart()
+LONG StaffLastEventStart(const CSEQ* pSeq)
 {
     LONG lLast = 0;
-    for (int i = 0; i < g_pSeq->m_tracks.GETCOUNT(); i++) {
-        CTRACK* pTrack = g_pSeq->m_tracks[i];
+    for (int i = 0; i < pSeq->m_tracks.GETCOUNT(); i++) {
+        CTRACK* pTrack = pSeq->m_tracks[i];
         if (!pTrack) continue;
         for (int c = 0; c < pTrack->m_streams.GETCOUNT(); c++) {
             CSTREAM* p = pTrack->m_streams.GETAT(c);
@@ -142,6 +142,10 @@ static LONG LastEventStart()
     }
     return lLast;
 }
+
+static int MeasureOfTick(LONG t) { return StaffMeasureOfTick(g_pSeq, t); }
+static LONG MeasureStart(int m) { return StaffMeasureStart(g_pSeq, m); }
+static LONG LastEventStart() { return StaffLastEventStart(g_pSeq); }
 
 // only what changed is set, and the bar drawn once
 static void SetBarRange(HWND hwndBar, int nMin, int nMax, int nPos)

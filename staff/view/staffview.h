@@ -87,6 +87,11 @@ class CLockPtrSet;
 // a Staff view of the tracks in set (CTRACK pointers); the window, or NULL
 HWND OpenStaffViewOver(const CLockPtrSet& set);
 void ReadStaffSettings();
+// the measure a tick lies in (1 at the least), the tick a measure starts at, and
+// the latest start of any clip's last event
+int StaffMeasureOfTick(const CSEQ* pSeq, LONG t);
+LONG StaffMeasureStart(const CSEQ* pSeq, int m);
+LONG StaffLastEventStart(const CSEQ* pSeq);
 // the measure scroll range 1 .. max(last event's measure, 128, nMeasure)
 void SetStaffScrollRange(HWND hwnd, int nMeasure);
 // the row scroll range 0 .. last row, the position the top row
