@@ -16,6 +16,7 @@
 #include "shell/helpers/fonts.h"
 #include "shell/helpers/inifile.h"
 #include "staff/view/staffview.h"
+#include "benchstaff.h"
 #include "app/frame/frame.h"
 #include "app/controlbar/controlbar.h"
 
@@ -92,26 +93,7 @@ int main()
         wc.lpszClassName = c.psz;
         if (!RegisterClass(&wc)) return 1;
     }
-    CSEQ* pSeq = CSEQ::CREATE();
-    g_pSeq = pSeq;
-    pSeq->SETPPQ(480);
-    // each track a run of sixteenths and eighths over two octaves and a half
-    for (int n = 0; n < NTRACKS; n++) {
-        CTRACK* t = CTRACK::CREATE(pSeq, n);
-        CSTREAM* s = CSTREAM::CREATE(t);
-        s->RESERVE(NNOTES);
-        LONG lTime = 0;
-        for (int i = 0; i < NNOTES; i++) {
-            int nDur = (i % 3) ? 120 : 240;
-            CEVENT e(EVK_NOTE);
-            e.SETTIME(lTime);
-            e.SETKEY(60 + (i * 5 + n) % 19);
-            e.SETVELOCITY(64);
-            e.SETDURATION(nDur - 10);
-            s->APPENDRAW(std::move(e));
-            lTime += nDur;
-        }
-    }
+    CSEQ* pSeq = MakeStaffBenchSong(NTRACKS, NNOTES);
     pSeq->SETNOW(240L * NNOTES / 3);
     if (!RegisterFrameClass(hInst) || !RegisterControlClasses(hInst) || !RegisterControlBarClass(hInst)) {
         printf("no frame classes\n");
