@@ -299,8 +299,8 @@ LRESULT FrameDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefFrameProc(hwnd, g_hwndMDIClient, msg, wParam, lParam);
 }
 
-// once an activation or a menu is through (Wine's desktop raises the frame's
-// screen window after either), the control bar is put back over the frame
+// once an activation, a deactivation or a menu is through (Wine's desktop raises
+// the frame's screen window after each), the control bar is put back over the frame
 enum { RESTACK_TIMER = 2 };
 
 LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -313,7 +313,8 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     HANDLE_MSG(hwnd, WM_SIZE, FrameOnSize);
     case WM_ACTIVATE:
         if (g_hwndControlBar) SendMessage(g_hwndControlBar, msg, wParam, lParam);
-        if (LOWORD(wParam) != WA_INACTIVE) SetTimer(hwnd, RESTACK_TIMER, 50, NULL);
+        // a dialog taking the activation raises the frame's screen window too
+        SetTimer(hwnd, RESTACK_TIMER, 50, NULL);
         break;
     case WM_EXITMENULOOP: SetTimer(hwnd, RESTACK_TIMER, 50, NULL); break;
     case WM_SETFOCUS:

@@ -4,6 +4,7 @@
 #include "staff/view/staffview.h"
 #include <stdio.h>
 #include <new>
+#include <algorithm>
 #include <windowsx.h>
 #include "resource.h"
 #include "res_staff.h"
@@ -303,6 +304,20 @@ static void SetStaffCaption(HWND hwnd, CStaffView* pv)
 
 static int UnitH() { return 24 * g_cyLine / 13; }
 
+// the width of a string resource in the toolbar's font
+static int StaffTextWidth(HINSTANCE hInst, UINT id)
+{
+    char sz[64] = "";
+    int n = LoadString(hInst, id, sz, sizeof sz);
+    HDC hdc = GetDC(NULL);
+    HGDIOBJ hOld = SelectObject(hdc, g_hfontNormal);
+    SIZE size = { 0, 0 };
+    GetTextExtentPoint32(hdc, sz, n, &size);
+    SelectObject(hdc, hOld);
+    ReleaseDC(NULL, hdc);
+    return size.cx;
+}
+
 static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
 {
     ReadStaffSettings();
@@ -358,14 +373,22 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     const int xStrip = CreateStaffKindButtons(hwnd, 13 * cx);
     if (xStrip < 0)
         return FALSE;
+    // the Res label and box grow to their texts; what follows them moves along
+    int wLabel = std::max(3 * cx, StaffTextWidth(hInst, IDS_STAFF_RES));
+    int wItems = 0;
+    for (UINT id = IDS_STAFF_RES04; id <= IDS_STAFF_RES32; id++)
+        wItems = std::max(wItems, StaffTextWidth(hInst, id));
+    int wRes = std::max(6 * cx, wItems + GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXEDGE) + cx / 2);
+    int xRes = xStrip + 21 * cx + cx / 2 + wLabel + cx / 2;
+    int dx = (xRes - (xStrip + 25 * cx)) + (wRes - 6 * cx);
     struct { int id; LPCSTR pszClass; DWORD dwStyle; UINT idText; int x, y, w, h; } a[] = {
         { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, xStrip + cx, 0, 9 * cx, H },
         { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, xStrip + 10 * cx + cx / 2, 0, 10 * cx, H },
-        { SV_ID_RESLABEL, "STATIC", SS_RIGHT, IDS_STAFF_RES, xStrip + 21 * cx + cx / 2, (H - cy) / 2, 3 * cx, cy },
-        { SV_ID_RES, "COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, xStrip + 25 * cx, 0, 6 * cx, 7 * cy },
-        { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, xStrip + 32 * cx, 0, 7 * cx, H },
-        { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, xStrip + 39 * cx + cx / 2, 0, 7 * cx, H },
-        { SV_ID_POSITION, "STATIC", SS_LEFT, 0, xStrip + 48 * cx, (H - cy) / 2, 24 * cx, cy },
+        { SV_ID_RESLABEL, "STATIC", SS_RIGHT, IDS_STAFF_RES, xStrip + 21 * cx + cx / 2, (H - cy) / 2, wLabel, cy },
+        { SV_ID_RES, "COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, xRes, 0, wRes, 7 * cy },
+        { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, xStrip + 32 * cx + dx, 0, 7 * cx, H },
+        { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, xStrip + 39 * cx + cx / 2 + dx, 0, 7 * cx, H },
+        { SV_ID_POSITION, "STATIC", SS_LEFT, 0, xStrip + 48 * cx + dx, (H - cy) / 2, 24 * cx, cy },
     };
     for (auto& c : a) {
         sz[0] = 0;

@@ -50,8 +50,33 @@ bool StripOnScreen()
     return nHits >= 3;
 }
 
+void CALLBACK EndStrayBox(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL, id);
+    if (HWND hBox = FindWindowA("#32770", "box"))
+        EndDialog(hBox, IDCANCEL);
+}
+
+// a message box that is ended after 3 s if nothing answers it; TRUE once shown
+bool ShowBox(HWND hwndOwner)
+{
+    UINT_PTR id = SetTimer(NULL, 0, 3000, EndStrayBox);
+    MessageBoxA(hwndOwner, "text", "box", MB_OK);
+    KillTimer(NULL, id);
+    return true;
+}
+
+// what a click of the child's button does
+std::function<void()> g_onClick;
+
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && g_onClick) {
+        auto f = std::move(g_onClick);
+        g_onClick = nullptr;
+        f();
+        return 0;
+    }
     return DefMDIChildProc(hwnd, msg, wParam, lParam);
 }
 
@@ -130,6 +155,57 @@ TEST_F(BarStack, TheFrameNeverDrawsOverTheDockedBar)
         PumpFor(300);
         EXPECT_TRUE(StripOnScreen()) << "after " << s.pszWhat << " the frame covers the bar";
     }
+}
+
+// A dialog opened by a click in a view (its own button, say) with no menu
+// before it leaves the bar on the screen while it is up.
+bool g_bStripUnderBox = false;
+
+void CALLBACK LookUnderBox(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL, id);
+    PumpFor(200);
+    g_bStripUnderBox = StripOnScreen();
+    if (HWND hBox = FindWindowA("#32770", "box"))
+        PostMessage(hBox, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(BarStack, TheBarStaysOnTheScreenUnderAnOpenDialog)
+{
+    CTestFrame frame(1000, 600);
+    ASSERT_TRUE(g_hwndControlBar);
+    HWND hwndA = OpenChild(0, 0);
+    ASSERT_TRUE(hwndA);
+    ShowControlBar();
+    SetForegroundWindow(frame.hwnd());
+    SetActiveWindow(frame.hwnd());
+    PumpFor(300);
+    ASSERT_TRUE(StripOnScreen()) << "the bar is not on the screen at the start";
+    // the view's own push button, as the Snap and Layout buttons
+    HWND hButton = CreateWindowA("BUTTON", "Snap..", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 100, 80, 80, 24, hwndA,
+                                 (HMENU)(INT_PTR)77, GetModuleHandle(NULL), NULL);
+    ASSERT_TRUE(hButton);
+    PumpFor(100);
+    g_bStripUnderBox = false;
+    bool bShown = false;
+    HWND hwndFrame = frame.hwnd();
+    g_onClick = [hwndFrame, &bShown] {
+        SetTimer(NULL, 0, 300, LookUnderBox);
+        bShown = ShowBox(hwndFrame);
+    };
+    RECT rc;
+    GetWindowRect(hButton, &rc);
+    SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof in[0]);
+    for (int i = 0; i < 30 && !bShown; i++)
+        PumpFor(100);
+    g_onClick = nullptr;
+    ASSERT_TRUE(bShown) << "the click opened no box";
+    EXPECT_TRUE(g_bStripUnderBox) << "the frame covers the bar while the dialog is up";
 }
 
 } // namespace

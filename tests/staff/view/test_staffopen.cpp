@@ -343,3 +343,43 @@ TEST_F(StaffOpen, GlyphMetricsByFontSize)
     EXPECT_GT(e.nHead, a.nHead);
     DeleteDC(hdc);
 }
+
+// The toolbar's Res label and box show their whole texts, and the boxes after
+// them do not overlap them.
+TEST_F(StaffOpen, ResolutionBoxShowsItsWholeItems)
+{
+    AddNotes(0, { { 0, Q, 67 } });
+    ASSERT_TRUE(Open());
+    HWND hLabel = GetDlgItem(m_hwnd, SV_ID_RESLABEL), hRes = GetDlgItem(m_hwnd, SV_ID_RES);
+    ASSERT_TRUE(hLabel && hRes);
+    auto TextWidth = [](HWND h, const char* psz) {
+        HDC hdc = GetDC(h);
+        HGDIOBJ hOld = SelectObject(hdc, (HFONT)SendMessage(h, WM_GETFONT, 0, 0));
+        SIZE size = { 0, 0 };
+        GetTextExtentPoint32A(hdc, psz, (int)strlen(psz), &size);
+        SelectObject(hdc, hOld);
+        ReleaseDC(h, hdc);
+        return (int)size.cx;
+    };
+    char sz[64] = "";
+    GetWindowTextA(hLabel, sz, sizeof sz);
+    RECT rcLabel;
+    GetClientRect(hLabel, &rcLabel);
+    EXPECT_GE(rcLabel.right, TextWidth(hLabel, sz)) << sz;
+    COMBOBOXINFO cbi = { sizeof cbi };
+    ASSERT_TRUE(GetComboBoxInfo(hRes, &cbi));
+    int nItems = (int)SendMessage(hRes, CB_GETCOUNT, 0, 0);
+    ASSERT_EQ(nItems, 4);
+    for (int i = 0; i < nItems; i++) {
+        SendMessageA(hRes, CB_GETLBTEXT, i, (LPARAM)sz);
+        EXPECT_GE(cbi.rcItem.right - cbi.rcItem.left, TextWidth(hRes, sz)) << sz;
+    }
+    // left to right without overlap: label, box, Fill, Trim, position
+    int aid[] = { SV_ID_RESLABEL, SV_ID_RES, SV_ID_FILL, SV_ID_TRIM, SV_ID_POSITION };
+    for (int i = 0; i + 1 < 5; i++) {
+        RECT a, b;
+        GetWindowRect(GetDlgItem(m_hwnd, aid[i]), &a);
+        GetWindowRect(GetDlgItem(m_hwnd, aid[i + 1]), &b);
+        EXPECT_LE(a.right, b.left) << aid[i] << " overlaps " << aid[i + 1];
+    }
+}
