@@ -31,6 +31,7 @@ killpid() {
 
 stop() {
   killpid "$dir/parec.pid"
+  killpid "$dir/keep.pid"
   [ -f "$dir/pacat.pid" ] && pkill -P "$(cat "$dir/pacat.pid")" 2>/dev/null
   killpid "$dir/pacat.pid"
   killpid "$dir/run/pid"
@@ -70,6 +71,11 @@ PY
   parec -d nul.monitor --format=s16le --rate=44100 --channels=1 --latency-msec=20 \
     </dev/null >"$dir/monitor.raw" 2>/dev/null &
   echo $! > "$dir/parec.pid"
+  # a silent stream keeps the sink's latency short, so that it takes what it
+  # plays in small steps and never more than a short stream holds at once
+  pacat --playback -d nul --format=s16le --rate=44100 --channels=1 --latency-msec=10 \
+    </dev/zero >/dev/null 2>&1 &
+  echo $! > "$dir/keep.pid"
   # the feeder writes the period again and again; it ends with pacat (a broken pipe)
   cat > "$dir/feed.sh" <<FEED
 #!/usr/bin/env bash
