@@ -3,6 +3,7 @@
 # daemon of our own on a Unix socket in DIR with two null sinks, "nul" (the
 # default sink: what programs play) and "feed" (whose monitor is the default
 # source: what programs record). Around it:
+#   - parec records nul's monitor into DIR/monitor.raw (16-bit, 44100 Hz, mono)
 #   - pacat plays a known signal into feed without end: DIR/feed.raw is one
 #     period of it (16-bit, 44100 Hz, mono)
 #   - the Wine prefix in use gets the pulse sound driver; the other test
@@ -29,6 +30,8 @@ killpid() {
 }
 
 stop() {
+  killpid "$dir/parec.pid"
+  killpid "$dir/keep.pid"
   [ -f "$dir/pacat.pid" ] && pkill -P "$(cat "$dir/pacat.pid")" 2>/dev/null
   killpid "$dir/pacat.pid"
   killpid "$dir/run/pid"
@@ -37,14 +40,17 @@ stop() {
 
 case "$cmd" in
 start)
-  for p in pulseaudio pacat pactl; do
+  for p in pulseaudio parec pacat pactl; do
     command -v "$p" >/dev/null || { echo "$0: $p is missing (scripts/deps.sh installs it)" >&2; exit 1; }
   done
   stop
   mkdir -p "$dir/run" && chmod 700 "$dir/run"
   echo "autospawn = no" > "$dir/client.conf"
+  # nul never rewinds: a stream that joins it or refills it after running dry
+  # would make it render again what its monitor has already passed on, and
+  # the recording would lose or repeat a stretch
   pulseaudio -n --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes --log-target=file:"$dir/pulse.log" \
-    -L "module-null-sink sink_name=nul rate=44100" -L "module-null-sink sink_name=feed rate=44100" \
+    -L "module-null-sink sink_name=nul rate=44100 norewinds=1" -L "module-null-sink sink_name=feed rate=44100" \
     -L "module-native-protocol-unix socket=$dir/sock auth-anonymous=1" </dev/null >/dev/null 2>&1
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl info >/dev/null 2>&1 || { echo "$0: the sound server did not answer" >&2; stop; exit 1; }
@@ -60,6 +66,16 @@ for i in range(4410):
     out.append(((x >> 16) & 0x7FFF) - 16384)
 open(sys.argv[1], "wb").write(struct.pack("<%dh" % len(out), *out))
 PY
+  rm -f "$dir/monitor.raw"
+  # (none of them keeps the caller's output open: CTest waits for it)
+  parec -d nul.monitor --format=s16le --rate=44100 --channels=1 --latency-msec=20 \
+    </dev/null >"$dir/monitor.raw" 2>/dev/null &
+  echo $! > "$dir/parec.pid"
+  # a silent stream keeps the sink's latency short, so that it takes what it
+  # plays in small steps and never more than a short stream holds at once
+  pacat --playback -d nul --format=s16le --rate=44100 --channels=1 --latency-msec=10 \
+    </dev/zero >/dev/null 2>&1 &
+  echo $! > "$dir/keep.pid"
   # the feeder writes the period again and again; it ends with pacat (a broken pipe)
   cat > "$dir/feed.sh" <<FEED
 #!/usr/bin/env bash

@@ -7,6 +7,9 @@
 #include <set>
 #include <stdio.h>
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 const int g_anAudPyrShift[AUD_PYRLEVELS] = { 4, 8, 12, 16 };
 
@@ -68,7 +71,25 @@ void AudBuildPyramid(AUDBLOCK* p)
         std::vector<int16_t>& v = p->pyr[lv];
         v.assign((size_t)nEntries * 2, 0);
         if (lv == 0) {
-            for (LONG e = 0; e < nEntries; e++) {
+            LONG e0 = 0;
+#ifdef __SSE2__
+            // whole steps of 16 samples, eight lanes at a time
+            if (nStep == 16)
+                for (; e0 < p->nLen / 16; e0++) {
+                    const __m128i* q = (const __m128i*)(p->s.data() + (size_t)e0 * 16);
+                    __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1);
+                    __m128i hi = _mm_max_epi16(a, b), lo = _mm_min_epi16(a, b);
+                    hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0x4E));
+                    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0x4E));
+                    hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0xB1));
+                    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0xB1));
+                    hi = _mm_max_epi16(hi, _mm_srli_epi32(hi, 16));
+                    lo = _mm_min_epi16(lo, _mm_srli_epi32(lo, 16));
+                    v[2 * e0] = (int16_t)_mm_cvtsi128_si32(hi);
+                    v[2 * e0 + 1] = (int16_t)_mm_cvtsi128_si32(lo);
+                }
+#endif
+            for (LONG e = e0; e < nEntries; e++) {
                 const int16_t* q = p->s.data() + (size_t)e * nStep;
                 LONG n = std::min(nStep, p->nLen - e * nStep);
                 int16_t hi = q[0], lo = q[0];

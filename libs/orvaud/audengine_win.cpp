@@ -117,6 +117,7 @@ void AUDTERM()
     CAUDTRANSPORT::STOPRECORD();
     CAUDTRANSPORT::STOP();
     CAUDTRANSPORT::ENABLESCRUBBING(FALSE);
+    AudHwWaitIdle();
     ReleaseState();
     g_aud.lRate = g_aud.lConfigRate = AUD_DEFAULTRATE;
 }

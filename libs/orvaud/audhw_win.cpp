@@ -20,6 +20,8 @@ struct SESSION {
     bool bPending;
 };
 SESSION* s_pCur = NULL;
+// the device threads still running: each calls into the extension until it ends
+volatile LONG s_nThreads = 0;
 
 DWORD WINAPI PumpThread(LPVOID pv)
 {
@@ -43,6 +45,7 @@ DWORD WINAPI PumpThread(LPVOID pv)
     }
     s->pDev->pfnClose(AUDDIR_OUT, s->hDevice);
     delete s;
+    InterlockedDecrement(&s_nThreads);
     return 0;
 }
 
@@ -60,8 +63,10 @@ bool HwStart()
         return false;
     }
     s->bRun = 1;
+    InterlockedIncrement(&s_nThreads);
     HANDLE h = CreateThread(NULL, 0, PumpThread, s, 0, NULL);
     if (!h) {
+        InterlockedDecrement(&s_nThreads);
         p->pfnClose(AUDDIR_OUT, s->hDevice);
         delete s;
         return false;
@@ -126,6 +131,7 @@ DWORD WINAPI InputThread(LPVOID pv)
     for (int d = 0; d < s->nDevices; d++)
         if (s->ah[d]) s->pDev->pfnClose(AUDDIR_IN, s->ah[d]);
     delete s;
+    InterlockedDecrement(&s_nThreads);
     return 0;
 }
 
@@ -155,8 +161,10 @@ bool HwInStart()
         }
     }
     s->bRun = 1;
+    InterlockedIncrement(&s_nThreads);
     HANDLE h = bAny ? CreateThread(NULL, 0, InputThread, s, 0, NULL) : NULL;
     if (!h) {
+        InterlockedDecrement(&s_nThreads);
         for (int d = 0; d < s->nDevices; d++)
             if (s->ah[d]) p->pfnClose(AUDDIR_IN, s->ah[d]);
         delete s;
@@ -181,3 +189,10 @@ const AUDHW s_table = { HwStart, HwStop, HwPlayed, HwInStart, HwInStop };
 }
 
 void AudHwInstall() { g_pAudHw = &s_table; }
+
+// Waits (bounded) until the stopped sessions' threads have closed their
+// devices: the extension may be unloaded after this. Not under the engine lock.
+void AudHwWaitIdle()
+{
+    for (DWORD dwStart = GetTickCount(); s_nThreads > 0 && GetTickCount() - dwStart < 5000;) Sleep(1);
+}

@@ -144,6 +144,7 @@ struct AUDHW {
 void AudInputSamples(int nInput, const int16_t* p, LONG n);
 extern const AUDHW* g_pAudHw;
 void AudHwInstall();                // AUDINIT
+void AudHwWaitIdle();               // AUDTERM: the device threads have ended
 // the next n stereo frames of the transport, its position moving on
 void AudRender(int16_t* pFrames, LONG n);
 
