@@ -238,7 +238,8 @@ TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
         { IDM_VIEW_AUDIOMETERS, FALSE }, { IDM_RT_UPDATEPATCHCACHE, FALSE }, { IDM_TRACK_UNSOLO, FALSE },
         { IDM_INSERT_WAVEFILE, FALSE }, { IDM_FILE_EXPORTWAVE, FALSE }, { IDM_FILE_COMPACTAUDIO, FALSE },
         { IDM_FILE_CLEANAUDIODISK, FALSE }, { IDM_AUDIO_REVERSE, FALSE }, { IDM_AUDIO_NORMALIZE, FALSE },
-        { IDM_AUDIO_EXTRACTTIMING, FALSE }, { IDM_AUDIO_COMBINE, TRUE },
+        { IDM_AUDIO_EXTRACTTIMING, FALSE }, { IDM_AUDIO_COMBINE, FALSE }, { IDM_AUDIO_CROSSFADE, FALSE },
+        { IDM_AUDIO_FADE + 1, TRUE },       // a free id among the audio commands
     };
     for (const auto& c : s_aCases)
         EXPECT_EQ(IsCommandUnavailable(c.id), c.bUnavailable) << c.id;

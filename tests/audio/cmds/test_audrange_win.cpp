@@ -52,12 +52,12 @@ std::vector<short> Slice(const std::vector<short>& v, LONG a, LONG b)
 
 class AudRange : public AudCmdTest {
 protected:
+    // once per program: another test of this program may have registered them
     static void RegisterViewClasses()
     {
-        static BOOL s_bClasses;
-        if (!s_bClasses) {
+        WNDCLASS wc;
+        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc)) {
             ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-            s_bClasses = TRUE;
         }
     }
     void TearDown() override
