@@ -76,3 +76,55 @@ TEST(ModalWatchdog, EndsAMenuLeftOpen)
     DestroyMenu(hMenu);
     DestroyWindow(hwnd);
 }
+
+// ---- a hung test ends its program, named
+
+// only run by the test below, in a copy of this program
+TEST(HangWatch, DISABLED_StaysInALoop)
+{
+    DWORD dwStart = GetTickCount();
+    while (GetTickCount() - dwStart < 60000) Sleep(50);
+}
+
+TEST(HangWatch, AHungTestEndsItsProgramAndIsNamed)
+{
+    char szExe[MAX_PATH], szTemp[MAX_PATH];
+    GetModuleFileNameA(NULL, szExe, sizeof szExe);
+    GetTempPathA(sizeof szTemp, szTemp);
+    // a copy under another name: its temporary folder is not this program's
+    std::string copy = std::string(szTemp) + "hangwatch_child.exe", out = std::string(szTemp) + "hangwatch.txt";
+    ASSERT_TRUE(CopyFileA(szExe, copy.c_str(), FALSE));
+    SECURITY_ATTRIBUTES sa = { sizeof sa, NULL, TRUE };
+    HANDLE hOut = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(hOut, INVALID_HANDLE_VALUE);
+    std::string cmd = "\"" + copy + "\" --gtest_filter=HangWatch.DISABLED_StaysInALoop --gtest_also_run_disabled_tests";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = hOut;
+    PROCESS_INFORMATION pi = {};
+    SetEnvironmentVariableA("MOLV_TEST_HANG_S", "2");
+    BOOL bStarted = CreateProcessA(NULL, &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+    SetEnvironmentVariableA("MOLV_TEST_HANG_S", NULL);
+    CloseHandle(hOut);
+    ASSERT_TRUE(bStarted);
+    DWORD dwWait = WaitForSingleObject(pi.hProcess, 45000);
+    if (dwWait != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    DWORD dwCode = 0;
+    GetExitCodeProcess(pi.hProcess, &dwCode);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(dwWait, WAIT_OBJECT_0) << "the hung test was not ended";
+    EXPECT_EQ(dwCode, 3u);
+    std::string s;
+    if (FILE* f = fopen(out.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        fclose(f);
+    }
+    EXPECT_NE(s.find("[  HUNG    ] HangWatch.DISABLED_StaysInALoop: still running after 2 s"), std::string::npos) << s;
+    DeleteFileA(out.c_str());
+    DeleteFileA(copy.c_str());
+}
