@@ -40,6 +40,20 @@ export PULSE_SERVER="${MOLV_PULSE_SERVER:-unix:/nonexistent/molv-no-sound-server
 name="$(basename "$prog")"
 name="${name%.*}"
 
+# one run of a program at a time in a prefix: the desktop chosen for it by name
+# in the prefix's registry and its own folder are the program's, and a second
+# run beside it (a second test command in the same build) would take them over
+# (its windows on the other's display: an X BadWindow error at start). The
+# lock's descriptor is closed for every child, so nothing started here keeps it.
+lockfd=
+if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && command -v flock >/dev/null; then
+  exec 9>"$WINEPREFIX/.molv-run-$name.lock" && lockfd=9
+  if [ -n "$lockfd" ] && ! flock -w "${MOLV_RUN_TIMEOUT:-240}" 9; then
+    echo "wine-run.sh: another run of $name in $WINEPREFIX did not end" >&2
+    exit 1
+  fi
+fi
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/molv-run.XXXXXX")"
 xvfb=
 cleanup() {
@@ -56,7 +70,7 @@ winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 if [ -n "$display" ]; then
   # Xvfb picks a free display itself and writes its number when it is ready
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 9>&- &
   xvfb=$!
   for _ in $(seq 1 100); do
     [ -s "$work/display" ] && break
@@ -69,8 +83,8 @@ if [ -n "$display" ]; then
   # desktop, and its windows need no window manager there. The name is new for
   # each run: a desktop of an earlier run may still be bound to its ended display
   desk="molv-$name-$$"
-  wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v "$desk" /d 1280x1024 /f >/dev/null 2>&1
-  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$name.exe\\Explorer" /v Desktop /d "$desk" /f >/dev/null 2>&1
+  wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v "$desk" /d 1280x1024 /f >/dev/null 2>&1 9>&-
+  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$name.exe\\Explorer" /v Desktop /d "$desk" /f >/dev/null 2>&1 9>&-
 fi
 
 if [ -n "$ownfolder" ]; then
@@ -93,7 +107,7 @@ if [ -n "$gtest" ]; then
 fi
 
 log="$work/log"
-timeout -k 10 "$limit" wine "$prog" "$@" >"$log" 2>&1 </dev/null
+timeout -k 10 "$limit" wine "$prog" "$@" >"$log" 2>&1 </dev/null 9>&-
 rc=$?
 cat "$log"
 

@@ -8,6 +8,7 @@
 static CModalDriver* s_pDriver;
 static UINT s_wmInspect;
 static const UINT s_nWatchdogMs = 5000;
+static const UINT s_nWatchTickMs = 250;
 
 CModalDriver::CModalDriver(std::vector<Action> actions) : m_actions(std::move(actions))
 {
@@ -15,7 +16,7 @@ CModalDriver::CModalDriver(std::vector<Action> actions) : m_actions(std::move(ac
     s_pDriver = this;
     m_hCbt = SetWindowsHookEx(WH_CBT, CbtProc, NULL, GetCurrentThreadId());
     m_hGetMsg = SetWindowsHookEx(WH_GETMESSAGE, GetMsgProc, NULL, GetCurrentThreadId());
-    m_idTimer = SetTimer(NULL, 0, s_nWatchdogMs, WatchdogProc);
+    m_idTimer = SetTimer(NULL, 0, s_nWatchTickMs, WatchdogProc);
 }
 
 CModalDriver::~CModalDriver()
@@ -110,16 +111,43 @@ LRESULT CALLBACK CModalDriver::GetMsgProc(int nCode, WPARAM wParam, LPARAM lPara
     return CallNextHookEx(p ? p->m_hGetMsg : NULL, nCode, wParam, lParam);
 }
 
-static BOOL CALLBACK EndThreadDialog(HWND hwnd, LPARAM)
+static BOOL CALLBACK CollectOpenWindow(HWND hwnd, LPARAM lParam)
 {
-    if (IsDialogWindow(hwnd) && IsWindowVisible(hwnd)) EndDialog(hwnd, 0);
+    char sz[16];
+    if (IsWindowVisible(hwnd) && GetClassName(hwnd, sz, sizeof sz) && (!lstrcmp(sz, "#32770") || !lstrcmp(sz, "#32768")))
+        ((std::vector<HWND>*)lParam)->push_back(hwnd);
     return TRUE;
+}
+
+// Each dialog or menu of this thread is timed from when it was first seen open,
+// so a slow machine that shows it late does not end it early; one still open
+// after the limit is ended: a dialog with EndDialog, a menu with EndMenu.
+BOOL EndStaleModals(std::vector<std::pair<HWND, DWORD>>* pWatched, DWORD dwLimitMs)
+{
+    std::vector<HWND> open;
+    EnumThreadWindows(GetCurrentThreadId(), CollectOpenWindow, (LPARAM)&open);
+    DWORD dwNow = GetTickCount();
+    std::vector<std::pair<HWND, DWORD>> still;
+    BOOL bEnded = FALSE;
+    for (HWND hwnd : open) {
+        DWORD dwSince = dwNow;
+        for (const auto& w : *pWatched) if (w.first == hwnd) dwSince = w.second;
+        if (dwNow - dwSince < dwLimitMs) {
+            still.emplace_back(hwnd, dwSince);
+            continue;
+        }
+        bEnded = TRUE;
+        if (IsDialogWindow(hwnd)) EndDialog(hwnd, 0);
+        else EndMenu();
+    }
+    *pWatched = std::move(still);
+    return bEnded;
 }
 
 void CALLBACK CModalDriver::WatchdogProc(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (s_pDriver) s_pDriver->bWatchdogFired = TRUE;
-    EnumThreadWindows(GetCurrentThreadId(), EndThreadDialog, 0);
+    CModalDriver* p = s_pDriver;
+    if (p && EndStaleModals(&p->m_watched, s_nWatchdogMs)) p->bWatchdogFired = TRUE;
 }
 
 void EnsureShellTestSetup()

@@ -1,8 +1,8 @@
 // Answers the modal dialogs that the code under test opens on this thread:
 // each new dialog is inspected once it runs its own message loop, then the
 // test's action (by default: press a button) is taken. A watchdog ends any
-// dialog still open after a few seconds, so no test can hang on a box; the
-// test fails then, unless it said it expects that.
+// dialog or menu still open a few seconds after it appeared, so no test can
+// hang on a box; the test fails then, unless it said it expects that.
 #pragma once
 #include <windows.h>
 #include <functional>
@@ -65,10 +65,15 @@ private:
     static void CALLBACK WatchdogProc(HWND, UINT, UINT_PTR, DWORD);
     std::vector<Action> m_actions;
     std::vector<HWND> m_known;
+    std::vector<std::pair<HWND, DWORD>> m_watched;     // open, and since when
     HHOOK m_hCbt, m_hGetMsg;
     UINT_PTR m_idTimer;
     BOOL m_bExpectWatchdog = FALSE;
 };
+
+// ends each dialog or menu of this thread open for dwLimitMs since it was
+// first seen (pWatched keeps what is open, and since when); TRUE if one was ended
+BOOL EndStaleModals(std::vector<std::pair<HWND, DWORD>>* pWatched, DWORD dwLimitMs);
 
 // fonts and an INI file in a temp folder, made once for all shell tests
 void EnsureShellTestSetup();

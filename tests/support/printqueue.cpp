@@ -39,9 +39,11 @@ std::string ReadFile(const std::string& sPath)
     return ss.str();
 }
 
+// the spooler and the queue's scheduler may take many seconds on a busy machine
 std::string WaitForNewJob(const std::vector<std::string>& before)
 {
-    for (int i = 0; i < 300; i++) {
+    DWORD dwStart = GetTickCount();
+    while (GetTickCount() - dwStart < 60000) {
         for (auto& s : JobFiles())
             if (std::find(before.begin(), before.end(), s) == before.end())
                 return WinPath(QueueDir() + "/out/" + s);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "testmain.h"
+#include "modaldriver.h"
 #include "app/frame/about.h"
 #include "shell/dialogs/colors.h"
 #include "app/commands/dispatch.h"
@@ -89,7 +90,21 @@ std::vector<HWND> OwnWindows()
     return v;
 }
 
+// The last bound of every test, with or without a dialog driver: a dialog or
+// menu of the test's thread open this long is ended, and the test fails. A
+// wait on a box nobody answers ends here instead of at the program's kill.
+const DWORD s_dwModalLimitMs = 30000;
+std::vector<std::pair<HWND, DWORD>> s_modalsOpen;
+BOOL s_bModalEnded;
+
+void CALLBACK ModalGuardProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (EndStaleModals(&s_modalsOpen, s_dwModalLimitMs)) s_bModalEnded = TRUE;
+}
+
 class CShellGuard : public ::testing::EmptyTestEventListener {
+    UINT_PTR m_idModalGuard = 0;
+
     std::vector<HWND> m_windows;
     std::vector<std::vector<char>> m_values;
     std::string m_sIniPath, m_sIni;
@@ -97,6 +112,9 @@ class CShellGuard : public ::testing::EmptyTestEventListener {
 
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        s_modalsOpen.clear();
+        s_bModalEnded = FALSE;
+        m_idModalGuard = SetTimer(NULL, 0, 1000, ModalGuardProc);
         m_windows = OwnWindows();
         m_values.clear();
         for (const Watched& w : s_aWatched)
@@ -110,6 +128,10 @@ class CShellGuard : public ::testing::EmptyTestEventListener {
 
     void OnTestEnd(const ::testing::TestInfo& info) override
     {
+        if (m_idModalGuard) KillTimer(NULL, m_idModalGuard);
+        m_idModalGuard = 0;
+        if (s_bModalEnded)
+            ADD_FAILURE() << "a dialog or menu was still open after " << s_dwModalLimitMs / 1000 << " s: it was ended";
         if (info.result()->Skipped() && !info.result()->Failed()) {
             Restore(nullptr);
             return;

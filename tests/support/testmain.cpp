@@ -1,6 +1,7 @@
 // The main of every test program, Win32 and native.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 #include "testmain.h"
@@ -51,6 +52,59 @@ class CFailureShots : public ::testing::EmptyTestEventListener {
     }
 };
 
+// A test still running after the limit is hung: its name is printed, with a
+// picture of the desktop, and the program ends at once with code 3, instead of
+// waiting silently for the run's kill. MOLV_TEST_HANG_S sets another limit.
+class CHangWatch : public ::testing::EmptyTestEventListener {
+public:
+    CHangWatch()
+    {
+        InitializeCriticalSection(&m_cs);
+        char sz[16];
+        DWORD n = GetEnvironmentVariableA("MOLV_TEST_HANG_S", sz, sizeof sz);
+        int nSeconds = n && n < sizeof sz ? atoi(sz) : 0;
+        m_dwLimitMs = (DWORD)(nSeconds > 0 ? nSeconds : 100) * 1000;
+        HANDLE h = CreateThread(NULL, 0, WatchThread, this, 0, NULL);
+        if (h) CloseHandle(h);
+    }
+private:
+    CRITICAL_SECTION m_cs;
+    std::string m_sTest;
+    DWORD m_dwStart = 0;
+    DWORD m_dwLimitMs;
+
+    void OnTestStart(const ::testing::TestInfo& info) override
+    {
+        EnterCriticalSection(&m_cs);
+        m_sTest = TestName(info);
+        m_dwStart = GetTickCount();
+        LeaveCriticalSection(&m_cs);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        EnterCriticalSection(&m_cs);
+        m_sTest.clear();
+        LeaveCriticalSection(&m_cs);
+    }
+    static DWORD WINAPI WatchThread(LPVOID pv)
+    {
+        CHangWatch* p = (CHangWatch*)pv;
+        for (;;) {
+            Sleep(500);
+            EnterCriticalSection(&p->m_cs);
+            std::string sTest = p->m_sTest;
+            BOOL bHung = !sTest.empty() && GetTickCount() - p->m_dwStart >= p->m_dwLimitMs;
+            LeaveCriticalSection(&p->m_cs);
+            if (!bHung) continue;
+            std::string path = SaveScreenshot("hung-" + sTest);
+            printf("[  HUNG    ] %s: still running after %lu s, the program is ended%s%s\n", sTest.c_str(),
+                   p->m_dwLimitMs / 1000, path.empty() ? "" : "; the desktop: ", path.c_str());
+            fflush(stdout);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    }
+};
+
 // The program's own temporary folder: TMP and TEMP point into it, so every
 // temporary file of the program and of the children it starts lands there.
 std::string MakeOwnTempFolder()
@@ -92,12 +146,18 @@ int main(int argc, char** argv)
     }
     ClearScreenshots();
     listeners.Append(new CFailureShots);
+    listeners.Append(new CHangWatch);
 #endif
     listeners.Append(new CSkipReporter);
     for (auto pfnMake : Makers()) listeners.Append(pfnMake());
     int rc = RUN_ALL_TESTS();
 #ifdef _WIN32
     RemoveTestTree(sTemp);
+    // the results are out: the program ends here, so that no thread or static
+    // teardown of the code under test can keep it from ending
+    fflush(stdout);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), (UINT)rc);
 #endif
     return rc;
 }

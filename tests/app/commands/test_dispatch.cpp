@@ -217,9 +217,9 @@ TEST_F(Dispatch, ADisabledFrameStillTakesTheVirtualPianoKey)
     EXPECT_EQ(m_pSel->nSelectAll, 0);
 }
 
-TEST_F(Dispatch, EveryCommandHasItsService)
+TEST_F(Dispatch, CommandsOfMissingServicesOnlyBeep)
 {
-    // TRUE would mark a command whose service is not in the program: it only beeps
+    // TRUE only where the service is not in the program at all
     static const struct { int id; BOOL bUnavailable; } s_aCases[] = {
         { IDM_EDIT_TRANSPOSE, FALSE }, { IDM_EDIT_GROOVEQUANTIZE, FALSE }, { IDM_RT_STEPRECORD, FALSE }, { IDM_FILE_PRINTSETUP, FALSE },
         { IDM_TRACK_SOLO, FALSE }, { 873, FALSE }, { IDM_VIEW_STAFF, FALSE }, { IDM_VIEW_AUDIO, FALSE },
@@ -238,7 +238,8 @@ TEST_F(Dispatch, EveryCommandHasItsService)
         { IDM_VIEW_AUDIOMETERS, FALSE }, { IDM_RT_UPDATEPATCHCACHE, FALSE }, { IDM_TRACK_UNSOLO, FALSE },
         { IDM_INSERT_WAVEFILE, FALSE }, { IDM_FILE_EXPORTWAVE, FALSE }, { IDM_FILE_COMPACTAUDIO, FALSE },
         { IDM_FILE_CLEANAUDIODISK, FALSE }, { IDM_AUDIO_REVERSE, FALSE }, { IDM_AUDIO_NORMALIZE, FALSE },
-        { IDM_AUDIO_EXTRACTTIMING, FALSE }, { IDM_AUDIO_COMBINE, FALSE },
+        { IDM_AUDIO_EXTRACTTIMING, FALSE }, { IDM_AUDIO_COMBINE, FALSE }, { IDM_AUDIO_CROSSFADE, FALSE },
+        { IDM_AUDIO_FADE + 1, TRUE },       // a free id among the audio commands
     };
     for (const auto& c : s_aCases)
         EXPECT_EQ(IsCommandUnavailable(c.id), c.bUnavailable) << c.id;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const DWORD START_MS = 30000;       // a cold start under Wine, and the first start's search
+const DWORD START_MS = 60000;       // a cold start under Wine on a busy machine, and the first start's search (up to 15 s)
 const DWORD VIEW_MS = 10000;
 const DWORD EXIT_MS = 15000;
 

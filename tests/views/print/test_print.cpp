@@ -388,7 +388,12 @@ TEST_F(Printing, NothingPrintsWhenTheDialogOrThePageProcedureDeclines)
     }
     EXPECT_TRUE(g_pages.calls.empty());
     g_pages.bBeginFails = TRUE;
-    Print(AnswerPrintDialog(1, FALSE));
+    {
+        // no job to wait for
+        CModalDriver driver({ AnswerPrintDialog(1, FALSE), CModalDriver::Press(IDOK) });
+        PrintView(TestPageProc, 0);
+        m_seen = driver.seen;
+    }
     EXPECT_EQ(g_pages.Count(PP_BEGIN), 1);
     EXPECT_EQ(g_pages.Count(PP_PREPAREPAGE), 0);
     EXPECT_EQ(g_pages.Count(PP_END), 0);                // no end without a beginning
