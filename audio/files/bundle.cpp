@@ -115,8 +115,7 @@ short WriteAllAudio(CSEQ* pSeq, short* pbCancelled)
     return CAUDDATACOMPACTOR::CLOSE() ? 1 : 0;
 }
 
-// Yes or No to saving the changed song first: FALSE on No
-static BOOL SaveChangesFirst()
+BOOL SaveChangesFirst(HWND hwndOwner)
 {
     char szText[260], szTail[80];
     lstrcpyn(szText, GetSongDisplayName(TRUE), sizeof szText);
@@ -125,7 +124,7 @@ static BOOL SaveChangesFirst()
     int n = (int)strlen(szText);
     lstrcpyn(szText + n, szTail, (int)sizeof szText - n);
     MessageBeep(MB_ICONQUESTION);
-    if (MsgBoxYesNo(g_hwndFrame, szText, MB_ICONQUESTION, IDH_SAVE_CHANGES) != IDYES)
+    if (MsgBoxYesNo(hwndOwner, szText, MB_ICONQUESTION, IDH_SAVE_CHANGES) != IDYES)
         return FALSE;
     SaveSong(FALSE, NULL);
     return TRUE;
@@ -161,7 +160,7 @@ static short WriteSongImage(CSEQ* pSeq, LPCSTR pszPath)
 
 short SaveBundle(CSEQ* pSeq, LPCSTR pszPath)
 {
-    if (g_nChanges && !SaveChangesFirst())
+    if (g_nChanges && !SaveChangesFirst(g_hwndFrame))
         return 1;
     if (!CAUDDATACOMPACTOR::CREATEBUNDLE(pszPath)) {
         ErrorMsgId(IDS_OUT_OF_MEMORY);

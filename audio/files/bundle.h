@@ -23,3 +23,5 @@ int ReadBundleSongChunk(LPCSTR pszPath, HGLOBAL* phBlock, LONG* plSize);
 // cancellable progress display; 1 written and closed, or cancelled (then
 // *pbCancelled = 1 and the compactor aborted); 0 when an event was refused
 short WriteAllAudio(CSEQ* pSeq, short* pbCancelled);
+// Yes or No, over hwndOwner, to saving the changed song first (saved on Yes); FALSE on No
+BOOL SaveChangesFirst(HWND hwndOwner);

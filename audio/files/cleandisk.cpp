@@ -1,5 +1,6 @@
 // Clean Audio Disk: the search for unused audio files and the dialog.
 #include "audio/files/cleandisk.h"
+#include "audio/files/bundle.h"
 #include <windowsx.h>
 #include <mmsystem.h>
 #include <algorithm>
@@ -168,19 +169,9 @@ static BOOL CleanOnInit(HWND hDlg, HWND, LPARAM)
 
 static void CleanOnFind(HWND hDlg)
 {
-    if (g_nChanges) {
-        char szText[260], szTail[80];
-        lstrcpyn(szText, GetSongDisplayName(TRUE), sizeof szText);
-        CharUpper(szText);
-        LoadString(GetModuleHandle(NULL), IDS_HAS_CHANGED_SAVE, szTail, sizeof szTail);
-        int n = (int)strlen(szText);
-        lstrcpyn(szText + n, szTail, (int)sizeof szText - n);
-        MessageBeep(MB_ICONQUESTION);
-        if (MsgBoxYesNo(hDlg, szText, MB_ICONQUESTION, IDH_SAVE_CHANGES) != IDYES) {
-            EndDialog(hDlg, 1);
-            return;
-        }
-        SaveSong(FALSE, NULL);
+    if (g_nChanges && !SaveChangesFirst(hDlg)) {
+        EndDialog(hDlg, 1);
+        return;
     }
     SetFocus(hDlg);
     HWND hwndList = GetDlgItem(hDlg, IDC_CLEAN_LIST);

@@ -1,5 +1,6 @@
 #include "orvaud_testutil.h"
 #include <stdio.h>
+#include "testprocess.h"
 #include <string.h>
 
 namespace audtest {
@@ -66,7 +67,10 @@ std::vector<BYTE> ReadBytes(const std::string& path)
 CAUDEVENT* MakeEvent(const Samples& s, LONG lStart)
 {
     static int n = 0;
-    std::string path = (std::filesystem::temp_directory_path() / ("orvaud-make-" + std::to_string(++n) + ".wav")).string();
+    // named by the process too: programs running side by side share the folder
+    std::string path = (std::filesystem::temp_directory_path()
+                        / ("orvaud-make-" + std::to_string(TestProcessNumber()) + "-" + std::to_string(++n) + ".wav"))
+                           .string();
     WaveSpec w;
     w.dwRate = (DWORD)CAUDTRANSPORT::GETSAMPLERATE();
     WriteBytes(path, WaveBytes(w, Pcm16(s)));

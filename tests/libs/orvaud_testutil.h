@@ -1,6 +1,7 @@
 // Helpers of the audio engine's tests: a fresh wave folder per test, events
 // made from sample arrays, and wave files built byte by byte.
 #pragma once
+#include "testprocess.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <stdint.h>
@@ -20,7 +21,8 @@ protected:
     {
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
         m_dir = std::filesystem::temp_directory_path() /
-                (std::string("orvaud-") + t->test_suite_name() + "-" + t->name());
+                (std::string("orvaud-") + std::to_string(TestProcessNumber()) + "-" + t->test_suite_name() + "-"
+                 + t->name());
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
         std::filesystem::create_directories(m_dir / "wave");

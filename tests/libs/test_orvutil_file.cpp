@@ -1,6 +1,7 @@
 // Disk and memory files, whole-file copies and backups.
 #include <gtest/gtest.h>
 #include "orvutil.h"
+#include "testprocess.h"
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,7 +20,7 @@ protected:
     {
         static int s_n;
         m_dir = fs::temp_directory_path() / ("orvutil_test_" + std::to_string(++s_n) + "_" +
-                                             std::to_string((unsigned long)(uintptr_t)this));
+                                             std::to_string(TestProcessNumber()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }

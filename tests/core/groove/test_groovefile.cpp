@@ -2,6 +2,7 @@
 // refused with nothing kept, rescaling, and the library operations, whose
 // failures leave the old library as it was.
 #include <gtest/gtest.h>
+#include "../../libs/testprocess.h"
 #include <stdio.h>
 #include <filesystem>
 #include <string>
@@ -57,7 +58,7 @@ protected:
         s_reported.clear();
         s_cannotModify.clear();
         GrooveTakeError();
-        m_dir = fs::temp_directory_path() / ("grvtest" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
+        m_dir = fs::temp_directory_path() / ("grvtest" + std::to_string(TestProcessNumber())
                                              + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
