@@ -431,5 +431,8 @@ LONG AUDGETCAPTURED(LONG lFrom, short* pFrames, LONG nFrames);     // stereo fra
 void AUDINJECTINPUT(int nInput, const short* pSamples, LONG nSamples);
 // the nth write of audio data from now fails as on a full disk (0: none)
 void AUDFAILBLOCKWRITE(int n);
+// the nth cut, silence insert or paste inside an audio event from now fails
+// as out of memory (0: none)
+void AUDFAILSPLICE(int n);
 // frames the capture device takes at the next PUMPDATA
 void AUDADVANCECAPTURE(LONG nFrames);

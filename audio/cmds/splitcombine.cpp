@@ -49,12 +49,8 @@ BOOL CSplitAudioCmd::Invoke(CSelection* pSel)
     }
     if (!PromptValueSimple(g_hwndFrame, IDS_AUDSPLIT_TITLE, idPrompt, &lValue, nType, 0, 0, 0))
         return FALSE;
-    lSplitTime = nType == VT_LONG ? lValue : pTempoMap->TICK2SAMPLE(lValue, lSampleRate);
-    if (!Do(pSel)) {
-        if (ReportAudioError())
-            ErrorMsgId(IDS_OUT_OF_MEMORY);
+    if (!SplitAt(nType == VT_LONG ? lValue : pTempoMap->TICK2SAMPLE(lValue, lSampleRate), pSel))
         return FALSE;
-    }
     s_aSplitField[0].lValue = lSplitTime;
     QelRecordHook(s_aSplitField, 1, GetScriptName());
     return TRUE;
@@ -63,15 +59,19 @@ BOOL CSplitAudioCmd::Invoke(CSelection* pSel)
 QelValue CSplitAudioCmd::InvokeFromScript(CSelection* pSel, int nItems, QelItem** ppItems, QelContext* pCtx)
 {
     QelBindCommandArgs(nItems, ppItems, pCtx, 1, s_aSplitField);
-    lSplitTime = (LONG)s_aSplitField[0].lValue;
-    Do(pSel);
+    SplitAt((LONG)s_aSplitField[0].lValue, pSel);
     return g_qvNil;
 }
 
+// a failure is told here, whoever asked for the cut
 short CSplitAudioCmd::SplitAt(LONG lTime, CSelection* pSel)
 {
     lSplitTime = lTime;
-    return (short)Do(pSel);
+    if (Do(pSel))
+        return 1;
+    if (ReportAudioError())
+        ErrorMsgId(IDS_OUT_OF_MEMORY);
+    return 0;
 }
 
 BOOL CSplitAudioCmd::Apply(CSelection* pWork)

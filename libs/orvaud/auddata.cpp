@@ -16,6 +16,7 @@ const int g_anAudPyrShift[AUD_PYRLEVELS] = { 4, 8, 12, 16 };
 static std::atomic<DWORD> s_dwNextId{ 0 };
 static std::atomic<long> s_nEvents{ 0 };
 static int s_nFailWrite = 0;
+static int s_nFailSplice = 0;
 
 DWORD AudNewId()
 {
@@ -26,6 +27,7 @@ DWORD AudNewId()
 
 bool AudEventsAlive() { return s_nEvents > 0; }
 void AUDFAILBLOCKWRITE(int n) { s_nFailWrite = n; }
+void AUDFAILSPLICE(int n) { s_nFailSplice = n; }
 
 // every block alive, by file path, for the file system's in-use test
 static std::set<AUDBLOCK*>& LiveBlocks()
@@ -434,6 +436,10 @@ BOOL CAUDEVENT::SETDESCRIPTION(LPCSTR psz)
 static BOOL Splice(CAUDEVENT* p, LONG lCut0, LONG lCut1, const AUDDATA* pIns, LONG lSilence)
 {
     const AUDDATA* d = p->m_pData;
+    if (s_nFailSplice > 0 && --s_nFailSplice == 0) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        return FALSE;
+    }
     try {
         std::vector<AUDPIECE> v;
         AppendRange(v, d, 0, lCut0);

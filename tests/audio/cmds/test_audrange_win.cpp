@@ -163,6 +163,58 @@ TEST_F(AudRange, EachSelectedTrackCopiesToItsOwnClipTrack)
     EXPECT_FALSE(ClipboardSong.pSeq) << "nothing in the range";
 }
 
+// The engine running out of memory at any of its cuts and inserts: the song,
+// what the user copied before and the history stay as they were, and the user
+// is told once; past the last one the command goes through.
+TEST_F(AudRange, AFailureAtAnyCutLeavesSongAndClipboardAsTheyWere)
+{
+    std::vector<short> l = Sine(3000, 60, 9000), r = Ramp(3000, 11);
+    AddAudio(0, 0, l);
+    AddAudio(1, 200, r);
+    struct Case { const char* name; CEditCmd* (*make)(); BOOL bStep; };
+    static const Case cases[] = {
+        { "Cut", [] { return (CEditCmd*)new CAudRangeCutCmd; }, TRUE },
+        { "Copy", [] { return (CEditCmd*)new CAudRangeCopyCmd; }, FALSE },
+        { "Delete", [] { return (CEditCmd*)new CAudRangeDeleteCmd; }, TRUE },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetClipboardSong(&ClipboardSong);
+        Run(new CAudRangeCopyCmd, TimeSel({ 0 }, 100, 400));      // the user's earlier copy
+        ASSERT_EQ(ClipAudio(0).size(), 1u);
+        int n = 1;
+        for (; n < 20; n++) {
+            SCOPED_TRACE(n);
+            CModalDriver driver({ CModalDriver::Press(IDOK) });
+            AUDFAILSPLICE(n);
+            BOOL bInvoked = FALSE;
+            Run(c.make(), TimeSel({ 0, 1 }, 700, 1700), &bInvoked);
+            AUDFAILSPLICE(0);
+            if (bInvoked) {
+                EXPECT_TRUE(driver.seen.empty()) << "no message when nothing failed";
+                break;
+            }
+            ASSERT_EQ(driver.seen.size(), 1u);
+            EXPECT_NE(driver.seen[0].AllText().find("Out of memory."), std::string::npos);
+            EXPECT_EQ(Samples(0, 0), l);
+            EXPECT_EQ(Samples(1, 0), r);
+            EXPECT_EQ(Start(1, 0), 200);
+            EXPECT_FALSE(CanUndoNow());
+            std::vector<Piece> v = ClipAudio(0);
+            ASSERT_EQ(v.size(), 1u);
+            EXPECT_EQ(v[0].samples, Slice(l, 100, 400)) << "the earlier copy is kept";
+            EXPECT_TRUE(ClipAudio(1).empty());
+        }
+        EXPECT_GT(n, 1) << "the command cuts at least once";
+        ASSERT_LT(n, 20);
+        if (c.bStep) {
+            ASSERT_TRUE(UndoLast());
+            ClearUndoHistory();
+        }
+        EXPECT_EQ(Samples(0, 0), l);
+    }
+}
+
 // The frame's Cut, Copy and Delete reach the range commands only in the
 // Audio view's time mode; with the Select tool its own commands run.
 TEST_F(AudRange, TheFramesCommandsActOnTheRangeInTimeMode)

@@ -244,4 +244,47 @@ TEST_F(SplitCombine, OneEventOrEventsCrossingTheRangeAreLeftAlone)
     EXPECT_EQ(Samples(1, 1), b);
 }
 
+// The engine running out of memory at any cut or paste of Split or Combine:
+// every event stays as it was, no step is filed, and the user is told once.
+TEST_F(SplitCombine, AFailureAtAnyCutLeavesTheEventsAsTheyWere)
+{
+    const std::vector<short> a = Ramp(1000, 3), b = Sine(500), c = Ramp(300, 11);
+    for (const char* pszCmd : { "Split", "Combine" }) {
+        SCOPED_TRACE(pszCmd);
+        const BOOL bSplit = pszCmd[0] == 'S';
+        for (int nTrack : { 0, 1 }) Clip(nTrack)->REMOVEALL();
+        AddAudio(0, 2001, a);
+        AddAudio(0, 3001, b);
+        AddAudio(0, 4000, c);
+        AddAudio(1, 2001, a);
+        int n = 1;
+        for (; n < 20; n++) {
+            SCOPED_TRACE(n);
+            CModalDriver driver({ CModalDriver::Press(IDOK) });
+            AUDFAILSPLICE(n);
+            BOOL bDone = bSplit ? SplitAt(EventSel({ { 0, 0 }, { 0, 1 }, { 1, 0 } }), 2400)
+                                : RunCombine(EventSel({ { 0, 0 }, { 0, 1 }, { 0, 2 } }), this);
+            AUDFAILSPLICE(0);
+            if (bDone) {
+                EXPECT_TRUE(driver.seen.empty());
+                break;
+            }
+            ASSERT_EQ(driver.seen.size(), 1u);
+            EXPECT_NE(driver.seen[0].AllText().find("Out of memory."), std::string::npos);
+            ASSERT_EQ(Clip(0)->GETCOUNT(), 3);
+            ASSERT_EQ(Clip(1)->GETCOUNT(), 1);
+            EXPECT_EQ(Samples(0, 0), a);
+            EXPECT_EQ(Samples(0, 1), b);
+            EXPECT_EQ(Samples(0, 2), c);
+            EXPECT_EQ(Samples(1, 0), a);
+            EXPECT_EQ(Start(0, 2), 4000);
+            EXPECT_FALSE(CanUndoNow());
+        }
+        EXPECT_GT(n, 1) << "the command cuts at least once";
+        ASSERT_LT(n, 20);
+        ASSERT_TRUE(UndoLast());
+        ClearUndoHistory();
+    }
+}
+
 }  // namespace
