@@ -123,12 +123,14 @@ TEST_F(BigTime, MenuCommandOpensOneViewThatFitsItsText)
     EXPECT_STREQ(GetMenuItemText(IDM_VIEW_BIGTIME), szTitle);
     EXPECT_EQ(IDM_VIEW_BIGTIME, (int)SendMessage(hwnd, WMU_GETVIEWCOMMAND, 0, 0));
 
-    // the widest text fits the client area
+    // the widest text fits the client area, measured in the face the view draws with
+    Drawn drawn = Record(hwnd);
+    ASSERT_FALSE(drawn.sFace.empty());
     HDC hdc = GetDC(hwnd);
     LOGFONT lf = {};
     lf.lfHeight = -MulDiv(30, GetDeviceCaps(hdc, LOGPIXELSY), 72);
     lf.lfWeight = 900;
-    lstrcpy(lf.lfFaceName, "Arial");
+    lstrcpyn(lf.lfFaceName, drawn.sFace.c_str(), LF_FACESIZE);
     HFONT hf = CreateFontIndirect(&lf);
     HGDIOBJ hOld = SelectObject(hdc, hf);
     SIZE size;
