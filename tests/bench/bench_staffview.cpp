@@ -1,7 +1,8 @@
 // The Staff view over a song of 1,000,000 notes in 24 tracks: opening the
 // view in the frame (beside a child window of that size that draws nothing,
-// which is what Wine itself takes), a full repaint of its 24 rows of up to 32
-// measures, and one scroll step. A Win32 program run under Wine by `make bench`.
+// which is what Wine itself takes, and one holding the view's own set of
+// child windows, which is what that set takes before the view draws), a full
+// repaint of its 24 rows of up to 32 measures, and one scroll step. A Win32 program run under Wine by `make bench`.
 // Reports medians and the worst run in milliseconds (goal for each: under 16).
 #include <windows.h>
 #include <stdio.h>
@@ -63,6 +64,67 @@ HWND OpenBareChild(HINSTANCE hInst)
     return hwnd;
 }
 
+// the view's own child windows, as they are after opening
+struct ChildSpec {
+    char szClass[64];
+    char szText[64];
+    DWORD dwStyle, dwExStyle;
+    RECT rc;
+    int id;
+};
+
+std::vector<ChildSpec> ChildrenOf(HWND hwnd)
+{
+    std::vector<ChildSpec> v;
+    for (HWND h = GetWindow(hwnd, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        ChildSpec c = {};
+        GetClassName(h, c.szClass, sizeof c.szClass);
+        GetWindowText(h, c.szText, sizeof c.szText);
+        c.dwStyle = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
+        c.dwExStyle = (DWORD)GetWindowLongPtr(h, GWL_EXSTYLE);
+        GetWindowRect(h, &c.rc);
+        MapWindowPoints(NULL, hwnd, (POINT*)&c.rc, 2);
+        c.id = GetDlgCtrlID(h);
+        v.push_back(c);
+    }
+    return v;
+}
+
+// a child that draws nothing but holds windows of the same classes, styles and
+// places as the view's own: what the view's window set costs before it draws
+HWND OpenBareChildWith(HINSTANCE hInst, const std::vector<ChildSpec>& v)
+{
+    HWND hwnd = NULL;
+    MDICREATESTRUCT mcs = {};
+    mcs.szClass = "SVBENCH.BARE";
+    mcs.szTitle = "Bare";
+    mcs.hOwner = hInst;
+    mcs.cx = 1240;
+    mcs.cy = 900;
+    hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+    if (!hwnd) return NULL;
+    for (const ChildSpec& c : v) {
+        // the pane and ruler as plain windows that draw nothing
+        BOOL bOwn = !strncmp(c.szClass, "SV.", 3);
+        CreateWindowEx(c.dwExStyle, bOwn ? "SVBENCH.QUIET" : c.szClass, c.szText, c.dwStyle, c.rc.left, c.rc.top,
+                       c.rc.right - c.rc.left, c.rc.bottom - c.rc.top, hwnd, (HMENU)(INT_PTR)c.id, hInst, NULL);
+    }
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+LRESULT CALLBACK QuietProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_ERASEBKGND) return 1;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 void Report(const char* psz, const std::vector<double>& v)
 {
     printf("%s: median %.2f ms, worst %.2f ms (goal < 16)\n", psz, Median(v), *std::max_element(v.begin(), v.end()));
@@ -82,6 +144,7 @@ int main()
     struct { LPCSTR psz; WNDPROC pfn; int cb; } a[] = {
         { "SV.1", StaffViewWndProc, (int)sizeof(LONG_PTR) }, { "SV.2", StaffPaneWndProc, 0 },
         { "SV.3", StaffRulerWndProc, 0 }, { "SVBENCH.BARE", DefMDIChildProc, 0 },
+        { "SVBENCH.QUIET", QuietProc, 0 },
     };
     for (auto& c : a) {
         WNDCLASS wc = {};
@@ -127,6 +190,19 @@ int main()
         }
     }
     PumpMessages();
+    // the floor: the same window set in a child that draws nothing
+    std::vector<ChildSpec> kids = ChildrenOf(hwnd);
+    std::vector<double> floor;
+    for (int r = 0; r < 7; r++) {
+        double t0 = NowMs();
+        HWND h = OpenBareChildWith(hInst, kids);
+        GdiFlush();
+        floor.push_back(NowMs() - t0);
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)h, 0);
+        PumpMessages();
+    }
+    SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)hwnd, 0);
+    PumpMessages();
     UpdateWindow(hwnd);
     CStaffView* pv = (CStaffView*)GetWindowLongPtr(hwnd, 0);
     HWND hp = pv->m_hwndPane;
@@ -165,6 +241,9 @@ int main()
            pv->m_nLastSlot);
     Report("opening the view in the frame", open);
     Report("  a child window of that size that draws nothing", bare);
+    char szFloor[128];
+    snprintf(szFloor, sizeof szFloor, "  the same with the view's %d child windows, drawing nothing", (int)kids.size());
+    Report(szFloor, floor);
     Report("  of which the fonts and glyph metrics", fonts);
     Report("full repaint of the pane", paint);
     Report("one scroll step (layout and repaint)", scroll);
