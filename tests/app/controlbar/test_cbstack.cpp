@@ -157,6 +157,42 @@ TEST_F(BarStack, TheFrameNeverDrawsOverTheDockedBar)
     }
 }
 
+// A click in a view that is not the active one activates it; the bar stays
+// over the frame on the screen, and so it does when a view is activated by
+// the program.
+TEST_F(BarStack, ActivatingAnotherViewLeavesTheBarOnTheScreen)
+{
+    CTestFrame frame(1000, 600);
+    ASSERT_TRUE(g_hwndControlBar);
+    HWND hwndA = OpenChild(0, 0), hwndB = OpenChild(350, 60);
+    ASSERT_TRUE(hwndA && hwndB);
+    ShowControlBar();
+    SetForegroundWindow(frame.hwnd());
+    SetActiveWindow(frame.hwnd());
+    PumpFor(300);
+    ASSERT_TRUE(StripOnScreen()) << "the bar is not on the screen at the start";
+    for (HWND hwnd : { hwndA, hwndB, hwndA }) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        POINT pt = { rc.right / 2, rc.bottom / 2 };
+        ClientToScreen(hwnd, &pt);
+        SetCursorPos(pt.x, pt.y);
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ASSERT_EQ(SendInput(2, in, sizeof in[0]), 2u);
+        for (int i = 0; i < 30 && (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0) != hwnd; i++)
+            PumpFor(50);
+        PumpFor(300);
+        ASSERT_EQ((HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0), hwnd) << "the click did not activate the view";
+        EXPECT_TRUE(StripOnScreen()) << "after a click in an inactive view the frame covers the bar";
+    }
+    SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)hwndB, 0);
+    PumpFor(300);
+    EXPECT_TRUE(StripOnScreen()) << "after a view was activated the frame covers the bar";
+}
+
 // A dialog opened by a click in a view (its own button, say) with no menu
 // before it leaves the bar on the screen while it is up.
 bool g_bStripUnderBox = false;
