@@ -176,12 +176,7 @@ TEST_F(BarStack, ActivatingAnotherViewLeavesTheBarOnTheScreen)
         GetClientRect(hwnd, &rc);
         POINT pt = { rc.right / 2, rc.bottom / 2 };
         ClientToScreen(hwnd, &pt);
-        SetCursorPos(pt.x, pt.y);
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_MOUSE;
-        in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ASSERT_EQ(SendInput(2, in, sizeof in[0]), 2u);
+        ASSERT_TRUE(ClickAt(pt));
         for (int i = 0; i < 30 && (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0) != hwnd; i++)
             PumpFor(50);
         PumpFor(300);
@@ -231,12 +226,7 @@ TEST_F(BarStack, TheBarStaysOnTheScreenUnderAnOpenDialog)
     };
     RECT rc;
     GetWindowRect(hButton, &rc);
-    SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof in[0]);
+    ClickAt({ (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2 });
     for (int i = 0; i < 30 && !bShown; i++)
         PumpFor(100);
     g_onClick = nullptr;

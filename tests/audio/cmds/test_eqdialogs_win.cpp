@@ -144,9 +144,8 @@ void MouseTo(int x, int y, DWORD dwFlags)
     SendInput(1, &in, sizeof in);
 }
 
-bool CaretOnThumb(const FocusLook& l, HWND* phwndBar)
+bool CaretOnThumb(const FocusLook& l)
 {
-    (void)phwndBar;
     return l.rcCaret.top >= l.rcThumb.top - 1 && l.rcCaret.bottom <= l.rcThumb.bottom + 1;
 }
 
@@ -175,7 +174,7 @@ TEST_F(EqDialogs, TheFocusPatternFollowsADraggedSliderThumb)
     ASSERT_TRUE(g_look.bDone);
     ASSERT_GT(g_look.nPosAfter, g_look.nPosBefore) << "the drag did not move the thumb";
     ASSERT_EQ(g_look.hwndCaret, hwndBar) << "the slider with the focus shows no pattern";
-    EXPECT_TRUE(CaretOnThumb(g_look, &hwndBar))
+    EXPECT_TRUE(CaretOnThumb(g_look))
         << "the pattern is at " << g_look.rcCaret.top << ".." << g_look.rcCaret.bottom << ", the thumb at "
         << g_look.rcThumb.top << ".." << g_look.rcThumb.bottom;
 }
@@ -200,7 +199,7 @@ TEST_F(EqDialogs, TheFocusPatternFollowsASliderMovedByItsKeys)
     ASSERT_TRUE(g_look.bDone);
     ASSERT_GT(g_look.nPosAfter, g_look.nPosBefore) << "the keys did not move the thumb";
     ASSERT_EQ(g_look.hwndCaret, hwndBar) << "the slider with the focus shows no pattern";
-    EXPECT_TRUE(CaretOnThumb(g_look, &hwndBar))
+    EXPECT_TRUE(CaretOnThumb(g_look))
         << "the pattern is at " << g_look.rcCaret.top << ".." << g_look.rcCaret.bottom << ", the thumb at "
         << g_look.rcThumb.top << ".." << g_look.rcThumb.bottom;
 }
