@@ -96,7 +96,7 @@ enum {
     AUDST_DEVICE = 2,           // detail: the wave API's code
     AUDST_CANCELLED = 3,        // the user stopped the operation
     AUDST_BADFILE = 4,          // detail: AUDDET_*
-    AUDST_BADARG = 5,
+    AUDST_BADARG = 5,           // detail AUDDET_TOOLONG: longer than CAUDEVENT::MAXDURATION
     AUDST_NOTFOUND = 6,         // a file or a block of audio is missing
     AUDST_INUSE = 7,            // a file still holds audio in use
     AUDST_WRITEFAULT = 17       // detail AUDDET_DISKFULL: the audio disk is full
@@ -119,6 +119,9 @@ BOOL AUDISCHANGED();
 class CAUDEVENT {
 public:
     enum { DESCMAX = 255, UNITY = 16384 };
+    // the longest event in samples: a stereo 16-bit wave file of that many
+    // frames still has sizes that fit its header (about 6 hours at 44.1 kHz)
+    enum : LONG { MAXDURATION = 0x3FFFFFF0 };
     static CAUDEVENT* CREATE();                     // empty, start 0, level 16384
     void DESTROY();
     CAUDEVENT* CREATECLONE() const;                 // shares the data; NULL without memory
@@ -133,6 +136,7 @@ public:
     // edits of the data, offsets from its first sample; FALSE changes nothing
     BOOL DELETE(LONG lFrom, LONG lTo);              // removes [lFrom, lTo)
     BOOL DELETEALL();
+    // these two refuse to make the event longer than MAXDURATION or end it past 2^31 - 1
     BOOL INSERTSILENCE(LONG lAt, LONG lCount);
     BOOL PASTE(const CAUDEVENT* pSrc, LONG lAt);    // inserts the source's data at lAt
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #define IDS_AUDCMD_CANCELLED        1480
+#define IDS_AUDIO_TOOLONG           1462
 
 #define IDD_FADEENVELOPE            "FadeEnvelope"
 #define IDC_FADE_NAME               702

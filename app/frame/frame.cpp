@@ -303,6 +303,11 @@ LRESULT FrameDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // the frame's screen window after each), the control bar is put back over the frame
 enum { RESTACK_TIMER = 2 };
 
+void RestackControlBarSoon()
+{
+    if (g_hwndFrame) SetTimer(g_hwndFrame, RESTACK_TIMER, 50, NULL);
+}
+
 LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -314,9 +319,9 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATE:
         if (g_hwndControlBar) SendMessage(g_hwndControlBar, msg, wParam, lParam);
         // a dialog taking the activation raises the frame's screen window too
-        SetTimer(hwnd, RESTACK_TIMER, 50, NULL);
+        RestackControlBarSoon();
         break;
-    case WM_EXITMENULOOP: SetTimer(hwnd, RESTACK_TIMER, 50, NULL); break;
+    case WM_EXITMENULOOP: RestackControlBarSoon(); break;
     case WM_SETFOCUS:
         if (g_bEscapeMode && g_hwndMsgLine) { SetFocus(g_hwndMsgLine); return 0; }
         if (g_bFullWindowChild) { SetFocus(GetDlgItem(hwnd, IDC_FULLWINDOWCHILD)); return 0; }

@@ -27,4 +27,7 @@ void FrameOnTimer(HWND hwnd, UINT id);
 void FrameOnEnterIdle(HWND hwnd, UINT nReason, HWND hwndSource);
 void FrameOnDropFiles(HWND hwnd, HDROP hDrop);
 BOOL CreateMdiClient(HWND hwndFrame, int x, int y, int cx, int cy);
+// puts the control bar back over the frame on the screen once the current
+// activation is through (Wine's desktop raises the frame's screen window)
+void RestackControlBarSoon();
 LRESULT CALLBACK ClientWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

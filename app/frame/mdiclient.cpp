@@ -1,4 +1,5 @@
-// The MDI client, subclassed to paint the tiled wallpaper behind the views.
+// The MDI client, subclassed to paint the tiled wallpaper behind the views
+// and to keep the control bar over the frame when a view is activated.
 #include "resource.h"
 #include "app/frame/frame.h"
 #include "app/frame/wallpaper.h"
@@ -26,6 +27,11 @@ LRESULT CALLBACK ClientWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         InvalidateRect(hwnd, NULL, FALSE);
         break;
     case WM_PAINT: ClientOnPaint(hwnd); return 0;
+    case WM_SETFOCUS: case WM_MDIACTIVATE:
+        // a view activated, by a click or by the program: the frame's screen
+        // window has come up over the control bar's
+        RestackControlBarSoon();
+        break;
     }
     return CallWindowProc(s_pfnClientProc, hwnd, msg, wParam, lParam);
 }

@@ -62,6 +62,13 @@ short ReportAudioError()
             MsgLine("%s", sz);
         return 0;
     }
+    case AUDST_BADARG:
+        // an edit that would make an event longer than the engine keeps
+        if (nDetail == AUDDET_TOOLONG) {
+            ErrorMsgId(IDS_AUDIO_TOOLONG);
+            return 0;
+        }
+        break;
     case AUDST_WRITEFAULT:
         if (nDetail == AUDDET_DISKFULL) {
             ErrorMsgId(IDS_WAVE_WRITEFAILED);

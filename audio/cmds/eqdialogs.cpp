@@ -27,11 +27,25 @@ static void ShowEqGain(HWND hDlg, int iBand)
     SetDlgItemText(hDlg, g_aGraphEqBands[iBand].wGainLabel, sz);
 }
 
+// A scroll bar with the focus blinks a caret over its thumb, placed when it
+// got the focus; a thumb moved by the program leaves it behind as a hatched
+// square unless it is moved along.
+static void CaretToThumb(HWND hwndBar)
+{
+    if (GetFocus() != hwndBar) return;
+    SCROLLBARINFO sbi = {};
+    sbi.cbSize = sizeof sbi;
+    POINT pt;
+    if (!GetScrollBarInfo(hwndBar, OBJID_CLIENT, &sbi) || !GetCaretPos(&pt)) return;
+    SetCaretPos(pt.x, sbi.xyThumbTop + 1);
+}
+
 static void SetEqSlider(HWND hDlg, int iBand)
 {
     HWND hwndBar = GetDlgItem(hDlg, g_aGraphEqBands[iBand].wSlider);
     SetScrollRange(hwndBar, SB_CTL, 0, GEQ_SLIDERMAX, FALSE);
     SetScrollPos(hwndBar, SB_CTL, EqGainToSlider(s_anEditGains[iBand]), TRUE);
+    CaretToThumb(hwndBar);
     ShowEqGain(hDlg, iBand);
 }
 
@@ -41,10 +55,12 @@ static void GraphEqOnScroll(HWND hDlg, HWND hwndBar, int nCode, int nThumb)
     while (iBand < GEQ_BANDS && g_aGraphEqBands[iBand].wSlider != GetDlgCtrlID(hwndBar)) iBand++;
     if (iBand == GEQ_BANDS) return;
     int nPos = EqSliderScroll(GetScrollPos(hwndBar, SB_CTL), nCode, nThumb);
-    if (nPos < 0) return;
-    SetScrollPos(hwndBar, SB_CTL, nPos, TRUE);
-    s_anEditGains[iBand] = EqSliderToGain(nPos);
-    ShowEqGain(hDlg, iBand);
+    if (nPos >= 0) {
+        SetScrollPos(hwndBar, SB_CTL, nPos, TRUE);
+        s_anEditGains[iBand] = EqSliderToGain(nPos);
+        ShowEqGain(hDlg, iBand);
+    }
+    CaretToThumb(hwndBar);
 }
 
 static LRESULT CALLBACK GraphEqDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -8,6 +8,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "res_audiofiles.h"
+#include "res_audiocmds.h"
 #include "app/commands/menus.h"
 #include "app/frame/frame.h"
 #include "core/selection.h"
@@ -161,6 +162,11 @@ short ExportAudioOfSelection(CSelection* pSel)
     }
     if ((sides.left.GETLENGTH() == 0 && sides.right.GETLENGTH() == 0) || lFrom == lThru) {
         ErrorMsgId(IDS_WAVE_NOAUDIOSELECTED);
+        return 0;
+    }
+    // a longer file has sizes past its header's 32 bits
+    if (lThru - lFrom > CAUDEVENT::MAXDURATION) {
+        ErrorMsgId(IDS_AUDIO_TOOLONG);
         return 0;
     }
     char szPath[260];

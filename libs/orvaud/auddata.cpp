@@ -469,13 +469,24 @@ BOOL CAUDEVENT::DELETE(LONG lFrom, LONG lTo)
 
 BOOL CAUDEVENT::DELETEALL() { return DELETE(0, GETDURATION()); }
 
+// whether the event can grow by lMore samples: no longer than the longest
+// event, and its end still a sample time; the error is set when not
+static bool RoomFor(const CAUDEVENT* p, LONG lMore)
+{
+    int64_t n = (int64_t)p->GETDURATION() + lMore;
+    if (n <= CAUDEVENT::MAXDURATION && (p->m_lStart > 0 ? p->m_lStart : 0) + n <= 0x7FFFFFFF) return true;
+    AudSetLastError(AUDST_BADARG, AUDDET_TOOLONG);
+    return false;
+}
+
 BOOL CAUDEVENT::INSERTSILENCE(LONG lAt, LONG lCount)
 {
     LONG n = GETDURATION();
-    if (lAt < 0 || lAt > n || lCount < 0 || lCount > 0x7FFFFFFF - n - (m_lStart > 0 ? m_lStart : 0)) {
+    if (lAt < 0 || lAt > n || lCount < 0) {
         AudSetLastError(AUDST_BADARG, 0);
         return FALSE;
     }
+    if (!RoomFor(this, lCount)) return FALSE;
     if (!lCount) return TRUE;
     return Splice(this, lAt, lAt, NULL, lCount);
 }
@@ -483,10 +494,11 @@ BOOL CAUDEVENT::INSERTSILENCE(LONG lAt, LONG lCount)
 BOOL CAUDEVENT::PASTE(const CAUDEVENT* pSrc, LONG lAt)
 {
     LONG n = GETDURATION();
-    if (!pSrc || lAt < 0 || lAt > n || pSrc->GETDURATION() > 0x7FFFFFFF - n) {
+    if (!pSrc || lAt < 0 || lAt > n) {
         AudSetLastError(AUDST_BADARG, 0);
         return FALSE;
     }
+    if (!RoomFor(this, pSrc->GETDURATION())) return FALSE;
     if (!pSrc->GETDURATION()) return TRUE;
     // the source may be this very event: hold its data while splicing
     AUDDATA* pIns = pSrc->m_pData;

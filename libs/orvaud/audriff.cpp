@@ -68,7 +68,7 @@ bool AudParseWave(const BYTE* pb, size_t cb, AUDWAVEIN* pOut)
     int nBytes = nBits / 8;
     if (nAlign != nBytes * nCh) return Fail(AUDDET_UNSUPPORTED);
     size_t nFrames = cbData / (size_t)nAlign;
-    if (nFrames > 0x7FFFFFFF) return Fail(AUDDET_TOOLONG);
+    if (nFrames > (size_t)CAUDEVENT::MAXDURATION) return Fail(AUDDET_TOOLONG);
     try {
         for (int c = 0; c < nCh; c++) pOut->ch[c].resize(nFrames);
     } catch (const std::bad_alloc&) {

@@ -119,8 +119,8 @@ void AudMixTrack(const CAUDTRACK* t, int nBus, LONG lFrom, LONG n, int32_t* pL, 
 BOOL CAUDTRACK::MIXDOWN(CAUDEVENT* pTarget, LONG lFrom, LONG lTo, BOOL bPolyphonic, int nReserved)
 {
     (void)nReserved;
-    if (!pTarget || lFrom > lTo) {
-        AudSetLastError(AUDST_BADARG, 0);
+    if (!pTarget || lFrom > lTo || lTo - lFrom > CAUDEVENT::MAXDURATION) {
+        AudSetLastError(AUDST_BADARG, pTarget && lFrom <= lTo ? AUDDET_TOOLONG : 0);
         return FALSE;
     }
     std::vector<int16_t> out;
@@ -157,8 +157,13 @@ BOOL CAUDTRACK::MIXDOWN(CAUDEVENT* pTarget, LONG lFrom, LONG lTo, BOOL bPolyphon
 
 BOOL CAUDTRACK::EXPORTRIFFWAVE(LPCSTR pszPath, CAUDTRACK* pLeft, CAUDTRACK* pRight, LONG lFrom, LONG lThru)
 {
+    // a longer range has sizes past the wave header's 32 bits
     if (!pszPath || lFrom < 0 || lThru < lFrom) {
         AudSetLastError(AUDST_BADARG, 0);
+        return FALSE;
+    }
+    if (lThru - lFrom > CAUDEVENT::MAXDURATION) {
+        AudSetLastError(AUDST_BADARG, AUDDET_TOOLONG);
         return FALSE;
     }
     std::string strTmp = std::string(pszPath) + ".tmp";

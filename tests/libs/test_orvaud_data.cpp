@@ -171,6 +171,51 @@ TEST_F(AudData, RefusedEditsChangeNothing)
     p->DESTROY();
 }
 
+// Silence and pastes grow an event up to the longest event and never end it
+// past the last sample time; a refused edit leaves the event as it was.
+TEST_F(AudData, NoEditMakesAnEventLongerThanTheLongestOne)
+{
+    const LONG kMax = CAUDEVENT::MAXDURATION;
+    struct Case { const char* name; LONG lStart, lLen; char kind; LONG lCount; bool bOk; };
+    const Case cases[] = {
+        { "all the samples there are, into an empty event", 0, 0, 'S', 0x7FFFFFFF, false },
+        { "the longest event from nothing", 0, 0, 'S', kMax, true },
+        { "one past the longest", 0, 0, 'S', kMax + 1, false },
+        { "up to the longest", 0, 100, 'S', kMax - 100, true },
+        { "one past, from a short event", 0, 100, 'S', kMax - 99, false },
+        { "to the last sample time", 0x7FFFFF00, 100, 'S', 0xFF - 100, true },
+        { "past the last sample time", 0x7FFFFF00, 100, 'S', 0x100 - 100, false },
+        { "a paste up to the longest", 0, kMax - 10, 'P', 10, true },
+        { "a paste one past it", 0, kMax - 10, 'P', 11, false },
+        { "a paste past the last sample time", 0x7FFFFFF0, 10, 'P', 6, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAUDEVENT* p = CAUDEVENT::CREATE();
+        ASSERT_TRUE(p->INSERTSILENCE(0, c.lLen));
+        AudEventSetStart(p, c.lStart);
+        DWORD dwId = AudEventGetId(p);
+        BOOL b;
+        if (c.kind == 'S') {
+            b = p->INSERTSILENCE(c.lLen / 2, c.lCount);
+        } else {
+            CAUDEVENT* q = MakeEvent(Ramp((size_t)c.lCount));
+            b = p->PASTE(q, c.lLen);
+            q->DESTROY();
+        }
+        EXPECT_EQ(b != FALSE, c.bOk);
+        EXPECT_EQ(p->GETDURATION(), c.bOk ? c.lLen + c.lCount : c.lLen);
+        if (!c.bOk) {
+            int nStatus, nDetail;
+            AUDGETLASTERROR(&nStatus, &nDetail);
+            EXPECT_EQ(nStatus, AUDST_BADARG);
+            EXPECT_EQ(nDetail, AUDDET_TOOLONG);
+            EXPECT_EQ(AudEventGetId(p), dwId);
+        }
+        p->DESTROY();
+    }
+}
+
 // (max, min) of [a, b) by a plain scan; empty columns are (0, 0)
 void BruteForce(const Samples& m, LONG from, LONG to, int cols, std::vector<short>* pOut)
 {

@@ -167,6 +167,25 @@ TEST_F(AudWave, ExportMixesEachSideWithLevels)
     for (CAUDEVENT* p : { a, b, c, el, er }) p->DESTROY();
 }
 
+// A range longer than the longest event has sizes no wave header holds: it is
+// refused before a byte is written.
+TEST_F(AudWave, ExportRefusesARangePastTheLongestEvent)
+{
+    CAUDEVENT* a = MakeEvent({ 1000, 2000 }, 0);
+    CAUDTRACK l;
+    l.ADD(a);
+    for (LONG lThru : { (LONG)0x7FFFFFFF, (LONG)CAUDEVENT::MAXDURATION + 1 }) {
+        EXPECT_FALSE(CAUDTRACK::EXPORTRIFFWAVE(Path("long.wav").c_str(), &l, NULL, 0, lThru));
+        int nStatus, nDetail;
+        AUDGETLASTERROR(&nStatus, &nDetail);
+        EXPECT_EQ(nStatus, AUDST_BADARG);
+        EXPECT_EQ(nDetail, AUDDET_TOOLONG);
+        EXPECT_FALSE(std::filesystem::exists(Path("long.wav")));
+        EXPECT_FALSE(std::filesystem::exists(Path("long.wav.tmp")));
+    }
+    a->DESTROY();
+}
+
 // the audio engine's hooks in the sequencer engine for one test
 struct EngineHooks {
     EngineHooks() { SEQSETAUDIOHOOKS(AUDGETSEQHOOKS()); }

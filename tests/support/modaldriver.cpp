@@ -161,11 +161,19 @@ void EnsureShellTestSetup()
 }
 
 static std::vector<std::pair<UINT, WPARAM>> s_typed;
+static HWND s_hwndFocusBefore;
+static DWORD s_dwTypeSince;
+static const DWORD s_nTypeWaitMs = 5000;
 
+// the keys go to the window that has taken the focus since the call (the
+// editor or box being opened); a loaded machine may pump a message before
+// it is there, so the timer waits for it, within a bound
 static void CALLBACK TypeProc(HWND, UINT, UINT_PTR id, DWORD)
 {
-    KillTimer(NULL, id);
     HWND hwnd = GetFocus();
+    if ((hwnd == s_hwndFocusBefore || !hwnd) && GetTickCount() - s_dwTypeSince < s_nTypeWaitMs)
+        return;
+    KillTimer(NULL, id);
     for (auto& k : s_typed)
         PostMessage(hwnd, k.first, k.second, 0);
     s_typed.clear();
@@ -174,5 +182,33 @@ static void CALLBACK TypeProc(HWND, UINT, UINT_PTR id, DWORD)
 void TypeLater(std::vector<std::pair<UINT, WPARAM>> keys)
 {
     s_typed = std::move(keys);
+    s_hwndFocusBefore = GetFocus();
+    s_dwTypeSince = GetTickCount();
     SetTimer(NULL, 0, 1, TypeProc);
+}
+
+BOOL ClickAt(POINT pt)
+{
+    INPUT in[3] = {};
+    LONG x = MulDiv(pt.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    LONG y = MulDiv(pt.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    static const DWORD s_adw[3] = { 0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP };
+    for (int i = 0; i < 3; i++) {
+        in[i].type = INPUT_MOUSE;
+        in[i].mi.dx = x;
+        in[i].mi.dy = y;
+        in[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | s_adw[i];
+    }
+    return SendInput(3, in, sizeof in[0]) == 3;
+}
+
+BOOL WaitForQueuedClick(DWORD dwMs)
+{
+    MSG msg;
+    for (DWORD t0 = GetTickCount();; Sleep(10)) {
+        if (PeekMessage(&msg, NULL, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE | PM_NOYIELD))
+            return TRUE;
+        if (GetTickCount() - t0 >= dwMs)
+            return FALSE;
+    }
 }

@@ -79,5 +79,14 @@ BOOL EndStaleModals(std::vector<std::pair<HWND, DWORD>>* pWatched, DWORD dwLimit
 void EnsureShellTestSetup();
 
 // posts each message to the window with the focus once a modal loop runs
-// (an in-place edit, say), a tick after the call
+// (an in-place edit, say) and the focus has moved from where it was at the
+// call (to the edit); after 5 s without a move, to wherever it is
 void TypeLater(std::vector<std::pair<UINT, WPARAM>> keys);
+
+// a real left click at the screen point: each input carries the place, so a
+// pointer event the display sends late (from before a SetCursorPos, say)
+// cannot take the click elsewhere; TRUE when the input was taken
+BOOL ClickAt(POINT ptScreen);
+// waits at most dwMs for a button release to reach this thread's queue
+// (nothing taken out of it); TRUE when it is there
+BOOL WaitForQueuedClick(DWORD dwMs);

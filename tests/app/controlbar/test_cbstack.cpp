@@ -157,6 +157,37 @@ TEST_F(BarStack, TheFrameNeverDrawsOverTheDockedBar)
     }
 }
 
+// A click in a view that is not the active one activates it; the bar stays
+// over the frame on the screen, and so it does when a view is activated by
+// the program.
+TEST_F(BarStack, ActivatingAnotherViewLeavesTheBarOnTheScreen)
+{
+    CTestFrame frame(1000, 600);
+    ASSERT_TRUE(g_hwndControlBar);
+    HWND hwndA = OpenChild(0, 0), hwndB = OpenChild(350, 60);
+    ASSERT_TRUE(hwndA && hwndB);
+    ShowControlBar();
+    SetForegroundWindow(frame.hwnd());
+    SetActiveWindow(frame.hwnd());
+    PumpFor(300);
+    ASSERT_TRUE(StripOnScreen()) << "the bar is not on the screen at the start";
+    for (HWND hwnd : { hwndA, hwndB, hwndA }) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        POINT pt = { rc.right / 2, rc.bottom / 2 };
+        ClientToScreen(hwnd, &pt);
+        ASSERT_TRUE(ClickAt(pt));
+        for (int i = 0; i < 30 && (HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0) != hwnd; i++)
+            PumpFor(50);
+        PumpFor(300);
+        ASSERT_EQ((HWND)SendMessage(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0), hwnd) << "the click did not activate the view";
+        EXPECT_TRUE(StripOnScreen()) << "after a click in an inactive view the frame covers the bar";
+    }
+    SendMessage(g_hwndMDIClient, WM_MDIACTIVATE, (WPARAM)hwndB, 0);
+    PumpFor(300);
+    EXPECT_TRUE(StripOnScreen()) << "after a view was activated the frame covers the bar";
+}
+
 // A dialog opened by a click in a view (its own button, say) with no menu
 // before it leaves the bar on the screen while it is up.
 bool g_bStripUnderBox = false;
@@ -195,12 +226,7 @@ TEST_F(BarStack, TheBarStaysOnTheScreenUnderAnOpenDialog)
     };
     RECT rc;
     GetWindowRect(hButton, &rc);
-    SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof in[0]);
+    ClickAt({ (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2 });
     for (int i = 0; i < 30 && !bShown; i++)
         PumpFor(100);
     g_onClick = nullptr;

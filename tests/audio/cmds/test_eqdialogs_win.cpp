@@ -82,6 +82,128 @@ TEST_F(EqDialogs, GraphicSlidersSetTheirBandsAndOkStoresThem)
     }
 }
 
+// A slider with the focus shows it by a blinking pattern over its thumb; once
+// the thumb is dragged, or moved by its keys, the pattern is over the thumb's
+// new place, never left behind where the thumb was.
+struct FocusLook {
+    bool bDone = false;
+    int nPosBefore = -1, nPosAfter = -1;
+    RECT rcThumb = {}, rcCaret = {};
+    HWND hwndCaret = NULL;
+};
+FocusLook g_look;
+HWND g_hDlgLook;
+int g_nLookTries;
+
+RECT ThumbRect(HWND hwndBar)
+{
+    SCROLLBARINFO sbi = {};
+    sbi.cbSize = sizeof sbi;
+    RECT rc = {};
+    if (!GetScrollBarInfo(hwndBar, OBJID_CLIENT, &sbi)) return rc;
+    GetClientRect(hwndBar, &rc);
+    rc.top = sbi.xyThumbTop;
+    rc.bottom = sbi.xyThumbBottom;
+    return rc;
+}
+
+void LookAtTheFocus(HWND hDlg, const char* pszShot)
+{
+    HWND hwndBar = GetDlgItem(hDlg, 209);
+    g_look.nPosAfter = GetScrollPos(hwndBar, SB_CTL);
+    g_look.rcThumb = ThumbRect(hwndBar);
+    GUITHREADINFO gti = {};
+    gti.cbSize = sizeof gti;
+    GetGUIThreadInfo(GetCurrentThreadId(), &gti);
+    g_look.hwndCaret = gti.hwndCaret;
+    g_look.rcCaret = gti.rcCaret;
+    g_look.bDone = true;
+    SaveScreenshot(pszShot, hDlg);
+    PostMessage(hDlg, WM_COMMAND, IDOK, 0);
+}
+
+// once the drag is through (bounded): the caret and the thumb
+void CALLBACK AfterDrag(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(NULL, id);
+    HWND hwndBar = GetDlgItem(g_hDlgLook, 209);
+    if (++g_nLookTries < 40 && (GetCapture() || GetScrollPos(hwndBar, SB_CTL) == g_look.nPosBefore)) {
+        SetTimer(NULL, 0, 100, AfterDrag);
+        return;
+    }
+    LookAtTheFocus(g_hDlgLook, "grapheq-dragged");
+}
+
+void MouseTo(int x, int y, DWORD dwFlags)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | dwFlags;
+    SendInput(1, &in, sizeof in);
+}
+
+bool CaretOnThumb(const FocusLook& l)
+{
+    return l.rcCaret.top >= l.rcThumb.top - 1 && l.rcCaret.bottom <= l.rcThumb.bottom + 1;
+}
+
+TEST_F(EqDialogs, TheFocusPatternFollowsADraggedSliderThumb)
+{
+    g_look = FocusLook();
+    g_nLookTries = 0;
+    HWND hwndBar = NULL;
+    CModalDriver driver({ [&](HWND h, const SeenDialog&) {
+        g_hDlgLook = h;
+        hwndBar = GetDlgItem(h, 209);
+        ShowWindow(h, SW_SHOW);
+        UpdateWindow(h);
+        SetFocus(hwndBar);
+        g_look.nPosBefore = GetScrollPos(hwndBar, SB_CTL);
+        RECT rc = ThumbRect(hwndBar);
+        POINT pt = { (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2 };
+        ClientToScreen(hwndBar, &pt);
+        MouseTo(pt.x, pt.y, 0);
+        MouseTo(pt.x, pt.y, MOUSEEVENTF_LEFTDOWN);
+        for (int dy = 5; dy <= 40; dy += 5) MouseTo(pt.x, pt.y + dy, 0);
+        MouseTo(pt.x, pt.y + 40, MOUSEEVENTF_LEFTUP);
+        SetTimer(NULL, 0, 100, AfterDrag);
+    } });
+    ASSERT_TRUE(GraphicEqDialog(NULL));
+    ASSERT_TRUE(g_look.bDone);
+    ASSERT_GT(g_look.nPosAfter, g_look.nPosBefore) << "the drag did not move the thumb";
+    ASSERT_EQ(g_look.hwndCaret, hwndBar) << "the slider with the focus shows no pattern";
+    EXPECT_TRUE(CaretOnThumb(g_look))
+        << "the pattern is at " << g_look.rcCaret.top << ".." << g_look.rcCaret.bottom << ", the thumb at "
+        << g_look.rcThumb.top << ".." << g_look.rcThumb.bottom;
+}
+
+TEST_F(EqDialogs, TheFocusPatternFollowsASliderMovedByItsKeys)
+{
+    g_look = FocusLook();
+    HWND hwndBar = NULL;
+    CModalDriver driver({ [&](HWND h, const SeenDialog&) {
+        hwndBar = GetDlgItem(h, 209);
+        ShowWindow(h, SW_SHOW);
+        UpdateWindow(h);
+        SetFocus(hwndBar);
+        g_look.nPosBefore = GetScrollPos(hwndBar, SB_CTL);
+        for (WPARAM vk : { VK_NEXT, VK_DOWN, VK_DOWN }) {
+            SendMessage(hwndBar, WM_KEYDOWN, vk, 0);
+            SendMessage(hwndBar, WM_KEYUP, vk, 0);
+        }
+        LookAtTheFocus(h, "grapheq-keys");
+    } });
+    ASSERT_TRUE(GraphicEqDialog(NULL));
+    ASSERT_TRUE(g_look.bDone);
+    ASSERT_GT(g_look.nPosAfter, g_look.nPosBefore) << "the keys did not move the thumb";
+    ASSERT_EQ(g_look.hwndCaret, hwndBar) << "the slider with the focus shows no pattern";
+    EXPECT_TRUE(CaretOnThumb(g_look))
+        << "the pattern is at " << g_look.rcCaret.top << ".." << g_look.rcCaret.bottom << ", the thumb at "
+        << g_look.rcThumb.top << ".." << g_look.rcThumb.bottom;
+}
+
 TEST_F(EqDialogs, GraphicResetThenCancelKeepsTheGainsAndAScriptsGainsStayUnshown)
 {
     g_anGraphEqDlgGains[5] = 6;

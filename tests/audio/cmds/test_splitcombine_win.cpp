@@ -5,6 +5,7 @@
 #include "audcmdtest.h"
 #include <algorithm>
 #include "res_audioeq.h"
+#include "res_audiocmds.h"
 #include "audio/cmds/splitcombine.h"
 #include "shell/helpers/mainwnd.h"
 #include "support/screenshot.h"
@@ -151,6 +152,28 @@ TEST_F(SplitCombine, TouchingEventsOfOneLevelArePastedEndToEndWithoutAQuestion)
     ASSERT_TRUE(RedoNext());
     ASSERT_EQ(Clip(0)->GETCOUNT(), 1);
     EXPECT_EQ(Samples(0, 0), want);
+}
+
+// Two events further apart than the longest event: the silence between them
+// would make one too long, so nothing is combined and the message says why.
+TEST_F(SplitCombine, EventsTooFarApartForOneEventStayApartWithAMessage)
+{
+    const std::vector<short> a = Ramp(100, 3), b = Ramp(100, 7);
+    AddAudio(0, 0, a);
+    AddAudio(0, CAUDEVENT::MAXDURATION, b);
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    EXPECT_FALSE(RunCombine(EventSel({ { 0, 0 }, { 0, 1 } }), this));
+    ASSERT_EQ(driver.seen.size(), 1u);
+    char szWant[256] = "";
+    LoadString(GetModuleHandle(NULL), IDS_AUDIO_TOOLONG, szWant, sizeof szWant);
+    ASSERT_TRUE(szWant[0]);
+    EXPECT_NE(driver.seen[0].AllText().find(szWant), std::string::npos)
+        << driver.seen[0].AllText();
+    ASSERT_EQ(Clip(0)->GETCOUNT(), 2);
+    EXPECT_EQ(Samples(0, 0), a);
+    EXPECT_EQ(Samples(0, 1), b);
+    EXPECT_EQ(Start(0, 1), CAUDEVENT::MAXDURATION);
+    EXPECT_FALSE(CanUndoNow());
 }
 
 TEST_F(SplitCombine, DifferentLevelsAreMixedAtTheirLevelsIntoUnity)

@@ -9,6 +9,7 @@
 #include "tarvek.h"
 #include "resource.h"
 #include "res_audiofiles.h"
+#include "res_audiocmds.h"
 #include "audio/files/exportwave.h"
 #include "core/selection.h"
 #include "support/modaldriver.h"
@@ -205,6 +206,18 @@ TEST_F(ExportTest, NothingToExportCancelAndAFailedWriteSaySoAndKeepTheOldFile)
         EXPECT_EQ(ExportAudioOfSelection(nullptr), 0);
         EXPECT_TRUE(SawText(driver, LoadText(IDS_WAVE_WRITEFAILED)));
     }
+}
+
+// A range longer than the longest audio event makes a file whose sizes do not
+// fit its header: the message says so before a file is asked for.
+TEST_F(ExportTest, ARangeLongerThanTheLongestEventIsRefusedBeforeAFileIsChosen)
+{
+    CSTREAM* pClip = AddAudio(0, -1, 0, std::vector<short>(100, 5));
+    CRangeSelection sel({ pClip }, { 0 }, 0, CAUDEVENT::MAXDURATION + 1);
+    CModalDriver driver({ CModalDriver::Press(IDOK) });
+    EXPECT_EQ(ExportAudioOfSelection(&sel), 0);
+    EXPECT_TRUE(SawText(driver, LoadText(IDS_AUDIO_TOOLONG)));
+    EXPECT_TRUE(DialogCalls().empty());
 }
 
 }  // namespace

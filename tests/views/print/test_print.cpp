@@ -359,15 +359,9 @@ TEST_F(Printing, AClickOnCancelInTheStatusBoxStopsTheJobBetweenPages)
         ASSERT_TRUE(IsWindowVisible(hwndCancel));
         RECT rc;
         GetWindowRect(hwndCancel, &rc);
-        SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_MOUSE;
-        in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ASSERT_EQ(SendInput(2, in, sizeof in[0]), 2u);
-        // the click reaches this thread's queue; nothing here takes it out
-        for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 3000 && !bClickQueued; Sleep(10))
-            bClickQueued = (HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) & QS_MOUSEBUTTON) != 0;
+        ASSERT_TRUE(ClickAt({ (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2 }));
+        // the whole click reaches this thread's queue; nothing here takes it out
+        bClickQueued = WaitForQueuedClick(3000);
     };
     CModalDriver driver({ AnswerPrintDialog(1, FALSE), CModalDriver::Press(IDOK) });
     PrintView(TestPageProc, 0);
