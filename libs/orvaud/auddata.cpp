@@ -126,6 +126,20 @@ static bool WriteBlockFile(const std::string& strPath, const AUDBLOCK* p)
     return AudWriteWave16(strPath, p->s.data(), (size_t)p->nLen, p->lRate, &extra);
 }
 
+// the path of a new block file: the id moves on past names the folder already
+// holds (blocks of earlier sessions, which their songs still name)
+static std::string FreeBlockPath(const std::string& strDir, DWORD* pdwId)
+{
+    for (;;) {
+        char sz[32];
+        snprintf(sz, sizeof sz, "orv%08lx.wav", (unsigned long)*pdwId);
+        std::string strPath = strDir + sz;
+        std::error_code ec;
+        if (!std::filesystem::exists(strPath, ec) && !std::filesystem::exists(strPath + ".tmp", ec)) return strPath;
+        *pdwId = AudNewId();
+    }
+}
+
 AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
 {
     AUDBLOCK* p = new (std::nothrow) AUDBLOCK;
@@ -147,9 +161,7 @@ AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
     }
     std::string strDir = AudWaveDir();
     if (!strDir.empty()) {
-        char sz[32];
-        snprintf(sz, sizeof sz, "orv%08lx.wav", (unsigned long)p->dwId);
-        std::string strPath = strDir + sz;
+        std::string strPath = FreeBlockPath(strDir, &p->dwId);
         bool bFail = s_nFailWrite > 0 && --s_nFailWrite == 0;
         bool bOk = false;
         if (!bFail) {

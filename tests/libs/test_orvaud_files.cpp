@@ -55,6 +55,37 @@ TEST_F(AudFiles, OnlyOwnUnusedFilesAreListedAndDeleted)
     p->DESTROY();
 }
 
+// A new session counts block ids from the start again: its new blocks must not
+// take the names of files an earlier session left for its songs.
+TEST_F(AudFiles, NewBlocksLeaveEarlierSessionsFilesAlone)
+{
+    CAUDEVENT* p = MakeEvent(Ramp(100));
+    unsigned long nLast = 0;
+    for (const auto& e : std::filesystem::directory_iterator(WaveDir())) {
+        std::string n = e.path().filename().string();
+        ASSERT_EQ(n.size(), 15u) << n;
+        nLast = std::max(nLast, std::stoul(n.substr(3, 8), nullptr, 16));
+    }
+    ASSERT_GT(nLast, 0u);
+    // the names the next blocks would take, as an earlier session left them
+    std::vector<std::string> earlier;
+    const std::vector<BYTE> theirs = WaveBytes(WaveSpec(), Pcm16(Ramp(7, 500)));
+    for (unsigned long id = nLast + 1; id <= nLast + 32; id++) {
+        char sz[32];
+        snprintf(sz, sizeof sz, "/orv%08lx.wav", id);
+        earlier.push_back(WaveDir() + sz);
+        WriteBytes(earlier.back(), theirs);
+    }
+    CAUDEVENT* q = MakeEvent(Ramp(300, 9));
+    EXPECT_EQ(Data(q), Ramp(300, 9));
+    for (const std::string& s : earlier) EXPECT_EQ(ReadBytes(s), theirs) << s;
+    size_t nFiles = 0;
+    for (const auto& e : std::filesystem::directory_iterator(WaveDir())) nFiles += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(nFiles, 2 + earlier.size());
+    p->DESTROY();
+    q->DESTROY();
+}
+
 TEST_F(AudFiles, DiskFiguresAreSixtyFourBit)
 {
     AUDLONGLONG llTotal = -1, llFree = -1;
