@@ -15,7 +15,7 @@ const int g_anAudPyrShift[AUD_PYRLEVELS] = { 4, 8, 12, 16 };
 
 static std::atomic<DWORD> s_dwNextId{ 0 };
 static std::atomic<long> s_nEvents{ 0 };
-static int s_nFailWrite = 0;
+static std::atomic<int> s_nFailWrite{ 0 };
 
 DWORD AudNewId()
 {
@@ -118,12 +118,11 @@ void AudBuildPyramid(AUDBLOCK* p)
     }
 }
 
-// the block file: a mono 16-bit wave with our "orvi" chunk naming the block
-static bool WriteBlockFile(const std::string& strPath, const AUDBLOCK* p)
+std::vector<BYTE> AudBlockFileChunk(const AUDBLOCK* p)
 {
     std::vector<BYTE> extra = { 'o', 'r', 'v', 'i', 12, 0, 0, 0, 'O', 'R', 'V', 'B', 1, 0, 0, 0 };
     for (int i = 0; i < 4; i++) extra.push_back((BYTE)(p->dwId >> (8 * i)));
-    return AudWriteWave16(strPath, p->s.data(), (size_t)p->nLen, p->lRate, &extra);
+    return extra;
 }
 
 // the path of a new block file: the id moves on past names the folder already
@@ -140,7 +139,17 @@ static std::string FreeBlockPath(const std::string& strDir, DWORD* pdwId)
     }
 }
 
-AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
+bool AudBlockWriteFails()
+{
+    int n = s_nFailWrite;
+    while (n > 0 && !s_nFailWrite.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n != 1) return false;
+    AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+    return true;
+}
+
+AUDBLOCK* AudBlockAlloc(LONG n, std::string* pstrFile)
 {
     AUDBLOCK* p = new (std::nothrow) AUDBLOCK;
     if (!p) {
@@ -148,38 +157,64 @@ AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
         return NULL;
     }
     p->dwId = AudNewId();
-    p->nLen = (LONG)s.size();
+    p->nLen = n;
     p->lRate = CAUDTRANSPORT::GETSAMPLERATE();
-    p->s = std::move(s);
-    p->bLoaded = true;
     try {
-        AudBuildPyramid(p);
+        p->s.resize((size_t)n);
+        std::string strDir = AudWaveDir();
+        *pstrFile = strDir.empty() ? std::string() : FreeBlockPath(strDir, &p->dwId);
     } catch (const std::bad_alloc&) {
         delete p;
         AudSetLastError(AUDST_NOMEMORY, 0);
         return NULL;
     }
-    std::string strDir = AudWaveDir();
-    if (!strDir.empty()) {
-        std::string strPath = FreeBlockPath(strDir, &p->dwId);
-        bool bFail = s_nFailWrite > 0 && --s_nFailWrite == 0;
-        bool bOk = false;
-        if (!bFail) {
-            try {
-                bOk = WriteBlockFile(strPath, p);
-            } catch (const std::bad_alloc&) {
-                AudSetLastError(AUDST_NOMEMORY, 0);
-            }
-        } else {
-            AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
-        }
-        if (!bOk) {
-            delete p;
-            return NULL;
-        }
-        p->strPath = strPath;
+    return p;
+}
+
+bool AudBlockAdopt(AUDBLOCK* p, const std::string& strFile)
+{
+    try {
+        if (p->pyr[0].empty() && p->nLen) AudBuildPyramid(p);
+        p->strPath = strFile;
+    } catch (const std::bad_alloc&) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        return false;
     }
+    p->bLoaded = true;
     Track(p);
+    return true;
+}
+
+void AudBlockDiscard(AUDBLOCK* p)
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    LiveBlocks().erase(p);
+    delete p;
+}
+
+AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
+{
+    std::string strFile;
+    AUDBLOCK* p = AudBlockAlloc(0, &strFile);
+    if (!p) return NULL;
+    p->nLen = (LONG)s.size();
+    p->s = std::move(s);
+    bool bOk = false;
+    try {
+        AudBuildPyramid(p);
+        if (strFile.empty()) {
+            bOk = true;
+        } else if (!AudBlockWriteFails()) {
+            std::vector<BYTE> extra = AudBlockFileChunk(p);
+            bOk = AudWriteWave16(strFile, p->s.data(), (size_t)p->nLen, p->lRate, &extra);
+        }
+    } catch (const std::bad_alloc&) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+    }
+    if (!bOk || !AudBlockAdopt(p, strFile)) {
+        delete p;
+        return NULL;
+    }
     return p;
 }
 

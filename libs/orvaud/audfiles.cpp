@@ -3,12 +3,16 @@
 #include "audintern.h"
 #include "tarvek.h"
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <new>
 #include <set>
 #include <stdio.h>
 #include <string.h>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -622,18 +626,239 @@ BOOL CAUDDATACOMPACTOR::ENDBUNDLE()
     return TRUE;
 }
 
-static void DropPreload()
-{
-    for (auto& e : s_preload) AudBlockRelease(e.second);
-    s_preload.clear();
-}
+typedef std::vector<std::pair<std::string, AUDBLOCK*>> NAMEDBLOCKS;
+
+// The block files of a bundle being read, written on a thread of their own
+// while the next samples are read; the thread also lets go of the previous
+// bundle's blocks. Without a thread the work is done at once.
+class CBlockFileWriter {
+public:
+    struct PIECE {
+        AUDBLOCK* pBlock;
+        const std::string* pstrFile;
+        size_t nFrom, n;
+        bool bFirst, bLast;
+    };
+    explicit CBlockFileWriter(std::map<std::string, AUDBLOCK*>&& old) : m_old(std::move(old))
+    {
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            ReleaseOld();
+        }
+    }
+    ~CBlockFileWriter() { Finish(); }
+    // the piece's samples are in the block, and stay there until Finish
+    void Post(const PIECE& piece)
+    {
+        if (!m_thread.joinable()) {
+            Do(piece);
+            return;
+        }
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_queue.push_back(piece);
+        m_cv.notify_one();
+    }
+    bool Failed() const { return m_bFailed; }
+    // every posted piece written (or skipped after a failure); false when a write failed
+    bool Finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> g(m_mutex);
+                m_bEnd = true;
+                m_cv.notify_one();
+            }
+            m_thread.join();
+        }
+        m_out.Abort();
+        return !m_bFailed;
+    }
+
+private:
+    void ReleaseOld()
+    {
+        for (auto& e : m_old) AudBlockRelease(e.second);
+        m_old.clear();
+    }
+    void Run()
+    {
+        ReleaseOld();
+        for (;;) {
+            PIECE piece;
+            {
+                std::unique_lock<std::mutex> g(m_mutex);
+                m_cv.wait(g, [this] { return m_bEnd || !m_queue.empty(); });
+                if (m_queue.empty()) return;
+                piece = m_queue.front();
+                m_queue.pop_front();
+            }
+            Do(piece);
+        }
+    }
+    void Do(const PIECE& piece)
+    {
+        if (m_bFailed) return;
+        const AUDBLOCK* b = piece.pBlock;
+        bool bOk = true;
+        try {
+            if (piece.bFirst) {
+                std::vector<BYTE> extra = AudBlockFileChunk(b);
+                bOk = m_out.Open(*piece.pstrFile, (size_t)b->nLen, b->lRate, &extra);
+            }
+            bOk = bOk && m_out.Write(b->s.data() + piece.nFrom, piece.n);
+            if (bOk && piece.bLast) bOk = !AudBlockWriteFails() && m_out.Close();
+        } catch (const std::bad_alloc&) {
+            bOk = false;
+        }
+        if (!bOk) {
+            m_out.Abort();
+            m_bFailed = true;
+        }
+    }
+    std::map<std::string, AUDBLOCK*> m_old;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<PIECE> m_queue;
+    bool m_bEnd = false;
+    std::atomic<bool> m_bFailed{ false };
+    CAudWave16Out m_out;
+};
 
 bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
 
+// the samples read and written per step while a bundle's blocks come in
+enum { BUNDLE_STEP = 1 << 21 };
+// threads that make the blocks' memory ready ahead of the reader: touching
+// fresh memory costs more than reading the file into it
+enum { BUNDLE_ALLOCATORS = 3 };
+
+// The blocks of a bundle being read: made ahead of the reader by threads of
+// their own, and their pictures built behind it by another.
+class CBundleBlocks {
+public:
+    struct ENTRY {
+        std::string strName;
+        DWORD dwOff, dwLen;
+        AUDBLOCK* pBlock = NULL;
+        std::string strFile;        // its file in the wave folder; empty: none
+        bool bMade = false;
+    };
+    std::deque<ENTRY> m_entries;    // the writer holds on to the file paths
+
+    void Start()
+    {
+        // without threads the reader does it all itself
+        try {
+            for (int i = 0; i < BUNDLE_ALLOCATORS && i < (int)m_entries.size(); i++) {
+                m_threads.emplace_back([this] { Allocate(); });
+                m_nAllocators++;
+            }
+            m_threads.emplace_back([this] { BuildPictures(); });
+            m_bPictures = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    // block i made (NULL: it could not be, the error set)
+    AUDBLOCK* Made(size_t i)
+    {
+        if (!m_nAllocators) MakeOne(i);
+        std::unique_lock<std::mutex> g(m_mutex);
+        m_cv.wait(g, [&] { return m_entries[i].bMade || m_bFailed; });
+        return m_bFailed ? NULL : m_entries[i].pBlock;
+    }
+    // block i's samples are all in
+    void Read(size_t i)
+    {
+        if (!m_bPictures) {
+            if (!Pictures(m_entries[i].pBlock)) Fail();
+            return;
+        }
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_nRead = i + 1;
+        m_cv.notify_all();
+    }
+    void Fail()
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_bFailed = true;
+        m_cv.notify_all();
+    }
+    // every thread ended; false when a block or its pictures could not be made
+    bool Finish()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_bEnd = true;
+            m_cv.notify_all();
+        }
+        for (std::thread& t : m_threads) t.join();
+        m_threads.clear();
+        return !m_bFailed;
+    }
+    ~CBundleBlocks() { Finish(); }
+
+private:
+    void MakeOne(size_t i)
+    {
+        ENTRY& e = m_entries[i];
+        AUDBLOCK* b = AudBlockAlloc((LONG)e.dwLen, &e.strFile);
+        std::lock_guard<std::mutex> g(m_mutex);
+        e.pBlock = b;
+        e.bMade = true;
+        if (!b) m_bFailed = true;
+        m_cv.notify_all();
+    }
+    void Allocate()
+    {
+        for (;;) {
+            size_t i = m_nNext++;
+            if (i >= m_entries.size() || m_bFailed || m_bEnd) return;
+            MakeOne(i);
+        }
+    }
+    static bool Pictures(AUDBLOCK* b)
+    {
+        try {
+            AudBuildPyramid(b);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    void BuildPictures()
+    {
+        for (size_t i = 0; i < m_entries.size(); i++) {
+            {
+                std::unique_lock<std::mutex> g(m_mutex);
+                m_cv.wait(g, [&] { return m_nRead > i || m_bFailed || m_bEnd; });
+                if (m_nRead <= i || m_bFailed) return;
+            }
+            if (!Pictures(m_entries[i].pBlock)) {
+                Fail();
+                return;
+            }
+        }
+    }
+    std::vector<std::thread> m_threads;
+    int m_nAllocators = 0;
+    bool m_bPictures = false;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::atomic<size_t> m_nNext{ 0 };
+    size_t m_nRead = 0;
+    std::atomic<bool> m_bFailed{ false };
+    bool m_bEnd = false;
+};
+
 // A bundle in the layout the compactor writes (16-bit mono PCM) read block by
-// block straight from the file into the blocks' samples: 1 done, 0 not a form
-// of that kind (the whole-image reader decides then), -1 failed with the error set.
-static int ReadOwnBundle(const char* pszPath, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut)
+// block straight from the file into new blocks, their files written as the
+// samples come: 1 done (the blocks known to the engine, unreferenced), 0 not a
+// form of that kind (the whole-image reader decides then), -1 failed with the
+// error set and no block or block file left. The writer takes the previous
+// bundle's blocks to let go of.
+static int ReadOwnBundle(const char* pszPath, NAMEDBLOCKS* pOut, std::map<std::string, AUDBLOCK*>& old)
 {
     FILE* f = fopen(pszPath, "rb");
     if (!f) {
@@ -677,10 +902,12 @@ static int ReadOwnBundle(const char* pszPath, std::vector<std::pair<std::string,
             fmt[12] == 2 && fmt[13] == 0 && idx.size() >= 8 && u32(idx.data()) == 1) {
             NoteRate((LONG)u32(fmt + 4));
             DWORD nBlocks = u32(idx.data() + 4), nSamples = cbData / 2;
+            CBundleBlocks blocks;
             size_t at = 8;
             nResult = 1;
             try {
-                for (DWORD i = 0; i < nBlocks && nResult == 1; i++) {
+                // the whole index first: a broken one costs no block
+                for (DWORD i = 0; i < nBlocks; i++) {
                     if (at + 9 > idx.size()) { AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED); nResult = -1; break; }
                     DWORD off = u32(idx.data() + at), len = u32(idx.data() + at + 4);
                     size_t nName = idx[at + 8];
@@ -697,20 +924,77 @@ static int ReadOwnBundle(const char* pszPath, std::vector<std::pair<std::string,
                         nResult = -1;
                         break;
                     }
-                    std::vector<int16_t> v((size_t)len);
-                    if (len && (fseek(f, (long)(dataAt + 2LL * off), SEEK_SET) != 0 ||
-                                fread(v.data(), 2, len, f) != len)) {     // little-endian hosts only
-                        AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
-                        nResult = -1;
-                        break;
-                    }
-                    pOut->emplace_back(std::move(strName), std::move(v));
+                    blocks.m_entries.emplace_back();
+                    CBundleBlocks::ENTRY& e = blocks.m_entries.back();
+                    e.strName = std::move(strName);
+                    e.dwOff = off;
+                    e.dwLen = len;
                 }
             } catch (const std::bad_alloc&) {
                 AudSetLastError(AUDST_NOMEMORY, 0);
                 nResult = -1;
             }
-            if (nResult != 1) pOut->clear();
+            CBlockFileWriter writer(std::move(old));
+            if (nResult == 1) {
+                blocks.Start();
+                // whole steps go straight into the samples
+                setvbuf(f, NULL, _IONBF, 0);
+            }
+            for (size_t i = 0; i < blocks.m_entries.size() && nResult == 1; i++) {
+                const CBundleBlocks::ENTRY& e = blocks.m_entries[i];
+                AUDBLOCK* b = blocks.Made(i);
+                if (!b) { nResult = -1; break; }
+                size_t len = e.dwLen;
+                bool bFile = !e.strFile.empty();
+                if (len && fseek(f, (long)(dataAt + 2LL * e.dwOff), SEEK_SET) != 0) {
+                    AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+                    nResult = -1;
+                    break;
+                }
+                if (!len && bFile) writer.Post({ b, &e.strFile, 0, 0, true, true });
+                for (size_t from = 0; from < len && nResult == 1; from += BUNDLE_STEP) {
+                    size_t n = std::min<size_t>(BUNDLE_STEP, len - from);
+                    if (fread(b->s.data() + from, 2, n, f) != n) {     // little-endian hosts only
+                        AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+                        nResult = -1;
+                    } else if (writer.Failed()) {
+                        nResult = -1;
+                    } else if (bFile) {
+                        writer.Post({ b, &e.strFile, from, n, from == 0, from + n == len });
+                    }
+                }
+                if (nResult == 1) blocks.Read(i);
+            }
+            if (nResult != 1) blocks.Fail();
+            bool bMade = blocks.Finish();
+            if (!writer.Finish() && nResult == 1) {
+                AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+                nResult = -1;
+            }
+            if (!bMade && nResult == 1) {
+                AudSetLastError(AUDST_NOMEMORY, 0);
+                nResult = -1;
+            }
+            for (size_t i = 0; i < blocks.m_entries.size() && nResult == 1; i++) {
+                CBundleBlocks::ENTRY& e = blocks.m_entries[i];
+                if (!AudBlockAdopt(e.pBlock, e.strFile)) nResult = -1;
+            }
+            if (nResult == 1) {
+                for (CBundleBlocks::ENTRY& e : blocks.m_entries) pOut->emplace_back(std::move(e.strName), e.pBlock);
+            } else {
+                // nothing of a bundle that did not come in whole stays: no block, no file
+                int nStatus, nDetail;
+                AUDGETLASTERROR(&nStatus, &nDetail);
+                for (CBundleBlocks::ENTRY& e : blocks.m_entries) {
+                    if (e.pBlock) AudBlockDiscard(e.pBlock);
+                    std::error_code ec;
+                    if (!e.strFile.empty()) {
+                        fs::remove(e.strFile, ec);
+                        fs::remove(e.strFile + ".tmp", ec);
+                    }
+                }
+                AudSetLastError(nStatus, nDetail);
+            }
         }
     }
     fclose(f);
@@ -719,27 +1003,43 @@ static int ReadOwnBundle(const char* pszPath, std::vector<std::pair<std::string,
 
 BOOL CAUDARCHIVE::PRELOADBUNDLE(LPCSTR pszPath)
 {
-    std::vector<std::pair<std::string, std::vector<int16_t>>> blocks;
     if (!pszPath) return FALSE;
-    int nOwn = ReadOwnBundle(pszPath, &blocks);
+    // the previous bundle's blocks are of no more use: its song took what it needed
+    std::map<std::string, AUDBLOCK*> old = std::move(s_preload);
+    s_preload.clear();
+    NAMEDBLOCKS blocks;
+    int nOwn = ReadOwnBundle(pszPath, &blocks, old);
+    for (auto& e : old) AudBlockRelease(e.second);      // when no writer took them
     if (nOwn < 0) return FALSE;
     if (nOwn == 0) {
         std::vector<BYTE> b;
-        if (!AudReadFile(pszPath, &b) || !AudParseBundle(b.data(), b.size(), &blocks)) return FALSE;
+        std::vector<std::pair<std::string, std::vector<int16_t>>> samples;
+        if (!AudReadFile(pszPath, &b) || !AudParseBundle(b.data(), b.size(), &samples)) return FALSE;
+        b.clear();
+        b.shrink_to_fit();
+        for (auto& e : samples) {
+            AUDBLOCK* p = AudBlockMake(std::move(e.second));
+            if (!p) {
+                int nStatus, nDetail;
+                AUDGETLASTERROR(&nStatus, &nDetail);
+                for (auto& x : blocks) {
+                    std::error_code ec;
+                    if (!x.second->strPath.empty()) fs::remove(x.second->strPath, ec);
+                    AudBlockDiscard(x.second);
+                }
+                AudSetLastError(nStatus, nDetail);
+                return FALSE;
+            }
+            blocks.emplace_back(std::move(e.first), p);
+        }
     }
     std::map<std::string, AUDBLOCK*> m;
     for (auto& e : blocks) {
-        AUDBLOCK* p = AudBlockMake(std::move(e.second));
-        if (!p) {
-            for (auto& x : m) AudBlockRelease(x.second);
-            return FALSE;
-        }
-        AudBlockAddRef(p);
+        AudBlockAddRef(e.second);
         AUDBLOCK*& slot = m[AudLower(e.first)];
         if (slot) AudBlockRelease(slot);
-        slot = p;
+        slot = e.second;
     }
-    DropPreload();
     s_preload = std::move(m);
     return TRUE;
 }

@@ -3,6 +3,7 @@
 // old file, and broken bundles refused.
 #include "orvaud_testutil.h"
 #include "tarvek_testutil.h"
+#include <map>
 #include <set>
 
 using namespace audtest;
@@ -237,6 +238,66 @@ TEST_F(AudFiles, ACancelledOrFailedBundleLeavesTheOldFile)
     p->DESTROY();
 }
 
+// the wave folder's files and their bytes
+static std::map<std::string, std::vector<BYTE>> FolderFiles(const std::string& sDir)
+{
+    std::map<std::string, std::vector<BYTE>> m;
+    for (const auto& e : std::filesystem::directory_iterator(sDir))
+        m[e.path().filename().string()] = ReadBytes(e.path().string());
+    return m;
+}
+
+// A bundle's blocks come in as whole files of the wave folder, a long block in
+// many steps; when a block file cannot be written halfway through the load,
+// the bundle is refused and the folder is left as it was: no block file, no
+// temporary file.
+TEST_F(AudFiles, ABundleLoadsWholeOrLeavesNoBlockFiles)
+{
+    // three blocks, the middle one longer than several of the reader's steps
+    const std::vector<Samples> want = { Ramp(1001, 3, 5), Ramp(5000003, -7, 13), Ramp(77, 100, -1) };
+    std::vector<CAUDEVENT*> events;
+    for (const Samples& v : want) events.push_back(MakeEvent(v));
+    std::string bun = Path("three.bun");
+    ASSERT_TRUE(CAUDDATACOMPACTOR::CREATEBUNDLE(bun.c_str()));
+    for (CAUDEVENT* p : events) ASSERT_TRUE(CAUDDATACOMPACTOR::WRITE(p));
+    ASSERT_TRUE(CAUDDATACOMPACTOR::CLOSE());
+    ASSERT_TRUE(CAUDDATACOMPACTOR::ENDBUNDLE());
+    for (CAUDEVENT* p : events) p->DESTROY();
+    std::filesystem::create_directories(m_dir / "wave2");
+    ASSERT_TRUE(AUDSETWAVEFILEDIR((m_dir / "wave2").string().c_str()));
+    const std::string dir = (m_dir / "wave2").string();
+    WriteBytes(dir + "/mine.wav", { 'k', 'e', 'e', 'p' });
+    const auto before = FolderFiles(dir);
+    for (int nFail : { 1, 2, 3 }) {
+        SCOPED_TRACE(nFail);
+        AUDFAILBLOCKWRITE(nFail);
+        EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str()));
+        AUDFAILBLOCKWRITE(0);
+        int nStatus, nDetail;
+        AUDGETLASTERROR(&nStatus, &nDetail);
+        EXPECT_EQ(nStatus, AUDST_WRITEFAULT);
+        EXPECT_EQ(nDetail, AUDDET_DISKFULL);
+        EXPECT_EQ(FolderFiles(dir), before);
+    }
+    // then it loads: each block's file holds its samples, and the song's events play them
+    ASSERT_TRUE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str()));
+    auto after = FolderFiles(dir);
+    ASSERT_EQ(after.size(), before.size() + want.size());
+    std::multiset<Samples> inFiles;
+    for (auto& e : after) {
+        if (before.count(e.first)) continue;
+        const std::vector<BYTE>& b = e.second;
+        ASSERT_GT(b.size(), 44u);
+        DWORD cbData;
+        memcpy(&cbData, b.data() + 40, 4);
+        ASSERT_LE(44 + (size_t)cbData, b.size()) << e.first;
+        Samples v(cbData / 2);
+        memcpy(v.data(), b.data() + 44, cbData);
+        inFiles.insert(v);
+    }
+    EXPECT_EQ(inFiles, std::multiset<Samples>(want.begin(), want.end()));
+}
+
 TEST_F(AudFiles, BrokenBundlesAreRefused)
 {
     CAUDEVENT* p = MakeEvent(Ramp(100));
@@ -254,11 +315,13 @@ TEST_F(AudFiles, BrokenBundlesAreRefused)
     memcpy(junk.data() + sizeof head + good.size(), tail, sizeof tail);
     WriteBytes(bun, junk);
     EXPECT_TRUE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str()));
-    // every cut of the file is refused
+    // every cut of the file is refused, and leaves no block file
+    size_t nFiles = FolderFiles(WaveDir()).size();
     for (size_t n = 0; n < good.size(); n += 7) {
         WriteBytes(bun, std::vector<BYTE>(good.begin(), good.begin() + n));
         EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str())) << n;
     }
+    EXPECT_EQ(FolderFiles(WaveDir()).size(), nFiles);
     EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(Path("none.bun").c_str()));
     // an index whose block reaches past the samples, or names a path, is refused
     size_t nIdx = 0;
