@@ -403,6 +403,7 @@ static struct {
     std::map<AUDDATA*, AUDDATA*> done;                          // old data -> new
     std::vector<AUDBLOCK*> blocks;                              // a bundle's, in order
     std::set<AUDBLOCK*> seen;
+    std::map<AUDBLOCK*, long long> fileAt;                      // not loaded: where its samples start
     bool bClosed = false;
 } s_cmp;
 
@@ -418,6 +419,7 @@ static void CmpForget()
     s_cmp.done.clear();
     s_cmp.blocks.clear();
     s_cmp.seen.clear();
+    s_cmp.fileAt.clear();
 }
 
 void CAUDDATACOMPACTOR::ABORT()
@@ -480,7 +482,15 @@ BOOL CAUDDATACOMPACTOR::WRITE(CAUDEVENT* p)
         if (s_cmp.nMode == CMP_BUNDLE) {
             for (const AUDPIECE& pc : d->pieces)
                 if (pc.pBlock && s_cmp.seen.insert(pc.pBlock).second) {
-                    if (!AudBlockLoad(pc.pBlock)) {
+                    // a block still on the disk goes from its file to the bundle
+                    // when the form is written, without coming into memory
+                    AUDBLOCK* b = pc.pBlock;
+                    long long at = -1;
+                    if (!b->bLoaded && !b->bMissing && !b->strPath.empty())
+                        at = AudPeekWave16Mono(b->strPath, (size_t)b->nLen);
+                    if (at >= 0) {
+                        s_cmp.fileAt[b] = at;
+                    } else if (!AudBlockLoad(b)) {
                         AudSetLastError(AUDST_NOTFOUND, 0);
                         return FALSE;
                     }
@@ -524,9 +534,12 @@ BOOL CAUDDATACOMPACTOR::WRITE(CAUDEVENT* p)
     }
 }
 
+// the samples copied per step from a block file into a bundle
+enum { BLOCKCOPY_STEP = 1 << 20 };
+
 // The form as AudWaveImage lays it out (header, "fmt ", "data", then the "orvb"
-// index), written block by block from the blocks' own samples: no copy of
-// the whole audio is made in memory.
+// index), written block by block from the blocks' own samples, or from their
+// files for blocks not in memory: no copy of the whole audio is made in memory.
 static bool WriteBundleForm()
 {
     std::vector<BYTE> extra = { 'o', 'r', 'v', 'b' };
@@ -563,10 +576,29 @@ static bool WriteBundleForm()
     // each block goes to the file in one call, not through the stream's small buffer
     if (f) setvbuf(f, NULL, _IONBF, 0);
     bool bOk = f && fwrite(head.data(), 1, head.size(), f) == head.size();
+    std::vector<int16_t> buf;
     for (size_t i = 0; bOk && i < s_cmp.blocks.size(); i++) {
-        const AUDBLOCK* b = s_cmp.blocks[i];
+        AUDBLOCK* b = s_cmp.blocks[i];
         size_t n = (size_t)b->nLen;
-        bOk = !n || fwrite(b->s.data(), 1, 2 * n, f) == 2 * n;     // little-endian hosts only
+        bool bLoaded;
+        {
+            std::lock_guard<std::recursive_mutex> g(AudLock());
+            bLoaded = b->bLoaded;       // loaded samples stay as they are
+        }
+        auto at = s_cmp.fileAt.find(b);
+        if (bLoaded || at == s_cmp.fileAt.end()) {
+            bOk = !n || fwrite(b->s.data(), 1, 2 * n, f) == 2 * n;     // little-endian hosts only
+            continue;
+        }
+        FILE* in = fopen(b->strPath.c_str(), "rb");
+        if (in) setvbuf(in, NULL, _IONBF, 0);
+        bOk = in && fseek(in, (long)at->second, SEEK_SET) == 0;
+        if (bOk && buf.empty()) buf.resize(BLOCKCOPY_STEP);
+        for (size_t from = 0; bOk && from < n; from += BLOCKCOPY_STEP) {
+            size_t k = std::min<size_t>(BLOCKCOPY_STEP, n - from);
+            bOk = fread(buf.data(), 2, k, in) == k && fwrite(buf.data(), 2, k, f) == k;
+        }
+        if (in) fclose(in);
     }
     bOk = bOk && fwrite(extra.data(), 1, extra.size(), f) == extra.size();
     if (f && fclose(f) != 0) bOk = false;

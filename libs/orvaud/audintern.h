@@ -148,6 +148,9 @@ std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, 
 bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
 std::vector<int16_t> AudResample(const std::vector<int16_t>& s, LONG lFrom, LONG lTo);
 bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb);
+// where the samples start in a 16-bit mono PCM wave file holding at least
+// nSamples, from its first bytes; -1 when it is not such a file
+long long AudPeekWave16Mono(const std::string& strPath, size_t nSamples);
 LONG AudPeekWaveRate(const std::string& strPath);
 // writes through a temporary file renamed into place; false with the error set
 bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb);

@@ -1,6 +1,7 @@
 // RIFF WAVE files: the reader (PCM 8..32-bit, float, extensible; mono or stereo),
 // the 16-bit writer, the rate converter, and whole-file reads and safe writes.
 #include "audintern.h"
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <new>
@@ -226,6 +227,34 @@ LONG AudPeekWaveRate(const std::string& strPath)
         pos += 8 + (size_t)cbChunk + (cbChunk & 1);
     }
     return 0;
+}
+
+long long AudPeekWave16Mono(const std::string& strPath, size_t nSamples)
+{
+    FILE* f = fopen(strPath.c_str(), "rb");
+    if (!f) return -1;
+    BYTE ab[4096];
+    size_t cb = fread(ab, 1, sizeof ab, f);
+    long long cbFile = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    fclose(f);
+    if (cb < 12 || memcmp(ab, "RIFF", 4) || memcmp(ab + 8, "WAVE", 4)) return -1;
+    bool bFmt = false;
+    for (size_t pos = 12; pos + 8 <= cb;) {
+        DWORD cbChunk = U32(ab + pos + 4);
+        if (!memcmp(ab + pos, "fmt ", 4)) {
+            if (cbChunk < 16 || pos + 24 > cb) return -1;
+            const BYTE* q = ab + pos + 8;
+            bFmt = U16(q) == WF_PCM && U16(q + 2) == 1 && U16(q + 12) == 2 && U16(q + 14) == 16;
+            if (!bFmt) return -1;
+        } else if (!memcmp(ab + pos, "data", 4)) {
+            long long at = (long long)pos + 8;
+            long long cbHere = std::min<long long>(cbChunk, cbFile - at);
+            return bFmt && cbHere >= 2 * (long long)nSamples ? at : -1;
+        }
+        if (cbChunk > cb) return -1;
+        pos += 8 + (size_t)cbChunk + (cbChunk & 1);
+    }
+    return -1;
 }
 
 // ---------------------------------------------------------------------------

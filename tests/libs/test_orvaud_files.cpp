@@ -207,6 +207,75 @@ TEST_F(AudFiles, BundlesCarryTheAudioToAnotherWaveFolder)
     EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(Path("plain.wav").c_str()));
 }
 
+// The form of a bundle of blocks in memory
+static std::vector<BYTE> BundleForm(const std::string& path, const std::vector<CAUDEVENT*>& events, bool* pbWritten)
+{
+    *pbWritten = false;
+    if (!CAUDDATACOMPACTOR::CREATEBUNDLE(path.c_str())) return {};
+    for (CAUDEVENT* p : events)
+        if (!CAUDDATACOMPACTOR::WRITE(p)) {
+            CAUDDATACOMPACTOR::ABORT();
+            return {};
+        }
+    if (!CAUDDATACOMPACTOR::CLOSE() || !CAUDDATACOMPACTOR::ENDBUNDLE()) return {};
+    *pbWritten = true;
+    return ReadBytes(path);
+}
+
+// The audio of a song just opened from its work file is still in the block
+// files: a bundle of it, taken from those files, is the bundle of the same
+// audio in memory, long blocks too. A block file gone by then fails the save.
+TEST_F(AudFiles, BundlesOfAudioStillOnDiskAreThoseOfAudioInMemory)
+{
+    EngineHooks hooks;
+    CAUDEVENT* p = MakeEvent(Ramp(2500001, 5, 7));
+    CAUDEVENT* q = MakeEvent(Ramp(333, -40, 3));
+    ASSERT_TRUE(q->PASTE(p, 100));      // pieces of two blocks
+    const Samples wantP = Data(p), wantQ = Data(q);
+    CSEQ* s = CSEQ::CREATE();
+    CSTREAM* c = CSTREAM::CREATE(CTRACK::CREATE(s, 1));
+    for (CAUDEVENT* e : { p, q }) {
+        CEVENT ev(e);       // the song's now
+        c->APPEND(ev);
+    }
+    bool bWritten;
+    const std::vector<BYTE> fromMemory = BundleForm(Path("memory.bun"), { c->GETAT(0).GETAUDEVENT(), c->GETAT(1).GETAUDEVENT() }, &bWritten);
+    ASSERT_TRUE(bWritten);
+    std::vector<BYTE> image = SaveSong(s, SEQFMT_WORK);
+    CSEQ::DESTROY(s);
+    // opened again: the events name the files, nothing is read yet
+    CSEQ* t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, image), SEQRES_SUCCESS);
+    CTRACK* pt;
+    ASSERT_TRUE(t->m_tracks.LOOKUP(1, &pt));
+    CSTREAM* ct = pt->m_streams.GETAT(0);
+    ASSERT_EQ(ct->GETCOUNT(), 2);
+    std::vector<CAUDEVENT*> opened = { ct->GETAT(0).GETAUDEVENT(), ct->GETAT(1).GETAUDEVENT() };
+    EXPECT_EQ(BundleForm(Path("disk.bun"), opened, &bWritten), fromMemory);
+    EXPECT_TRUE(bWritten);
+    EXPECT_EQ(Data(opened[0]), wantP);
+    EXPECT_EQ(Data(opened[1]), wantQ);
+    CSEQ::DESTROY(t);
+
+    // a block file gone: refused at the audio pass, the old bundle kept
+    t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, image), SEQRES_SUCCESS);
+    ASSERT_TRUE(t->m_tracks.LOOKUP(1, &pt));
+    ct = pt->m_streams.GETAT(0);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(WaveDir())) files.push_back(e.path().string());
+    for (const std::string& f : files) std::filesystem::remove(f);
+    std::string bun = Path("disk.bun");
+    ASSERT_TRUE(CAUDDATACOMPACTOR::CREATEBUNDLE(bun.c_str()));
+    EXPECT_FALSE(CAUDDATACOMPACTOR::WRITE(ct->GETAT(0).GETAUDEVENT()));
+    int nStatus;
+    AUDGETLASTERROR(&nStatus, NULL);
+    EXPECT_EQ(nStatus, AUDST_NOTFOUND);
+    CAUDDATACOMPACTOR::ABORT();
+    EXPECT_EQ(ReadBytes(bun), fromMemory);
+    CSEQ::DESTROY(t);
+}
+
 TEST_F(AudFiles, ACancelledOrFailedBundleLeavesTheOldFile)
 {
     CAUDEVENT* p = MakeEvent(Ramp(100));
