@@ -10,6 +10,7 @@
 #include "orvaud.h"
 #include "tarvek.h"
 #include "winclock.h"
+#include "../libs/tarvek_testutil.h"
 #include "audio/files/bundle.h"
 #include "audio/files/insertwave.h"
 #include "audio/cmds/extracttiming.h"
@@ -250,7 +251,26 @@ int main()
         aPreload.push_back(t1 - t0);
         aSong.push_back(t2 - t1);
     }
+    // the same song as it is just after opening its work file: its audio still
+    // on the disk, in the engine's block files
+    std::vector<BYTE> work = SaveSong(g_pSeq, SEQFMT_WORK);
+    CSEQ::DESTROY(g_pSeq);
+    CAUDARCHIVE::PRELOADBUNDLE((sCopy + ".none").c_str());     // lets go of the last bundle's audio
+    std::vector<double> aSaveCold;
+    for (int r = 0; r < NBUNDLERUNS; r++) {
+        g_pSeq = CSEQ::CREATE();
+        if (LoadSong(g_pSeq, work) != SEQRES_SUCCESS) { printf("work file load failed\n"); return 1; }
+        g_nChanges = 0;
+        double t0 = NowMs();
+        if (SaveBundle(g_pSeq, sBun.c_str()) != 1) { printf("bundle save failed\n"); return 1; }
+        aSaveCold.push_back(NowMs() - t0);
+        CSEQ::DESTROY(g_pSeq);
+    }
+    g_pSeq = CSEQ::CREATE();
+    if (LoadSong(g_pSeq, work) != SEQRES_SUCCESS) { printf("work file load failed\n"); return 1; }
+    g_nChanges = 0;
     printf("the steps:\n");
+    PrintRuns("save, opened", aSaveCold);
     PrintRuns("save: form", aForm);
     PrintRuns("song chunk", aChunk);
     PrintRuns("old file", aEnd);
