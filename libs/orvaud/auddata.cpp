@@ -242,23 +242,46 @@ void AudBlockRelease(AUDBLOCK* p)
     delete p;
 }
 
+// the first n samples of a 16-bit mono PCM wave file (a block file) read
+// straight into *ps; false when it is not such a file or is short
+static bool ReadWave16Mono(const std::string& strPath, LONG n, std::vector<int16_t>* ps)
+{
+    long long at = AudPeekWave16Mono(strPath, (size_t)n);
+    if (at < 0) return false;
+    FILE* f = fopen(strPath.c_str(), "rb");
+    if (!f) return false;
+    setvbuf(f, NULL, _IONBF, 0);
+    ps->resize((size_t)n);
+    bool bOk = fseek(f, (long)at, SEEK_SET) == 0 && fread(ps->data(), 2, (size_t)n, f) == (size_t)n;     // little-endian hosts only
+    fclose(f);
+    return bOk;
+}
+
 bool AudBlockLoad(AUDBLOCK* p)
 {
     if (p->bLoaded) return true;
     if (p->bMissing) return false;
-    std::vector<BYTE> b;
-    AUDWAVEIN w;
     int nStatus, nDetail;
     AUDGETLASTERROR(&nStatus, &nDetail);
-    bool bOk = AudReadFile(p->strPath, &b) && AudParseWave(b.data(), b.size(), &w) && w.nChannels == 1 &&
-               (LONG)w.ch[0].size() >= p->nLen;
+    std::vector<int16_t> s;
+    bool bOk = ReadWave16Mono(p->strPath, p->nLen, &s);
+    if (!bOk) {
+        // any other wave file the engine reads, whole
+        std::vector<BYTE> b;
+        AUDWAVEIN w;
+        bOk = AudReadFile(p->strPath, &b) && AudParseWave(b.data(), b.size(), &w) && w.nChannels == 1 &&
+              (LONG)w.ch[0].size() >= p->nLen;
+        if (bOk) {
+            w.ch[0].resize((size_t)p->nLen);
+            s = std::move(w.ch[0]);
+        }
+    }
     AudSetLastError(nStatus, nDetail);
     if (!bOk) {
         p->bMissing = true;
         return false;
     }
-    w.ch[0].resize((size_t)p->nLen);
-    p->s = std::move(w.ch[0]);
+    p->s = std::move(s);
     AudBuildPyramid(p);
     p->bLoaded = true;
     return true;
