@@ -884,12 +884,125 @@ private:
     bool m_bEnd = false;
 };
 
-// A bundle in the layout the compactor writes (16-bit mono PCM) read block by
-// block straight from the file into new blocks, their files written as the
-// samples come: 1 done (the blocks known to the engine, unreferenced), 0 not a
-// form of that kind (the whole-image reader decides then), -1 failed with the
-// error set and no block or block file left. The writer takes the previous
-// bundle's blocks to let go of.
+// where the samples and the index of a bundle's form are
+struct OWNFORM {
+    long long dataAt = -1;
+    DWORD cbData = 0;
+    LONG lRate = 0;
+    std::vector<BYTE> idx;          // the "orvb" chunk
+};
+
+static DWORD Le32(const BYTE* p) { return (DWORD)(p[0] | p[1] << 8 | p[2] << 16 | (DWORD)p[3] << 24); }
+
+// the file's first form when it is of the compactor's own kind: 16-bit mono
+// PCM with an index
+static bool FindOwnForm(FILE* f, OWNFORM* pForm)
+{
+    BYTE h[12];
+    long long cbFile = -1;
+    if (fseek(f, 0, SEEK_END) == 0) cbFile = ftell(f);
+    if (cbFile < 12 || fseek(f, 0, SEEK_SET) != 0 || fread(h, 1, 12, f) != 12 || memcmp(h, "RIFF", 4) ||
+        memcmp(h + 8, "WAVE", 4))
+        return false;
+    long long end = std::min<long long>(cbFile, 8 + (long long)Le32(h + 4));
+    long long pos = 12;
+    BYTE fmt[16];
+    bool bFmt = false, bIdx = false;
+    while (pos + 8 <= end) {
+        BYTE ck[8];
+        if (fseek(f, (long)pos, SEEK_SET) != 0 || fread(ck, 1, 8, f) != 8) return false;
+        DWORD n = Le32(ck + 4);
+        if ((long long)n > end - pos - 8) break;
+        if (!memcmp(ck, "fmt ", 4) && !bFmt) {
+            if (n < 16 || fread(fmt, 1, 16, f) != 16) return false;
+            bFmt = true;
+        } else if (!memcmp(ck, "data", 4) && pForm->dataAt < 0) {
+            pForm->dataAt = pos + 8;
+            pForm->cbData = n;
+        } else if (!memcmp(ck, "orvb", 4) && !bIdx) {
+            try { pForm->idx.resize(n); } catch (const std::bad_alloc&) { return false; }
+            if (n && fread(pForm->idx.data(), 1, n, f) != n) return false;
+            bIdx = true;
+        }
+        pos += 8 + (long long)n + (n & 1);
+    }
+    if (!bFmt || pForm->dataAt < 0 || !bIdx || Le32(fmt) != (1u | 1u << 16) || fmt[14] != 16 || fmt[15] != 0 ||
+        fmt[12] != 2 || fmt[13] != 0 || pForm->idx.size() < 8 || Le32(pForm->idx.data()) != 1)
+        return false;
+    pForm->lRate = (LONG)Le32(fmt + 4);
+    return true;
+}
+
+// the index's blocks, every one checked against the samples before any is made
+static bool ReadBundleIndex(const OWNFORM& form, std::deque<CBundleBlocks::ENTRY>* pEntries)
+{
+    const std::vector<BYTE>& idx = form.idx;
+    DWORD nBlocks = Le32(idx.data() + 4), nSamples = form.cbData / 2;
+    size_t at = 8;
+    for (DWORD i = 0; i < nBlocks; i++) {
+        if (at + 9 > idx.size()) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+            return false;
+        }
+        DWORD off = Le32(idx.data() + at), len = Le32(idx.data() + at + 4);
+        size_t nName = idx[at + 8];
+        at += 9;
+        if (at + nName > idx.size() || !nName || (uint64_t)off + len > nSamples || len > 0x7FFFFFFF) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+            return false;
+        }
+        std::string strName((const char*)idx.data() + at, nName);
+        at += nName;
+        if (strName.find_first_of("\\/:") != std::string::npos) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
+            return false;
+        }
+        pEntries->emplace_back();
+        CBundleBlocks::ENTRY& e = pEntries->back();
+        e.strName = std::move(strName);
+        e.dwOff = off;
+        e.dwLen = len;
+    }
+    return true;
+}
+
+// each block's samples from the form into the block as soon as it is made,
+// step by step, each step handed on to the writer; false with the error set
+static bool ReadBundleSamples(FILE* f, const OWNFORM& form, CBundleBlocks* pBlocks, CBlockFileWriter* pWriter)
+{
+    // whole steps go straight into the samples
+    setvbuf(f, NULL, _IONBF, 0);
+    for (size_t i = 0; i < pBlocks->m_entries.size(); i++) {
+        const CBundleBlocks::ENTRY& e = pBlocks->m_entries[i];
+        AUDBLOCK* b = pBlocks->Made(i);
+        if (!b) return false;
+        size_t len = e.dwLen;
+        bool bFile = !e.strFile.empty();
+        if (len && fseek(f, (long)(form.dataAt + 2LL * e.dwOff), SEEK_SET) != 0) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+            return false;
+        }
+        if (!len && bFile) pWriter->Post({ b, &e.strFile, 0, 0, true, true });
+        for (size_t from = 0; from < len; from += BUNDLE_STEP) {
+            size_t n = std::min<size_t>(BUNDLE_STEP, len - from);
+            if (fread(b->s.data() + from, 2, n, f) != n) {     // little-endian hosts only
+                AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+                return false;
+            }
+            if (pWriter->Failed()) return false;
+            if (bFile) pWriter->Post({ b, &e.strFile, from, n, from == 0, from + n == len });
+        }
+        pBlocks->Read(i);
+    }
+    return true;
+}
+
+// A bundle in the layout the compactor writes read block by block straight
+// from the file into new blocks, their files written as the samples come:
+// 1 done (the blocks known to the engine, unreferenced), 0 not a form of that
+// kind (the whole-image reader decides then), -1 failed with the error set and
+// no block or block file left. The writer takes the previous bundle's blocks
+// to let go of.
 static int ReadOwnBundle(const char* pszPath, NAMEDBLOCKS* pOut, std::map<std::string, AUDBLOCK*>& old)
 {
     FILE* f = fopen(pszPath, "rb");
@@ -897,140 +1010,57 @@ static int ReadOwnBundle(const char* pszPath, NAMEDBLOCKS* pOut, std::map<std::s
         AudSetLastError(AUDST_NOTFOUND, AUDDET_CANTOPEN);
         return -1;
     }
-    auto u32 = [](const BYTE* p) { return (DWORD)(p[0] | p[1] << 8 | p[2] << 16 | (DWORD)p[3] << 24); };
-    int nResult = 0;
-    BYTE h[12];
-    long long cbFile = -1;
-    if (fseek(f, 0, SEEK_END) == 0) cbFile = ftell(f);
-    if (cbFile >= 12 && fseek(f, 0, SEEK_SET) == 0 && fread(h, 1, 12, f) == 12 && !memcmp(h, "RIFF", 4) &&
-        !memcmp(h + 8, "WAVE", 4)) {
-        long long end = std::min<long long>(cbFile, 8 + (long long)u32(h + 4));
-        long long pos = 12, dataAt = -1;
-        DWORD cbData = 0;
-        BYTE fmt[16];
-        bool bFmt = false;
-        std::vector<BYTE> idx;
-        bool bIdx = false, bBad = false;
-        while (pos + 8 <= end && !bBad) {
-            BYTE ck[8];
-            if (fseek(f, (long)pos, SEEK_SET) != 0 || fread(ck, 1, 8, f) != 8) { bBad = true; break; }
-            DWORD n = u32(ck + 4);
-            if ((long long)n > end - pos - 8) break;
-            if (!memcmp(ck, "fmt ", 4) && !bFmt) {
-                bFmt = n >= 16 && fread(fmt, 1, 16, f) == 16;
-                if (!bFmt) bBad = true;
-            } else if (!memcmp(ck, "data", 4) && dataAt < 0) {
-                dataAt = pos + 8;
-                cbData = n;
-            } else if (!memcmp(ck, "orvb", 4) && !bIdx) {
-                try { idx.resize(n); } catch (const std::bad_alloc&) { bBad = true; break; }
-                bIdx = !n || fread(idx.data(), 1, n, f) == n;
-                if (!bIdx) bBad = true;
-            }
-            pos += 8 + (long long)n + (n & 1);
-        }
-        // only our own kind of form: 16-bit mono PCM with an index
-        if (!bBad && bFmt && dataAt >= 0 && bIdx && u32(fmt) == (1u | 1u << 16) && fmt[14] == 16 && fmt[15] == 0 &&
-            fmt[12] == 2 && fmt[13] == 0 && idx.size() >= 8 && u32(idx.data()) == 1) {
-            NoteRate((LONG)u32(fmt + 4));
-            DWORD nBlocks = u32(idx.data() + 4), nSamples = cbData / 2;
-            CBundleBlocks blocks;
-            size_t at = 8;
-            nResult = 1;
-            try {
-                // the whole index first: a broken one costs no block
-                for (DWORD i = 0; i < nBlocks; i++) {
-                    if (at + 9 > idx.size()) { AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED); nResult = -1; break; }
-                    DWORD off = u32(idx.data() + at), len = u32(idx.data() + at + 4);
-                    size_t nName = idx[at + 8];
-                    at += 9;
-                    if (at + nName > idx.size() || !nName || (uint64_t)off + len > nSamples || len > 0x7FFFFFFF) {
-                        AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
-                        nResult = -1;
-                        break;
-                    }
-                    std::string strName((const char*)idx.data() + at, nName);
-                    at += nName;
-                    if (strName.find_first_of("\\/:") != std::string::npos) {
-                        AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
-                        nResult = -1;
-                        break;
-                    }
-                    blocks.m_entries.emplace_back();
-                    CBundleBlocks::ENTRY& e = blocks.m_entries.back();
-                    e.strName = std::move(strName);
-                    e.dwOff = off;
-                    e.dwLen = len;
-                }
-            } catch (const std::bad_alloc&) {
-                AudSetLastError(AUDST_NOMEMORY, 0);
-                nResult = -1;
-            }
-            CBlockFileWriter writer(std::move(old));
-            if (nResult == 1) {
-                blocks.Start();
-                // whole steps go straight into the samples
-                setvbuf(f, NULL, _IONBF, 0);
-            }
-            for (size_t i = 0; i < blocks.m_entries.size() && nResult == 1; i++) {
-                const CBundleBlocks::ENTRY& e = blocks.m_entries[i];
-                AUDBLOCK* b = blocks.Made(i);
-                if (!b) { nResult = -1; break; }
-                size_t len = e.dwLen;
-                bool bFile = !e.strFile.empty();
-                if (len && fseek(f, (long)(dataAt + 2LL * e.dwOff), SEEK_SET) != 0) {
-                    AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
-                    nResult = -1;
-                    break;
-                }
-                if (!len && bFile) writer.Post({ b, &e.strFile, 0, 0, true, true });
-                for (size_t from = 0; from < len && nResult == 1; from += BUNDLE_STEP) {
-                    size_t n = std::min<size_t>(BUNDLE_STEP, len - from);
-                    if (fread(b->s.data() + from, 2, n, f) != n) {     // little-endian hosts only
-                        AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
-                        nResult = -1;
-                    } else if (writer.Failed()) {
-                        nResult = -1;
-                    } else if (bFile) {
-                        writer.Post({ b, &e.strFile, from, n, from == 0, from + n == len });
-                    }
-                }
-                if (nResult == 1) blocks.Read(i);
-            }
-            if (nResult != 1) blocks.Fail();
-            bool bMade = blocks.Finish();
-            if (!writer.Finish() && nResult == 1) {
-                AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
-                nResult = -1;
-            }
-            if (!bMade && nResult == 1) {
-                AudSetLastError(AUDST_NOMEMORY, 0);
-                nResult = -1;
-            }
-            for (size_t i = 0; i < blocks.m_entries.size() && nResult == 1; i++) {
-                CBundleBlocks::ENTRY& e = blocks.m_entries[i];
-                if (!AudBlockAdopt(e.pBlock, e.strFile)) nResult = -1;
-            }
-            if (nResult == 1) {
-                for (CBundleBlocks::ENTRY& e : blocks.m_entries) pOut->emplace_back(std::move(e.strName), e.pBlock);
-            } else {
-                // nothing of a bundle that did not come in whole stays: no block, no file
-                int nStatus, nDetail;
-                AUDGETLASTERROR(&nStatus, &nDetail);
-                for (CBundleBlocks::ENTRY& e : blocks.m_entries) {
-                    if (e.pBlock) AudBlockDiscard(e.pBlock);
-                    std::error_code ec;
-                    if (!e.strFile.empty()) {
-                        fs::remove(e.strFile, ec);
-                        fs::remove(e.strFile + ".tmp", ec);
-                    }
-                }
-                AudSetLastError(nStatus, nDetail);
-            }
-        }
+    OWNFORM form;
+    if (!FindOwnForm(f, &form)) {
+        fclose(f);
+        return 0;
+    }
+    NoteRate(form.lRate);
+    CBundleBlocks blocks;
+    bool bOk;
+    try {
+        bOk = ReadBundleIndex(form, &blocks.m_entries);
+    } catch (const std::bad_alloc&) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        bOk = false;
+    }
+    CBlockFileWriter writer(std::move(old));
+    if (bOk) {
+        blocks.Start();
+        bOk = ReadBundleSamples(f, form, &blocks, &writer);
     }
     fclose(f);
-    return nResult;
+    if (!bOk) blocks.Fail();
+    bool bMade = blocks.Finish();
+    if (!writer.Finish() && bOk) {
+        AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+        bOk = false;
+    }
+    if (!bMade && bOk) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        bOk = false;
+    }
+    for (size_t i = 0; i < blocks.m_entries.size() && bOk; i++) {
+        CBundleBlocks::ENTRY& e = blocks.m_entries[i];
+        bOk = AudBlockAdopt(e.pBlock, e.strFile);
+    }
+    if (bOk) {
+        for (CBundleBlocks::ENTRY& e : blocks.m_entries) pOut->emplace_back(std::move(e.strName), e.pBlock);
+        return 1;
+    }
+    // nothing of a bundle that did not come in whole stays: no block, no file
+    int nStatus, nDetail;
+    AUDGETLASTERROR(&nStatus, &nDetail);
+    for (CBundleBlocks::ENTRY& e : blocks.m_entries) {
+        if (e.pBlock) AudBlockDiscard(e.pBlock);
+        std::error_code ec;
+        if (!e.strFile.empty()) {
+            fs::remove(e.strFile, ec);
+            fs::remove(e.strFile + ".tmp", ec);
+        }
+    }
+    AudSetLastError(nStatus, nDetail);
+    return -1;
 }
 
 BOOL CAUDARCHIVE::PRELOADBUNDLE(LPCSTR pszPath)
