@@ -207,7 +207,7 @@ TEST_F(AudFiles, BundlesCarryTheAudioToAnotherWaveFolder)
     EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(Path("plain.wav").c_str()));
 }
 
-// The form of a bundle of blocks in memory
+// the bytes of the bundle form of these events' audio, written at the path
 static std::vector<BYTE> BundleForm(const std::string& path, const std::vector<CAUDEVENT*>& events, bool* pbWritten)
 {
     *pbWritten = false;
@@ -348,7 +348,7 @@ TEST_F(AudFiles, ABundleLoadsWholeOrLeavesNoBlockFiles)
         EXPECT_EQ(nDetail, AUDDET_DISKFULL);
         EXPECT_EQ(FolderFiles(dir), before);
     }
-    // then it loads: each block's file holds its samples, and the song's events play them
+    // then it loads: each block's file holds that block's samples
     ASSERT_TRUE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str()));
     auto after = FolderFiles(dir);
     ASSERT_EQ(after.size(), before.size() + want.size());
