@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library tests with ThreadSanitizer in BUILD_DIR and runs the
 # transport tests (playback, recording, step recording, the ports and their
-# long-message queue) under it. Exits non-zero on any report, failure or hang.
+# long-message queue) and the bundle loads (their reader, writer and block
+# threads) under it. Exits non-zero on any report, failure or hang.
 #   scripts/tsan.sh build/tsan
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,7 +14,7 @@ if [ -z "$build" ]; then
   exit 2
 fi
 jobs="${JOBS:-5}"
-filter='TransportTest.*:MetronomeTest.*:PortsTest.*:LongOutTest.*:SyncTest.*'
+filter='TransportTest.*:MetronomeTest.*:PortsTest.*:LongOutTest.*:SyncTest.*:AudFiles.*Bundle*'
 
 cmake -S "$root" -B "$build" -DMOLV_TSAN=ON -DMOLV_SANITIZE=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target test_libs >/dev/null || {

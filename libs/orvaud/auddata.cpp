@@ -15,7 +15,7 @@ const int g_anAudPyrShift[AUD_PYRLEVELS] = { 4, 8, 12, 16 };
 
 static std::atomic<DWORD> s_dwNextId{ 0 };
 static std::atomic<long> s_nEvents{ 0 };
-static int s_nFailWrite = 0;
+static std::atomic<int> s_nFailWrite{ 0 };
 static int s_nFailSplice = 0;
 
 DWORD AudNewId()
@@ -120,15 +120,38 @@ void AudBuildPyramid(AUDBLOCK* p)
     }
 }
 
-// the block file: a mono 16-bit wave with our "orvi" chunk naming the block
-static bool WriteBlockFile(const std::string& strPath, const AUDBLOCK* p)
+std::vector<BYTE> AudBlockFileChunk(const AUDBLOCK* p)
 {
     std::vector<BYTE> extra = { 'o', 'r', 'v', 'i', 12, 0, 0, 0, 'O', 'R', 'V', 'B', 1, 0, 0, 0 };
     for (int i = 0; i < 4; i++) extra.push_back((BYTE)(p->dwId >> (8 * i)));
-    return AudWriteWave16(strPath, p->s.data(), (size_t)p->nLen, p->lRate, &extra);
+    return extra;
 }
 
-AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
+// the path of a new block file: the id moves on past names the folder already
+// holds (blocks of earlier sessions, which their songs still name)
+static std::string FreeBlockPath(const std::string& strDir, DWORD* pdwId)
+{
+    for (;;) {
+        char sz[32];
+        snprintf(sz, sizeof sz, "orv%08lx.wav", (unsigned long)*pdwId);
+        std::string strPath = strDir + sz;
+        std::error_code ec;
+        if (!std::filesystem::exists(strPath, ec) && !std::filesystem::exists(strPath + ".tmp", ec)) return strPath;
+        *pdwId = AudNewId();
+    }
+}
+
+bool AudBlockWriteFails()
+{
+    int n = s_nFailWrite;
+    while (n > 0 && !s_nFailWrite.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n != 1) return false;
+    AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+    return true;
+}
+
+AUDBLOCK* AudBlockAlloc(LONG n, std::string* pstrFile)
 {
     AUDBLOCK* p = new (std::nothrow) AUDBLOCK;
     if (!p) {
@@ -136,40 +159,64 @@ AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
         return NULL;
     }
     p->dwId = AudNewId();
-    p->nLen = (LONG)s.size();
+    p->nLen = n;
     p->lRate = CAUDTRANSPORT::GETSAMPLERATE();
-    p->s = std::move(s);
-    p->bLoaded = true;
     try {
-        AudBuildPyramid(p);
+        p->s.resize((size_t)n);
+        std::string strDir = AudWaveDir();
+        *pstrFile = strDir.empty() ? std::string() : FreeBlockPath(strDir, &p->dwId);
     } catch (const std::bad_alloc&) {
         delete p;
         AudSetLastError(AUDST_NOMEMORY, 0);
         return NULL;
     }
-    std::string strDir = AudWaveDir();
-    if (!strDir.empty()) {
-        char sz[32];
-        snprintf(sz, sizeof sz, "orv%08lx.wav", (unsigned long)p->dwId);
-        std::string strPath = strDir + sz;
-        bool bFail = s_nFailWrite > 0 && --s_nFailWrite == 0;
-        bool bOk = false;
-        if (!bFail) {
-            try {
-                bOk = WriteBlockFile(strPath, p);
-            } catch (const std::bad_alloc&) {
-                AudSetLastError(AUDST_NOMEMORY, 0);
-            }
-        } else {
-            AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
-        }
-        if (!bOk) {
-            delete p;
-            return NULL;
-        }
-        p->strPath = strPath;
+    return p;
+}
+
+bool AudBlockAdopt(AUDBLOCK* p, const std::string& strFile)
+{
+    try {
+        if (p->pyr[0].empty() && p->nLen) AudBuildPyramid(p);
+        p->strPath = strFile;
+    } catch (const std::bad_alloc&) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        return false;
     }
+    p->bLoaded = true;
     Track(p);
+    return true;
+}
+
+void AudBlockDiscard(AUDBLOCK* p)
+{
+    std::lock_guard<std::recursive_mutex> g(AudLock());
+    LiveBlocks().erase(p);
+    delete p;
+}
+
+AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s)
+{
+    std::string strFile;
+    AUDBLOCK* p = AudBlockAlloc(0, &strFile);
+    if (!p) return NULL;
+    p->nLen = (LONG)s.size();
+    p->s = std::move(s);
+    bool bOk = false;
+    try {
+        AudBuildPyramid(p);
+        if (strFile.empty()) {
+            bOk = true;
+        } else if (!AudBlockWriteFails()) {
+            std::vector<BYTE> extra = AudBlockFileChunk(p);
+            bOk = AudWriteWave16(strFile, p->s.data(), (size_t)p->nLen, p->lRate, &extra);
+        }
+    } catch (const std::bad_alloc&) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+    }
+    if (!bOk || !AudBlockAdopt(p, strFile)) {
+        delete p;
+        return NULL;
+    }
     return p;
 }
 
@@ -197,23 +244,46 @@ void AudBlockRelease(AUDBLOCK* p)
     delete p;
 }
 
+// the first n samples of a 16-bit mono PCM wave file (a block file) read
+// straight into *ps; false when it is not such a file or is short
+static bool ReadWave16Mono(const std::string& strPath, LONG n, std::vector<int16_t>* ps)
+{
+    long long at = AudPeekWave16Mono(strPath, (size_t)n);
+    if (at < 0) return false;
+    FILE* f = fopen(strPath.c_str(), "rb");
+    if (!f) return false;
+    setvbuf(f, NULL, _IONBF, 0);
+    ps->resize((size_t)n);
+    bool bOk = fseek(f, (long)at, SEEK_SET) == 0 && fread(ps->data(), 2, (size_t)n, f) == (size_t)n;     // little-endian hosts only
+    fclose(f);
+    return bOk;
+}
+
 bool AudBlockLoad(AUDBLOCK* p)
 {
     if (p->bLoaded) return true;
     if (p->bMissing) return false;
-    std::vector<BYTE> b;
-    AUDWAVEIN w;
     int nStatus, nDetail;
     AUDGETLASTERROR(&nStatus, &nDetail);
-    bool bOk = AudReadFile(p->strPath, &b) && AudParseWave(b.data(), b.size(), &w) && w.nChannels == 1 &&
-               (LONG)w.ch[0].size() >= p->nLen;
+    std::vector<int16_t> s;
+    bool bOk = ReadWave16Mono(p->strPath, p->nLen, &s);
+    if (!bOk) {
+        // any other wave file the engine reads, whole
+        std::vector<BYTE> b;
+        AUDWAVEIN w;
+        bOk = AudReadFile(p->strPath, &b) && AudParseWave(b.data(), b.size(), &w) && w.nChannels == 1 &&
+              (LONG)w.ch[0].size() >= p->nLen;
+        if (bOk) {
+            w.ch[0].resize((size_t)p->nLen);
+            s = std::move(w.ch[0]);
+        }
+    }
     AudSetLastError(nStatus, nDetail);
     if (!bOk) {
         p->bMissing = true;
         return false;
     }
-    w.ch[0].resize((size_t)p->nLen);
-    p->s = std::move(w.ch[0]);
+    p->s = std::move(s);
     AudBuildPyramid(p);
     p->bLoaded = true;
     return true;

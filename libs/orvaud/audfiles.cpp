@@ -3,12 +3,16 @@
 #include "audintern.h"
 #include "tarvek.h"
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <new>
 #include <set>
 #include <stdio.h>
 #include <string.h>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -399,6 +403,7 @@ static struct {
     std::map<AUDDATA*, AUDDATA*> done;                          // old data -> new
     std::vector<AUDBLOCK*> blocks;                              // a bundle's, in order
     std::set<AUDBLOCK*> seen;
+    std::map<AUDBLOCK*, long long> fileAt;                      // not loaded: where its samples start
     bool bClosed = false;
 } s_cmp;
 
@@ -414,6 +419,7 @@ static void CmpForget()
     s_cmp.done.clear();
     s_cmp.blocks.clear();
     s_cmp.seen.clear();
+    s_cmp.fileAt.clear();
 }
 
 void CAUDDATACOMPACTOR::ABORT()
@@ -476,7 +482,15 @@ BOOL CAUDDATACOMPACTOR::WRITE(CAUDEVENT* p)
         if (s_cmp.nMode == CMP_BUNDLE) {
             for (const AUDPIECE& pc : d->pieces)
                 if (pc.pBlock && s_cmp.seen.insert(pc.pBlock).second) {
-                    if (!AudBlockLoad(pc.pBlock)) {
+                    // a block still on the disk goes from its file to the bundle
+                    // when the form is written, without coming into memory
+                    AUDBLOCK* b = pc.pBlock;
+                    long long at = -1;
+                    if (!b->bLoaded && !b->bMissing && !b->strPath.empty())
+                        at = AudPeekWave16Mono(b->strPath, (size_t)b->nLen);
+                    if (at >= 0) {
+                        s_cmp.fileAt[b] = at;
+                    } else if (!AudBlockLoad(b)) {
                         AudSetLastError(AUDST_NOTFOUND, 0);
                         return FALSE;
                     }
@@ -520,9 +534,12 @@ BOOL CAUDDATACOMPACTOR::WRITE(CAUDEVENT* p)
     }
 }
 
+// the samples copied per step from a block file into a bundle
+enum { BLOCKCOPY_STEP = 1 << 20 };
+
 // The form as AudWaveImage lays it out (header, "fmt ", "data", then the "orvb"
-// index), written block by block from the blocks' own samples: no copy of
-// the whole audio is made in memory.
+// index), written block by block from the blocks' own samples, or from their
+// files for blocks not in memory: no copy of the whole audio is made in memory.
 static bool WriteBundleForm()
 {
     std::vector<BYTE> extra = { 'o', 'r', 'v', 'b' };
@@ -559,10 +576,29 @@ static bool WriteBundleForm()
     // each block goes to the file in one call, not through the stream's small buffer
     if (f) setvbuf(f, NULL, _IONBF, 0);
     bool bOk = f && fwrite(head.data(), 1, head.size(), f) == head.size();
+    std::vector<int16_t> buf;
     for (size_t i = 0; bOk && i < s_cmp.blocks.size(); i++) {
-        const AUDBLOCK* b = s_cmp.blocks[i];
+        AUDBLOCK* b = s_cmp.blocks[i];
         size_t n = (size_t)b->nLen;
-        bOk = !n || fwrite(b->s.data(), 1, 2 * n, f) == 2 * n;     // little-endian hosts only
+        bool bLoaded;
+        {
+            std::lock_guard<std::recursive_mutex> g(AudLock());
+            bLoaded = b->bLoaded;       // loaded samples stay as they are
+        }
+        auto at = s_cmp.fileAt.find(b);
+        if (bLoaded || at == s_cmp.fileAt.end()) {
+            bOk = !n || fwrite(b->s.data(), 1, 2 * n, f) == 2 * n;     // little-endian hosts only
+            continue;
+        }
+        FILE* in = fopen(b->strPath.c_str(), "rb");
+        if (in) setvbuf(in, NULL, _IONBF, 0);
+        bOk = in && fseek(in, (long)at->second, SEEK_SET) == 0;
+        if (bOk && buf.empty()) buf.resize(BLOCKCOPY_STEP);
+        for (size_t from = 0; bOk && from < n; from += BLOCKCOPY_STEP) {
+            size_t k = std::min<size_t>(BLOCKCOPY_STEP, n - from);
+            bOk = fread(buf.data(), 2, k, in) == k && fwrite(buf.data(), 2, k, f) == k;
+        }
+        if (in) fclose(in);
     }
     bOk = bOk && fwrite(extra.data(), 1, extra.size(), f) == extra.size();
     if (f && fclose(f) != 0) bOk = false;
@@ -622,124 +658,450 @@ BOOL CAUDDATACOMPACTOR::ENDBUNDLE()
     return TRUE;
 }
 
-static void DropPreload()
-{
-    for (auto& e : s_preload) AudBlockRelease(e.second);
-    s_preload.clear();
-}
+typedef std::vector<std::pair<std::string, AUDBLOCK*>> NAMEDBLOCKS;
+
+// The block files of a bundle being read, written on a thread of their own
+// while the next samples are read; the thread also lets go of the previous
+// bundle's blocks. Without a thread the work is done at once.
+class CBlockFileWriter {
+public:
+    struct PIECE {
+        AUDBLOCK* pBlock;
+        const std::string* pstrFile;
+        size_t nFrom, n;
+        bool bFirst, bLast;
+    };
+    explicit CBlockFileWriter(std::map<std::string, AUDBLOCK*>&& old) : m_old(std::move(old))
+    {
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            ReleaseOld();
+        }
+    }
+    ~CBlockFileWriter() { Finish(); }
+    // the piece's samples are in the block, and stay there until Finish
+    void Post(const PIECE& piece)
+    {
+        if (!m_thread.joinable()) {
+            Do(piece);
+            return;
+        }
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_queue.push_back(piece);
+        m_cv.notify_one();
+    }
+    bool Failed() const { return m_bFailed; }
+    // every posted piece written (or skipped after a failure); false when a write failed
+    bool Finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> g(m_mutex);
+                m_bEnd = true;
+                m_cv.notify_one();
+            }
+            m_thread.join();
+        }
+        m_out.Abort();
+        return !m_bFailed;
+    }
+
+private:
+    void ReleaseOld()
+    {
+        for (auto& e : m_old) AudBlockRelease(e.second);
+        m_old.clear();
+    }
+    void Run()
+    {
+        ReleaseOld();
+        for (;;) {
+            PIECE piece;
+            {
+                std::unique_lock<std::mutex> g(m_mutex);
+                m_cv.wait(g, [this] { return m_bEnd || !m_queue.empty(); });
+                if (m_queue.empty()) return;
+                piece = m_queue.front();
+                m_queue.pop_front();
+            }
+            Do(piece);
+        }
+    }
+    void Do(const PIECE& piece)
+    {
+        if (m_bFailed) return;
+        const AUDBLOCK* b = piece.pBlock;
+        bool bOk = true;
+        try {
+            if (piece.bFirst) {
+                std::vector<BYTE> extra = AudBlockFileChunk(b);
+                bOk = m_out.Open(*piece.pstrFile, (size_t)b->nLen, b->lRate, &extra);
+            }
+            bOk = bOk && m_out.Write(b->s.data() + piece.nFrom, piece.n);
+            if (bOk && piece.bLast) bOk = !AudBlockWriteFails() && m_out.Close();
+        } catch (const std::bad_alloc&) {
+            bOk = false;
+        }
+        if (!bOk) {
+            m_out.Abort();
+            m_bFailed = true;
+        }
+    }
+    std::map<std::string, AUDBLOCK*> m_old;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<PIECE> m_queue;
+    bool m_bEnd = false;
+    std::atomic<bool> m_bFailed{ false };
+    CAudWave16Out m_out;
+};
 
 bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
 
-// A bundle in the layout the compactor writes (16-bit mono PCM) read block by
-// block straight from the file into the blocks' samples: 1 done, 0 not a form
-// of that kind (the whole-image reader decides then), -1 failed with the error set.
-static int ReadOwnBundle(const char* pszPath, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut)
+// the samples read and written per step while a bundle's blocks come in
+enum { BUNDLE_STEP = 1 << 21 };
+// threads that make the blocks' memory ready ahead of the reader: touching
+// fresh memory costs more than reading the file into it
+enum { BUNDLE_ALLOCATORS = 3 };
+
+// The blocks of a bundle being read: made ahead of the reader by threads of
+// their own, and their pictures built behind it by another.
+class CBundleBlocks {
+public:
+    struct ENTRY {
+        std::string strName;
+        DWORD dwOff, dwLen;
+        AUDBLOCK* pBlock = NULL;
+        std::string strFile;        // its file in the wave folder; empty: none
+        bool bMade = false;
+    };
+    std::deque<ENTRY> m_entries;    // the writer holds on to the file paths
+
+    void Start()
+    {
+        // without threads the reader does it all itself
+        try {
+            for (int i = 0; i < BUNDLE_ALLOCATORS && i < (int)m_entries.size(); i++) {
+                m_threads.emplace_back([this] { Allocate(); });
+                m_nAllocators++;
+            }
+            m_threads.emplace_back([this] { BuildPictures(); });
+            m_bPictures = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    // block i made (NULL: it could not be, the error set)
+    AUDBLOCK* Made(size_t i)
+    {
+        if (!m_nAllocators) MakeOne(i);
+        std::unique_lock<std::mutex> g(m_mutex);
+        m_cv.wait(g, [&] { return m_entries[i].bMade || m_bFailed; });
+        return m_bFailed ? NULL : m_entries[i].pBlock;
+    }
+    // block i's samples are all in
+    void Read(size_t i)
+    {
+        if (!m_bPictures) {
+            if (!Pictures(m_entries[i].pBlock)) Fail();
+            return;
+        }
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_nRead = i + 1;
+        m_cv.notify_all();
+    }
+    void Fail()
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_bFailed = true;
+        m_cv.notify_all();
+    }
+    // every thread ended; false when a block or its pictures could not be made
+    bool Finish()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_bEnd = true;
+            m_cv.notify_all();
+        }
+        for (std::thread& t : m_threads) t.join();
+        m_threads.clear();
+        return !m_bFailed;
+    }
+    ~CBundleBlocks() { Finish(); }
+
+private:
+    void MakeOne(size_t i)
+    {
+        ENTRY& e = m_entries[i];
+        AUDBLOCK* b = AudBlockAlloc((LONG)e.dwLen, &e.strFile);
+        std::lock_guard<std::mutex> g(m_mutex);
+        e.pBlock = b;
+        e.bMade = true;
+        if (!b) m_bFailed = true;
+        m_cv.notify_all();
+    }
+    void Allocate()
+    {
+        for (;;) {
+            size_t i = m_nNext++;
+            if (i >= m_entries.size() || m_bFailed || m_bEnd) return;
+            MakeOne(i);
+        }
+    }
+    static bool Pictures(AUDBLOCK* b)
+    {
+        try {
+            AudBuildPyramid(b);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    void BuildPictures()
+    {
+        for (size_t i = 0; i < m_entries.size(); i++) {
+            {
+                std::unique_lock<std::mutex> g(m_mutex);
+                m_cv.wait(g, [&] { return m_nRead > i || m_bFailed || m_bEnd; });
+                if (m_nRead <= i || m_bFailed) return;
+            }
+            if (!Pictures(m_entries[i].pBlock)) {
+                Fail();
+                return;
+            }
+        }
+    }
+    std::vector<std::thread> m_threads;
+    int m_nAllocators = 0;
+    bool m_bPictures = false;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::atomic<size_t> m_nNext{ 0 };
+    size_t m_nRead = 0;
+    std::atomic<bool> m_bFailed{ false };
+    bool m_bEnd = false;
+};
+
+// where the samples and the index of a bundle's form are
+struct OWNFORM {
+    long long dataAt = -1;
+    DWORD cbData = 0;
+    LONG lRate = 0;
+    std::vector<BYTE> idx;          // the "orvb" chunk
+};
+
+static DWORD Le32(const BYTE* p) { return (DWORD)(p[0] | p[1] << 8 | p[2] << 16 | (DWORD)p[3] << 24); }
+
+// the file's first form when it is of the compactor's own kind: 16-bit mono
+// PCM with an index
+static bool FindOwnForm(FILE* f, OWNFORM* pForm)
+{
+    BYTE h[12];
+    long long cbFile = -1;
+    if (fseek(f, 0, SEEK_END) == 0) cbFile = ftell(f);
+    if (cbFile < 12 || fseek(f, 0, SEEK_SET) != 0 || fread(h, 1, 12, f) != 12 || memcmp(h, "RIFF", 4) ||
+        memcmp(h + 8, "WAVE", 4))
+        return false;
+    long long end = std::min<long long>(cbFile, 8 + (long long)Le32(h + 4));
+    long long pos = 12;
+    BYTE fmt[16];
+    bool bFmt = false, bIdx = false;
+    while (pos + 8 <= end) {
+        BYTE ck[8];
+        if (fseek(f, (long)pos, SEEK_SET) != 0 || fread(ck, 1, 8, f) != 8) return false;
+        DWORD n = Le32(ck + 4);
+        if ((long long)n > end - pos - 8) break;
+        if (!memcmp(ck, "fmt ", 4) && !bFmt) {
+            if (n < 16 || fread(fmt, 1, 16, f) != 16) return false;
+            bFmt = true;
+        } else if (!memcmp(ck, "data", 4) && pForm->dataAt < 0) {
+            pForm->dataAt = pos + 8;
+            pForm->cbData = n;
+        } else if (!memcmp(ck, "orvb", 4) && !bIdx) {
+            try { pForm->idx.resize(n); } catch (const std::bad_alloc&) { return false; }
+            if (n && fread(pForm->idx.data(), 1, n, f) != n) return false;
+            bIdx = true;
+        }
+        pos += 8 + (long long)n + (n & 1);
+    }
+    if (!bFmt || pForm->dataAt < 0 || !bIdx || Le32(fmt) != (1u | 1u << 16) || fmt[14] != 16 || fmt[15] != 0 ||
+        fmt[12] != 2 || fmt[13] != 0 || pForm->idx.size() < 8 || Le32(pForm->idx.data()) != 1)
+        return false;
+    pForm->lRate = (LONG)Le32(fmt + 4);
+    return true;
+}
+
+// the index's blocks, every one checked against the samples before any is made
+static bool ReadBundleIndex(const OWNFORM& form, std::deque<CBundleBlocks::ENTRY>* pEntries)
+{
+    const std::vector<BYTE>& idx = form.idx;
+    DWORD nBlocks = Le32(idx.data() + 4), nSamples = form.cbData / 2;
+    size_t at = 8;
+    for (DWORD i = 0; i < nBlocks; i++) {
+        if (at + 9 > idx.size()) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+            return false;
+        }
+        DWORD off = Le32(idx.data() + at), len = Le32(idx.data() + at + 4);
+        size_t nName = idx[at + 8];
+        at += 9;
+        if (at + nName > idx.size() || !nName || (uint64_t)off + len > nSamples || len > 0x7FFFFFFF) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+            return false;
+        }
+        std::string strName((const char*)idx.data() + at, nName);
+        at += nName;
+        if (strName.find_first_of("\\/:") != std::string::npos) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
+            return false;
+        }
+        pEntries->emplace_back();
+        CBundleBlocks::ENTRY& e = pEntries->back();
+        e.strName = std::move(strName);
+        e.dwOff = off;
+        e.dwLen = len;
+    }
+    return true;
+}
+
+// each block's samples from the form into the block as soon as it is made,
+// step by step, each step handed on to the writer; false with the error set
+static bool ReadBundleSamples(FILE* f, const OWNFORM& form, CBundleBlocks* pBlocks, CBlockFileWriter* pWriter)
+{
+    // whole steps go straight into the samples
+    setvbuf(f, NULL, _IONBF, 0);
+    for (size_t i = 0; i < pBlocks->m_entries.size(); i++) {
+        const CBundleBlocks::ENTRY& e = pBlocks->m_entries[i];
+        AUDBLOCK* b = pBlocks->Made(i);
+        if (!b) return false;
+        size_t len = e.dwLen;
+        bool bFile = !e.strFile.empty();
+        if (len && fseek(f, (long)(form.dataAt + 2LL * e.dwOff), SEEK_SET) != 0) {
+            AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+            return false;
+        }
+        if (!len && bFile) pWriter->Post({ b, &e.strFile, 0, 0, true, true });
+        for (size_t from = 0; from < len; from += BUNDLE_STEP) {
+            size_t n = std::min<size_t>(BUNDLE_STEP, len - from);
+            if (fread(b->s.data() + from, 2, n, f) != n) {     // little-endian hosts only
+                AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
+                return false;
+            }
+            if (pWriter->Failed()) return false;
+            if (bFile) pWriter->Post({ b, &e.strFile, from, n, from == 0, from + n == len });
+        }
+        pBlocks->Read(i);
+    }
+    return true;
+}
+
+// A bundle in the layout the compactor writes read block by block straight
+// from the file into new blocks, their files written as the samples come:
+// 1 done (the blocks known to the engine, unreferenced), 0 not a form of that
+// kind (the whole-image reader decides then), -1 failed with the error set and
+// no block or block file left. The writer takes the previous bundle's blocks
+// to let go of.
+static int ReadOwnBundle(const char* pszPath, NAMEDBLOCKS* pOut, std::map<std::string, AUDBLOCK*>& old)
 {
     FILE* f = fopen(pszPath, "rb");
     if (!f) {
         AudSetLastError(AUDST_NOTFOUND, AUDDET_CANTOPEN);
         return -1;
     }
-    auto u32 = [](const BYTE* p) { return (DWORD)(p[0] | p[1] << 8 | p[2] << 16 | (DWORD)p[3] << 24); };
-    int nResult = 0;
-    BYTE h[12];
-    long long cbFile = -1;
-    if (fseek(f, 0, SEEK_END) == 0) cbFile = ftell(f);
-    if (cbFile >= 12 && fseek(f, 0, SEEK_SET) == 0 && fread(h, 1, 12, f) == 12 && !memcmp(h, "RIFF", 4) &&
-        !memcmp(h + 8, "WAVE", 4)) {
-        long long end = std::min<long long>(cbFile, 8 + (long long)u32(h + 4));
-        long long pos = 12, dataAt = -1;
-        DWORD cbData = 0;
-        BYTE fmt[16];
-        bool bFmt = false;
-        std::vector<BYTE> idx;
-        bool bIdx = false, bBad = false;
-        while (pos + 8 <= end && !bBad) {
-            BYTE ck[8];
-            if (fseek(f, (long)pos, SEEK_SET) != 0 || fread(ck, 1, 8, f) != 8) { bBad = true; break; }
-            DWORD n = u32(ck + 4);
-            if ((long long)n > end - pos - 8) break;
-            if (!memcmp(ck, "fmt ", 4) && !bFmt) {
-                bFmt = n >= 16 && fread(fmt, 1, 16, f) == 16;
-                if (!bFmt) bBad = true;
-            } else if (!memcmp(ck, "data", 4) && dataAt < 0) {
-                dataAt = pos + 8;
-                cbData = n;
-            } else if (!memcmp(ck, "orvb", 4) && !bIdx) {
-                try { idx.resize(n); } catch (const std::bad_alloc&) { bBad = true; break; }
-                bIdx = !n || fread(idx.data(), 1, n, f) == n;
-                if (!bIdx) bBad = true;
-            }
-            pos += 8 + (long long)n + (n & 1);
-        }
-        // only our own kind of form: 16-bit mono PCM with an index
-        if (!bBad && bFmt && dataAt >= 0 && bIdx && u32(fmt) == (1u | 1u << 16) && fmt[14] == 16 && fmt[15] == 0 &&
-            fmt[12] == 2 && fmt[13] == 0 && idx.size() >= 8 && u32(idx.data()) == 1) {
-            NoteRate((LONG)u32(fmt + 4));
-            DWORD nBlocks = u32(idx.data() + 4), nSamples = cbData / 2;
-            size_t at = 8;
-            nResult = 1;
-            try {
-                for (DWORD i = 0; i < nBlocks && nResult == 1; i++) {
-                    if (at + 9 > idx.size()) { AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED); nResult = -1; break; }
-                    DWORD off = u32(idx.data() + at), len = u32(idx.data() + at + 4);
-                    size_t nName = idx[at + 8];
-                    at += 9;
-                    if (at + nName > idx.size() || !nName || (uint64_t)off + len > nSamples || len > 0x7FFFFFFF) {
-                        AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
-                        nResult = -1;
-                        break;
-                    }
-                    std::string strName((const char*)idx.data() + at, nName);
-                    at += nName;
-                    if (strName.find_first_of("\\/:") != std::string::npos) {
-                        AudSetLastError(AUDST_BADFILE, AUDDET_UNSUPPORTED);
-                        nResult = -1;
-                        break;
-                    }
-                    std::vector<int16_t> v((size_t)len);
-                    if (len && (fseek(f, (long)(dataAt + 2LL * off), SEEK_SET) != 0 ||
-                                fread(v.data(), 2, len, f) != len)) {     // little-endian hosts only
-                        AudSetLastError(AUDST_BADFILE, AUDDET_TRUNCATED);
-                        nResult = -1;
-                        break;
-                    }
-                    pOut->emplace_back(std::move(strName), std::move(v));
-                }
-            } catch (const std::bad_alloc&) {
-                AudSetLastError(AUDST_NOMEMORY, 0);
-                nResult = -1;
-            }
-            if (nResult != 1) pOut->clear();
-        }
+    OWNFORM form;
+    if (!FindOwnForm(f, &form)) {
+        fclose(f);
+        return 0;
+    }
+    NoteRate(form.lRate);
+    CBundleBlocks blocks;
+    bool bOk;
+    try {
+        bOk = ReadBundleIndex(form, &blocks.m_entries);
+    } catch (const std::bad_alloc&) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        bOk = false;
+    }
+    CBlockFileWriter writer(std::move(old));
+    if (bOk) {
+        blocks.Start();
+        bOk = ReadBundleSamples(f, form, &blocks, &writer);
     }
     fclose(f);
-    return nResult;
+    if (!bOk) blocks.Fail();
+    bool bMade = blocks.Finish();
+    if (!writer.Finish() && bOk) {
+        AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+        bOk = false;
+    }
+    if (!bMade && bOk) {
+        AudSetLastError(AUDST_NOMEMORY, 0);
+        bOk = false;
+    }
+    for (size_t i = 0; i < blocks.m_entries.size() && bOk; i++) {
+        CBundleBlocks::ENTRY& e = blocks.m_entries[i];
+        bOk = AudBlockAdopt(e.pBlock, e.strFile);
+    }
+    if (bOk) {
+        for (CBundleBlocks::ENTRY& e : blocks.m_entries) pOut->emplace_back(std::move(e.strName), e.pBlock);
+        return 1;
+    }
+    // nothing of a bundle that did not come in whole stays: no block, no file
+    int nStatus, nDetail;
+    AUDGETLASTERROR(&nStatus, &nDetail);
+    for (CBundleBlocks::ENTRY& e : blocks.m_entries) {
+        if (e.pBlock) AudBlockDiscard(e.pBlock);
+        std::error_code ec;
+        if (!e.strFile.empty()) {
+            fs::remove(e.strFile, ec);
+            fs::remove(e.strFile + ".tmp", ec);
+        }
+    }
+    AudSetLastError(nStatus, nDetail);
+    return -1;
 }
 
 BOOL CAUDARCHIVE::PRELOADBUNDLE(LPCSTR pszPath)
 {
-    std::vector<std::pair<std::string, std::vector<int16_t>>> blocks;
     if (!pszPath) return FALSE;
-    int nOwn = ReadOwnBundle(pszPath, &blocks);
+    // the previous bundle's blocks are of no more use: its song took what it needed
+    std::map<std::string, AUDBLOCK*> old = std::move(s_preload);
+    s_preload.clear();
+    NAMEDBLOCKS blocks;
+    int nOwn = ReadOwnBundle(pszPath, &blocks, old);
+    for (auto& e : old) AudBlockRelease(e.second);      // when no writer took them
     if (nOwn < 0) return FALSE;
     if (nOwn == 0) {
         std::vector<BYTE> b;
-        if (!AudReadFile(pszPath, &b) || !AudParseBundle(b.data(), b.size(), &blocks)) return FALSE;
+        std::vector<std::pair<std::string, std::vector<int16_t>>> samples;
+        if (!AudReadFile(pszPath, &b) || !AudParseBundle(b.data(), b.size(), &samples)) return FALSE;
+        b.clear();
+        b.shrink_to_fit();
+        for (auto& e : samples) {
+            AUDBLOCK* p = AudBlockMake(std::move(e.second));
+            if (!p) {
+                int nStatus, nDetail;
+                AUDGETLASTERROR(&nStatus, &nDetail);
+                for (auto& x : blocks) {
+                    std::error_code ec;
+                    if (!x.second->strPath.empty()) fs::remove(x.second->strPath, ec);
+                    AudBlockDiscard(x.second);
+                }
+                AudSetLastError(nStatus, nDetail);
+                return FALSE;
+            }
+            blocks.emplace_back(std::move(e.first), p);
+        }
     }
     std::map<std::string, AUDBLOCK*> m;
     for (auto& e : blocks) {
-        AUDBLOCK* p = AudBlockMake(std::move(e.second));
-        if (!p) {
-            for (auto& x : m) AudBlockRelease(x.second);
-            return FALSE;
-        }
-        AudBlockAddRef(p);
+        AudBlockAddRef(e.second);
         AUDBLOCK*& slot = m[AudLower(e.first)];
         if (slot) AudBlockRelease(slot);
-        slot = p;
+        slot = e.second;
     }
-    DropPreload();
     s_preload = std::move(m);
     return TRUE;
 }

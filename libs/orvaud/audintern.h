@@ -3,6 +3,7 @@
 #include "orvaud.h"
 #include <atomic>
 #include <mutex>
+#include <stdio.h>
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -58,6 +59,18 @@ extern const int g_anAudPyrShift[AUD_PYRLEVELS];
 // a new block over the samples (taken over); written to the wave folder when
 // there is one. NULL sets the error (no memory, disk full).
 AUDBLOCK* AudBlockMake(std::vector<int16_t>&& s);
+// A block filled by its maker: n zero samples, its id, and in *pstrFile the
+// path its file gets in the wave folder (empty: no folder). The maker writes
+// that file (AudBlockFileChunk as its extra chunk), then AudBlockAdopt builds
+// the pictures and makes the block known under that path; on failure the
+// maker deletes it. NULL sets the error.
+AUDBLOCK* AudBlockAlloc(LONG n, std::string* pstrFile);
+std::vector<BYTE> AudBlockFileChunk(const AUDBLOCK* p);
+bool AudBlockAdopt(AUDBLOCK* p, const std::string& strFile);
+// a block nothing references, gone at once (its file stays)
+void AudBlockDiscard(AUDBLOCK* p);
+// whether the test hook fails this block write (the error set then)
+bool AudBlockWriteFails();
 // a block named by a work file or bundle, read when first used; never NULL
 AUDBLOCK* AudBlockRef(LPCSTR pszPath, LONG nLen);
 void AudBlockAddRef(AUDBLOCK* p);
@@ -108,6 +121,26 @@ bool AudParseWave(const BYTE* pb, size_t cb, AUDWAVEIN* pOut);
 // from the samples themselves, through a temporary file; false with the error set
 bool AudWriteWave16(const std::string& strPath, const int16_t* p, size_t nSamples, LONG lRate,
                     const std::vector<BYTE>* pExtraChunks);
+// the same file written in pieces as the samples come (one call each); Close
+// adds the extra chunks and puts it in place. False with the error set;
+// a writer closed without Close removes its temporary file.
+class CAudWave16Out {
+public:
+    CAudWave16Out() = default;
+    CAudWave16Out(const CAudWave16Out&) = delete;
+    CAudWave16Out& operator=(const CAudWave16Out&) = delete;
+    ~CAudWave16Out() { Abort(); }
+    bool Open(const std::string& strPath, size_t nSamples, LONG lRate, const std::vector<BYTE>* pExtraChunks);
+    bool Write(const int16_t* p, size_t n);
+    bool Close();               // false also when fewer samples came than Open said
+    void Abort();
+private:
+    FILE* m_f = NULL;
+    bool m_bOk = false;
+    size_t m_nLeft = 0;
+    std::string m_strPath, m_strTmp;
+    std::vector<BYTE> m_extra;
+};
 // a 16-bit PCM file image of interleaved samples, with extra chunks appended inside the form
 std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, LONG lRate,
                                const std::vector<BYTE>* pExtraChunks);
@@ -115,6 +148,9 @@ std::vector<BYTE> AudWaveImage(const int16_t* p, size_t nFrames, int nChannels, 
 bool AudParseBundle(const BYTE* pb, size_t cb, std::vector<std::pair<std::string, std::vector<int16_t>>>* pOut);
 std::vector<int16_t> AudResample(const std::vector<int16_t>& s, LONG lFrom, LONG lTo);
 bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb);
+// where the samples start in a 16-bit mono PCM wave file holding at least
+// nSamples, from its first bytes; -1 when it is not such a file
+long long AudPeekWave16Mono(const std::string& strPath, size_t nSamples);
 LONG AudPeekWaveRate(const std::string& strPath);
 // writes through a temporary file renamed into place; false with the error set
 bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb);

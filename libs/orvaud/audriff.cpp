@@ -1,6 +1,7 @@
 // RIFF WAVE files: the reader (PCM 8..32-bit, float, extensible; mono or stereo),
 // the 16-bit writer, the rate converter, and whole-file reads and safe writes.
 #include "audintern.h"
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <new>
@@ -228,6 +229,34 @@ LONG AudPeekWaveRate(const std::string& strPath)
     return 0;
 }
 
+long long AudPeekWave16Mono(const std::string& strPath, size_t nSamples)
+{
+    FILE* f = fopen(strPath.c_str(), "rb");
+    if (!f) return -1;
+    BYTE ab[4096];
+    size_t cb = fread(ab, 1, sizeof ab, f);
+    long long cbFile = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    fclose(f);
+    if (cb < 12 || memcmp(ab, "RIFF", 4) || memcmp(ab + 8, "WAVE", 4)) return -1;
+    bool bFmt = false;
+    for (size_t pos = 12; pos + 8 <= cb;) {
+        DWORD cbChunk = U32(ab + pos + 4);
+        if (!memcmp(ab + pos, "fmt ", 4)) {
+            if (cbChunk < 16 || pos + 24 > cb) return -1;
+            const BYTE* q = ab + pos + 8;
+            bFmt = U16(q) == WF_PCM && U16(q + 2) == 1 && U16(q + 12) == 2 && U16(q + 14) == 16;
+            if (!bFmt) return -1;
+        } else if (!memcmp(ab + pos, "data", 4)) {
+            long long at = (long long)pos + 8;
+            long long cbHere = std::min<long long>(cbChunk, cbFile - at);
+            return bFmt && cbHere >= 2 * (long long)nSamples ? at : -1;
+        }
+        if (cbChunk > cb) return -1;
+        pos += 8 + (size_t)cbChunk + (cbChunk & 1);
+    }
+    return -1;
+}
+
 // ---------------------------------------------------------------------------
 bool AudReadFile(const std::string& strPath, std::vector<BYTE>* pb)
 {
@@ -269,23 +298,63 @@ static bool FinishTempFile(FILE* f, bool bOk, const std::string& strTmp, const s
     return bOk;
 }
 
+bool CAudWave16Out::Open(const std::string& strPath, size_t nSamples, LONG lRate, const std::vector<BYTE>* pExtra)
+{
+    Abort();
+    // the image's header for no samples, then its true sizes
+    std::vector<BYTE> head = AudWaveImage(NULL, 0, 1, lRate, NULL);
+    m_extra = pExtra ? *pExtra : std::vector<BYTE>();
+    DWORD cbData = (DWORD)(nSamples * 2), cbForm = (DWORD)(head.size() - 8 + cbData + m_extra.size());
+    memcpy(head.data() + 4, &cbForm, 4);                    // little-endian hosts only
+    memcpy(head.data() + head.size() - 4, &cbData, 4);
+    m_strPath = strPath;
+    m_strTmp = strPath + ".tmp";
+    m_nLeft = nSamples;
+    m_f = fopen(m_strTmp.c_str(), "wb");
+    // the samples go to the file as they come, not through the stream's small buffer
+    if (m_f) setvbuf(m_f, NULL, _IONBF, 0);
+    m_bOk = m_f && fwrite(head.data(), 1, head.size(), m_f) == head.size();
+    if (!m_bOk) AudSetLastError(AUDST_WRITEFAULT, AUDDET_DISKFULL);
+    return m_bOk;
+}
+
+bool CAudWave16Out::Write(const int16_t* p, size_t n)
+{
+    if (m_bOk && n > m_nLeft) m_bOk = false;
+    m_bOk = m_bOk && (!n || fwrite(p, 1, 2 * n, m_f) == 2 * n);     // little-endian hosts only
+    if (m_bOk) m_nLeft -= n;
+    return m_bOk;
+}
+
+bool CAudWave16Out::Close()
+{
+    bool bOk = m_bOk && !m_nLeft && (m_extra.empty() || fwrite(m_extra.data(), 1, m_extra.size(), m_f) == m_extra.size());
+    FILE* f = m_f;
+    m_f = NULL;
+    m_bOk = false;
+    return FinishTempFile(f, bOk, m_strTmp, m_strPath);
+}
+
+void CAudWave16Out::Abort()
+{
+    if (!m_f) return;
+    fclose(m_f);
+    m_f = NULL;
+    m_bOk = false;
+    std::error_code ec;
+    std::filesystem::remove(m_strTmp, ec);
+}
+
 bool AudWriteWave16(const std::string& strPath, const int16_t* p, size_t nSamples, LONG lRate,
                     const std::vector<BYTE>* pExtra)
 {
-    // the image's header for no samples, then its true sizes
-    std::vector<BYTE> head = AudWaveImage(NULL, 0, 1, lRate, NULL);
-    size_t cbExtra = pExtra ? pExtra->size() : 0;
-    DWORD cbData = (DWORD)(nSamples * 2), cbForm = (DWORD)(head.size() - 8 + cbData + cbExtra);
-    memcpy(head.data() + 4, &cbForm, 4);                    // little-endian hosts only
-    memcpy(head.data() + head.size() - 4, &cbData, 4);
-    std::string strTmp = strPath + ".tmp";
-    FILE* f = fopen(strTmp.c_str(), "wb");
-    // the samples go to the file in one call, not through the stream's small buffer
-    if (f) setvbuf(f, NULL, _IONBF, 0);
-    bool bOk = f && fwrite(head.data(), 1, head.size(), f) == head.size() &&
-               (!nSamples || fwrite(p, 1, 2 * nSamples, f) == 2 * nSamples) &&
-               (!cbExtra || fwrite(pExtra->data(), 1, cbExtra, f) == cbExtra);
-    return FinishTempFile(f, bOk, strTmp, strPath);
+    CAudWave16Out out;
+    if (!out.Open(strPath, nSamples, lRate, pExtra)) {
+        out.Abort();
+        return false;
+    }
+    out.Write(p, nSamples);
+    return out.Close();
 }
 
 bool AudWriteFile(const std::string& strPath, const BYTE* pb, size_t cb)

@@ -1,7 +1,8 @@
 // The wave file commands' speed under Wine: the import and the export of 10
 // minutes of stereo 44.1 kHz audio (goal: under 1.5 s each), and the save and
 // load of a bundle with 30 minutes of audio against copying the same bytes
-// (goal: within 2x). Reports the median of the runs in milliseconds.
+// (goal: within 2x). Reports the median of the runs in milliseconds, and for
+// the bundle each run and the time of each step.
 #include <windows.h>
 #include <stdio.h>
 #include <string>
@@ -9,13 +10,14 @@
 #include "orvaud.h"
 #include "tarvek.h"
 #include "winclock.h"
+#include "../libs/tarvek_testutil.h"
 #include "audio/files/bundle.h"
 #include "audio/files/insertwave.h"
 #include "audio/cmds/extracttiming.h"
 #include "core/song.h"
 #include "shell/viewbase/viewproto.h"
 
-enum { RATE = 44100, NRUNS = 3 };
+enum { RATE = 44100, NRUNS = 3, NBUNDLERUNS = 5 };
 
 static std::string TempPath(const char* pszName)
 {
@@ -47,10 +49,73 @@ static bool WriteStereoWave(const std::string& sPath, LONG nFrames)
     return fclose(f) == 0;
 }
 
+// the engine's block files the runs leave (hundreds of megabytes each)
+static void ClearWaveDir(const std::string& sDir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((sDir + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((sDir + "\\" + fd.cFileName).c_str());
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
+// Under Wine on a display without a window manager, hiding a managed window
+// (the progress display at the end of a save) waits two seconds for a manager
+// that never answers. The tests' prefix makes windows unmanaged; this program
+// does so for itself: the setting counts from the process's start, so a first
+// run sets it and runs itself again. TRUE when this process has it.
+static BOOL UnmanagedWindows(int* pnExit)
+{
+    const char* pszKey = "Software\\Wine\\AppDefaults\\bench_wavefiles.exe\\X11 Driver";
+    char sz[8] = "";
+    DWORD cb = sizeof sz;
+    HKEY hKey;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, pszKey, 0, KEY_QUERY_VALUE, &hKey) == ERROR_SUCCESS) {
+        RegQueryValueExA(hKey, "Managed", NULL, NULL, (BYTE*)sz, &cb);
+        RegCloseKey(hKey);
+    }
+    if (!lstrcmpiA(sz, "N")) return TRUE;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, pszKey, 0, NULL, 0, KEY_SET_VALUE, NULL, &hKey, NULL) != ERROR_SUCCESS)
+        return TRUE;
+    RegSetValueExA(hKey, "Managed", 0, REG_SZ, (const BYTE*)"N", 2);
+    RegCloseKey(hKey);
+    char szExe[MAX_PATH];
+    GetModuleFileNameA(NULL, szExe, sizeof szExe);
+    STARTUPINFOA si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(szExe, NULL, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) return TRUE;
+    DWORD dwExit = 1;
+    if (WaitForSingleObject(pi.hProcess, 250000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(pi.hProcess, &dwExit);
+    } else {
+        printf("the benchmark did not end in time\n");
+        TerminateProcess(pi.hProcess, 1);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    *pnExit = (int)dwExit;
+    return FALSE;
+}
+
+static void PrintRuns(const char* pszWhat, const std::vector<double>& v)
+{
+    printf("  %-12s median %5.0f ms, range %5.0f-%5.0f:", pszWhat, Median(v), *std::min_element(v.begin(), v.end()),
+           *std::max_element(v.begin(), v.end()));
+    for (double d : v) printf(" %.0f", d);
+    printf("\n");
+}
+
 int main()
 {
+    int nExit = 0;
+    if (!UnmanagedWindows(&nExit)) return nExit;
     std::string sDir = TempPath("molvbench_wave");
     CreateDirectoryA(sDir.c_str(), NULL);
+    ClearWaveDir(sDir);
     AUDSETWAVEFILEDIR(sDir.c_str());
     SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
     CAUDTRANSPORT::SETSAMPLERATE(RATE);
@@ -133,7 +198,7 @@ int main()
     g_nChanges = 0;
     std::string sBun = TempPath("molvbench.bun"), sCopy = TempPath("molvbench_copy.bun");
     std::vector<double> aSave, aLoad, aCopy;
-    for (int r = 0; r < NRUNS; r++) {
+    for (int r = 0; r < NBUNDLERUNS; r++) {
         double t0 = NowMs();
         if (SaveBundle(g_pSeq, sBun.c_str()) != 1) { printf("bundle save failed\n"); return 1; }
         double t1 = NowMs();
@@ -150,9 +215,73 @@ int main()
     }
     printf("bundle of 30 min audio: save %.0f ms, load %.0f ms, copying its bytes %.0f ms (goal: within 2x)\n",
            Median(aSave), Median(aLoad), Median(aCopy));
+    PrintRuns("save", aSave);
+    PrintRuns("load", aLoad);
+    PrintRuns("copy", aCopy);
+
+    // where the time goes: the steps SaveBundle and LoadBundle take, one by one
+    std::vector<double> aForm, aChunk, aEnd, aPreload, aSong;
+    for (int r = 0; r < NBUNDLERUNS; r++) {
+        double t0 = NowMs();
+        short bCancelled = 0;
+        if (!CAUDDATACOMPACTOR::CREATEBUNDLE(sBun.c_str()) || !WriteAllAudio(g_pSeq, &bCancelled) || bCancelled) {
+            printf("bundle form failed\n");
+            return 1;
+        }
+        double t1 = NowMs();
+        BYTE abImage[] = { 'n', 'o', ' ', 's', 'o', 'n', 'g' };
+        if (!WriteBundleSongChunk(sizeof abImage, abImage, sBun.c_str())) { printf("song chunk failed\n"); return 1; }
+        double t2 = NowMs();
+        if (!CAUDDATACOMPACTOR::ENDBUNDLE()) { printf("bundle end failed\n"); return 1; }
+        double t3 = NowMs();
+        aForm.push_back(t1 - t0);
+        aChunk.push_back(t2 - t1);
+        aEnd.push_back(t3 - t2);
+    }
+    if (SaveBundle(g_pSeq, sBun.c_str()) != 1) { printf("bundle save failed\n"); return 1; }
+    for (int r = 0; r < NBUNDLERUNS; r++) {
+        double t0 = NowMs();
+        if (!CAUDARCHIVE::PRELOADBUNDLE(sBun.c_str())) { printf("bundle preload failed\n"); return 1; }
+        double t1 = NowMs();
+        HGLOBAL h;
+        LONG lSize;
+        if (!ReadBundleSongChunk(sBun.c_str(), &h, &lSize)) { printf("song chunk read failed\n"); return 1; }
+        GlobalFree(h);
+        double t2 = NowMs();
+        aPreload.push_back(t1 - t0);
+        aSong.push_back(t2 - t1);
+    }
+    // the same song as it is just after opening its work file: its audio still
+    // on the disk, in the engine's block files
+    std::vector<BYTE> work = SaveSong(g_pSeq, SEQFMT_WORK);
+    CSEQ::DESTROY(g_pSeq);
+    CAUDARCHIVE::PRELOADBUNDLE((sCopy + ".none").c_str());     // lets go of the last bundle's audio
+    std::vector<double> aSaveCold;
+    for (int r = 0; r < NBUNDLERUNS; r++) {
+        g_pSeq = CSEQ::CREATE();
+        if (LoadSong(g_pSeq, work) != SEQRES_SUCCESS) { printf("work file load failed\n"); return 1; }
+        g_nChanges = 0;
+        double t0 = NowMs();
+        if (SaveBundle(g_pSeq, sBun.c_str()) != 1) { printf("bundle save failed\n"); return 1; }
+        aSaveCold.push_back(NowMs() - t0);
+        CSEQ::DESTROY(g_pSeq);
+    }
+    g_pSeq = CSEQ::CREATE();
+    if (LoadSong(g_pSeq, work) != SEQRES_SUCCESS) { printf("work file load failed\n"); return 1; }
+    g_nChanges = 0;
+    printf("the steps:\n");
+    PrintRuns("save, opened", aSaveCold);
+    PrintRuns("save: form", aForm);
+    PrintRuns("song chunk", aChunk);
+    PrintRuns("old file", aEnd);
+    PrintRuns("load: audio", aPreload);
+    PrintRuns("song chunk", aSong);
     DeleteFileA(sIn.c_str());
     DeleteFileA(sOut.c_str());
     DeleteFileA(sBun.c_str());
     DeleteFileA(sCopy.c_str());
+    CSEQ::DESTROY(g_pSeq);
+    g_pSeq = NULL;
+    ClearWaveDir(sDir);
     return 0;
 }

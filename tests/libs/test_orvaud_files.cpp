@@ -3,6 +3,7 @@
 // old file, and broken bundles refused.
 #include "orvaud_testutil.h"
 #include "tarvek_testutil.h"
+#include <map>
 #include <set>
 
 using namespace audtest;
@@ -53,6 +54,37 @@ TEST_F(AudFiles, OnlyOwnUnusedFilesAreListedAndDeleted)
     EXPECT_FALSE(CAUDFILESYS::DELETE((WaveDir() + "/orv12345678.wav").c_str()));
     EXPECT_EQ(Data(p), Ramp(100));
     p->DESTROY();
+}
+
+// A new session counts block ids from the start again: its new blocks must not
+// take the names of files an earlier session left for its songs.
+TEST_F(AudFiles, NewBlocksLeaveEarlierSessionsFilesAlone)
+{
+    CAUDEVENT* p = MakeEvent(Ramp(100));
+    unsigned long nLast = 0;
+    for (const auto& e : std::filesystem::directory_iterator(WaveDir())) {
+        std::string n = e.path().filename().string();
+        ASSERT_EQ(n.size(), 15u) << n;
+        nLast = std::max(nLast, std::stoul(n.substr(3, 8), nullptr, 16));
+    }
+    ASSERT_GT(nLast, 0u);
+    // the names the next blocks would take, as an earlier session left them
+    std::vector<std::string> earlier;
+    const std::vector<BYTE> theirs = WaveBytes(WaveSpec(), Pcm16(Ramp(7, 500)));
+    for (unsigned long id = nLast + 1; id <= nLast + 32; id++) {
+        char sz[32];
+        snprintf(sz, sizeof sz, "/orv%08lx.wav", id);
+        earlier.push_back(WaveDir() + sz);
+        WriteBytes(earlier.back(), theirs);
+    }
+    CAUDEVENT* q = MakeEvent(Ramp(300, 9));
+    EXPECT_EQ(Data(q), Ramp(300, 9));
+    for (const std::string& s : earlier) EXPECT_EQ(ReadBytes(s), theirs) << s;
+    size_t nFiles = 0;
+    for (const auto& e : std::filesystem::directory_iterator(WaveDir())) nFiles += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(nFiles, 2 + earlier.size());
+    p->DESTROY();
+    q->DESTROY();
 }
 
 TEST_F(AudFiles, DiskFiguresAreSixtyFourBit)
@@ -175,6 +207,75 @@ TEST_F(AudFiles, BundlesCarryTheAudioToAnotherWaveFolder)
     EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(Path("plain.wav").c_str()));
 }
 
+// the bytes of the bundle form of these events' audio, written at the path
+static std::vector<BYTE> BundleForm(const std::string& path, const std::vector<CAUDEVENT*>& events, bool* pbWritten)
+{
+    *pbWritten = false;
+    if (!CAUDDATACOMPACTOR::CREATEBUNDLE(path.c_str())) return {};
+    for (CAUDEVENT* p : events)
+        if (!CAUDDATACOMPACTOR::WRITE(p)) {
+            CAUDDATACOMPACTOR::ABORT();
+            return {};
+        }
+    if (!CAUDDATACOMPACTOR::CLOSE() || !CAUDDATACOMPACTOR::ENDBUNDLE()) return {};
+    *pbWritten = true;
+    return ReadBytes(path);
+}
+
+// The audio of a song just opened from its work file is still in the block
+// files: a bundle of it, taken from those files, is the bundle of the same
+// audio in memory, long blocks too. A block file gone by then fails the save.
+TEST_F(AudFiles, BundlesOfAudioStillOnDiskAreThoseOfAudioInMemory)
+{
+    EngineHooks hooks;
+    CAUDEVENT* p = MakeEvent(Ramp(2500001, 5, 7));
+    CAUDEVENT* q = MakeEvent(Ramp(333, -40, 3));
+    ASSERT_TRUE(q->PASTE(p, 100));      // pieces of two blocks
+    const Samples wantP = Data(p), wantQ = Data(q);
+    CSEQ* s = CSEQ::CREATE();
+    CSTREAM* c = CSTREAM::CREATE(CTRACK::CREATE(s, 1));
+    for (CAUDEVENT* e : { p, q }) {
+        CEVENT ev(e);       // the song's now
+        c->APPEND(ev);
+    }
+    bool bWritten;
+    const std::vector<BYTE> fromMemory = BundleForm(Path("memory.bun"), { c->GETAT(0).GETAUDEVENT(), c->GETAT(1).GETAUDEVENT() }, &bWritten);
+    ASSERT_TRUE(bWritten);
+    std::vector<BYTE> image = SaveSong(s, SEQFMT_WORK);
+    CSEQ::DESTROY(s);
+    // opened again: the events name the files, nothing is read yet
+    CSEQ* t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, image), SEQRES_SUCCESS);
+    CTRACK* pt;
+    ASSERT_TRUE(t->m_tracks.LOOKUP(1, &pt));
+    CSTREAM* ct = pt->m_streams.GETAT(0);
+    ASSERT_EQ(ct->GETCOUNT(), 2);
+    std::vector<CAUDEVENT*> opened = { ct->GETAT(0).GETAUDEVENT(), ct->GETAT(1).GETAUDEVENT() };
+    EXPECT_EQ(BundleForm(Path("disk.bun"), opened, &bWritten), fromMemory);
+    EXPECT_TRUE(bWritten);
+    EXPECT_EQ(Data(opened[0]), wantP);
+    EXPECT_EQ(Data(opened[1]), wantQ);
+    CSEQ::DESTROY(t);
+
+    // a block file gone: refused at the audio pass, the old bundle kept
+    t = CSEQ::CREATE();
+    ASSERT_EQ(LoadSong(t, image), SEQRES_SUCCESS);
+    ASSERT_TRUE(t->m_tracks.LOOKUP(1, &pt));
+    ct = pt->m_streams.GETAT(0);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(WaveDir())) files.push_back(e.path().string());
+    for (const std::string& f : files) std::filesystem::remove(f);
+    std::string bun = Path("disk.bun");
+    ASSERT_TRUE(CAUDDATACOMPACTOR::CREATEBUNDLE(bun.c_str()));
+    EXPECT_FALSE(CAUDDATACOMPACTOR::WRITE(ct->GETAT(0).GETAUDEVENT()));
+    int nStatus;
+    AUDGETLASTERROR(&nStatus, NULL);
+    EXPECT_EQ(nStatus, AUDST_NOTFOUND);
+    CAUDDATACOMPACTOR::ABORT();
+    EXPECT_EQ(ReadBytes(bun), fromMemory);
+    CSEQ::DESTROY(t);
+}
+
 TEST_F(AudFiles, ACancelledOrFailedBundleLeavesTheOldFile)
 {
     CAUDEVENT* p = MakeEvent(Ramp(100));
@@ -206,6 +307,66 @@ TEST_F(AudFiles, ACancelledOrFailedBundleLeavesTheOldFile)
     p->DESTROY();
 }
 
+// the wave folder's files and their bytes
+static std::map<std::string, std::vector<BYTE>> FolderFiles(const std::string& sDir)
+{
+    std::map<std::string, std::vector<BYTE>> m;
+    for (const auto& e : std::filesystem::directory_iterator(sDir))
+        m[e.path().filename().string()] = ReadBytes(e.path().string());
+    return m;
+}
+
+// A bundle's blocks come in as whole files of the wave folder, a long block in
+// many steps; when a block file cannot be written halfway through the load,
+// the bundle is refused and the folder is left as it was: no block file, no
+// temporary file.
+TEST_F(AudFiles, ABundleLoadsWholeOrLeavesNoBlockFiles)
+{
+    // three blocks, the middle one longer than several of the reader's steps
+    const std::vector<Samples> want = { Ramp(1001, 3, 5), Ramp(5000003, -7, 13), Ramp(77, 100, -1) };
+    std::vector<CAUDEVENT*> events;
+    for (const Samples& v : want) events.push_back(MakeEvent(v));
+    std::string bun = Path("three.bun");
+    ASSERT_TRUE(CAUDDATACOMPACTOR::CREATEBUNDLE(bun.c_str()));
+    for (CAUDEVENT* p : events) ASSERT_TRUE(CAUDDATACOMPACTOR::WRITE(p));
+    ASSERT_TRUE(CAUDDATACOMPACTOR::CLOSE());
+    ASSERT_TRUE(CAUDDATACOMPACTOR::ENDBUNDLE());
+    for (CAUDEVENT* p : events) p->DESTROY();
+    std::filesystem::create_directories(m_dir / "wave2");
+    ASSERT_TRUE(AUDSETWAVEFILEDIR((m_dir / "wave2").string().c_str()));
+    const std::string dir = (m_dir / "wave2").string();
+    WriteBytes(dir + "/mine.wav", { 'k', 'e', 'e', 'p' });
+    const auto before = FolderFiles(dir);
+    for (int nFail : { 1, 2, 3 }) {
+        SCOPED_TRACE(nFail);
+        AUDFAILBLOCKWRITE(nFail);
+        EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str()));
+        AUDFAILBLOCKWRITE(0);
+        int nStatus, nDetail;
+        AUDGETLASTERROR(&nStatus, &nDetail);
+        EXPECT_EQ(nStatus, AUDST_WRITEFAULT);
+        EXPECT_EQ(nDetail, AUDDET_DISKFULL);
+        EXPECT_EQ(FolderFiles(dir), before);
+    }
+    // then it loads: each block's file holds that block's samples
+    ASSERT_TRUE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str()));
+    auto after = FolderFiles(dir);
+    ASSERT_EQ(after.size(), before.size() + want.size());
+    std::multiset<Samples> inFiles;
+    for (auto& e : after) {
+        if (before.count(e.first)) continue;
+        const std::vector<BYTE>& b = e.second;
+        ASSERT_GT(b.size(), 44u);
+        DWORD cbData;
+        memcpy(&cbData, b.data() + 40, 4);
+        ASSERT_LE(44 + (size_t)cbData, b.size()) << e.first;
+        Samples v(cbData / 2);
+        memcpy(v.data(), b.data() + 44, cbData);
+        inFiles.insert(v);
+    }
+    EXPECT_EQ(inFiles, std::multiset<Samples>(want.begin(), want.end()));
+}
+
 TEST_F(AudFiles, BrokenBundlesAreRefused)
 {
     CAUDEVENT* p = MakeEvent(Ramp(100));
@@ -223,11 +384,13 @@ TEST_F(AudFiles, BrokenBundlesAreRefused)
     memcpy(junk.data() + sizeof head + good.size(), tail, sizeof tail);
     WriteBytes(bun, junk);
     EXPECT_TRUE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str()));
-    // every cut of the file is refused
+    // every cut of the file is refused, and leaves no block file
+    size_t nFiles = FolderFiles(WaveDir()).size();
     for (size_t n = 0; n < good.size(); n += 7) {
         WriteBytes(bun, std::vector<BYTE>(good.begin(), good.begin() + n));
         EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(bun.c_str())) << n;
     }
+    EXPECT_EQ(FolderFiles(WaveDir()).size(), nFiles);
     EXPECT_FALSE(CAUDARCHIVE::PRELOADBUNDLE(Path("none.bun").c_str()));
     // an index whose block reaches past the samples, or names a path, is refused
     size_t nIdx = 0;

@@ -3,6 +3,7 @@
 // skipping foreign chunks, and saves that fail or are declined keeping the old file.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "orvaud.h"
@@ -238,6 +239,55 @@ TEST_F(BundleTest, FilesThatAreNotBundlesAreNotSongs)
         EXPECT_EQ(driver.seen.size(), 1u);
         EXPECT_EQ(Dump(g_pSeq), sBefore) << "the current song stays";
     }
+}
+
+// the names of a folder's files
+std::vector<std::string> FolderNames(const std::string& sDir)
+{
+    std::vector<std::string> v;
+    WIN32_FIND_DATA fd;
+    HANDLE h = FindFirstFile((sDir + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return v;
+    do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) v.push_back(fd.cFileName);
+    while (FindNextFile(h, &fd));
+    FindClose(h);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// A block file the engine cannot write halfway through opening a bundle: the
+// open fails with a message, the current song stays, and the engine's folder
+// keeps no part of the bundle's audio. Then the bundle opens.
+TEST_F(BundleTest, ABundleWhoseAudioCannotBeWrittenDoesNotOpen)
+{
+    std::vector<std::vector<short>> audio = { Ramp(3000, 7), Ramp(900, 11), Ramp(40, 3) };
+    MakeSongWithAudio("Saved", audio);
+    std::string sPath = Work("half.bun");
+    ASSERT_EQ(SaveBundle(g_pSeq, sPath.c_str()), 1);
+    std::string sSaved = Dump(g_pSeq);
+    ResetSong();
+    MakeSongWithAudio("Current", { Ramp(10, 5) });
+    std::string sCurrent = Dump(g_pSeq);
+    std::vector<std::string> before = FolderNames(m_sWaveDir);
+    for (int nFail : { 1, 2, 3 }) {
+        SCOPED_TRACE(nFail);
+        AUDFAILBLOCKWRITE(nFail);
+        CModalDriver driver({ CModalDriver::Press(IDOK) });
+        EXPECT_FALSE(OpenSong(sPath.c_str()));
+        AUDFAILBLOCKWRITE(0);
+        EXPECT_EQ(driver.seen.size(), 1u);
+        EXPECT_EQ(Dump(g_pSeq), sCurrent);
+        EXPECT_EQ(FolderNames(m_sWaveDir), before);
+    }
+    std::vector<std::vector<short>> after;
+    {
+        CModalDriver driver({});
+        EXPECT_TRUE(OpenSong(sPath.c_str()));
+        EXPECT_TRUE(driver.seen.empty());
+    }
+    EXPECT_EQ(Dump(g_pSeq, &after), sSaved);
+    EXPECT_EQ(after, audio);
 }
 
 // No at the save question writes nothing; a failed audio write says so and
