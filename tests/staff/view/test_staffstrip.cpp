@@ -6,6 +6,7 @@
 #include "support/screenshot.h"
 #include <string>
 #include "core/song.h"
+#include "core/undo.h"
 #include "app/frame/frame.h"
 #include "shell/dialogs/controls.h"
 #include "shell/helpers/inifile.h"
@@ -387,4 +388,40 @@ TEST_F(StaffStrip, ThePedalButtonFollowsShowPedalEvents)
     SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
     ASSERT_TRUE(Open());
     EXPECT_FALSE(Enabled(STAFFKIND_PEDAL));
+}
+
+// A new view starts with the Draw tool, which snaps as the Snap box says: a
+// note drawn between the beats lands on the grid only while the box is on.
+TEST_F(StaffStrip, ANewViewsDrawToolSnapsAsTheSnapBoxSays)
+{
+    AddNotes(0, { { 0, Q, 67 } });
+    for (int bSnap : { 1, 0 }) {
+        SCOPED_TRACE(bSnap);
+        if (m_hwnd) SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
+        WriteIniInt(g_szStaffSection, "SnapTo", bSnap, NULL);
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(IsDlgButtonChecked(m_hwnd, SV_ID_SNAP) == BST_CHECKED, bSnap != 0);
+        CStaffView* pv = View();
+        Repaint();
+        CSTREAM* pClip = Track(0)->m_streams.GETAT(0);
+        int nBefore = pClip->GETCOUNT();
+        LONG t = 2 * Q + 3 * Q / 8;
+        POINT pt = { StaffTextX(pv->m_aSlots[1], t, g_nStaffPpq, pv->m_metrics.nHeadWidth) - pv->m_nOriginX,
+                     StaffStepY(pv, 0, 39) - pv->m_nOriginY };
+        HWND hwndPane = pv->m_hwndPane;
+        SendMessage(hwndPane, WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+        SendMessage(hwndPane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+        SendMessage(hwndPane, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+        CTestFrame::Pump();
+        ASSERT_EQ(pClip->GETCOUNT(), nBefore + 1);
+        LONG lDrawn = -1;
+        for (int i = 0; i < pClip->GETCOUNT(); i++)
+            if (pClip->GETAT(i).GETTIME() != 0) lDrawn = pClip->GETAT(i).GETTIME();
+        if (bSnap) {
+            EXPECT_EQ(lDrawn % Q, 0) << lDrawn;
+        } else {
+            EXPECT_NE(lDrawn % Q, 0) << lDrawn;
+        }
+        while (UndoLast()) {}
+    }
 }
