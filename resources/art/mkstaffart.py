@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the Staff view's kind and note-value bitmaps beside staff.rc, with the
-writers of mkart.py. The outputs are committed; run this only to change one."""
+writers of mkart.py: 8-bit with a colour table, so that their grey becomes
+the 3-D face of the buttons. The outputs are committed; run this only to
+change one."""
 import os, sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mkart import bmp24, OUT
+from mkart import bmp8, OUT
 
 FACE = (192, 192, 192)
 INK = (0, 0, 0)
@@ -147,7 +149,7 @@ BITMAPS = (
 def main():
     for name, rows in BITMAPS:
         with open(os.path.join(OUT, name), 'wb') as f:
-            f.write(bmp24(picture(rows), W, H))
+            f.write(bmp8(picture(rows), W, H))
 
 if __name__ == '__main__':
     sys.exit(main())
