@@ -659,6 +659,7 @@ static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
         break;
     case SV_ID_FILL:
     case SV_ID_TRIM: {
+        StaffCancelCapture(hwnd, STAFFTOOL_END_CANCEL);
         short b = (short)(IsDlgButtonChecked(hwnd, id) == BST_CHECKED);
         if (id == SV_ID_FILL) pv->m_bFill = b; else pv->m_bTrim = b;
         WriteIniInt(g_szStaffSection, id == SV_ID_FILL ? "Fill" : "Trim", b, NULL);

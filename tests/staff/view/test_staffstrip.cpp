@@ -425,3 +425,40 @@ TEST_F(StaffStrip, ANewViewsDrawToolSnapsAsTheSnapBoxSays)
         while (UndoLast()) {}
     }
 }
+
+// Fill or Trim switched from the keyboard while a note is dragged ends the
+// drag first: the note stays where it was.
+TEST_F(StaffStrip, FillAndTrimCancelADrag)
+{
+    for (int idBox : { SV_ID_FILL, SV_ID_TRIM }) {
+        SCOPED_TRACE(idBox);
+        if (m_hwnd) SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
+        CSTREAM* pClip = Track(0)->m_streams.GETAT(0);
+        pClip->REMOVEALL();
+        AddNotes(0, { { Q, Q, 67 } });
+        ASSERT_TRUE(Open());
+        CStaffView* pv = View();
+        Repaint();
+        HWND hwndPane = pv->m_hwndPane;
+        auto at = [&](int nStep) {
+            int x = StaffTextX(pv->m_aSlots[1], Q, g_nStaffPpq, pv->m_metrics.nHeadWidth) - pv->m_nOriginX
+                    + pv->m_metrics.nHeadWidth / 2;
+            return MAKELPARAM(x, StaffStepY(pv, 0, nStep) - pv->m_nOriginY);
+        };
+        SendMessage(hwndPane, WM_MOUSEMOVE, 0, at(39));
+        SendMessage(hwndPane, WM_LBUTTONDOWN, MK_LBUTTON, at(39));
+        SendMessage(hwndPane, WM_MOUSEMOVE, MK_LBUTTON, at(42));
+        ASSERT_EQ(GetCapture(), hwndPane) << "the note is dragged";
+        BOOL bBox = IsDlgButtonChecked(m_hwnd, idBox) == BST_CHECKED;
+        Type(idBox == SV_ID_FILL ? 'f' : 'm');
+        EXPECT_EQ(IsDlgButtonChecked(m_hwnd, idBox) == BST_CHECKED, !bBox);
+        EXPECT_NE(GetCapture(), hwndPane);
+        SendMessage(hwndPane, WM_LBUTTONUP, 0, at(42));
+        CTestFrame::Pump();
+        ASSERT_EQ(pClip->GETCOUNT(), 1);
+        EXPECT_EQ(pClip->GETAT(0).GETKEY(), 67);
+        EXPECT_EQ(pClip->GETAT(0).GETTIME(), Q);
+        EXPECT_EQ(GetUndoCount(), 0);
+        Type(idBox == SV_ID_FILL ? 'f' : 'm');       // the box as it was
+    }
+}
