@@ -462,3 +462,30 @@ TEST_F(StaffStrip, FillAndTrimCancelADrag)
         Type(idBox == SV_ID_FILL ? 'f' : 'm');       // the box as it was
     }
 }
+
+// Each tool and kind button says on the status line what it does now.
+TEST_F(StaffStrip, TheButtonsTellWhatTheyDoOnTheStatusLine)
+{
+    AddNotes(0, { { 0, Q, 67 } });
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(g_hwndMsgLine);
+    static const struct { int id; const char* pszText; } s_a[] = {
+        { SV_ID_SELECT, "Use this Select tool to select events, and to move them around multiply." },
+        { SV_ID_ERASE, "Use this Erase tool to erase events." },
+        { SV_ID_SCRUB, "Use this Scrub tool to drag horizontally over time to hear notes." },
+        { SV_ID_DRAW, "Use this Draw tool to add, delete, and move individual events (event type buttons to the right)." },
+        { STAFFKIND_LYRIC, "The Draw tool will now work on lyric events." },
+        { STAFFKIND_CHORD, "The Draw tool will now work on chord events." },
+        { STAFFKIND_EXPRESSION, "The Draw tool will now work on expression events." },
+        { STAFFKIND_HAIRPIN, "The Draw tool will now work on hairpin events." },
+        { STAFFKIND_PEDAL, "The Draw tool will now work on pedal events." },
+        { 14, "The Draw tool will now work on note events of this size." },
+    };
+    for (const auto& c : s_a) {
+        SetWindowTextA(g_hwndMsgLine, "");
+        Click(c.id);
+        char sz[256] = "";
+        GetWindowTextA(g_hwndMsgLine, sz, sizeof sz);
+        EXPECT_STREQ(sz, c.pszText) << c.id;
+    }
+}
