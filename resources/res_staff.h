@@ -33,3 +33,15 @@
 
 // the Staff view's select tool (its button and hint)
 #define IDS_STAFF_TIP_SELECT        4810
+// the strip's other tools, kinds and note values, and its two readouts
+#define IDS_STAFF_TIP_DRAW          4811
+#define IDS_STAFF_TIP_ERASE         4812
+#define IDS_STAFF_TIP_SCRUB         4813
+#define IDS_STAFF_TIP_LYRIC         4814
+#define IDS_STAFF_TIP_CHORD         4815
+#define IDS_STAFF_TIP_EXPRESSION    4816
+#define IDS_STAFF_TIP_HAIRPIN       4817
+#define IDS_STAFF_TIP_PEDAL         4818
+#define IDS_STAFF_TIP_NOTE          4819
+#define IDS_STAFF_DURTITLE          4820
+#define IDS_STAFF_DURPROMPT         4821

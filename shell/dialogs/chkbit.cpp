@@ -81,7 +81,37 @@ static const ChkBitPicture* ChkBitFindPicture(LPCSTR pszName)
     return p;
 }
 
-static void ChkBitDrawBitmap(HDC hdc, LPCSTR pszName, int cx, int cy)
+// a disabled button's picture: its marks embossed in the 3-D colours, the
+// colour of its corner taken for the background
+static void ChkBitDrawGreyed(HDC hdc, HDC hdcMem, const BITMAP& bm, int x, int y, int w, int h)
+{
+    HDC hdcMono = CreateCompatibleDC(hdc);
+    HBITMAP hbmMono = hdcMono ? CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, NULL) : NULL;
+    if (!hbmMono) {
+        if (hdcMono) DeleteDC(hdcMono);
+        return;
+    }
+    HGDIOBJ hOldMono = SelectObject(hdcMono, hbmMono);
+    COLORREF crOldBk = SetBkColor(hdcMem, GetPixel(hdcMem, 0, 0));
+    BitBlt(hdcMono, 0, 0, bm.bmWidth, bm.bmHeight, hdcMem, 0, 0, SRCCOPY);     // background 1, marks 0
+    SetBkColor(hdcMem, crOldBk);
+    COLORREF crOldText = SetTextColor(hdc, RGB(0, 0, 0)), crOldBack = SetBkColor(hdc, RGB(255, 255, 255));
+    const DWORD ropBrushWhereZero = 0x00B8074A;
+    for (int i = 0; i < 2; i++) {
+        HBRUSH hbr = CreateSolidBrush(GetSysColor(i == 0 ? COLOR_3DHILIGHT : COLOR_3DSHADOW));
+        HGDIOBJ hOldBrush = SelectObject(hdc, hbr);
+        StretchBlt(hdc, x + 1 - i, y + 1 - i, w, h, hdcMono, 0, 0, bm.bmWidth, bm.bmHeight, ropBrushWhereZero);
+        SelectObject(hdc, hOldBrush);
+        DeleteObject(hbr);
+    }
+    SetTextColor(hdc, crOldText);
+    SetBkColor(hdc, crOldBack);
+    SelectObject(hdcMono, hOldMono);
+    DeleteObject(hbmMono);
+    DeleteDC(hdcMono);
+}
+
+static void ChkBitDrawBitmap(HDC hdc, LPCSTR pszName, int cx, int cy, BOOL bEnabled)
 {
     const ChkBitPicture* p = ChkBitFindPicture(pszName);
     if (!p)
@@ -91,10 +121,15 @@ static void ChkBitDrawBitmap(HDC hdc, LPCSTR pszName, int cx, int cy)
     if (!hdcMem)
         return;
     HGDIOBJ hOld = SelectObject(hdcMem, p->hbm);
-    if (bm.bmWidth > cx || bm.bmHeight > cy)
-        StretchBlt(hdc, 1, 1, cx, cy, hdcMem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    BOOL bStretch = bm.bmWidth > cx || bm.bmHeight > cy;
+    int x = bStretch ? 1 : (cx - bm.bmWidth) / 2, y = bStretch ? 1 : (cy - bm.bmHeight) / 2;
+    int w = bStretch ? cx : bm.bmWidth, h = bStretch ? cy : bm.bmHeight;
+    if (!bEnabled)
+        ChkBitDrawGreyed(hdc, hdcMem, bm, x, y, w, h);
+    else if (bStretch)
+        StretchBlt(hdc, x, y, w, h, hdcMem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     else
-        BitBlt(hdc, (cx - bm.bmWidth) / 2, (cy - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, hdcMem, 0, 0, SRCCOPY);
+        BitBlt(hdc, x, y, w, h, hdcMem, 0, 0, SRCCOPY);
     SelectObject(hdcMem, hOld);
     DeleteDC(hdcMem);
 }
@@ -144,7 +179,7 @@ static void ChkBitOnPaint(HWND hwnd)
         if (hOldFont)
             SelectObject(hdc, hOldFont);
     } else if (cch) {
-        ChkBitDrawBitmap(hdc, szText, w, h);
+        ChkBitDrawBitmap(hdc, szText, w, h, IsWindowEnabled(hwnd));
     }
 
     COLORREF crShadow = GetSysColor(COLOR_BTNSHADOW), crWhite = RGB(255, 255, 255);

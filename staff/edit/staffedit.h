@@ -28,6 +28,17 @@ void ScrubStaffTo(HWND hwndPane, int x, BOOL bReset);
 int CreateStaffKindButtons(HWND hwndView, int x);
 // a press of one of them
 void StaffViewOnKindButton(HWND hwndView, CStaffView* pv, int id);
+// the note buttons the resolution can show enabled, the dot and the triplet
+// where they make a value it can show, the pedal kind while pedals are shown
+void UpdateDurationButtons(HWND hwndView, CStaffView* pv);
+// after the Res box set the view's resolution: an input note shorter than two
+// of its units becomes its finest value (the ticks kept)
+void StaffViewOnResolutionChanged(HWND hwndView, CStaffView* pv);
+// the strip's readouts of the input duration and the snap ticks (empty for 0)
+// as beats:ticks, set only when the window or the value changed; no window:
+// what they showed is forgotten
+void ShowInputDuration(HWND hwndBar, int nTicks);
+void ShowSnapValue(HWND hwndBar, int nTicks);
 // the draw settings taken from a pressed event: a note's value, position,
 // tie, tuplet, length, channel and velocity; any other event refines the grid
 void PickStaffSettingsFromHit(HWND hwndPane, CStaffView* pv, int nCode, const StaffHit& hit);

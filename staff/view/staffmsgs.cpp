@@ -3,6 +3,8 @@
 #include "staff/view/staffview.h"
 #include "staff/view/staffhit.h"
 #include "staff/view/stafftool.h"
+#include "staff/edit/staffedit.h"
+#include "shell/dialogs/controls.h"
 #include "core/eventselection.h"
 #include "shell/helpers/lockptr.h"
 #include "shell/helpers/mainwnd.h"
@@ -39,15 +41,20 @@ void StaffViewOnPedals(HWND hwnd)
     CStaffView* pv = StaffViewFromHwnd(hwnd);
     if (!pv)
         return;
-    if (g_bStaffShowPedalEvents)
+    if (g_bStaffShowPedalEvents) {
+        UpdateDurationButtons(hwnd, pv);
         return;
-    if (pv->m_nDrawKind == STAFFKIND_PEDAL) {
+    }
+    HWND hwndPedal = GetDlgItem(hwnd, STAFFKIND_PEDAL);
+    if (pv->m_nDrawKind == STAFFKIND_PEDAL || (hwndPedal && SendMessage(hwndPedal, CHKBIT_GETSTATE, 0, 0))) {
         // the Draw tool goes on with quarter notes
         HWND hwndQuarter = GetDlgItem(hwnd, STAFFKIND_QUARTER);
         if (hwndQuarter)
             SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(STAFFKIND_QUARTER, BN_CLICKED), (LPARAM)hwndQuarter);
         else
             pv->m_nDrawKind = STAFFKIND_QUARTER;
+    } else {
+        UpdateDurationButtons(hwnd, pv);
     }
     // selected pedal marks leave the selection; they stay in the song
     CEventSelection* pSel = pv->m_pSelection;

@@ -27,6 +27,9 @@
 #include "shell/viewbase/viewproto.h"
 #include "staff/layout/stafffilter.h"
 #include "staff/view/staffselect.h"
+#include "staff/edit/staffparams.h"
+#include "shell/dialogs/values.h"
+#include "shell/dialogs/snapgrid.h"
 
 const char g_szStaffSection[] = "Staff View";
 static const char s_szClass[] = "SV.1";
@@ -341,9 +344,9 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     SetStaffRowScroll(hwnd, pv);
     if (!CreateStaffFonts(pv, hwnd))
         return FALSE;
-    pv->m_input.nDurTicks = (WORD)g_pSeq->m_nTimebase;
-    pv->m_snap.nTicks = (short)g_pSeq->m_nTimebase;
-    pv->m_snap.nTimebase = (short)g_pSeq->m_nTimebase;
+    pv->m_input = { 0, 8, 0, 32, (WORD)g_pSeq->m_nTimebase, 0, 100 };
+    pv->m_nDrawKind = STAFFKIND_QUARTER;
+    pv->m_snap = { (short)SnapForInput(pv->m_input, g_pSeq->m_nTimebase), (short)g_pSeq->m_nTimebase, 0 };
     pv->m_pSelection = new (std::nothrow) CEventSelection(g_pSeq, &pv->m_trackDict, 0, &g_staffEventFilter);
     pv->m_pTool = NewStaffDrawTool();       // Draw is on at creation
     if (!pv->m_pSelection || !pv->m_pTool)
@@ -373,22 +376,27 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     const int xStrip = CreateStaffKindButtons(hwnd, 13 * cx);
     if (xStrip < 0)
         return FALSE;
+    // the input duration after the longer button row, then the Snap box with
+    // the snap ticks under it
+    const int xDuration = xStrip + cx, xSnap = xDuration + 7 * cx + cx / 2, xBase = xSnap - cx;
     // the Res label and box grow to their texts; what follows them moves along
     int wLabel = std::max(3 * cx, StaffTextWidth(hInst, IDS_STAFF_RES));
     int wItems = 0;
     for (UINT id = IDS_STAFF_RES04; id <= IDS_STAFF_RES32; id++)
         wItems = std::max(wItems, StaffTextWidth(hInst, id));
     int wRes = std::max(6 * cx, wItems + GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXEDGE) + cx / 2);
-    int xRes = xStrip + 21 * cx + cx / 2 + wLabel + cx / 2;
-    int dx = (xRes - (xStrip + 25 * cx)) + (wRes - 6 * cx);
+    int xRes = xBase + 21 * cx + cx / 2 + wLabel + cx / 2;
+    int dx = (xRes - (xBase + 25 * cx)) + (wRes - 6 * cx);
     struct { int id; LPCSTR pszClass; DWORD dwStyle; UINT idText; int x, y, w, h; } a[] = {
-        { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, xStrip + cx, 0, 9 * cx, H },
-        { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, xStrip + 10 * cx + cx / 2, 0, 10 * cx, H },
-        { SV_ID_RESLABEL, "STATIC", SS_RIGHT, IDS_STAFF_RES, xStrip + 21 * cx + cx / 2, (H - cy) / 2, wLabel, cy },
+        { SV_ID_DURATION, g_szSemiStaticClass, SEMISTATIC_LEFT, 0, xDuration, (H - cy) / 2, 7 * cx, cy },
+        { SV_ID_SNAPTICKS, g_szSemiStaticClass, SEMISTATIC_LEFT, 0, xSnap + 3 * cx, H, 6 * cx, cy },
+        { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, xSnap, 0, 9 * cx, H },
+        { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, xBase + 10 * cx + cx / 2, 0, 10 * cx, H },
+        { SV_ID_RESLABEL, "STATIC", SS_RIGHT, IDS_STAFF_RES, xBase + 21 * cx + cx / 2, (H - cy) / 2, wLabel, cy },
         { SV_ID_RES, "COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, xRes, 0, wRes, 7 * cy },
-        { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, xStrip + 32 * cx + dx, 0, 7 * cx, H },
-        { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, xStrip + 39 * cx + cx / 2 + dx, 0, 7 * cx, H },
-        { SV_ID_POSITION, "STATIC", SS_LEFT, 0, xStrip + 48 * cx + dx, (H - cy) / 2, 24 * cx, cy },
+        { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, xBase + 32 * cx + dx, 0, 7 * cx, H },
+        { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, xBase + 39 * cx + cx / 2 + dx, 0, 7 * cx, H },
+        { SV_ID_POSITION, "STATIC", SS_LEFT, 0, xBase + 48 * cx + dx, (H - cy) / 2, 24 * cx, cy },
     };
     for (auto& c : a) {
         sz[0] = 0;
@@ -400,7 +408,6 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
         SendMessage(h, WM_SETFONT, (WPARAM)g_hfontNormal, 0);
     }
     CheckDlgButton(hwnd, SV_ID_SNAP, pv->m_bSnapOn ? BST_CHECKED : BST_UNCHECKED);
-    pv->m_bSnapOn = 0;      // the Select tool snaps only while it drags
     for (UINT id = IDS_STAFF_RES04; id <= IDS_STAFF_RES32; id++) {
         LoadString(hInst, id, sz, sizeof sz);
         SendDlgItemMessage(hwnd, SV_ID_RES, CB_ADDSTRING, 0, (LPARAM)sz);
@@ -408,6 +415,17 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     SendDlgItemMessage(hwnd, SV_ID_RES, CB_SETCURSEL, pv->m_nResolution, 0);
     CheckDlgButton(hwnd, SV_ID_FILL, pv->m_bFill ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hwnd, SV_ID_TRIM, pv->m_bTrim ? BST_CHECKED : BST_UNCHECKED);
+    SendDlgItemMessage(hwnd, STAFFKIND_QUARTER, CHKBIT_SETSTATE, 1, 0);
+    SendDlgItemMessage(hwnd, SV_ID_DOT, CHKBIT_SETSTATE, 0, 0);
+    SendDlgItemMessage(hwnd, SV_ID_TRIPLET, CHKBIT_SETSTATE, 0, 0);
+    UpdateDurationButtons(hwnd, pv);
+    // the readouts forget the view that had this window's handle before
+    ShowInputDuration(NULL, 0);
+    ShowSnapValue(NULL, 0);
+    ShowInputDuration(hwnd, pv->m_input.nDurTicks);
+    ShowSnapValue(hwnd, pv->m_snap.nTicks);
+    // the Draw tool is on: it snaps as the Snap box says
+    pv->m_bSnapOn = (short)(IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
     return TRUE;
 }
 
@@ -535,19 +553,72 @@ void SetStaffTool(HWND hwnd, CStaffView* pv, CStaffTool* pTool, int idButton)
     RefreshCursor();
 }
 
+static void ShowTip(UINT idText)
+{
+    char sz[128];
+    if (LoadString(GetModuleHandle(NULL), idText, sz, sizeof sz))
+        MsgLine("%s", sz);
+}
+
 static void StaffViewOnSelectTool(HWND hwnd, CStaffView* pv)
 {
     if (CStaffTool* p = new (std::nothrow) CStaffSelectTool) {
         SetStaffTool(hwnd, pv, p, SV_ID_SELECT);
         pv->m_bSnapOn = 0;
     }
-    char sz[128];
-    if (LoadString(GetModuleHandle(NULL), IDS_STAFF_TIP_SELECT, sz, sizeof sz))
-        MsgLine(sz);
+    ShowTip(IDS_STAFF_TIP_SELECT);
+}
+
+// typed characters, upper-cased, and the buttons they press
+static const DlgKeyButton StaffViewKeyTable[] = {
+    { '1', 11 }, { '2', 12 }, { '4', 13 }, { '8', 14 }, { '6', 15 }, { '3', 16 }, { '.', SV_ID_DOT },
+    { 'T', SV_ID_TRIPLET }, { 'S', SV_ID_SELECT }, { 'B', SV_ID_SCRUB }, { 'D', SV_ID_DRAW }, { 'E', SV_ID_ERASE },
+    { 0, 0 },
+};
+
+static void StaffViewOnChar(HWND hwnd, UINT ch)
+{
+    if (ch == 0 || ch > 0xFF)
+        return;
+    UINT chUpper = (UINT)(BYTE)(UINT_PTR)CharUpper((LPSTR)(UINT_PTR)(BYTE)ch);
+    // a disabled window or button swallows its key
+    if (!DlgKeyTableToButton(hwnd, chUpper, StaffViewKeyTable))
+        DlgMnemonicToButton(hwnd, chUpper);
+}
+
+// control 19: the input duration typed as beats:ticks
+static void StaffViewOnDuration(HWND hwnd, CStaffView* pv)
+{
+    WORD w = pv->m_input.nDurTicks;
+    if (!PromptValue(hwnd, MAKEINTRESOURCE(IDS_STAFF_DURTITLE), MAKEINTRESOURCE(IDS_STAFF_DURPROMPT), &w, VT_DURATION,
+                     0, -1, IDM_VIEW_STAFF))
+        return;
+    pv->m_input.nDurTicks = w;
+    ShowInputDuration(hwnd, w);
+}
+
+// control 21: the snap grid, never coarser than a quarter note
+static void StaffViewOnSnapTicks(HWND hwnd, CStaffView* pv)
+{
+    if (!SnapToDialog(&pv->m_snap))
+        return;
+    int nTimebase = g_pSeq ? g_pSeq->m_nTimebase : pv->m_snap.nTimebase;
+    if (pv->m_snap.nTicks > nTimebase)
+        pv->m_snap.nTicks = (short)nTimebase;
+    ShowSnapValue(hwnd, pv->m_snap.nTicks);
 }
 
 static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
 {
+    if (id >= SV_ID_SELECT && id <= SV_ID_TRIPLET) {
+        // the buttons: a click or a double click; only the first press of a
+        // double click toggled the button, so it toggles again for the second
+        if (nNotify != 0 && nNotify != BN_DOUBLECLICKED)
+            return;
+        if (nNotify == BN_DOUBLECLICKED)
+            if (HWND h = GetDlgItem(hwnd, id))
+                SendMessage(h, CHKBIT_SETSTATE, !SendMessage(h, CHKBIT_GETSTATE, 0, 0), 0);
+    }
     switch (id) {
     case SV_ID_SELECT:
         StaffViewOnSelectTool(hwnd, pv);
@@ -563,12 +634,23 @@ static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
             // the Scrub tool never snaps
             pv->m_bSnapOn = (short)(id != SV_ID_SCRUB && IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
         }
+        ShowTip(id == SV_ID_DRAW ? IDS_STAFF_TIP_DRAW : id == SV_ID_ERASE ? IDS_STAFF_TIP_ERASE : IDS_STAFF_TIP_SCRUB);
+        break;
+    case SV_ID_DURATION:
+        StaffViewOnDuration(hwnd, pv);
+        break;
+    case SV_ID_SNAPTICKS:
+        StaffViewOnSnapTicks(hwnd, pv);
         break;
     case SV_ID_SNAP:
         pv->m_bSnapOn = (short)(IsDlgButtonChecked(hwnd, SV_ID_SNAP) == BST_CHECKED);
         WriteIniInt(g_szStaffSection, "SnapTo", pv->m_bSnapOn, NULL);
-        if (pv->m_pTool && (pv->m_pTool->IsSelectTool() || pv->m_pTool->IsScrubTool()))
+        if (pv->m_pTool && (pv->m_pTool->IsSelectTool() || pv->m_pTool->IsScrubTool())) {
             pv->m_bSnapOn = 0;      // these snap only while they drag
+        } else {
+            if (pv->m_pTool) pv->m_pTool->Refresh(pv->m_hwndPane, pv);
+            ShowSnapValue(hwnd, pv->m_snap.nTicks);
+        }
         break;
     case SV_ID_LAYOUT:
         StaffLayoutDialog(hwnd, pv);
@@ -577,6 +659,7 @@ static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
         break;
     case SV_ID_FILL:
     case SV_ID_TRIM: {
+        StaffCancelCapture(hwnd, STAFFTOOL_END_CANCEL);
         short b = (short)(IsDlgButtonChecked(hwnd, id) == BST_CHECKED);
         if (id == SV_ID_FILL) pv->m_bFill = b; else pv->m_bTrim = b;
         WriteIniInt(g_szStaffSection, id == SV_ID_FILL ? "Fill" : "Trim", b, NULL);
@@ -589,8 +672,10 @@ static void StaffViewOnCommand(HWND hwnd, CStaffView* pv, int id, int nNotify)
             int n = (int)SendDlgItemMessage(hwnd, SV_ID_RES, CB_GETCURSEL, 0, 0);
             if (n < 0 || n > 3 || n == pv->m_nResolution)
                 return;
+            StaffCancelCapture(hwnd, STAFFTOOL_END_CANCEL);
             pv->m_nResolution = (signed char)n;
             WriteIniInt(g_szStaffSection, "Resolution", n, NULL);
+            StaffViewOnResolutionChanged(hwnd, pv);
             RebuildStaffView(hwnd, pv, -1);
             return;         // the box keeps the focus
         }
@@ -644,10 +729,19 @@ static void StaffViewOnSongChanged(HWND hwnd, CStaffView* pv, int nHint, LPARAM 
     case HINT_NOW:
         StaffViewOnNow(hwnd, pv, (LONG)lValue);
         return;
-    case HINT_TIMEBASE:
-        g_nStaffPpq = HIWORD(lValue) ? HIWORD(lValue) : g_nStaffPpq;
+    case HINT_TIMEBASE: {
+        int nOld = LOWORD(lValue), nNew = HIWORD(lValue);
+        g_nStaffPpq = nNew ? nNew : g_nStaffPpq;
+        if (nOld && nNew) {
+            int nTicks = MulDiv(pv->m_input.nDurTicks, nNew, nOld);
+            pv->m_input.nDurTicks = (WORD)(nTicks > 0xFFFF ? 0xFFFF : nTicks < 0 ? 0 : nTicks);
+            RescaleSnap(nOld, nNew, &pv->m_snap);
+        }
+        ShowInputDuration(hwnd, pv->m_input.nDurTicks);
+        ShowSnapValue(hwnd, pv->m_snap.nTicks);
         RebuildStaffView(hwnd, pv, -1);
         return;
+    }
     case HINT_CLIPREMOVING: {
         CSTREAM* pClip = (CSTREAM*)lValue;
         CTRACK* pTrack = pClip ? pClip->GETTRACK() : NULL;
@@ -700,6 +794,9 @@ static LRESULT StaffViewProc(CStaffView* pv, HWND hwnd, UINT msg, WPARAM wParam,
         return 0;
     case WM_KEYDOWN:
         StaffViewOnKey(hwnd, pv, (UINT)wParam);
+        return 0;
+    case WM_CHAR:
+        StaffViewOnChar(hwnd, (UINT)wParam);
         return 0;
     case WM_COMMAND:
         StaffViewOnCommand(hwnd, pv, LOWORD(wParam), HIWORD(wParam));

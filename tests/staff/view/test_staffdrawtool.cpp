@@ -478,6 +478,13 @@ TEST_F(StaffDrawTest, APressedNoteGivesItsValueToTheNextOnes)
     EXPECT_EQ(1, SendDlgItemMessage(m_hwnd, 14, CHKBIT_GETSTATE, 0, 0));
     EXPECT_EQ(1, SendDlgItemMessage(m_hwnd, 17, CHKBIT_GETSTATE, 0, 0)) << "the dot";
     EXPECT_EQ(0, SendDlgItemMessage(m_hwnd, 13, CHKBIT_GETSTATE, 0, 0));
+    // the readouts show what was taken, and the dot of the 8th stays available
+    char sz[32] = "";
+    GetDlgItemTextA(m_hwnd, SV_ID_DURATION, sz, sizeof sz);
+    EXPECT_STREQ(sz, "360");
+    GetDlgItemTextA(m_hwnd, SV_ID_SNAPTICKS, sz, sizeof sz);
+    EXPECT_STREQ(sz, "120");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(m_hwnd, 17)));
 }
 
 // Scrubbing sounds each note once as the pointer enters it and stops it once
