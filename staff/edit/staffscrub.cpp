@@ -87,13 +87,22 @@ public:
         SetCapture(hwnd);
         ScrubStaffTo(hwnd, x, FALSE);
     }
-    void OnMouseMove(HWND hwnd, int x, int, UINT) override
+    void OnMouseMove(HWND hwnd, int x, int y, UINT) override
     {
         SetToolCursor(this);
-        if (GetCapture() != hwnd) return;
+        CStaffView* pv = StaffViewFromHwnd(GetParent(hwnd));
+        if (GetCapture() != hwnd || !pv) return;
         RECT rc;
         GetClientRect(hwnd, &rc);
+        POINT pt = { x, y };
+        if (!PtInRect(&rc, pt) && StaffToolAutoScroll(hwnd, pv, &x, &y)) {
+            // the pane was painted again: no line of the last place to take off
+            ScrubStaffTo(hwnd, x, TRUE);
+            return;
+        }
         ScrubStaffTo(hwnd, std::max(0, std::min(x, (int)rc.right - 1)), FALSE);
+        ShowStaffPosition(0, NULL, -1, NULL);
+        SetDlgItemText(GetParent(hwnd), SV_ID_POSITION, "");
     }
     void OnLButtonUp(HWND hwnd, int, int, UINT) override
     {
