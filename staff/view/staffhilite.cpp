@@ -166,7 +166,7 @@ void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bF
                             continue;       // a fresh paint drew it black already
                         }
                         RECT rc;
-                        int nOffset = StaffNoteHeadRect(x, s->m_nLen, r, q, pv, &rc);
+                        int nOffset = NoteHeadBox(x, s->m_nLen, r, q, pv, &rc);
                         RedrawHead(hdc, pv, x, rc, nOffset, r, q, s->m_nLen, crNew);
                     }
                 }
