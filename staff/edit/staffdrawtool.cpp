@@ -57,10 +57,10 @@ BOOL InsertStaffEvent(HWND hwndPane, CTRACK* pTrack, const CEVENT& e)
     return TRUE;
 }
 
-// the ghost's note on the draw channel through its track's port and channel
-void SendGhostNote(CStaffView* pv, const StaffHit& hit, int nVelocity)
+// the ghost's note of a note kind, on the draw channel through its track's port and channel
+void SendGhostNote(CStaffView* pv, const StaffHit& hit, int nKind, int nVelocity)
 {
-    if (!hit.pTrack || hit.ev.GETKIND() != EVK_NOTE || pv->m_nDrawKind < STAFFKIND_WHOLE) return;
+    if (!hit.pTrack || hit.ev.GETKIND() != EVK_NOTE || nKind < STAFFKIND_WHOLE) return;
     CEVENT e(hit.ev);
     e.SETCHANNEL(pv->m_input.nChannel);
     e.SETVELOCITY(nVelocity);
@@ -70,7 +70,7 @@ void SendGhostNote(CStaffView* pv, const StaffHit& hit, int nVelocity)
 // the note heard while it is placed
 void PlayStaffGhostNote(CStaffView* pv, const StaffHit& hit)
 {
-    SendGhostNote(pv, hit, pv->m_input.nVelocity);
+    SendGhostNote(pv, hit, pv->m_nDrawKind, pv->m_input.nVelocity);
 }
 
 // the Now line inverted over the part of it inside rc (layout coordinates)
@@ -122,6 +122,8 @@ private:
     StaffHit m_press = {};
     StaffHit m_ghost = {};
     BOOL m_bGhost = FALSE;
+    int m_nGhostKind = 0;           // the kind the ghost was shown for: it goes the same way
+    LONG m_lGhostTime = 0;          // the ghost hit's time; 0x7FFFFFFF after a refresh
     HBITMAP m_hbmSaved = NULL;      // the screen under a note's ghost
     RECT m_rcGhost = {};            // pane coordinates plus the scroll origin
     BOOL m_bMoved = FALSE;
@@ -194,7 +196,7 @@ void CStaffDrawTool::EraseStaffDrawGhost(HWND hwnd, CStaffView* pv, HDC hdcIn)
     POINT ptOrg;
     SetWindowOrgEx(hdc, pv->m_nOriginX, pv->m_nOriginY, &ptOrg);
     const RECT& r = m_rcGhost;
-    if (pv->m_nDrawKind >= STAFFKIND_WHOLE) {
+    if (m_nGhostKind >= STAFFKIND_WHOLE) {
         // the screen as it was, then the note stops
         HDC hdcMem = m_hbmSaved ? CreateCompatibleDC(hdc) : NULL;
         if (hdcMem) {
@@ -209,7 +211,7 @@ void CStaffDrawTool::EraseStaffDrawGhost(HWND hwnd, CStaffView* pv, HDC hdcIn)
         }
         if (m_hbmSaved) DeleteObject(m_hbmSaved);
         m_hbmSaved = NULL;
-        SendGhostNote(pv, m_ghost, 0);
+        SendGhostNote(pv, m_ghost, m_nGhostKind, 0);
     } else {
         InvertFrame(hdc, r);
     }
@@ -225,6 +227,8 @@ void CStaffDrawTool::ShowStaffDrawGhost(HWND hwnd, CStaffView* pv, const StaffHi
     PlayStaffGhostNote(pv, hit);
     CopyStaffHit(&m_ghost, hit);
     m_bGhost = TRUE;
+    m_nGhostKind = pv->m_nDrawKind;
+    m_lGhostTime = hit.ev.GETTIME();
     HDC hdc = GetDC(hwnd);
     if (!hdc) return;
     POINT ptOrg;
@@ -351,7 +355,7 @@ void CStaffDrawTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
                                      : hit.nRow != m_ghost.nRow);
     if (!bMove) {
         LONG d = hit.ev.GETTIME() - m_press.ev.GETTIME();
-        bMove = m_bMoved ? hit.ev.GETTIME() != m_ghost.ev.GETTIME() : (d < 0 ? -d : d) > lHalf;
+        bMove = m_bMoved ? hit.ev.GETTIME() != m_lGhostTime : (d < 0 ? -d : d) > lHalf;
     }
     if (bMove) {
         ShowStaffDrawGhost(hwnd, pv, hit);
@@ -363,7 +367,7 @@ void CStaffDrawTool::Refresh(HWND hwndPane, CStaffView* pv)
 {
     if (hwndPane && GetCapture() == hwndPane) {
         m_bMoved = TRUE;
-        m_ghost.ev.SETTIME(0x7FFFFFFF);     // the next move shows it again
+        m_lGhostTime = 0x7FFFFFFF;          // no time of a hit: the next move shows it again
     }
     CStaffTool::Refresh(hwndPane, pv);
 }

@@ -901,3 +901,49 @@ TEST_F(StaffDrawTest, AHeldDragPastTheEdgeGoesOnScrollingUntilReleased)
     EXPECT_EQ(NULL, GetCapture());
     EXPECT_EQ(0, GetUndoCount());
 }
+
+// While a note's ghost is held at the song's start, a new note value shows at
+// once in the ghost; a kind chosen under it does not change how it goes: the
+// pane comes back exactly and the note stops.
+TEST_F(StaffDrawTest, TheGhostFollowsTheInputNoteAndGoesAsItCame)
+{
+    AddNotes(1, { { 0, Q, 60 }, { 2 * Q, Q, 64 } });
+    Track(1)->SETPORT(0);
+    Track(1)->SETCHAN(2);
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    Repaint();
+    CTestFrame::Pump();
+    POINT pt = PlaceOf(1, 0, 0, 39);
+    StaffHit h;
+    ASSERT_EQ(STAFFHIT_NOTEPLACE, StaffHitTest(StaffFirstMeasure(pv), TRUE, Pane(), FALSE, &h, pt.x, pt.y, pv));
+    ASSERT_EQ(0, h.ev.GETTIME());
+    POINT ptScreen = pt;
+    ClientToScreen(Pane(), &ptScreen);
+    SetCursorPos(ptScreen.x, ptScreen.y);       // where a refresh replays the move
+    POINT ptNow = {};
+    for (int i = 0; i < 100 && GetCursorPos(&ptNow) && (ptNow.x != ptScreen.x || ptNow.y != ptScreen.y); i++) {
+        CTestFrame::Pump();
+        Sleep(10);
+    }
+    ASSERT_EQ(ptScreen.x, ptNow.x);
+    ASSERT_EQ(ptScreen.y, ptNow.y);
+    Repaint();
+    CTestFrame::Pump();
+    Picture before = Grab(Pane());
+    SEQSETCAPTURE(TRUE);
+    Press(pt);
+    Picture quarter = Grab(Pane());
+    UseTool(STAFFKIND_WHOLE);
+    EXPECT_EQ(STAFFKIND_WHOLE, pv->m_nDrawKind);
+    Picture whole = Grab(Pane());
+    EXPECT_NE(0, DiffCount(quarter, whole)) << "the whole note's head shows";
+    UseTool(STAFFKIND_LYRIC);
+    Escape();
+    EXPECT_EQ(0, DiffCount(before, Grab(Pane()))) << "the pane as it was";
+    std::vector<std::string> want = { "on 67 ch2", "off 67 ch2", "on 67 ch2", "off 67 ch2" };
+    EXPECT_EQ(want, SentNotes());
+    SEQSETCAPTURE(FALSE);
+    EXPECT_EQ(0, GetUndoCount());
+}
