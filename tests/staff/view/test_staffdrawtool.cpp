@@ -819,8 +819,9 @@ TEST_F(StaffDrawTest, EscapeAfterAnAutoScrollLaysTheTrackOutAgain)
     EXPECT_EQ(0, GetUndoCount());
 }
 
-// The Scrub tool dragged past the right edge: the view scrolls on and the
-// notes the scrub line passes there sound, each once; the release silences all.
+// The Scrub tool dragged past the right edge: the view scrolls on, its line
+// stays at the edge, and the notes it passes there sound, each once; the
+// release silences all.
 TEST_F(StaffDrawTest, TheScrubToolScrollsOnAndSoundsWhatItPasses)
 {
     AddNotes(1, { { 0, Q, 60 }, { 60 * Q, Q, 72 } });
@@ -839,6 +840,18 @@ TEST_F(StaffDrawTest, TheScrubToolScrollsOnAndSoundsWhatItPasses)
     for (int i = 0; i < 120 && pv->m_lFirstTick < 62 * Q; i++)
         Move(POINT{ rc.right + 15, pt.y });
     EXPECT_GT(pv->m_lFirstTick, 50 * Q);
+    // after each scroll the pane is painted afresh with the one line at the edge
+    Picture shown = Grab(Pane());
+    Repaint();
+    Picture fresh = Grab(Pane());
+    int nLine = 0, nElsewhere = 0;
+    for (int y = 0; y < shown.cy; y++)
+        for (int x = 0; x < shown.cx; x++) {
+            if (x == rc.right - 1) nLine += shown.At(x, y) == (fresh.At(x, y) ^ 0xFFFFFF);
+            else nElsewhere += shown.At(x, y) != fresh.At(x, y);
+        }
+    EXPECT_EQ(shown.cy, nLine);
+    EXPECT_EQ(0, nElsewhere);
     Release(POINT{ rc.right + 15, pt.y });
     std::vector<std::string> want = { "on 60 ch2", "off 60 ch2", "on 72 ch2", "off 72 ch2" };
     EXPECT_EQ(want, SentNotes());
