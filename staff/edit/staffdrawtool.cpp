@@ -302,6 +302,12 @@ void CStaffDrawTool::OnLButtonDown(HWND hwnd, int x, int y, UINT nKeyFlags)
         m_bPressEvent = !(nKeyFlags & MK_CONTROL);
         SetCursor(LoadCursor(GetModuleHandle(NULL), m_bPressEvent ? "DRAGMOVE" : "DRAGCOPY"));
         CopyStaffHit(&m_press, hit);
+        if (m_bPressEvent && nCode == STAFFHIT_HEAD) {
+            // the note being moved shows grey until the release
+            pv->m_pDraggedClip = hit.pStream;
+            pv->m_nDraggedIndex = (short)hit.nIndex;
+            RedrawStaffNote(hwnd, pv, hit);
+        }
         m_bMoved = FALSE;
     } else {
         if (nCode == STAFFHIT_PEDALPLACE) StaffLastPickedPedal() = CEVENT(0);
@@ -479,14 +485,20 @@ void CStaffDrawTool::OnLButtonUp(HWND hwnd, int x, int y, UINT nKeyFlags)
     ReleaseCapture();
     if (!pv) return;
     EraseStaffDrawGhost(hwnd, pv, NULL);
+    BOOL bDragged = pv->m_pDraggedClip != NULL;
+    pv->m_pDraggedClip = NULL;
+    pv->m_nDraggedIndex = -1;
     if (nKeyFlags == STAFFTOOL_END_CANCEL) {
         // the view scrolled under a moved note: its track is laid out again
         if (m_bPressEvent && m_nPressCode == STAFFHIT_HEAD && m_bScrolled && m_press.pTrack)
             SendMessage(GetParent(hwnd), WMU_SONGCHANGED, HINT_TRACKEVENTS, m_press.pTrack->m_nNumber);
+        else if (bDragged)
+            RedrawStaffNote(hwnd, pv, m_press);
         else
             InvalidateRect(hwnd, NULL, FALSE);
         return;
     }
+    if (bDragged) RedrawStaffNote(hwnd, pv, m_press);
     if (nKeyFlags == STAFFTOOL_END_DELETE) {
         if (m_bPressEvent && m_press.pStream && !DeleteEventUndoable(m_press.pStream, m_press.nIndex, NULL))
             FailStaffEdit(hwnd);

@@ -960,3 +960,57 @@ TEST_F(StaffDrawTest, TheGhostFollowsTheInputNoteAndGoesAsItCame)
     SEQSETCAPTURE(FALSE);
     EXPECT_EQ(0, GetUndoCount());
 }
+
+// A note pressed to be moved shows grey, each head of its tie, while its
+// ghost moves; Escape, or a release that changes nothing, gives it back its colour.
+TEST_F(StaffDrawTest, ANoteBeingMovedIsGreyUntilTheRelease)
+{
+    AddNotes(1, { { 0, Q, 60 }, { 3 * Q, 2 * Q, 67 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_DRAW);
+    CStaffView* pv = View();
+    Repaint();
+    DrawnPaint d = Record();
+    std::vector<POINT> heads;
+    for (const DrawnGlyph& g : d.glyphs)
+        if (g.bMusic && g.ch == 'q' && StepOf(0, g.y) == 39)
+            heads.push_back(POINT{ g.x + pv->m_boxHead.cx / 2, g.y });
+    ASSERT_EQ(2u, heads.size());
+    std::sort(heads.begin(), heads.end(), [](POINT a, POINT b) { return a.x < b.x; });
+    const DWORD crGrey = DibColor(RGB(128, 128, 128));
+    const int w = pv->m_metrics.nHeadWidth, u = pv->m_metrics.nStaffSpace;
+    auto greyAt = [&](const Picture& p, POINT c) {
+        int n = 0;
+        for (int y = std::max(0, (int)c.y - u); y < std::min(p.cy, (int)c.y + u); y++)
+            for (int x = std::max(0, (int)c.x - w); x < std::min(p.cx, (int)c.x + w); x++) n += p.At(x, y) == crGrey;
+        return n;
+    };
+    struct { const char* pszName; BOOL bEscape; } cases[] = { { "escape", TRUE }, { "released in place", FALSE } };
+    for (auto& c : cases) {
+        Repaint();
+        CTestFrame::Pump();
+        Picture before = Grab(Pane());
+        EXPECT_EQ(0, greyAt(before, heads[0]) + greyAt(before, heads[1])) << c.pszName;
+        Press(heads[0]);
+        Move(PlaceOf(1, Q, 0, 35));
+        Picture moving = Grab(Pane());
+        EXPECT_GT(greyAt(moving, heads[0]), 0) << c.pszName;
+        EXPECT_GT(greyAt(moving, heads[1]), 0) << c.pszName << ": the tied part too";
+        if (c.bEscape) {
+            Escape();
+        } else {
+            Move(heads[0]);
+            SendMessage(Pane(), WM_LBUTTONUP, 0, MAKELPARAM(heads[0].x, heads[0].y));
+        }
+        Picture after = Grab(Pane());
+        // the heads' grey body is gone (an edge pixel drawn over may blend to grey)
+        int nStillGrey = 0;
+        for (size_t i = 0; i < after.px.size(); i++)
+            nStillGrey += (moving.px[i] & 0xFFFFFF) == crGrey && (after.px[i] & 0xFFFFFF) == crGrey;
+        EXPECT_EQ(0, nStillGrey) << c.pszName;
+        EXPECT_EQ(NULL, pv->m_pDraggedClip);
+        EXPECT_EQ(-1, pv->m_nDraggedIndex);
+        CTestFrame::Pump();
+    }
+    EXPECT_EQ(0, GetUndoCount());
+}
