@@ -1014,3 +1014,43 @@ TEST_F(StaffDrawTest, ANoteBeingMovedIsGreyUntilTheRelease)
     }
     EXPECT_EQ(0, GetUndoCount());
 }
+
+// The notes under the scrub line light up while they sound and go out when it
+// leaves them; the release puts everything out.
+TEST_F(StaffDrawTest, ScrubbedNotesLightUpWhileTheySound)
+{
+    AddNotes(1, { { 0, Q, 60 }, { 2 * Q, Q, 64 } });
+    ASSERT_TRUE(Open());
+    UseTool(SV_ID_SCRUB);
+    CStaffView* pv = View();
+    Repaint();
+    CTestFrame::Pump();
+    const DWORD crOn = DibColor(GetRoleColor(CR_NOTEON));
+    const int w = pv->m_metrics.nHeadWidth, u = pv->m_metrics.nStaffSpace;
+    // the lit pixels around the head of the note at lTicks on step nStep
+    auto litAt = [&](LONG lTicks, int nStep) {
+        Picture p = Grab(Pane());
+        POINT c = PlaceOf(1, lTicks, 0, nStep);
+        int n = 0;
+        for (int y = std::max(0, (int)c.y - u); y < std::min(p.cy, (int)c.y + u); y++)
+            for (int x = std::max(0, (int)c.x - 2 * w); x < std::min(p.cx, (int)c.x + 2 * w); x++) n += p.At(x, y) == crOn;
+        return n;
+    };
+    struct { const char* pszName; LONG lAt; BOOL bCLit, bELit; } steps[] = {
+        { "on the C", Q / 2, TRUE, FALSE },
+        { "between", 3 * Q / 2, FALSE, FALSE },
+        { "on the E", 5 * Q / 2, FALSE, TRUE },
+        { "back on the C", Q / 4, TRUE, FALSE },
+    };
+    for (auto& s : steps) {
+        POINT pt = PlaceOf(1, s.lAt, 0, 35);
+        pt.y = 5;           // the line's own pixels stay clear of the heads' rows
+        if (&s == &steps[0]) Press(pt);
+        else Move(pt);
+        EXPECT_EQ(s.bCLit, litAt(0, 35) > 0) << s.pszName;
+        EXPECT_EQ(s.bELit, litAt(2 * Q, 37) > 0) << s.pszName;
+    }
+    Release(PlaceOf(1, Q / 4, 0, 35));
+    EXPECT_EQ(0, litAt(0, 35) + litAt(2 * Q, 37));
+    EXPECT_EQ(0, pv->m_bScrubbing);
+}
