@@ -28,6 +28,13 @@ BOOL IsEventCode(int n)
            n == STAFFHIT_HAIRPIN || n == STAFFHIT_PEDAL;
 }
 
+// the read-out: time, key and track over a note or its place, else the time
+void ShowHitPosition(HWND hwndPane, int nCode, const StaffHit& hit)
+{
+    BOOL bNote = nCode >= STAFFHIT_HEAD && nCode <= STAFFHIT_NOTEPLACE;
+    ShowStaffPosition(hit.ev.GETTIME(), hwndPane, bNote ? hit.ev.GETKEY() : -1, bNote ? hit.pTrack : NULL);
+}
+
 BOOL IsPlaceCode(int n)
 {
     return n == STAFFHIT_NOTEPLACE || n == STAFFHIT_LYRICPLACE || n == STAFFHIT_CHORDPLACE ||
@@ -333,6 +340,7 @@ void CStaffDrawTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
         int nCode = StaffHitTest(StaffFirstMeasure(pv), TRUE, hwnd, FALSE, &hit, x, y, pv);
         SetCursor(IsEventCode(nCode) ? LoadCursor(NULL, IDC_ARROW)
                   : IsPlaceCode(nCode) ? m_hCursor : LoadCursor(GetModuleHandle(NULL), "NODROP"));
+        ShowHitPosition(hwnd, nCode, hit);
         return;
     }
     (void)nKeyFlags;
@@ -349,6 +357,7 @@ void CStaffDrawTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
     StaffHit hit;
     int nCode = StaffHitTest(StaffFirstMeasure(pv), FALSE, hwnd, m_bChromatic, &hit, x, y, pv);
     if (!IsPlaceCode(nCode)) {
+        if (nCode == STAFFHIT_OFFSTEPS) ShowStaffPosition(hit.ev.GETTIME(), hwnd, -1, NULL);
         SetCursor(LoadCursor(GetModuleHandle(NULL), "NODROP"));
         EraseStaffDrawGhost(hwnd, pv, NULL);
         m_bMoved = TRUE;
@@ -365,6 +374,7 @@ void CStaffDrawTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
     }
     if (bMove) {
         ShowStaffDrawGhost(hwnd, pv, hit);
+        ShowStaffPosition(hit.ev.GETTIME(), hwnd, hit.ev.GETKEY(), hit.pTrack);
         m_bMoved = TRUE;
     }
 }
@@ -534,6 +544,7 @@ void CStaffEraseTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
     SetToolCursor(this);
     StaffHit hit;
     int nCode = StaffHitTest(StaffFirstMeasure(pv), TRUE, hwnd, FALSE, &hit, x, y, pv);
+    ShowHitPosition(hwnd, nCode, hit);
     // a tied continuation is never taken for its note
     if (!(nKeyFlags & MK_LBUTTON) || !IsEventCode(nCode) || !hit.pStream || hit.nIndex < 0) return;
     if (!DeleteEventUndoable(hit.pStream, hit.nIndex, NULL)) FailStaffEdit(hwnd);

@@ -1054,3 +1054,41 @@ TEST_F(StaffDrawTest, ScrubbedNotesLightUpWhileTheySound)
     EXPECT_EQ(0, litAt(0, 35) + litAt(2 * Q, 37));
     EXPECT_EQ(0, pv->m_bScrubbing);
 }
+
+// The read-out under the Draw and Erase tools: the time with the pitch over a
+// note or a note's place, the time alone over the text bands.
+TEST_F(StaffDrawTest, ThePositionReadOutFollowsThePointer)
+{
+    AddNotes(1, { { 0, Q, 60 }, { 2 * Q, Q, 64 } });
+    ASSERT_TRUE(Open());
+    CStaffView* pv = View();
+    const int u = pv->m_metrics.nStaffSpace;
+    struct { const char* pszName; int idTool, nKind; LONG lTicks; int nStep, dyBelow; UINT nFlags; const char* pszKey; } cases[] = {
+        { "draw over a place", SV_ID_DRAW, STAFFKIND_QUARTER, Q, 37, 0, 0, "(64)" },
+        { "draw over a note", SV_ID_DRAW, STAFFKIND_QUARTER, 2 * Q, 37, 0, 0, "(64)" },
+        { "draw over the expressions", SV_ID_DRAW, STAFFKIND_EXPRESSION, Q, 0, 3, 0, NULL },
+        { "draw dragged to a place", SV_ID_DRAW, STAFFKIND_QUARTER, 3 * Q, 39, 0, MK_LBUTTON, "(67)" },
+        { "erase over a note", SV_ID_ERASE, STAFFKIND_QUARTER, 0, 35, 0, 0, "(60)" },
+    };
+    for (auto& c : cases) {
+        UseTool(c.idTool);
+        pv->m_nDrawKind = (short)c.nKind;
+        Repaint();
+        CTestFrame::Pump();
+        POINT pt = PlaceOf(1, c.lTicks, 0, c.nStep ? c.nStep : 35);
+        if (c.nStep && c.lTicks == 2 * Q) pt.x += pv->m_metrics.nHeadWidth / 2;
+        if (c.dyBelow) pt.y = pv->m_aRows[0].m_nNoteBottom + c.dyBelow * u - pv->m_nOriginY;
+        if (c.nFlags) Press(PlaceOf(1, Q, 0, 35));
+        ShowStaffPosition(0, NULL, -1, NULL);
+        SetDlgItemText(m_hwnd, SV_ID_POSITION, "");
+        Move(pt, c.nFlags);
+        char sz[64] = "";
+        GetDlgItemText(m_hwnd, SV_ID_POSITION, sz, sizeof sz);
+        EXPECT_STRNE("", sz) << c.pszName;
+        if (c.pszKey) EXPECT_NE(nullptr, strstr(sz, c.pszKey)) << c.pszName << ": " << sz;
+        else EXPECT_EQ(nullptr, strchr(sz, '(')) << c.pszName << ": " << sz;
+        if (c.nFlags) Escape();
+        CTestFrame::Pump();
+    }
+    EXPECT_EQ(0, GetUndoCount());
+}
