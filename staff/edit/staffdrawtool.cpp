@@ -11,11 +11,14 @@
 #include "core/eventselection.h"
 #include "shell/dialogs/msgbox.h"
 #include "shell/dialogs/controls.h"
+#include "shell/dialogs/colors.h"
 #include "staff/edit/staffparams.h"
 #include "staff/edit/staffentry.h"
 #include "staff/view/staffview.h"
 #include "staff/view/staffhit.h"
 #include "staff/view/stafftool.h"
+#include "staff/view/stafftext.h"
+#include "staff/layout/stafflayout.h"
 
 namespace {
 
@@ -23,6 +26,13 @@ BOOL IsEventCode(int n)
 {
     return n == STAFFHIT_HEAD || n == STAFFHIT_LYRIC || n == STAFFHIT_CHORD || n == STAFFHIT_EXPRESSION ||
            n == STAFFHIT_HAIRPIN || n == STAFFHIT_PEDAL;
+}
+
+// the read-out: time, key and track over a note or its place, else the time
+void ShowHitPosition(HWND hwndPane, int nCode, const StaffHit& hit)
+{
+    BOOL bNote = nCode >= STAFFHIT_HEAD && nCode <= STAFFHIT_NOTEPLACE;
+    ShowStaffPosition(hit.ev.GETTIME(), hwndPane, bNote ? hit.ev.GETKEY() : -1, bNote ? hit.pTrack : NULL);
 }
 
 BOOL IsPlaceCode(int n)
@@ -54,13 +64,42 @@ BOOL InsertStaffEvent(HWND hwndPane, CTRACK* pTrack, const CEVENT& e)
     return TRUE;
 }
 
-void PlayGhostNote(CStaffView* pv, const StaffHit& hit, BOOL bOn)
+// the ghost's note of a note kind, on the draw channel through its track's port and channel
+void SendGhostNote(CStaffView* pv, const StaffHit& hit, int nKind, int nVelocity)
 {
-    if (!hit.pTrack || hit.ev.GETKIND() != EVK_NOTE || pv->m_nDrawKind < STAFFKIND_WHOLE) return;
+    if (!hit.pTrack || hit.ev.GETKIND() != EVK_NOTE || nKind < STAFFKIND_WHOLE) return;
     CEVENT e(hit.ev);
     e.SETCHANNEL(pv->m_input.nChannel);
-    e.SETVELOCITY(bOn ? pv->m_input.nVelocity : 0);
+    e.SETVELOCITY(nVelocity);
     CTHEOUTPORTS::RENDEREVENT(hit.pTrack->m_nPort, e, hit.pTrack->m_nChannel, 0, 0, 0, 0);
+}
+
+// the note heard while it is placed
+void PlayStaffGhostNote(CStaffView* pv, const StaffHit& hit)
+{
+    SendGhostNote(pv, hit, pv->m_nDrawKind, pv->m_input.nVelocity);
+}
+
+// the Now line inverted over the part of it inside rc (layout coordinates)
+void InvertNowIn(HDC hdc, const CStaffView* pv, const RECT& rc)
+{
+    int x = pv->m_nNowMarkerX;
+    if (x != (int)STAFF_X_NONE && x >= rc.left && x < rc.right)
+        PatBlt(hdc, x, rc.top, 1, rc.bottom - rc.top, DSTINVERT);
+}
+
+// a 3-pixel frame drawn inverting and not filled: the same call again takes it away
+void InvertFrame(HDC hdc, const RECT& rc)
+{
+    int nRop = SetROP2(hdc, R2_NOT);
+    HPEN hpen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+    HGDIOBJ hOldPen = SelectObject(hdc, hpen ? (HGDIOBJ)hpen : GetStockObject(BLACK_PEN));
+    HGDIOBJ hOldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+    Rectangle(hdc, rc.left, rc.top, rc.right, rc.bottom);
+    SelectObject(hdc, hOldBrush);
+    SelectObject(hdc, hOldPen);
+    if (hpen) DeleteObject(hpen);
+    SetROP2(hdc, nRop);
 }
 
 } // namespace
@@ -78,8 +117,9 @@ public:
     BOOL Toggle(HWND, int, int) override { m_bChromatic = !m_bChromatic; return m_bChromatic; }
 
 private:
-    void ShowGhost(HWND hwnd, CStaffView* pv, const StaffHit& hit);
-    void EraseGhost(HWND hwnd, CStaffView* pv);
+    void ShowStaffDrawGhost(HWND hwnd, CStaffView* pv, const StaffHit& hit);
+    void EraseStaffDrawGhost(HWND hwnd, CStaffView* pv, HDC hdc);
+    void PaintGhostHead(HDC hdc, CStaffView* pv, const StaffHit& hit);
     void GhostRect(CStaffView* pv, const StaffHit& hit, RECT* prc);
     void Release(HWND hwnd, CStaffView* pv, int x, int y);
     void PickFromEvent(CStaffView* pv, int nCode, const StaffHit& hit);
@@ -89,57 +129,138 @@ private:
     StaffHit m_press = {};
     StaffHit m_ghost = {};
     BOOL m_bGhost = FALSE;
+    int m_nGhostKind = 0;           // the kind the ghost was shown for: it goes the same way
+    LONG m_lGhostTime = 0;          // the ghost hit's time; 0x7FFFFFFF after a refresh
+    HBITMAP m_hbmSaved = NULL;      // the screen under a note's ghost
     RECT m_rcGhost = {};            // pane coordinates plus the scroll origin
     BOOL m_bMoved = FALSE;
+    BOOL m_bScrolled = FALSE;       // the view scrolled sideways during this press
     int m_nPressCode = 0;
 };
 
-CStaffDrawTool::~CStaffDrawTool() = default;
+CStaffDrawTool::~CStaffDrawTool()
+{
+    if (m_hbmSaved) DeleteObject(m_hbmSaved);
+}
 
 void CStaffDrawTool::GhostRect(CStaffView* pv, const StaffHit& hit, RECT* prc)
 {
     int u = pv->m_metrics.nStaffSpace > 0 ? pv->m_metrics.nStaffSpace : 1, w = pv->m_metrics.nHeadWidth;
-    int x = hit.pt.x + pv->m_nOriginX, y = hit.pt.y + pv->m_nOriginY;
+    int x = hit.pt.x + pv->m_nOriginX;
     const CStaffRow& row = pv->m_aRows[hit.nRow];
     int yBottom = row.m_y + 4 * u, yTop = row.m_y;
     switch (pv->m_nDrawKind) {
     case STAFFKIND_LYRIC: SetRect(prc, x - 2 * w, yBottom, x + 2 * w, yBottom + 2 * u); break;
-    case STAFFKIND_CHORD: SetRect(prc, x - 2 * w, yTop - 3 * u, x + 2 * w, yTop - u); break;
+    case STAFFKIND_CHORD: {
+        BOOL bGrid = g_bStaffShowChordGrids && StaffChordTemplate().GETGRIDSTRINGCOUNT() > 0;
+        SetRect(prc, x - 2 * w, yTop - u - (bGrid ? 6 : 2) * u, x + 2 * w, yTop - u);
+        break;
+    }
     case STAFFKIND_EXPRESSION: SetRect(prc, x - w, yBottom + 2 * u, x + 2 * w, yBottom + 5 * u); break;
-    case STAFFKIND_HAIRPIN: SetRect(prc, x - w, yBottom + 2 * u, x + 4 * w, yBottom + 4 * u); break;
+    case STAFFKIND_HAIRPIN: {
+        CEVENT e = StaffHairpinTemplate();
+        e.SETTIME(hit.ev.GETTIME());
+        StaffHairpinRect(x, StaffFirstMeasure(pv), hit.nRow, e, pv, prc);
+        break;
+    }
     case STAFFKIND_PEDAL: SetRect(prc, x - w, yBottom + u / 2, x + w, yBottom + 3 * u + u / 2); break;
-    default: SetRect(prc, x - w, y - u, x + w, y + u); break;      // the head's place
+    default: {
+        // a note: a strip over the pane's height, the head in its middle
+        RECT rcPane;
+        GetClientRect(pv->m_hwndPane, &rcPane);
+        int xLeft = x - w / 2 - 2 * w;
+        SetRect(prc, xLeft, pv->m_nOriginY, xLeft + 5 * w, pv->m_nOriginY + rcPane.bottom);
+        break;
+    }
     }
 }
 
-// a 3-pixel frame drawn inverting: the same call again takes it away
-static void InvertFrame(HWND hwnd, CStaffView* pv, const RECT& rc)
+// the input note's head at the hit in the sounding-note colour
+void CStaffDrawTool::PaintGhostHead(HDC hdc, CStaffView* pv, const StaffHit& hit)
 {
-    HDC hdc = GetDC(hwnd);
-    RECT r = rc;
-    OffsetRect(&r, -pv->m_nOriginX, -pv->m_nOriginY);
-    RECT a[4] = { { r.left, r.top, r.right, r.top + 3 }, { r.left, r.bottom - 3, r.right, r.bottom },
-                  { r.left, r.top + 3, r.left + 3, r.bottom - 3 }, { r.right - 3, r.top + 3, r.right, r.bottom - 3 } };
-    for (const RECT& q : a) InvertRect(hdc, &q);
-    ReleaseDC(hwnd, hdc);
+    int d = pv->m_input.nDur32;
+    int cxHead = d < 16 ? pv->m_boxHead.cx : d < 32 ? pv->m_boxHalfHead.cx : pv->m_boxWholeHead.cx;
+    if (cxHead <= 0) cxHead = pv->m_metrics.nHeadWidth;
+    int xHead = hit.pt.x + pv->m_nOriginX - cxHead / 2;
+    CNoteItem note = {};
+    note.m_nStep = (signed char)hit.nStep;
+    note.m_bSpelling = hit.bSpelling;
+    int nBkMode = SetBkMode(hdc, TRANSPARENT);
+    UINT uAlign = SetTextAlign(hdc, TA_BASELINE | TA_LEFT);
+    HGDIOBJ hOldFont = SelectObject(hdc, pv->m_hfMusic);
+    DrawNoteGlyph(hdc, pv, hit.nRow, &note, d, xHead, xHead, 0, GetRoleColor(CR_NOTEON), FALSE, FALSE);
+    SelectObject(hdc, hOldFont);
+    SetTextAlign(hdc, uAlign);
+    SetBkMode(hdc, nBkMode);
 }
 
-void CStaffDrawTool::EraseGhost(HWND hwnd, CStaffView* pv)
+void CStaffDrawTool::EraseStaffDrawGhost(HWND hwnd, CStaffView* pv, HDC hdcIn)
 {
     if (!m_bGhost) return;
-    InvertFrame(hwnd, pv, m_rcGhost);
-    PlayGhostNote(pv, m_ghost, FALSE);
     m_bGhost = FALSE;
+    HDC hdc = hdcIn ? hdcIn : GetDC(hwnd);
+    if (!hdc) return;
+    POINT ptOrg;
+    SetWindowOrgEx(hdc, pv->m_nOriginX, pv->m_nOriginY, &ptOrg);
+    const RECT& r = m_rcGhost;
+    if (m_nGhostKind >= STAFFKIND_WHOLE) {
+        // the screen as it was, then the note stops
+        HDC hdcMem = m_hbmSaved ? CreateCompatibleDC(hdc) : NULL;
+        if (hdcMem) {
+            HGDIOBJ hOld = SelectObject(hdcMem, m_hbmSaved);
+            BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, hdcMem, 0, 0, SRCCOPY);
+            SelectObject(hdcMem, hOld);
+            DeleteDC(hdcMem);
+        } else {
+            RECT rc = r;
+            OffsetRect(&rc, -pv->m_nOriginX, -pv->m_nOriginY);
+            InvalidateRect(hwnd, &rc, FALSE);
+        }
+        if (m_hbmSaved) DeleteObject(m_hbmSaved);
+        m_hbmSaved = NULL;
+        SendGhostNote(pv, m_ghost, m_nGhostKind, 0);
+    } else {
+        InvertFrame(hdc, r);
+    }
+    SetWindowOrgEx(hdc, ptOrg.x, ptOrg.y, NULL);
+    if (!hdcIn) ReleaseDC(hwnd, hdc);
 }
 
-void CStaffDrawTool::ShowGhost(HWND hwnd, CStaffView* pv, const StaffHit& hit)
+void CStaffDrawTool::ShowStaffDrawGhost(HWND hwnd, CStaffView* pv, const StaffHit& hit)
 {
-    EraseGhost(hwnd, pv);
+    EraseStaffDrawGhost(hwnd, pv, NULL);
+    if (hit.ev.GETKIND() == 0 || hit.nRow < 0 || hit.nRow >= pv->m_nRowCount) return;
     GhostRect(pv, hit, &m_rcGhost);
-    PlayGhostNote(pv, hit, TRUE);
-    InvertFrame(hwnd, pv, m_rcGhost);
+    PlayStaffGhostNote(pv, hit);
     CopyStaffHit(&m_ghost, hit);
     m_bGhost = TRUE;
+    m_nGhostKind = pv->m_nDrawKind;
+    m_lGhostTime = hit.ev.GETTIME();
+    HDC hdc = GetDC(hwnd);
+    if (!hdc) return;
+    POINT ptOrg;
+    SetWindowOrgEx(hdc, pv->m_nOriginX, pv->m_nOriginY, &ptOrg);
+    const RECT& r = m_rcGhost;
+    if (pv->m_nDrawKind >= STAFFKIND_WHOLE) {
+        // what the head covers is kept to be put back; without it no head is drawn
+        int cx = r.right - r.left, cy = r.bottom - r.top;
+        HDC hdcMem = CreateCompatibleDC(hdc);
+        m_hbmSaved = hdcMem && cx > 0 && cy > 0 ? CreateCompatibleBitmap(hdc, cx, cy) : NULL;
+        if (m_hbmSaved) {
+            HGDIOBJ hOld = SelectObject(hdcMem, m_hbmSaved);
+            BitBlt(hdcMem, 0, 0, cx, cy, hdc, r.left, r.top, SRCCOPY);
+            SelectObject(hdcMem, hOld);
+            // the Now line shows through the head
+            InvertNowIn(hdc, pv, r);
+            PaintGhostHead(hdc, pv, hit);
+            InvertNowIn(hdc, pv, r);
+        }
+        if (hdcMem) DeleteDC(hdcMem);
+    } else {
+        InvertFrame(hdc, r);
+    }
+    SetWindowOrgEx(hdc, ptOrg.x, ptOrg.y, NULL);
+    ReleaseDC(hwnd, hdc);
 }
 
 void CStaffDrawTool::PickFromEvent(CStaffView* pv, int nCode, const StaffHit& hit)
@@ -188,6 +309,12 @@ void CStaffDrawTool::OnLButtonDown(HWND hwnd, int x, int y, UINT nKeyFlags)
         m_bPressEvent = !(nKeyFlags & MK_CONTROL);
         SetCursor(LoadCursor(GetModuleHandle(NULL), m_bPressEvent ? "DRAGMOVE" : "DRAGCOPY"));
         CopyStaffHit(&m_press, hit);
+        if (m_bPressEvent && nCode == STAFFHIT_HEAD) {
+            // the note being moved shows grey until the release
+            pv->m_pDraggedClip = hit.pStream;
+            pv->m_nDraggedIndex = (short)hit.nIndex;
+            RedrawStaffNote(hwnd, pv, hit);
+        }
         m_bMoved = FALSE;
     } else {
         if (nCode == STAFFHIT_PEDALPLACE) StaffLastPickedPedal() = CEVENT(0);
@@ -196,9 +323,12 @@ void CStaffDrawTool::OnLButtonDown(HWND hwnd, int x, int y, UINT nKeyFlags)
         CopyStaffHit(&m_press, hit);
         m_bMoved = TRUE;
     }
+    m_bScrolled = FALSE;
     SetCapture(hwnd);
     m_bGhost = FALSE;
-    ShowGhost(hwnd, pv, hit);
+    if (m_hbmSaved) DeleteObject(m_hbmSaved);
+    m_hbmSaved = NULL;
+    ShowStaffDrawGhost(hwnd, pv, hit);
 }
 
 void CStaffDrawTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
@@ -210,6 +340,7 @@ void CStaffDrawTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
         int nCode = StaffHitTest(StaffFirstMeasure(pv), TRUE, hwnd, FALSE, &hit, x, y, pv);
         SetCursor(IsEventCode(nCode) ? LoadCursor(NULL, IDC_ARROW)
                   : IsPlaceCode(nCode) ? m_hCursor : LoadCursor(GetModuleHandle(NULL), "NODROP"));
+        ShowHitPosition(hwnd, nCode, hit);
         return;
     }
     (void)nKeyFlags;
@@ -218,15 +349,17 @@ void CStaffDrawTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
     POINT pt = { x, y };
     if (!PtInRect(&rc, pt)) {
         SetCursor(LoadCursor(GetModuleHandle(NULL), "NODROP"));
-        EraseGhost(hwnd, pv);
+        EraseStaffDrawGhost(hwnd, pv, NULL);
         m_bMoved = TRUE;
+        if (StaffToolAutoScroll(hwnd, pv, &x, &y) & STAFFSCROLLED_HORZ) m_bScrolled = TRUE;
         return;
     }
     StaffHit hit;
     int nCode = StaffHitTest(StaffFirstMeasure(pv), FALSE, hwnd, m_bChromatic, &hit, x, y, pv);
     if (!IsPlaceCode(nCode)) {
+        if (nCode == STAFFHIT_OFFSTEPS) ShowStaffPosition(hit.ev.GETTIME(), hwnd, -1, NULL);
         SetCursor(LoadCursor(GetModuleHandle(NULL), "NODROP"));
-        EraseGhost(hwnd, pv);
+        EraseStaffDrawGhost(hwnd, pv, NULL);
         m_bMoved = TRUE;
         return;
     }
@@ -237,10 +370,11 @@ void CStaffDrawTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
                                      : hit.nRow != m_ghost.nRow);
     if (!bMove) {
         LONG d = hit.ev.GETTIME() - m_press.ev.GETTIME();
-        bMove = m_bMoved ? hit.ev.GETTIME() != m_ghost.ev.GETTIME() : (d < 0 ? -d : d) > lHalf;
+        bMove = m_bMoved ? hit.ev.GETTIME() != m_lGhostTime : (d < 0 ? -d : d) > lHalf;
     }
     if (bMove) {
-        ShowGhost(hwnd, pv, hit);
+        ShowStaffDrawGhost(hwnd, pv, hit);
+        ShowStaffPosition(hit.ev.GETTIME(), hwnd, hit.ev.GETKEY(), hit.pTrack);
         m_bMoved = TRUE;
     }
 }
@@ -249,7 +383,7 @@ void CStaffDrawTool::Refresh(HWND hwndPane, CStaffView* pv)
 {
     if (hwndPane && GetCapture() == hwndPane) {
         m_bMoved = TRUE;
-        m_ghost.ev.SETTIME(0);
+        m_lGhostTime = 0x7FFFFFFF;          // no time of a hit: the next move shows it again
     }
     CStaffTool::Refresh(hwndPane, pv);
 }
@@ -360,11 +494,21 @@ void CStaffDrawTool::OnLButtonUp(HWND hwnd, int x, int y, UINT nKeyFlags)
     CStaffView* pv = PaneView(hwnd);
     ReleaseCapture();
     if (!pv) return;
-    EraseGhost(hwnd, pv);
+    EraseStaffDrawGhost(hwnd, pv, NULL);
+    BOOL bDragged = pv->m_pDraggedClip != NULL;
+    pv->m_pDraggedClip = NULL;
+    pv->m_nDraggedIndex = -1;
     if (nKeyFlags == STAFFTOOL_END_CANCEL) {
-        InvalidateRect(hwnd, NULL, FALSE);
+        // the view scrolled under a moved note: its track is laid out again
+        if (m_bPressEvent && m_nPressCode == STAFFHIT_HEAD && m_bScrolled && m_press.pTrack)
+            SendMessage(GetParent(hwnd), WMU_SONGCHANGED, HINT_TRACKEVENTS, m_press.pTrack->m_nNumber);
+        else if (bDragged)
+            RedrawStaffNote(hwnd, pv, m_press);
+        else
+            InvalidateRect(hwnd, NULL, FALSE);
         return;
     }
+    if (bDragged) RedrawStaffNote(hwnd, pv, m_press);
     if (nKeyFlags == STAFFTOOL_END_DELETE) {
         if (m_bPressEvent && m_press.pStream && !DeleteEventUndoable(m_press.pStream, m_press.nIndex, NULL))
             FailStaffEdit(hwnd);
@@ -400,6 +544,7 @@ void CStaffEraseTool::OnMouseMove(HWND hwnd, int x, int y, UINT nKeyFlags)
     SetToolCursor(this);
     StaffHit hit;
     int nCode = StaffHitTest(StaffFirstMeasure(pv), TRUE, hwnd, FALSE, &hit, x, y, pv);
+    ShowHitPosition(hwnd, nCode, hit);
     // a tied continuation is never taken for its note
     if (!(nKeyFlags & MK_LBUTTON) || !IsEventCode(nCode) || !hit.pStream || hit.nIndex < 0) return;
     if (!DeleteEventUndoable(hit.pStream, hit.nIndex, NULL)) FailStaffEdit(hwnd);

@@ -46,6 +46,7 @@ void ScrubStaffTo(HWND hwndPane, int x, BOOL bReset)
     }
     LONG lFrom = std::min(lStart, s_lScanStart);
     LONG lTo = s_xLast == SCRUB_NONE ? T : bStop ? s_lLast : std::max(T, s_lLast);
+    int nChanged = 0;
     // the notes that stop go first, then those that start: a key struck again
     // is not cut by its own release
     for (int nPass = 0; nPass < 2 && T != s_lLast && lFrom != SCRUB_NOTIME; nPass++) {
@@ -66,12 +67,22 @@ void ScrubStaffTo(HWND hwndPane, int x, BOOL bReset)
                     CEVENT n(e);
                     if (!bIs) n.SETVELOCITY(0);
                     CTHEOUTPORTS::RENDEREVENT(pTrack->m_nPort, n, pTrack->m_nChannel, 0, 0, 0, 0);
+                    nChanged++;
                 }
             }
         }
     }
     if (bReset) s_xLast = SCRUB_NONE;
     else if (s_xLast != SCRUB_NONE) InvertScrubLine(hwndPane, s_xLast);
+    // the notes light up and go out with the line off the pane; after a
+    // repaint from nothing lit
+    if (HDC hdc = GetDC(hwndPane)) {
+        int nSaved = SaveDC(hdc);
+        SetWindowOrgEx(hdc, pv->m_nOriginX, pv->m_nOriginY, NULL);
+        UpdateStaffHighlight(hdc, pv, bReset ? SCRUB_NOTIME : s_lLast, T, FALSE, nChanged == 0 && !bReset);
+        RestoreDC(hdc, nSaved);
+        ReleaseDC(hwndPane, hdc);
+    }
     if (!bStop) InvertScrubLine(hwndPane, x);
     s_xLast = bStop ? SCRUB_NONE : x;
     s_lLast = T;
@@ -84,21 +95,34 @@ public:
     BOOL IsScrubTool() const override { return TRUE; }
     void OnLButtonDown(HWND hwnd, int x, int, UINT) override
     {
+        CStaffView* pv = StaffViewFromHwnd(GetParent(hwnd));
+        if (!pv) return;
         SetCapture(hwnd);
+        pv->m_bScrubbing = 1;
         ScrubStaffTo(hwnd, x, FALSE);
     }
-    void OnMouseMove(HWND hwnd, int x, int, UINT) override
+    void OnMouseMove(HWND hwnd, int x, int y, UINT) override
     {
         SetToolCursor(this);
-        if (GetCapture() != hwnd) return;
+        CStaffView* pv = StaffViewFromHwnd(GetParent(hwnd));
+        if (GetCapture() != hwnd || !pv) return;
         RECT rc;
         GetClientRect(hwnd, &rc);
+        POINT pt = { x, y };
+        if (!PtInRect(&rc, pt) && StaffToolAutoScroll(hwnd, pv, &x, &y)) {
+            // the pane was painted again: no line of the last place to take off
+            ScrubStaffTo(hwnd, x, TRUE);
+            return;
+        }
         ScrubStaffTo(hwnd, std::max(0, std::min(x, (int)rc.right - 1)), FALSE);
+        ShowStaffPosition(0, NULL, -1, NULL);
+        SetDlgItemText(GetParent(hwnd), SV_ID_POSITION, "");
     }
     void OnLButtonUp(HWND hwnd, int, int, UINT) override
     {
         if (GetCapture() != hwnd) return;
         ScrubStaffTo(hwnd, SCRUB_NONE, FALSE);
+        if (CStaffView* pv = StaffViewFromHwnd(GetParent(hwnd))) pv->m_bScrubbing = 0;
         ReleaseCapture();
     }
     void OnCancelMode(HWND hwnd) override { OnLButtonUp(hwnd, 0, 0, STAFFTOOL_END_CANCEL); }

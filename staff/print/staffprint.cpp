@@ -18,7 +18,8 @@
 
 namespace {
 
-const int s_anRastralPoints[STAFF_RASTRAL_SIZES] = { 33, 29, 26, 26, 23, 22, 20, 18, 13 };
+// the music font's point size of each rastral size, named by IDS_STAFF_RASTRAL0 + the size
+const int RastralTable[STAFF_RASTRAL_SIZES] = { 33, 29, 26, 26, 23, 22, 20, 18, 13 };
 
 // the state of the job that runs (one at a time, for every Staff view)
 struct StaffPrintJob {
@@ -294,7 +295,7 @@ BOOL LayOutPages(HDC hdcDraw, CStaffView* pv, PRINTINFO* ppi, int nAction, int n
 
 int RastralPointSize(int nSize)
 {
-    return s_anRastralPoints[ClampSize(nSize)];
+    return RastralTable[ClampSize(nSize)];
 }
 
 int GetPrintRastralSize()

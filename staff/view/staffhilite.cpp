@@ -166,7 +166,7 @@ void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bF
                             continue;       // a fresh paint drew it black already
                         }
                         RECT rc;
-                        int nOffset = StaffNoteHeadRect(x, s->m_nLen, r, q, pv, &rc);
+                        int nOffset = NoteHeadBox(x, s->m_nLen, r, q, pv, &rc);
                         RedrawHead(hdc, pv, x, rc, nOffset, r, q, s->m_nLen, crNew);
                     }
                 }
@@ -213,4 +213,41 @@ void StaffViewOnPlayState(HWND hwnd, BOOL bStarted, LONG lNow)
         StaffHighlightStep(pv, 0x7FFFFFFF, lNow, FALSE);
     else
         StaffHighlightStep(pv, lNow, 0x7FFFFFFF, TRUE);
+}
+
+void RedrawStaffNote(HWND hwndPane, CStaffView* pv, const StaffHit& hit)
+{
+    if (!hwndPane || !hit.pStream || hit.nIndex < 0 || pv->m_bPrinting)
+        return;
+    HDC hdc = GetDC(hwndPane);
+    if (!hdc)
+        return;
+    int nSaved = SaveDC(hdc);
+    SetWindowOrgEx(hdc, pv->m_nOriginX, pv->m_nOriginY, NULL);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextAlign(hdc, TA_BASELINE | TA_LEFT);
+    SelectObject(hdc, pv->m_hfMusic);
+    Lighting l = LightingOf(pv);
+    COLORREF cr = StaffNoteColorIn(l.bSounding, l.lMinDur, pv, hit.pStream, hit.nIndex, pv->m_lShownNow);
+    // every head of the note: a tied one has one in each part
+    for (int k = 1; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
+        const CMeasureLayout& m = pv->m_aSlots[k];
+        for (int r = 0; r < pv->m_nRowCount; r++)
+            for (const CStaffVoice* v = m.m_apVoices[r]; v; v = v->m_pNext) {
+                int nPos96 = 0;
+                for (const CVoiceSegment* s = v->m_pFirst; s; s = s->m_pNext) {
+                    if (!s->m_bUnit) break;
+                    int x = StaffNoteX96(m, nPos96);
+                    nPos96 += SegLen96(s);
+                    for (const CNoteItem* q = s->m_pNotes; q; q = q->m_pNext) {
+                        if (q->m_pStream != hit.pStream || q->m_nIndex != hit.nIndex) continue;
+                        RECT rc;
+                        int nOffset = NoteHeadBox(x, s->m_nLen, r, q, pv, &rc);
+                        RedrawHead(hdc, pv, x, rc, nOffset, r, q, s->m_nLen, cr);
+                    }
+                }
+            }
+    }
+    RestoreDC(hdc, nSaved);
+    ReleaseDC(hwndPane, hdc);
 }

@@ -131,7 +131,7 @@ int FindHead(const HitContext& c, StaffHit* pHit, BOOL bLyricBand)
                 nPos96 += SegLen96(s);
                 for (const CNoteItem* q = s->m_pNotes; q; q = q->m_pNext) {
                     RECT rc;
-                    int nOffset = StaffNoteHeadRect(x, s->m_nLen, r, q, pv, &rc);
+                    int nOffset = NoteHeadBox(x, s->m_nLen, r, q, pv, &rc);
                     BOOL bTiedPrev = (q->m_bFlags & NOTEF_TIEDPREV) != 0;
                     BOOL bHit = bLyricBand ? xPoint >= rc.left && xPoint < rc.right && !bTiedPrev
                                            : xPoint >= rc.left && xPoint < rc.right && yPoint >= rc.top
@@ -200,7 +200,7 @@ void CopyStaffHit(StaffHit* pTo, const StaffHit& from)
     *pTo = from;
 }
 
-int StaffNoteHeadRect(int x, int nLen32, int nRow, const CNoteItem* pNote, const CStaffView* pv, RECT* prc)
+int NoteHeadBox(int x, int nLen32, int nRow, const CNoteItem* pNote, const CStaffView* pv, RECT* prc)
 {
     int d = HeadWidthFor(pv, nLen32);
     int S = pv->m_metrics.nStaffSpace;
@@ -450,7 +450,7 @@ BOOL FindNoteHit(const CStaffView* pv, StaffHit* pHit)
                     if (q->m_pStream != pHit->pStream || q->m_nIndex != pHit->nIndex)
                         continue;
                     RECT rc;
-                    int nOffset = StaffNoteHeadRect(x, s->m_nLen, pHit->nRow, q, pv, &rc);
+                    int nOffset = NoteHeadBox(x, s->m_nLen, pHit->nRow, q, pv, &rc);
                     if (rc.left > pHit->xHeadLeft) {
                         pHit->nSlot = k;
                         pHit->nPosition = nPosUnit;

@@ -54,7 +54,7 @@ int StaffHitTest(int nFirstMeasure, BOOL bTexts, HWND hwndPane, BOOL bChromatic,
                  CStaffView* pv);
 // the head rectangle (layout coordinates) of a note of nRow whose segment is
 // nLen32 long at layout x; answers the head's horizontal offset
-int StaffNoteHeadRect(int x, int nLen32, int nRow, const CNoteItem* pNote, const CStaffView* pv, RECT* prc);
+int NoteHeadBox(int x, int nLen32, int nRow, const CNoteItem* pNote, const CStaffView* pv, RECT* prc);
 // the rectangle (layout coordinates) of a hairpin from layout x to the end of
 // e (its time plus its duration), in the expression band of nRow
 void StaffHairpinRect(int x, int nFirstMeasure, int nRow, const CEVENT& e, const CStaffView* pv, RECT* prc);

@@ -113,7 +113,7 @@ struct Painter {
     }
 
     // the flag count of d (-1: none drawn); the stem from y1 to y2
-    int StemAndFlags(int x, int y1, int y2, int d, BOOL bUp, BOOL bStem, BOOL bFlags)
+    int DrawStemAndFlags(int x, int y1, int y2, int d, BOOL bUp, BOOL bStem, BOOL bFlags)
     {
         int nFlags = StaffFlagCount(d);
         if (nFlags < 0) return -1;
@@ -132,7 +132,7 @@ struct Painter {
         return nFlags;
     }
 
-    void Beams(int x, int y, BOOL bUp, int nCount, int x2)
+    void DrawBeams(int x, int y, BOOL bUp, int nCount, int x2)
     {
         if (nCount < 1) nCount = 1;
         if (nCount > 4) nCount = 4;
@@ -151,11 +151,11 @@ struct Painter {
     }
 
     // the head's baseline y, -1 when d has no head
-    int Head(int xItem, int xHead, int nOffset, const CNoteItem* pNote, int d)
+    int DrawNoteHead(int xItem, int xHead, int nOffset, const CNoteItem* pNote, int d)
     {
-        return HeadIn(xItem, xHead, nOffset, pNote, d, NoteColor(pNote));
+        return DrawNoteHead(xItem, xHead, nOffset, pNote, d, NoteColor(pNote));
     }
-    int HeadIn(int xItem, int xHead, int nOffset, const CNoteItem* pNote, int d, COLORREF cr)
+    int DrawNoteHead(int xItem, int xHead, int nOffset, const CNoteItem* pNote, int d, COLORREF cr)
     {
         char ch;
         BOOL bDot = FALSE;
@@ -212,7 +212,7 @@ struct Painter {
         return y;
     }
 
-    void Rest(int x, int nStep, int d)
+    void DrawRest(int x, int nStep, int d)
     {
         int y = Y(nStep);
         char ch = 0;
@@ -258,12 +258,12 @@ struct Painter {
             FillPrintRect(hdc, xLeft, yLine + 1, xLeft + W, yLine + 1 + S / 2);
     }
 
-    int PlanGroup(const NoteItemPos* a, int n, int i, int nVoices, BOOL* pbUp, int* pyBeam);
+    int PlanBeamGroup(const NoteItemPos* a, int n, int i, int nVoices, BOOL* pbUp, int* pyBeam);
     void DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices);
 };
 
 // the last item of the beam group starting at i, i itself when none starts
-int Painter::PlanGroup(const NoteItemPos* a, int n, int i, int nVoices, BOOL* pbUp, int* pyBeam)
+int Painter::PlanBeamGroup(const NoteItemPos* a, int n, int i, int nVoices, BOOL* pbUp, int* pyBeam)
 {
     const CMeasureLayout& m = *pm;
     int nBeat = m.m_bBeatUnit ? m.m_bBeatUnit : 8;
@@ -335,7 +335,7 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
         const NoteItemPos& it = a[i];
         const CVoiceSegment* pSeg = it.pSeg;
         if (i > nGroupLast) {
-            nGroupLast = PlanGroup(a, n, i, nVoices, &bGroupUp, &yBeam);
+            nGroupLast = PlanBeamGroup(a, n, i, nVoices, &bGroupUp, &yBeam);
             if (nGroupLast == i)
                 nGroupLast = -1;
             nShortest = 8;
@@ -348,12 +348,12 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
             if (pSeg->m_bRestCount)
                 nStep += 4 * pSeg->m_bRestRank + 2 * pSeg->m_bRestCount - 4 * nVoiceIndex;
             if (!pSeg->m_pSharedRest)
-                Rest(it.x, nStep, it.nDur32);
+                DrawRest(it.x, nStep, it.nDur32);
             a[i].yMin = Y(nStep) - S;
             a[i].yMax = Y(nStep) + S;
             if (bInGroup && i < nGroupLast) {
                 // a beamed-over rest: the beam runs on to the next stem
-                Beams(it.x, yBeam, bGroupUp, 1, a[i + 1].x);
+                DrawBeams(it.x, yBeam, bGroupUp, 1, a[i + 1].x);
             }
             continue;
         }
@@ -393,7 +393,7 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
             case 6: nOffset = 1 - w; break;
             }
             q->m_bHeadCode = (BYTE)nCode;       // the hit test finds the head where it was drawn
-            int y = Head(it.x, xHead, nOffset, q, it.nDur32);
+            int y = DrawNoteHead(it.x, xHead, nOffset, q, it.nDur32);
             if (y >= 0 && (q->m_bFlags & NOTEF_TIEDNEXT)) {
                 int x2;
                 if (i + 1 < n) x2 = a[i + 1].x;
@@ -406,10 +406,10 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
         if (it.nDur32 >= 32)
             continue;           // a whole note has no stem
         if (!bInGroup) {
-            StemAndFlags(it.x, yStemFrom, yStemTo, it.nDur32, bUp, TRUE, TRUE);
+            DrawStemAndFlags(it.x, yStemFrom, yStemTo, it.nDur32, bUp, TRUE, TRUE);
             continue;
         }
-        int nB = StemAndFlags(it.x, yStemFrom, yStemTo, it.nDur32, bUp, TRUE, FALSE);
+        int nB = DrawStemAndFlags(it.x, yStemFrom, yStemTo, it.nDur32, bUp, TRUE, FALSE);
         if (i >= nGroupLast || nB < 1)
             continue;
         const NoteItemPos& nx = a[i + 1];
@@ -418,18 +418,18 @@ void Painter::DrawVoice(const CStaffVoice* pVoice, int nVoiceIndex, int nVoices)
         int p = it.nPos96 / 3, nEnd = p + it.nDur32;
         if (nShortest == 1 && i != nGroupLast - 1 && i > 0 && a[i - 1].pSeg && (nEnd % 4) == 0
             && !it.bTuplet) {
-            Beams(it.x, yBeam, bUp, 1, nx.x);       // secondary beams break on the eighth
+            DrawBeams(it.x, yBeam, bUp, 1, nx.x);       // secondary beams break on the eighth
         } else if (nN == nB) {
-            Beams(it.x, yBeam, bUp, nB, nx.x);
+            DrawBeams(it.x, yBeam, bUp, nB, nx.x);
         } else if (nN < nB) {
-            Beams(it.x, yBeam, bUp, nN, nx.x);
+            DrawBeams(it.x, yBeam, bUp, nN, nx.x);
             BOOL bFirst = i == 0 || a[i - 1].x == it.x || nGroupLast < 0;
             if (bFirst || (nEnd & (1 << (3 - nB))))
-                Beams(it.x, yBeam, bUp, nB, it.x + W);
+                DrawBeams(it.x, yBeam, bUp, nB, it.x + W);
         } else {
-            Beams(it.x, yBeam, bUp, nB, nx.x);
+            DrawBeams(it.x, yBeam, bUp, nB, nx.x);
             if (i + 1 == nGroupLast || (nEnd & (1 << (3 - nN))))
-                Beams(nx.x - W, yBeam, bUp, nN, nx.x);
+                DrawBeams(nx.x - W, yBeam, bUp, nN, nx.x);
         }
     }
     // triplet numbers over each run of triplet members
@@ -550,7 +550,7 @@ void DrawNoteGlyph(HDC hdc, CStaffView* pv, int nRow, const CNoteItem* pNote, in
     pt.pr = &pv->m_aRows[nRow];
     pt.nTopStep = pt.pr->m_nTopStep;
     pt.nSlot = 0;           // draws without widening the row's extent
-    int y = pt.HeadIn(x, xHead, nOffset, pNote, nDur32, cr);
+    int y = pt.DrawNoteHead(x, xHead, nOffset, pNote, nDur32, cr);
     if (y < 0 || !bStem)
         return;
     BOOL bColour = cr != RGB(0, 0, 0);
@@ -565,9 +565,9 @@ void DrawNoteGlyph(HDC hdc, CStaffView* pv, int nRow, const CNoteItem* pNote, in
             RECT rc = { xs, y - 3 * pt.S + pt.S / 4, xs + 1, y - pt.S / 4 + 1 };
             FillRect(hdc, &rc, hbr);
             DeleteObject(hbr);
-            pt.StemAndFlags(x, y, y - 3 * pt.S, nDur32, TRUE, FALSE, TRUE);
+            pt.DrawStemAndFlags(x, y, y - 3 * pt.S, nDur32, TRUE, FALSE, TRUE);
         } else {
-            pt.StemAndFlags(x, y, y - 3 * pt.S, nDur32, TRUE, TRUE, TRUE);
+            pt.DrawStemAndFlags(x, y, y - 3 * pt.S, nDur32, TRUE, TRUE, TRUE);
         }
     }
     if (bLonger) {

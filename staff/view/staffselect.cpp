@@ -118,7 +118,7 @@ void SelectionChanged(CStaffView* pv)
 
 } // namespace
 
-BOOL StaffLineCodeOf(const CEVENT& e, int* pnCode)
+BOOL StaffLineCode(const CEVENT& e, int* pnCode)
 {
     int n;
     switch (e.GETKIND()) {
@@ -172,7 +172,7 @@ void CStaffSelectTool::OnLButtonDown(HWND hwnd, int x, int y, UINT nKeyFlags)
     int nCode = 0;
     BOOL bEvent = (n == STAFFHIT_HEAD || n == STAFFHIT_LYRIC || n == STAFFHIT_CHORD || n == STAFFHIT_EXPRESSION
                    || n == STAFFHIT_HAIRPIN || n == STAFFHIT_PEDAL)
-                  && StaffLineCodeOf(h.ev, &nCode);
+                  && StaffLineCode(h.ev, &nCode);
     if (n == STAFFHIT_HEAD) nCode = h.ev.GETKEY();
     CEventSelection* pSel = pv->m_pSelection;
     BOOL bChanged = FALSE;
@@ -265,7 +265,7 @@ void CStaffSelectTool::ComputeExtents(CStaffView* pv)
         {
             const CEVENT& e = pClip->GETAT(i);
             int nCode;
-            if (!StaffLineCodeOf(e, &nCode)) return VISIT_NEXT;
+            if (!StaffLineCode(e, &nCode)) return VISIT_NEXT;
             int nTrack = StaffTrackIndexOfClip(pv, pClip);
             LONG lTime = e.GETTIME();
             LONG lEnd = e.GETKIND() == EVK_HAIRPIN ? lTime + e.GETDURATION() : lTime;
@@ -496,7 +496,7 @@ void CStaffSelectTool::SelectBand(CStaffView* pv)
                 const CEVENT& e = pClip->GETAT(k);
                 if (e.GETTIME() > t2) break;
                 int nCode;
-                if (!StaffLineCodeOf(e, &nCode)) continue;
+                if (!StaffLineCode(e, &nCode)) continue;
                 if (nCode == STAFFLINE_PEDAL && !g_bStaffShowPedalEvents) continue;
                 LONG lEnd = e.GETKIND() == EVK_HAIRPIN ? e.GETTIME() + e.GETDURATION() : e.GETTIME();
                 if (lEnd > t2) continue;

@@ -12,7 +12,7 @@ enum {
 };
 
 // the event's code, FALSE for a kind the staff does not show
-BOOL StaffLineCodeOf(const CEVENT& e, int* pnCode);
+BOOL StaffLineCode(const CEVENT& e, int* pnCode);
 // the index in the view's track list of the clip's track, 0 when not shown
 int StaffTrackIndexOfClip(const CStaffView* pv, const CSTREAM* pClip);
 

@@ -1,6 +1,8 @@
 // The staff tools' base and the capture relays of the pane and the ruler.
 #include "staff/view/stafftool.h"
 #include "staff/view/staffview.h"
+#include "staff/view/staffhit.h"
+#include "orvutil.h"
 
 void CStaffTool::Refresh(HWND hwndPane, CStaffView*)
 {
@@ -49,4 +51,27 @@ BOOL StaffCancelCapture(HWND hwndView, UINT nEnd)
         return TRUE;
     }
     return FALSE;
+}
+
+UINT StaffToolAutoScroll(HWND hwndPane, CStaffView* pv, int* px, int* py)
+{
+    RECT rc;
+    GetClientRect(hwndPane, &rc);
+    HWND hwndView = GetParent(hwndPane);
+    LONG lFirst = pv->m_lFirstTick;
+    int nTop = pv->m_nTopRow;
+    if (*px < 0) { *px = 0; SendMessage(hwndView, WM_HSCROLL, SB_LINELEFT, 0); }
+    else if (*px >= rc.right) { *px = rc.right > 0 ? rc.right - 1 : 0; SendMessage(hwndView, WM_HSCROLL, SB_LINERIGHT, 0); }
+    if (*py < 0) { *py = 0; SendMessage(hwndView, WM_VSCROLL, SB_LINEUP, 0); }
+    else if (*py >= rc.bottom) { *py = rc.bottom > 0 ? rc.bottom - 1 : 0; SendMessage(hwndView, WM_VSCROLL, SB_LINEDOWN, 0); }
+    if (!IsWindow(hwndPane) || pv->m_bGone)
+        return 0;
+    UINT nScrolled = (lFirst != pv->m_lFirstTick ? STAFFSCROLLED_HORZ : 0) | (nTop != pv->m_nTopRow ? STAFFSCROLLED_VERT : 0);
+    if (nScrolled) {
+        UpdateWindow(pv->m_hwndRuler);
+        UpdateWindow(hwndPane);
+    }
+    ShowStaffPosition(StaffXToTime(*px, hwndPane), hwndPane, -1, NULL);
+    GENERATEMOUSEMOVEWHILELBUTTONISDOWN(hwndPane, NULL, 100);
+    return nScrolled;
 }

@@ -33,5 +33,10 @@ inline BOOL StaffToolUsesKindButtons(const CStaffTool* p) { return p && p->UsesK
 void StaffRefreshCapture(HWND hwndView);
 // nEnd STAFFTOOL_END_CANCEL or STAFFTOOL_END_DELETE; FALSE when neither child held the capture
 BOOL StaffCancelCapture(HWND hwndView, UINT nEnd);
+// A drag outside the pane: x and y clamped into it, the view one beat left or
+// right and one row up or down, the time at x shown, and mouse moves repeated
+// every 100 ms while the button is held. What scrolled, as STAFFSCROLLED_ flags.
+enum { STAFFSCROLLED_HORZ = 1, STAFFSCROLLED_VERT = 2 };
+UINT StaffToolAutoScroll(HWND hwndPane, CStaffView* pv, int* px, int* py);
 // the ruler's end of a gesture (staffpane.cpp)
 void StaffRulerButtonUp(HWND hwndRuler, UINT nEnd);

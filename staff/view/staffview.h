@@ -130,6 +130,9 @@ void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bF
 void DrawStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);
 // the same on the pane's own dc
 void StaffHighlightStep(CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull);
+// the heads of the note under a hit (each part of a tie) again in its colour now
+struct StaffHit;
+void RedrawStaffNote(HWND hwndPane, CStaffView* pv, const StaffHit& hit);
 
 // the current tool replaced by pTool (owned now), its button checked
 void SetStaffTool(HWND hwnd, CStaffView* pv, CStaffTool* pTool, int idButton);

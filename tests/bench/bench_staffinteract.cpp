@@ -42,7 +42,7 @@ BOOL HeadPoint(CStaffView* pv, CSTREAM* pClip, int nIndex, POINT* ppt)
                     for (const CNoteItem* q = s->m_pNotes; q; q = q->m_pNext)
                         if (q->m_pStream == pClip && q->m_nIndex == nIndex) {
                             RECT rc;
-                            StaffNoteHeadRect(StaffNoteX96(pv->m_aSlots[k], p96), s->m_nLen, r, q, pv, &rc);
+                            NoteHeadBox(StaffNoteX96(pv->m_aSlots[k], p96), s->m_nLen, r, q, pv, &rc);
                             ppt->x = (rc.left + rc.right) / 2 - pv->m_nOriginX;
                             ppt->y = (rc.top + rc.bottom) / 2 - pv->m_nOriginY;
                             return TRUE;

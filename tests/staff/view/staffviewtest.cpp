@@ -196,3 +196,33 @@ DrawnPaint StaffViewTest::Record()
     for (DrawnGlyph& g : out.glyphs) { g.x -= pv->m_nOriginX; g.y -= pv->m_nOriginY; }
     return out;
 }
+
+// the pane's pixels as they are on the screen
+Picture Grab(HWND hwnd)
+{
+    Picture p;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    p.cx = rc.right;
+    p.cy = rc.bottom;
+    p.px.resize((size_t)p.cx * p.cy);
+    HDC hdc = GetDC(hwnd);
+    HDC hdcMem = CreateCompatibleDC(hdc);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = p.cx;
+    bi.bmiHeader.biHeight = -p.cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* pBits = NULL;
+    HBITMAP hbm = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &pBits, NULL, 0);
+    HGDIOBJ hOld = SelectObject(hdcMem, hbm);
+    BitBlt(hdcMem, 0, 0, p.cx, p.cy, hdc, 0, 0, SRCCOPY);
+    GdiFlush();
+    memcpy(p.px.data(), pBits, p.px.size() * 4);
+    SelectObject(hdcMem, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdcMem);
+    ReleaseDC(hwnd, hdc);
+    return p;
+}

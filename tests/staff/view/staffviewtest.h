@@ -28,6 +28,15 @@ struct DrawnPaint {
     int Count(char ch) const;
 };
 
+// a window's client pixels as they are on the screen, 0x00RRGGBB as the
+// 32-bit DIB holds them (blue in the low byte)
+struct Picture {
+    int cx = 0, cy = 0;
+    std::vector<DWORD> px;
+    DWORD At(int x, int y) const { return px[(size_t)y * cx + x] & 0xFFFFFF; }
+};
+Picture Grab(HWND hwnd);
+
 class StaffViewTest : public ::testing::Test {
 protected:
     void SetUp() override;

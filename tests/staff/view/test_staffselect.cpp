@@ -55,7 +55,7 @@ protected:
                         for (const CNoteItem* q = s->m_pNotes; q; q = q->m_pNext)
                             if (q->m_pStream == pClip && q->m_nIndex == nIndex && !(q->m_bFlags & NOTEF_TIEDPREV)) {
                                 RECT rc;
-                                StaffNoteHeadRect(StaffNoteX96(pv->m_aSlots[k], p96), s->m_nLen, r, q, pv, &rc);
+                                NoteHeadBox(StaffNoteX96(pv->m_aSlots[k], p96), s->m_nLen, r, q, pv, &rc);
                                 return { (rc.left + rc.right) / 2 - pv->m_nOriginX,
                                          (rc.top + rc.bottom) / 2 - pv->m_nOriginY };
                             }
