@@ -18,10 +18,6 @@
 #define IDS_STAFF_SNAP              1399
 #define IDS_STAFF_SAMPLETEXT        1401
 #define IDS_STAFF_TEXTFACE          1402
-#define IDS_STAFF_RES04             1403
-#define IDS_STAFF_RES08             1404
-#define IDS_STAFF_RES16             1405
-#define IDS_STAFF_RES32             1406
 
 #define IDD_STAFFLAYOUT             "StaffLayout"
 #define IDC_STAFF_BEAMRESTS         127

@@ -321,6 +321,73 @@ static int StaffTextWidth(HINSTANCE hInst, UINT id)
     return size.cx;
 }
 
+// ---- the Res box: its items are the names of note pictures, drawn centred
+
+static const char* const s_apszResPictures[] = { "Note04", "Note08", "Note16", "Note32" };
+
+static SIZE ResPictureSize()
+{
+    SIZE size = { 12, 14 };
+    if (HBITMAP hbm = LoadBitmap(GetModuleHandle(NULL), "Note32")) {
+        BITMAP bm;
+        if (GetObject(hbm, sizeof bm, &bm)) size = { bm.bmWidth, bm.bmHeight };
+        DeleteObject(hbm);
+    }
+    return size;
+}
+
+static void ResBoxOnMeasureItem(MEASUREITEMSTRUCT* pmis)
+{
+    SIZE size = ResPictureSize();
+    pmis->itemWidth = (UINT)size.cx;
+    pmis->itemHeight = (UINT)size.cy;
+}
+
+// the picture's ink in the item's text colour over the window or highlight colour
+static void ResBoxOnDrawItem(const DRAWITEMSTRUCT* pdis)
+{
+    BOOL bSelected = (pdis->itemState & ODS_SELECTED) != 0;
+    HDC hdc = pdis->hDC;
+    RECT rc = pdis->rcItem;
+    FillRect(hdc, &rc, GetSysColorBrush(bSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    char szName[16] = "";
+    if ((int)pdis->itemID >= 0 && SendMessage(pdis->hwndItem, CB_GETLBTEXTLEN, pdis->itemID, 0) < (LRESULT)sizeof szName)
+        SendMessage(pdis->hwndItem, CB_GETLBTEXT, pdis->itemID, (LPARAM)szName);
+    HBITMAP hbm = szName[0] ? LoadBitmap(GetModuleHandle(NULL), szName) : NULL;
+    BITMAP bm;
+    if (hbm && GetObject(hbm, sizeof bm, &bm)) {
+        int x = rc.left + (rc.right - rc.left - bm.bmWidth) / 2, y = rc.top + (rc.bottom - rc.top - bm.bmHeight) / 2;
+        HDC hdcPic = CreateCompatibleDC(hdc), hdcMask = CreateCompatibleDC(hdc);
+        HBITMAP hbmMask = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, NULL);
+        if (hdcPic && hdcMask && hbmMask) {
+            HGDIOBJ hOldPic = SelectObject(hdcPic, hbm), hOldMask = SelectObject(hdcMask, hbmMask);
+            // the pictures' face grey becomes the mask's white, their ink its black
+            SetBkColor(hdcPic, RGB(192, 192, 192));
+            BitBlt(hdcMask, 0, 0, bm.bmWidth, bm.bmHeight, hdcPic, 0, 0, SRCCOPY);
+            if (GetDeviceCaps(hdc, NUMCOLORS) == 2 && bSelected) {
+                // a two-colour display: the whole picture inverted
+                BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, hdcMask, 0, 0, NOTSRCCOPY);
+            } else {
+                HBRUSH hbrInk = GetSysColorBrush(bSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+                HGDIOBJ hOldBrush = SelectObject(hdc, hbrInk);
+                COLORREF crText = SetTextColor(hdc, RGB(0, 0, 0)), crBk = SetBkColor(hdc, RGB(255, 255, 255));
+                BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, hdcMask, 0, 0, 0x00B8074A);     // ink takes the brush
+                SetTextColor(hdc, crText);
+                SetBkColor(hdc, crBk);
+                SelectObject(hdc, hOldBrush);
+            }
+            SelectObject(hdcMask, hOldMask);
+            SelectObject(hdcPic, hOldPic);
+        }
+        if (hbmMask) DeleteObject(hbmMask);
+        if (hdcMask) DeleteDC(hdcMask);
+        if (hdcPic) DeleteDC(hdcPic);
+    }
+    if (hbm) DeleteObject(hbm);
+    if (pdis->itemState & ODS_FOCUS)
+        DrawFocusRect(hdc, &rc);
+}
+
 static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
 {
     ReadStaffSettings();
@@ -379,12 +446,10 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
     // the input duration after the longer button row, then the Snap box with
     // the snap ticks under it
     const int xDuration = xStrip + cx, xSnap = xDuration + 7 * cx + cx / 2, xBase = xSnap - cx;
-    // the Res label and box grow to their texts; what follows them moves along
+    // the Res label grows to its text and the box to its pictures; what follows them moves along
     int wLabel = std::max(3 * cx, StaffTextWidth(hInst, IDS_STAFF_RES));
-    int wItems = 0;
-    for (UINT id = IDS_STAFF_RES04; id <= IDS_STAFF_RES32; id++)
-        wItems = std::max(wItems, StaffTextWidth(hInst, id));
-    int wRes = std::max(6 * cx, wItems + GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXEDGE) + cx / 2);
+    SIZE sizePicture = ResPictureSize();
+    int wRes = std::max(6 * cx, (int)sizePicture.cx + GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXEDGE) + cx);
     int xRes = xBase + 21 * cx + cx / 2 + wLabel + cx / 2;
     int dx = (xRes - (xBase + 25 * cx)) + (wRes - 6 * cx);
     struct { int id; LPCSTR pszClass; DWORD dwStyle; UINT idText; int x, y, w, h; } a[] = {
@@ -393,7 +458,8 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
         { SV_ID_SNAP, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, IDS_STAFF_SNAP, xSnap, 0, 9 * cx, H },
         { SV_ID_LAYOUT, "BUTTON", BS_PUSHBUTTON, IDS_STAFF_LAYOUTBTN, xBase + 10 * cx + cx / 2, 0, 10 * cx, H },
         { SV_ID_RESLABEL, "STATIC", SS_RIGHT, IDS_STAFF_RES, xBase + 21 * cx + cx / 2, (H - cy) / 2, wLabel, cy },
-        { SV_ID_RES, "COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, xRes, 0, wRes, 7 * cy },
+        { SV_ID_RES, "COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, 0, xRes,
+          std::max(0, H - 24) / 2, wRes, 7 * cy },
         { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, xBase + 32 * cx + dx, 0, 7 * cx, H },
         { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, xBase + 39 * cx + cx / 2 + dx, 0, 7 * cx, H },
         { SV_ID_POSITION, "STATIC", SS_LEFT, 0, xBase + 48 * cx + dx, (H - cy) / 2, 24 * cx, cy },
@@ -408,10 +474,8 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
         SendMessage(h, WM_SETFONT, (WPARAM)g_hfontNormal, 0);
     }
     CheckDlgButton(hwnd, SV_ID_SNAP, pv->m_bSnapOn ? BST_CHECKED : BST_UNCHECKED);
-    for (UINT id = IDS_STAFF_RES04; id <= IDS_STAFF_RES32; id++) {
-        LoadString(hInst, id, sz, sizeof sz);
-        SendDlgItemMessage(hwnd, SV_ID_RES, CB_ADDSTRING, 0, (LPARAM)sz);
-    }
+    for (LPCSTR psz : s_apszResPictures)
+        SendDlgItemMessage(hwnd, SV_ID_RES, CB_ADDSTRING, 0, (LPARAM)psz);
     SendDlgItemMessage(hwnd, SV_ID_RES, CB_SETCURSEL, pv->m_nResolution, 0);
     CheckDlgButton(hwnd, SV_ID_FILL, pv->m_bFill ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hwnd, SV_ID_TRIM, pv->m_bTrim ? BST_CHECKED : BST_UNCHECKED);
@@ -792,6 +856,18 @@ static LRESULT StaffViewProc(CStaffView* pv, HWND hwnd, UINT msg, WPARAM wParam,
     case WM_PAINT:
         StaffViewOnPaint(hwnd);
         return 0;
+    case WM_MEASUREITEM:
+        if (wParam == SV_ID_RES) {
+            ResBoxOnMeasureItem((MEASUREITEMSTRUCT*)lParam);
+            return TRUE;
+        }
+        break;
+    case WM_DRAWITEM:
+        if (wParam == SV_ID_RES) {
+            ResBoxOnDrawItem((const DRAWITEMSTRUCT*)lParam);
+            return TRUE;
+        }
+        break;
     case WM_KEYDOWN:
         StaffViewOnKey(hwnd, pv, (UINT)wParam);
         return 0;

@@ -344,36 +344,78 @@ TEST_F(StaffOpen, GlyphMetricsByFontSize)
     DeleteDC(hdc);
 }
 
-// The toolbar's Res label and box show their whole texts, and the boxes after
-// them do not overlap them.
-TEST_F(StaffOpen, ResolutionBoxShowsItsWholeItems)
+// The toolbar's Res label shows its whole text, the Res box its items as the
+// note pictures they name, whole and centred, and the boxes after them do not
+// overlap them.
+TEST_F(StaffOpen, ResolutionBoxShowsItsNotePictures)
 {
     AddNotes(0, { { 0, Q, 67 } });
     ASSERT_TRUE(Open());
     HWND hLabel = GetDlgItem(m_hwnd, SV_ID_RESLABEL), hRes = GetDlgItem(m_hwnd, SV_ID_RES);
     ASSERT_TRUE(hLabel && hRes);
-    auto TextWidth = [](HWND h, const char* psz) {
-        HDC hdc = GetDC(h);
-        HGDIOBJ hOld = SelectObject(hdc, (HFONT)SendMessage(h, WM_GETFONT, 0, 0));
-        SIZE size = { 0, 0 };
-        GetTextExtentPoint32A(hdc, psz, (int)strlen(psz), &size);
-        SelectObject(hdc, hOld);
-        ReleaseDC(h, hdc);
-        return (int)size.cx;
-    };
     char sz[64] = "";
     GetWindowTextA(hLabel, sz, sizeof sz);
     RECT rcLabel;
     GetClientRect(hLabel, &rcLabel);
-    EXPECT_GE(rcLabel.right, TextWidth(hLabel, sz)) << sz;
+    HDC hdcLabel = GetDC(hLabel);
+    HGDIOBJ hOldFont = SelectObject(hdcLabel, (HFONT)SendMessage(hLabel, WM_GETFONT, 0, 0));
+    SIZE sizeText = { 0, 0 };
+    GetTextExtentPoint32A(hdcLabel, sz, (int)strlen(sz), &sizeText);
+    SelectObject(hdcLabel, hOldFont);
+    ReleaseDC(hLabel, hdcLabel);
+    EXPECT_GE(rcLabel.right, sizeText.cx) << sz;
+
+    static const char* const s_apszItems[] = { "Note04", "Note08", "Note16", "Note32" };
+    ASSERT_EQ((int)SendMessage(hRes, CB_GETCOUNT, 0, 0), 4);
+    for (int i = 0; i < 4; i++) {
+        SendMessageA(hRes, CB_GETLBTEXT, i, (LPARAM)sz);
+        EXPECT_STREQ(sz, s_apszItems[i]);
+    }
+    HBITMAP hbm32 = LoadBitmap(GetModuleHandle(NULL), "Note32");
+    ASSERT_TRUE(hbm32);
+    BITMAP bm;
+    GetObject(hbm32, sizeof bm, &bm);
+    DeleteObject(hbm32);
+    EXPECT_EQ((int)SendMessage(hRes, CB_GETITEMHEIGHT, 0, 0), bm.bmHeight) << "the item is as high as Note32";
     COMBOBOXINFO cbi = { sizeof cbi };
     ASSERT_TRUE(GetComboBoxInfo(hRes, &cbi));
-    int nItems = (int)SendMessage(hRes, CB_GETCOUNT, 0, 0);
-    ASSERT_EQ(nItems, 4);
-    for (int i = 0; i < nItems; i++) {
-        SendMessageA(hRes, CB_GETLBTEXT, i, (LPARAM)sz);
-        EXPECT_GE(cbi.rcItem.right - cbi.rcItem.left, TextWidth(hRes, sz)) << sz;
+    ASSERT_GE(cbi.rcItem.right - cbi.rcItem.left, bm.bmWidth);
+
+    // each choice shows its own picture: as many ink pixels as the picture has
+    for (int r = 0; r < 4; r++) {
+        SCOPED_TRACE(s_apszItems[r]);
+        SendMessage(hRes, CB_SETCURSEL, r, 0);
+        SetFocus(g_hwndFrame);          // drawn unselected: the ink in the window text colour
+        InvalidateRect(hRes, NULL, TRUE);
+        UpdateWindow(hRes);
+        HBITMAP hbm = LoadBitmap(GetModuleHandle(NULL), s_apszItems[r]);
+        ASSERT_TRUE(hbm);
+        GetObject(hbm, sizeof bm, &bm);
+        HDC hdcPic = CreateCompatibleDC(NULL);
+        HGDIOBJ hOld = SelectObject(hdcPic, hbm);
+        int nInk = 0;
+        for (int y = 0; y < bm.bmHeight; y++)
+            for (int x = 0; x < bm.bmWidth; x++)
+                nInk += GetPixel(hdcPic, x, y) == RGB(0, 0, 0);
+        SelectObject(hdcPic, hOld);
+        DeleteDC(hdcPic);
+        DeleteObject(hbm);
+        HDC hdc = GetDC(hRes);
+        int nShown = 0, xMin = 9999, xMax = -1;
+        for (int y = cbi.rcItem.top; y < cbi.rcItem.bottom; y++)
+            for (int x = cbi.rcItem.left; x < cbi.rcItem.right; x++)
+                if (GetPixel(hdc, x, y) == GetSysColor(COLOR_WINDOWTEXT)) {
+                    nShown++;
+                    xMin = std::min(xMin, x);
+                    xMax = std::max(xMax, x);
+                }
+        ReleaseDC(hRes, hdc);
+        EXPECT_GT(nInk, 0);
+        EXPECT_EQ(nShown, nInk);
+        int nLeft = xMin - cbi.rcItem.left, nRight = cbi.rcItem.right - 1 - xMax;
+        EXPECT_LE(std::abs(nLeft - nRight), bm.bmWidth) << "centred in the item";
     }
+    SendMessage(hRes, CB_SETCURSEL, 2, 0);
     // left to right without overlap: label, box, Fill, Trim, position
     int aid[] = { SV_ID_RESLABEL, SV_ID_RES, SV_ID_FILL, SV_ID_TRIM, SV_ID_POSITION };
     for (int i = 0; i + 1 < 5; i++) {
