@@ -462,7 +462,7 @@ static BOOL StaffViewOnCreate(HWND hwnd, CStaffView* pv)
           std::max(0, H - 24) / 2, wRes, 7 * cy },
         { SV_ID_FILL, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_FILL, xBase + 32 * cx + dx, 0, 7 * cx, H },
         { SV_ID_TRIM, "BUTTON", BS_AUTOCHECKBOX, IDS_STAFF_TRIM, xBase + 39 * cx + cx / 2 + dx, 0, 7 * cx, H },
-        { SV_ID_POSITION, "STATIC", SS_LEFT, 0, xBase + 48 * cx + dx, (H - cy) / 2, 24 * cx, cy },
+        { SV_ID_POSITION, g_szSemiStaticClass, SEMISTATIC_LEFT, 0, xBase + 48 * cx + dx, (H - cy) / 2, 24 * cx, cy },
     };
     for (auto& c : a) {
         sz[0] = 0;
