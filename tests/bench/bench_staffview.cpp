@@ -242,7 +242,7 @@ int main()
     Report("opening the view in the frame", open);
     Report("  a child window of that size that draws nothing", bare);
     char szFloor[128];
-    snprintf(szFloor, sizeof szFloor, "  the same with the view's %d child windows, drawing nothing", (int)kids.size());
+    snprintf(szFloor, sizeof szFloor, "  the same with the view's %d child windows, its pane and ruler drawing nothing", (int)kids.size());
     Report(szFloor, floor);
     Report("  of which the fonts and glyph metrics", fonts);
     Report("full repaint of the pane", paint);
