@@ -918,6 +918,17 @@ static LRESULT StaffViewProc(CStaffView* pv, HWND hwnd, UINT msg, WPARAM wParam,
     return DefViewProc(hwnd, msg, wParam, lParam);
 }
 
+// the placement is kept; the record frees what it owns
+static void StaffViewOnDestroy(HWND hwnd)
+{
+    CStaffView* pv = (CStaffView*)GetWindowLongPtr(hwnd, 0);
+    if (!pv)
+        return;
+    if (!IsIconic(hwnd) && pv->m_hwnd == hwnd) SaveViewPlacement(hwnd, s_szClass);
+    SetWindowLongPtr(hwnd, 0, 0);
+    delete pv;
+}
+
 LRESULT CALLBACK StaffViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -932,15 +943,9 @@ LRESULT CALLBACK StaffViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             return -1;      // WM_DESTROY releases the record
         return DefViewProc(hwnd, msg, wParam, lParam);
     }
-    case WM_DESTROY: {
-        CStaffView* pv = (CStaffView*)GetWindowLongPtr(hwnd, 0);
-        if (pv) {
-            if (!IsIconic(hwnd) && pv->m_hwnd == hwnd) SaveViewPlacement(hwnd, s_szClass);
-            SetWindowLongPtr(hwnd, 0, 0);
-            delete pv;
-        }
+    case WM_DESTROY:
+        StaffViewOnDestroy(hwnd);
         return DefViewProc(hwnd, msg, wParam, lParam);
-    }
     }
     CStaffView* pv = (CStaffView*)GetWindowLongPtr(hwnd, 0);
     return pv ? StaffViewProc(pv, hwnd, msg, wParam, lParam) : DefViewProc(hwnd, msg, wParam, lParam);
@@ -948,7 +953,7 @@ LRESULT CALLBACK StaffViewWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 
 // ---- the pane: drawn into a bitmap and copied once, so nothing flickers
 
-static void StaffPaneOnPaint(HWND hwnd)
+static void StaffPanePaint(HWND hwnd)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
@@ -986,7 +991,7 @@ static void StaffPaneOnPaint(HWND hwnd)
 LRESULT CALLBACK StaffPaneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_PAINT: StaffPaneOnPaint(hwnd); return 0;
+    case WM_PAINT: StaffPanePaint(hwnd); return 0;
     case WM_ERASEBKGND: return 1;       // the paint fills every pixel
     case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_CANCELMODE:
     case WM_TIMER:
