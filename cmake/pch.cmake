@@ -3,9 +3,7 @@
 # set of flags, by a small target of their own, and the other targets reuse
 # that header:
 #   molv_pch(target...)       the program's and the libraries' flags
-#   molv_pch_test(target...)  the test programs' flags (-O0, GoogleTest);
-#                             molv_pch_test_headers() makes its producer once
-#                             GoogleTest is there
+#   molv_pch_test(target...)  the test programs' flags (-O0, GoogleTest)
 # A header's change still rebuilds every file that reads it. MOLV_PCH=OFF
 # builds without them; a file that must see its own macros before windows.h
 # opts out with the source property SKIP_PRECOMPILE_HEADERS.
@@ -33,15 +31,13 @@ function(molv_pch)
 endfunction()
 
 # the test programs' producer: the same flags as molv_test_folder gives them
-function(molv_pch_test_headers)
-  if(MOLV_PCH)
-    add_library(molv_pch_test OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-    target_compile_options(molv_pch_test PRIVATE -O0)
-    target_link_libraries(molv_pch_test PRIVATE GTest::gtest)
-    target_precompile_headers(molv_pch_test PRIVATE ${MOLV_PCH_HEADERS}
-                              "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>")
-  endif()
-endfunction()
+if(MOLV_PCH)
+  add_library(molv_pch_test OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+  target_compile_options(molv_pch_test PRIVATE -O0)
+  target_link_libraries(molv_pch_test PRIVATE GTest::gtest)
+  target_precompile_headers(molv_pch_test PRIVATE ${MOLV_PCH_HEADERS}
+                            "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>")
+endif()
 
 function(molv_pch_test)
   if(MOLV_PCH)
