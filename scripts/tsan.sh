@@ -2,6 +2,7 @@
 # Builds the library tests with ThreadSanitizer in BUILD_DIR and runs the
 # transport tests (playback, recording, step recording, the ports and their
 # long-message queue) under it. Exits non-zero on any report, failure or hang.
+# With MOLV_BUILD_ONLY=1 it only builds.
 #   scripts/tsan.sh build/tsan
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -15,11 +16,15 @@ fi
 jobs="${JOBS:-5}"
 filter='TransportTest.*:MetronomeTest.*:PortsTest.*:LongOutTest.*:SyncTest.*'
 
-cmake -S "$root" -B "$build" -DMOLV_TSAN=ON -DMOLV_SANITIZE=OFF >/dev/null || exit 1
+# a new build folder uses Ninja; one made before keeps its generator
+gen=()
+[ -f "$build/CMakeCache.txt" ] || gen=(-G Ninja)
+cmake "${gen[@]}" -S "$root" -B "$build" -DMOLV_TSAN=ON -DMOLV_SANITIZE=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target test_libs >/dev/null || {
   echo "tsan: test_libs did not build" >&2
   exit 1
 }
+[ "${MOLV_BUILD_ONLY:-}" = 1 ] && exit 0
 exe="$(cd "$build" && pwd)/tests/test_libs"
 cd "$build/tests" || exit 1
 # a kernel with many bits of mmap randomness leaves TSan no room: run without it

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# `make test`: builds and runs every test. The Win32 build (configured in
+# WIN) goes first at full speed; the native build (NATIVE, configured), the
+# ThreadSanitizer build and the fuzz build run beside it and beside the Win32
+# tests at the lowest priority, so they only take the cores those leave idle
+# and the window tests keep their timing. The tests' Wine prefix is made while
+# the Win32 build runs. Then come the native tests, the ThreadSanitizer run and
+# the fuzz targets for FUZZ_SECONDS each, one after another as before.
+#   scripts/testall.sh WIN NATIVE JOBS FUZZ_SECONDS
+# Exits non-zero when a build or a test run failed.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/winenv.sh"
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 WIN NATIVE JOBS FUZZ_SECONDS" >&2
+  exit 2
+fi
+win="$1"; native="$2"; jobs="$3"; secs="$4"
+logs="$win/testall"
+rm -rf "$logs"
+mkdir -p "$logs" || exit 1
+t0=$(date +%s)
+phase() { echo "== $1 ($(( $(date +%s) - t0 )) s)"; }
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -- -"$pid" 2>/dev/null || kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+set -m   # each background step in a process group of its own, for cleanup
+
+# the tests' Wine prefix, when it is not there yet
+( molv_wine_up "$win" test && molv_wine_down ) >"$logs/prefix.log" 2>&1 &
+prefix_pid=$!
+pids+=("$prefix_pid")
+
+# the other builds, one after another, at the lowest priority
+( set -o pipefail
+  nice -n 19 cmake --build "$native" -j "$jobs" >"$logs/native.log" 2>&1 ||
+    { echo "the native build failed" >"$logs/failed"; exit 1; }
+  MOLV_BUILD_ONLY=1 JOBS="$jobs" nice -n 19 "$here/tsan.sh" "$win/tsan" >"$logs/tsan.log" 2>&1 ||
+    { echo "the ThreadSanitizer build failed" >"$logs/failed"; exit 1; }
+  MOLV_BUILD_ONLY=1 JOBS="$jobs" nice -n 19 "$here/fuzz.sh" "$win/fuzz" "$secs" >"$logs/fuzz.log" 2>&1 ||
+    { echo "the fuzz build failed" >"$logs/failed"; exit 1; }
+  exit 0 ) &
+others_pid=$!
+pids+=("$others_pid")
+set +m
+
+phase "Win32 build"
+cmake --build "$win" -j "$jobs" || { echo "The Win32 build failed." >&2; exit 1; }
+wait "$prefix_pid" || { cat "$logs/prefix.log" >&2; echo "The tests' Wine prefix was not made." >&2; exit 1; }
+
+rc=0
+phase "Win32 tests"
+"$here/test.sh" "$win" || rc=1
+
+phase "the other builds"
+wait "$others_pid"
+others_rc=$?
+pids=()
+cat "$logs/native.log"
+[ -f "$logs/tsan.log" ] && cat "$logs/tsan.log"
+[ -f "$logs/fuzz.log" ] && cat "$logs/fuzz.log"
+if [ "$others_rc" -ne 0 ]; then
+  echo "$(cat "$logs/failed" 2>/dev/null || echo "a build failed")." >&2
+  exit 1
+fi
+
+phase "native tests"
+"$here/test.sh" - "$native" || rc=1
+phase "ThreadSanitizer"
+JOBS="$jobs" "$here/tsan.sh" "$win/tsan" || rc=1
+phase "fuzz targets"
+JOBS="$jobs" "$here/fuzz.sh" "$win/fuzz" "$secs" || rc=1
+phase "done"
+exit $rc
