@@ -37,17 +37,16 @@ set -m   # each background step in a process group of its own, for cleanup
 prefix_pid=$!
 pids+=("$prefix_pid")
 
-# the other builds, one after another, at the lowest priority
-( set -o pipefail
-  nice -n 19 cmake --build "$native" -j "$jobs" >"$logs/native.log" 2>&1 ||
-    { echo "the native build failed" >"$logs/failed"; exit 1; }
-  MOLV_BUILD_ONLY=1 JOBS="$jobs" nice -n 19 "$here/tsan.sh" "$win/tsan" >"$logs/tsan.log" 2>&1 ||
-    { echo "the ThreadSanitizer build failed" >"$logs/failed"; exit 1; }
-  MOLV_BUILD_ONLY=1 JOBS="$jobs" nice -n 19 "$here/fuzz.sh" "$win/fuzz" "$secs" >"$logs/fuzz.log" 2>&1 ||
-    { echo "the fuzz build failed" >"$logs/failed"; exit 1; }
-  exit 0 ) &
-others_pid=$!
-pids+=("$others_pid")
+# the other builds side by side at the lowest priority, half the jobs each:
+# they fill each other's idle stretches without crowding the memory
+half=$(( jobs / 2 < 2 ? 2 : jobs / 2 ))
+nice -n 19 cmake --build "$native" -j "$half" >"$logs/native.log" 2>&1 &
+others=("$!:the native build:native")
+MOLV_BUILD_ONLY=1 JOBS="$half" nice -n 19 "$here/tsan.sh" "$win/tsan" >"$logs/tsan.log" 2>&1 &
+others+=("$!:the ThreadSanitizer build:tsan")
+MOLV_BUILD_ONLY=1 JOBS="$half" nice -n 19 "$here/fuzz.sh" "$win/fuzz" "$secs" >"$logs/fuzz.log" 2>&1 &
+others+=("$!:the fuzz build:fuzz")
+for o in "${others[@]}"; do pids+=("${o%%:*}"); done
 set +m
 
 phase "Win32 build"
@@ -59,14 +58,15 @@ phase "Win32 tests"
 "$here/test.sh" "$win" || rc=1
 
 phase "the other builds"
-wait "$others_pid"
-others_rc=$?
+failed=()
+for o in "${others[@]}"; do
+  pid="${o%%:*}"; rest="${o#*:}"; what="${rest%%:*}"; log="$logs/${rest##*:}.log"
+  wait "$pid" || failed+=("$what")
+  cat "$log"
+done
 pids=()
-cat "$logs/native.log"
-[ -f "$logs/tsan.log" ] && cat "$logs/tsan.log"
-[ -f "$logs/fuzz.log" ] && cat "$logs/fuzz.log"
-if [ "$others_rc" -ne 0 ]; then
-  echo "$(cat "$logs/failed" 2>/dev/null || echo "a build failed")." >&2
+if [ ${#failed[@]} -gt 0 ]; then
+  printf '%s failed.\n' "${failed[@]}" >&2
   exit 1
 fi
 
