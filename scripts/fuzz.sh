@@ -22,7 +22,12 @@ jobs="${JOBS:-$(nproc)}"
 gen=()
 [ -f "$build/CMakeCache.txt" ] || gen=(-G Ninja)
 CC=clang CXX=clang++ cmake "${gen[@]}" -S "$root" -B "$build" -DMOLV_FUZZ=ON -DMOLV_SANITIZE=OFF >/dev/null || exit 1
-cmake --build "$build" -j "$jobs" --target fuzz_all >/dev/null || {
+# the compilers' messages (warnings, errors) without the progress lines
+cmake --build "$build" -j "$jobs" --target fuzz_all >"$build/build.log" 2>&1
+built=$?
+grep -v -E '^\[ *[0-9]+(%|/[0-9]+)\] |^ninja: |^Scanning dependencies|^Consolidate compiler|^Built target|^g?make(\[[0-9]+\])?: ' \
+  "$build/build.log" >&2
+[ "$built" -eq 0 ] || {
   echo "fuzz: the targets did not build" >&2
   exit 1
 }

@@ -20,7 +20,12 @@ filter='TransportTest.*:MetronomeTest.*:PortsTest.*:LongOutTest.*:SyncTest.*'
 gen=()
 [ -f "$build/CMakeCache.txt" ] || gen=(-G Ninja)
 cmake "${gen[@]}" -S "$root" -B "$build" -DMOLV_TSAN=ON -DMOLV_SANITIZE=OFF >/dev/null || exit 1
-cmake --build "$build" -j "$jobs" --target test_libs >/dev/null || {
+# the compilers' messages (warnings, errors) without the progress lines
+cmake --build "$build" -j "$jobs" --target test_libs >"$build/build.log" 2>&1
+built=$?
+grep -v -E '^\[ *[0-9]+(%|/[0-9]+)\] |^ninja: |^Scanning dependencies|^Consolidate compiler|^Built target|^g?make(\[[0-9]+\])?: ' \
+  "$build/build.log" >&2
+[ "$built" -eq 0 ] || {
   echo "tsan: test_libs did not build" >&2
   exit 1
 }
