@@ -4,3 +4,8 @@
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(NOT WIN32)
+  # under the sanitizers that file takes a minute at -O2; it is built like the
+  # tests' own code (still instrumented)
+  target_compile_options(gtest PRIVATE -O0)
+endif()
