@@ -40,11 +40,14 @@ pids+=("$prefix_pid")
 # the other builds side by side at the lowest priority, half the jobs each:
 # they fill each other's idle stretches without crowding the memory
 half=$(( jobs / 2 < 2 ? 2 : jobs / 2 ))
-nice -n 19 cmake --build "$native" -j "$half" >"$logs/native.log" 2>&1 &
+# the lowest priority for the disk too, where the system offers it
+low=(nice -n 19)
+ionice -c 3 true 2>/dev/null && low=(ionice -c 3 nice -n 19)
+"${low[@]}" cmake --build "$native" -j "$half" >"$logs/native.log" 2>&1 &
 others=("$!:the native build:native")
-MOLV_BUILD_ONLY=1 JOBS="$half" nice -n 19 "$here/tsan.sh" "$win/tsan" >"$logs/tsan.log" 2>&1 &
+MOLV_BUILD_ONLY=1 JOBS="$half" "${low[@]}" "$here/tsan.sh" "$win/tsan" >"$logs/tsan.log" 2>&1 &
 others+=("$!:the ThreadSanitizer build:tsan")
-MOLV_BUILD_ONLY=1 JOBS="$half" nice -n 19 "$here/fuzz.sh" "$win/fuzz" "$secs" >"$logs/fuzz.log" 2>&1 &
+MOLV_BUILD_ONLY=1 JOBS="$half" "${low[@]}" "$here/fuzz.sh" "$win/fuzz" "$secs" >"$logs/fuzz.log" 2>&1 &
 others+=("$!:the fuzz build:fuzz")
 for o in "${others[@]}"; do pids+=("${o%%:*}"); done
 set +m
