@@ -2,10 +2,10 @@
 # `make test`: builds and runs every test. The Win32 build (configured in
 # WIN) goes first at full speed; the native build (NATIVE, configured), the
 # ThreadSanitizer build and the fuzz build run beside it and beside the Win32
-# tests at the lowest priority, so they only take the cores those leave idle
-# and the window tests keep their timing. The tests' Wine prefix is made while
-# the Win32 build runs. Then come the native tests, the ThreadSanitizer run and
-# the fuzz targets for FUZZ_SECONDS each, one after another as before.
+# tests at the lowest priority (CPU and disk), so they only take what those
+# leave idle and the window tests keep their timing. The tests' Wine prefix is
+# made while the Win32 build runs. Then come the native tests, the
+# ThreadSanitizer run and the fuzz targets for FUZZ_SECONDS each, as before.
 #   scripts/testall.sh WIN NATIVE JOBS FUZZ_SECONDS
 # Exits non-zero when a build or a test run failed.
 set -uo pipefail
