@@ -30,8 +30,8 @@ native: native-configure
 run: configure
 	scripts/run.sh --build-with "cmake --build $(BUILD) -j $(JOBS) --target winmolv" $(BUILD)
 
-# the Win32 build and tests, with the native, ThreadSanitizer and fuzz builds
-# beside them at low priority; then the native tests, ThreadSanitizer and the
+# the Win32 build, with the native, ThreadSanitizer and fuzz builds beside it
+# at low priority; then the Win32 and native tests, ThreadSanitizer and the
 # fuzz targets for 20 s each (scripts/testall.sh)
 test: configure native-configure
 	@scripts/deps.sh clang libclang-rt-14-dev

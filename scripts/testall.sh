@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # `make test`: builds and runs every test. The Win32 build (configured in
-# WIN) goes first at full speed; the native build (NATIVE, configured), the
-# ThreadSanitizer build and the fuzz build run beside it and beside the Win32
-# tests at the lowest priority (CPU and disk), so they only take what those
-# leave idle and the window tests keep their timing. The tests' Wine prefix is
-# made while the Win32 build runs. Then come the native tests, the
+# WIN) runs at full speed; the native build (NATIVE, configured), the
+# ThreadSanitizer build and the fuzz build run beside it at the lowest priority
+# (CPU and disk), so they only take what it leaves idle, and the tests' Wine
+# prefix is made meanwhile. The tests start once every build is done, so the
+# window tests keep their timing: the Win32 tests, the native tests, the
 # ThreadSanitizer run and the fuzz targets for FUZZ_SECONDS each, as before.
 #   scripts/testall.sh WIN NATIVE JOBS FUZZ_SECONDS
 # Exits non-zero when a build or a test run failed.
@@ -38,7 +38,8 @@ prefix_pid=$!
 pids+=("$prefix_pid")
 
 # the other builds side by side at the lowest priority, half the jobs each:
-# they fill each other's idle stretches without crowding the memory
+# they fill the Win32 build's and each other's idle stretches without
+# crowding the memory
 half=$(( jobs / 2 < 2 ? 2 : jobs / 2 ))
 # the lowest priority for the disk too, where the system offers it
 low=(nice -n 19)
@@ -56,10 +57,6 @@ phase "Win32 build"
 cmake --build "$win" -j "$jobs" || { echo "The Win32 build failed." >&2; exit 1; }
 wait "$prefix_pid" || { cat "$logs/prefix.log" >&2; echo "The tests' Wine prefix was not made." >&2; exit 1; }
 
-rc=0
-phase "Win32 tests"
-"$here/test.sh" "$win" || rc=1
-
 phase "the other builds"
 failed=()
 for o in "${others[@]}"; do
@@ -73,6 +70,9 @@ if [ ${#failed[@]} -gt 0 ]; then
   exit 1
 fi
 
+rc=0
+phase "Win32 tests"
+"$here/test.sh" "$win" || rc=1
 phase "native tests"
 "$here/test.sh" - "$native" || rc=1
 phase "ThreadSanitizer"
