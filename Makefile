@@ -4,7 +4,10 @@ BUILD  ?= build
 NATIVE ?= $(BUILD)/native
 JOBS   ?= $(shell nproc)
 
-.PHONY: all deps configure build native run test bench fuzz clean
+.PHONY: all deps configure build native-configure native run test bench fuzz clean
+
+# a new build folder uses Ninja; one made before keeps its generator
+GEN = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 all: build
 
@@ -12,23 +15,27 @@ deps:
 	@scripts/deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake $(call GEN,$(BUILD)) -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-native: deps
-	cmake -S . -B $(NATIVE) >/dev/null
+native-configure: deps
+	cmake $(call GEN,$(NATIVE)) -S . -B $(NATIVE) >/dev/null
+
+native: native-configure
 	cmake --build $(NATIVE) -j $(JOBS)
 
 # only the program and what lies beside it; the Wine prefix is made meanwhile
 run: configure
 	scripts/run.sh --build-with "cmake --build $(BUILD) -j $(JOBS) --target winmolv" $(BUILD)
 
-test: build native
-	scripts/test.sh $(BUILD) $(NATIVE)
-	JOBS=$(JOBS) scripts/tsan.sh $(BUILD)/tsan
-	JOBS=$(JOBS) scripts/fuzz.sh $(BUILD)/fuzz 20
+# the Win32 build, with the native, ThreadSanitizer and fuzz builds beside it
+# at low priority; then the Win32 and native tests, ThreadSanitizer and the
+# fuzz targets for 20 s each (scripts/testall.sh)
+test: configure native-configure
+	@scripts/deps.sh clang libclang-rt-14-dev
+	scripts/testall.sh $(BUILD) $(NATIVE) $(JOBS) 20
 
 # Every benchmark tests/bench/CMakeLists.txt defines: the native ones (load/save
 # speed and peak memory of large songs, the staff layout, the scripting language,
@@ -38,10 +45,10 @@ WIN_BENCHES := $(shell scripts/benchlist.sh win)
 NATIVE_BENCHES := $(shell scripts/benchlist.sh native)
 bench:
 	@scripts/deps.sh libbenchmark-dev
-	cmake -S . -B $(BUILD)/bench -DMOLV_BENCH=ON -DMOLV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake $(call GEN,$(BUILD)/bench) -S . -B $(BUILD)/bench -DMOLV_BENCH=ON -DMOLV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS) --target $(NATIVE_BENCHES)
 	set -e; for b in $(NATIVE_BENCHES); do $(BUILD)/bench/tests/bench/$$b; done
-	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake $(call GEN,$(BUILD)) -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target $(WIN_BENCHES)
 	bash -c '. scripts/winenv.sh && molv_wine_up $(BUILD) && trap molv_wine_down EXIT && set -e && for b in $(WIN_BENCHES); do wine $(BUILD)/tests/$$b.exe; done'
 

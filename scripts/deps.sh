@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PKGS=(
-  cmake make g++ python3
+  cmake make ninja-build g++ python3
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 fonts-wine
   xvfb x11-utils

@@ -3,7 +3,8 @@
 # SECONDS at the same time, each on a copy of its saved corpus (the committed
 # corpus never grows here). Prints one line per target and exits non-zero when
 # any target crashed, hung or did not run. The input that broke a target is kept
-# in BUILD_DIR/crashes/<target>/; nothing else is left behind.
+# in BUILD_DIR/crashes/<target>/; nothing else is left behind. With
+# MOLV_BUILD_ONLY=1 it only builds the targets.
 #   scripts/fuzz.sh build/fuzz 60
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -17,11 +18,20 @@ fi
 jobs="${JOBS:-$(nproc)}"
 
 "$here/deps.sh" clang libclang-rt-14-dev || exit 1
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DMOLV_FUZZ=ON -DMOLV_SANITIZE=OFF >/dev/null || exit 1
-cmake --build "$build" -j "$jobs" --target fuzz_all >/dev/null || {
+# a new build folder uses Ninja; one made before keeps its generator
+gen=()
+[ -f "$build/CMakeCache.txt" ] || gen=(-G Ninja)
+CC=clang CXX=clang++ cmake "${gen[@]}" -S "$root" -B "$build" -DMOLV_FUZZ=ON -DMOLV_SANITIZE=OFF >/dev/null || exit 1
+# the compilers' messages (warnings, errors) without the progress lines
+cmake --build "$build" -j "$jobs" --target fuzz_all >"$build/build.log" 2>&1
+built=$?
+grep -v -E '^\[ *[0-9]+(%|/[0-9]+)\] |^ninja: |^Scanning dependencies|^Consolidate compiler|^Built target|^g?make(\[[0-9]+\])?: ' \
+  "$build/build.log" >&2
+[ "$built" -eq 0 ] || {
   echo "fuzz: the targets did not build" >&2
   exit 1
 }
+[ "${MOLV_BUILD_ONLY:-}" = 1 ] && exit 0
 build="$(cd "$build" && pwd)"
 list="$build/tests/fuzz/targets.txt"
 [ -s "$list" ] || { echo "fuzz: no target list in $list" >&2; exit 1; }

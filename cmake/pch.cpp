@@ -1,0 +1,1 @@
+// the translation unit that compiles the shared precompiled headers (cmake/pch.cmake)
