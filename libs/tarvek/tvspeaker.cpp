@@ -2,6 +2,7 @@
 // thread of its own sounds them; the timing thread only hands a click over.
 #include "tvmidiio.h"
 #include "tvtransport.h"
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -37,6 +38,7 @@ void SpeakerMain()
         if (pfn) pfn(dwHz, dwMs); else TvSpeakerBeep(dwHz, dwMs);
         lock.lock();
         k.bBusy = FALSE;
+        k.cv.notify_all();
     }
 }
 
@@ -64,6 +66,10 @@ void TvSpeakerClick(DWORD dwHz, DWORD dwMs)
 
 void SEQSETSPEAKERHOOK(PFNSEQSPEAKERHOOK pfn)
 {
-    std::lock_guard<std::mutex> lock(K().m);
-    K().pfnHook = pfn;
+    SPEAKER& k = K();
+    std::unique_lock<std::mutex> lock(k.m);
+    // a click handed over before is not the new hook's, and one sounding ends first
+    k.bPending = FALSE;
+    k.cv.wait_for(lock, std::chrono::seconds(2), [&k] { return !k.bBusy; });
+    k.pfnHook = pfn;
 }
