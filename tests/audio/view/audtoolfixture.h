@@ -20,13 +20,26 @@
 #include "audio/view/audioview.h"
 #include "audio/view/audselection.h"
 
+// What every Audio view test starts from: the view's classes (once for the
+// program), the colours, a wave folder of its own, the engine's hooks, the
+// view's settings without snapping, and a new song; and what ends it.
+class AudioViewTestBase : public ViewsTest {
+protected:
+    void StartAudioViewTest(const char* pszDirName);
+    void CloseAudioView();          // the view, if open, and its messages
+    void EndAudioViewTest();        // after CloseAudioView: the song, the hooks, the folder
+
+    std::string m_dir;
+    HWND m_hwnd = NULL;
+};
+
 struct AudPiece {
     int nTrack;
     LONG lStart, lLength;
     const char* pszName;
 };
 
-class AudioToolsTest : public ViewsTest {
+class AudioToolsTest : public AudioViewTestBase {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -46,9 +59,7 @@ protected:
     std::vector<std::pair<int, LONG>> Selected();
     BOOL PointerFree();
 
-    std::string m_dir;
     std::string m_wave;
     std::vector<CTRACK*> m_tracks;
-    HWND m_hwnd = NULL;
     CAudioView* m_p = nullptr;
 };

@@ -23,7 +23,7 @@ std::string WriteSine(const std::string& path, LONG lRate, LONG n)
 
 } // namespace
 
-void AudioToolsTest::SetUp()
+void AudioViewTestBase::StartAudioViewTest(const char* pszDirName)
 {
     ViewsTest::SetUp();
     WNDCLASS wc;
@@ -31,14 +31,37 @@ void AudioToolsTest::SetUp()
         ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
     }
     LoadColorAssignments();
-    m_dir = TempTestDir("audtools");
+    m_dir = TempTestDir(pszDirName);
     ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
     SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
     g_bRememberWindows = FALSE;
     *GetAudioViewSettings() = AudioViewSettings();
-    GetAudioViewSettings()->nSnapNumer = 0;
+    GetAudioViewSettings()->nSnapNumer = 0;         // no snapping unless a test asks
     g_pSeq = CSEQ::CREATE();
     ASSERT_TRUE(g_pSeq);
+}
+
+void AudioViewTestBase::CloseAudioView()
+{
+    if (m_hwnd && IsWindow(m_hwnd))
+        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
+    CTestFrame::Pump();
+}
+
+void AudioViewTestBase::EndAudioViewTest()
+{
+    ViewsTest::TearDown();
+    CSEQ::DESTROY(g_pSeq);
+    g_pSeq = nullptr;
+    SEQSETAUDIOHOOKS(NULL);
+    AUDSETWAVEFILEDIR(NULL);
+    RemoveTestTree(m_dir);
+}
+
+void AudioToolsTest::SetUp()
+{
+    StartAudioViewTest("audtools");
+    if (HasFatalFailure()) return;
     ClearUndoHistory();
     m_wave = WriteSine(m_dir + "\\sine.wav", CAUDTRANSPORT::GETSAMPLERATE(), WAVE_LENGTH);
     ASSERT_FALSE(m_wave.empty());
@@ -46,17 +69,10 @@ void AudioToolsTest::SetUp()
 
 void AudioToolsTest::TearDown()
 {
-    if (m_hwnd && IsWindow(m_hwnd))
-        SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
-    CTestFrame::Pump();
+    CloseAudioView();
     ClipCursor(NULL);
     ClearUndoHistory();
-    ViewsTest::TearDown();
-    CSEQ::DESTROY(g_pSeq);
-    g_pSeq = nullptr;
-    SEQSETAUDIOHOOKS(NULL);
-    AUDSETWAVEFILEDIR(NULL);
-    RemoveTestTree(m_dir);
+    EndAudioViewTest();
 }
 
 void AudioToolsTest::Make(const std::vector<AudPiece>& pieces, LONG lDenom)

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string>
 #include <vector>
+#include "audtoolfixture.h"
 #include "support/testviews.h"
 #include "shell/helpers/settings.h"
 #include "shell/helpers/inifile.h"
@@ -125,24 +126,12 @@ IWavePictureSource* LateSource(const CEVENT& e)
     return s_late.pReal ? &s_late : nullptr;
 }
 
-class AudioView : public ViewsTest {
+class AudioView : public AudioViewTestBase {
 protected:
     void SetUp() override
     {
-        ViewsTest::SetUp();
-        WNDCLASS wc;
-        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc)) {
-            ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-        }
-        LoadColorAssignments();
-        m_dir = TempTestDir("audioview");
-        ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
-        SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
-        g_bRememberWindows = FALSE;
-        *GetAudioViewSettings() = AudioViewSettings();
-        GetAudioViewSettings()->nSnapNumer = 0;         // no snapping unless a test asks
-        g_pSeq = CSEQ::CREATE();
-        ASSERT_TRUE(g_pSeq);
+        StartAudioViewTest("audioview");
+        if (HasFatalFailure()) return;
         m_pTrack = CTRACK::CREATE(g_pSeq, 0);
         ASSERT_TRUE(m_pTrack);
         m_pTrack->SETNAME("Sine");
@@ -160,15 +149,8 @@ protected:
     void TearDown() override
     {
         SetWavePictureHook(NULL);
-        if (m_hwnd && IsWindow(m_hwnd))
-            SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
-        CTestFrame::Pump();
-        ViewsTest::TearDown();
-        CSEQ::DESTROY(g_pSeq);
-        g_pSeq = nullptr;
-        SEQSETAUDIOHOOKS(NULL);
-        AUDSETWAVEFILEDIR(NULL);
-        RemoveTestTree(m_dir);
+        CloseAudioView();
+        EndAudioViewTest();
     }
     // View > Audio, maximised on the frame, at a zoom of numer/denom
     void Open(int nNumer, LONG lDenom)
@@ -207,10 +189,8 @@ protected:
             if (px.At(x, y) == dwPen) ys.push_back(y);
         return ys;
     }
-    std::string m_dir;
     CTRACK* m_pTrack = nullptr;
     CSTREAM* m_pClip = nullptr;
-    HWND m_hwnd = NULL;
     CAudioView* m_p = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "audtoolfixture.h"
 #include "support/testviews.h"
 #include "support/modaldriver.h"
 #include "support/tempdirs.h"
@@ -73,26 +74,14 @@ BOOL CursorIsFree()
     return rc.right - rc.left >= rcScreen.right && rc.bottom - rc.top >= rcScreen.bottom;
 }
 
-class AudioEdit : public ViewsTest {
+class AudioEdit : public AudioViewTestBase {
 protected:
     void SetUp() override
     {
-        ViewsTest::SetUp();
-        // once for the program, whichever suite comes first
-        WNDCLASS wc;
-        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))
-            ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-        LoadColorAssignments();
-        m_dir = TempTestDir("audknob");
-        ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
-        SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
-        g_bRememberWindows = FALSE;
-        *GetAudioViewSettings() = AudioViewSettings();
-        GetAudioViewSettings()->nSnapNumer = 0;
+        StartAudioViewTest("audknob");
+        if (HasFatalFailure()) return;
         GetAudioViewSettings()->nHZoomNumer = 1;
         GetAudioViewSettings()->lHZoomDenom = 256;
-        g_pSeq = CSEQ::CREATE();
-        ASSERT_TRUE(g_pSeq);
         m_pTrack = CTRACK::CREATE(g_pSeq, 0);
         ASSERT_TRUE(m_pTrack);
         m_pClip = CSTREAM::CREATE(m_pTrack);
@@ -111,16 +100,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_hwnd && IsWindow(m_hwnd))
-            SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
-        CTestFrame::Pump();
+        CloseAudioView();
         ClearUndoHistory();
-        ViewsTest::TearDown();
-        CSEQ::DESTROY(g_pSeq);
-        g_pSeq = nullptr;
-        SEQSETAUDIOHOOKS(NULL);
-        AUDSETWAVEFILEDIR(NULL);
-        RemoveTestTree(m_dir);
+        EndAudioViewTest();
     }
     void Open()
     {
@@ -176,11 +158,11 @@ protected:
         ASSERT_TRUE(m_p->bHit);
         SendMessage(m_hwnd, WM_COMMAND, MAKEWPARAM(IDM_AUDIO_EVENTPROPS, 0), 0);
     }
-    std::string m_dir, m_wav;
+    std::string m_wav;
     LONG m_lRate = 0;
     CTRACK* m_pTrack = nullptr;
     CSTREAM* m_pClip = nullptr;
-    HWND m_hwnd = NULL, m_hwndClips = NULL;
+    HWND m_hwndClips = NULL;
     CAudioView* m_p = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string>
 #include <vector>
+#include "audtoolfixture.h"
 #include "support/testviews.h"
 #include "support/modaldriver.h"
 #include "support/tempdirs.h"
@@ -76,25 +77,14 @@ struct Placed {
     std::vector<short> samples;
 };
 
-class DropWaves : public ViewsTest {
+class DropWaves : public AudioViewTestBase {
 protected:
     void SetUp() override
     {
-        ViewsTest::SetUp();
-        WNDCLASS wc;
-        if (!GetClassInfo(GetModuleHandle(NULL), "AV.1", &wc))      // once for the program's fixtures
-            ASSERT_TRUE(RegisterAudioViewClasses(GetModuleHandle(NULL)));
-        LoadColorAssignments();
-        m_dir = TempTestDir("dropwaves");
-        ASSERT_TRUE(AUDSETWAVEFILEDIR(m_dir.c_str()));
-        SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
-        g_bRememberWindows = FALSE;
-        *GetAudioViewSettings() = AudioViewSettings();
-        GetAudioViewSettings()->nSnapNumer = 0;
+        StartAudioViewTest("dropwaves");
+        if (HasFatalFailure()) return;
         GetAudioViewSettings()->nHZoomNumer = 1;       // a pixel a sample
         GetAudioViewSettings()->lHZoomDenom = 1;
-        g_pSeq = CSEQ::CREATE();
-        ASSERT_TRUE(g_pSeq);
         for (int n : { 0, 1 }) {
             CTRACK* pTrack = CTRACK::CREATE(g_pSeq, n);
             ASSERT_TRUE(pTrack);
@@ -134,15 +124,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_hwnd && IsWindow(m_hwnd))
-            SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)m_hwnd, 0);
-        CTestFrame::Pump();
-        ViewsTest::TearDown();
-        CSEQ::DESTROY(g_pSeq);
-        g_pSeq = nullptr;
-        SEQSETAUDIOHOOKS(NULL);
-        AUDSETWAVEFILEDIR(NULL);
-        RemoveTestTree(m_dir);
+        CloseAudioView();
+        EndAudioViewTest();
         g_nChanges = 0;
     }
     CTRACK* Track(int n)
@@ -187,8 +170,7 @@ protected:
         return v;
     }
     int Port(int n) { return Track(n) ? Track(n)->m_nPort : 9999; }
-    std::string m_dir;
-    HWND m_hwnd = NULL, m_hwndClips = NULL;
+    HWND m_hwndClips = NULL;
     CAudioView* m_p = nullptr;
 };
 
