@@ -49,21 +49,6 @@ HWND OpenBenchView(CSEQ* pSeq, HINSTANCE hInst)
     return hwnd;
 }
 
-// the same for a child that draws nothing: what any window of that size costs
-HWND OpenBareChild(HINSTANCE hInst)
-{
-    MDICREATESTRUCT mcs = {};
-    mcs.szClass = "SVBENCH.BARE";
-    mcs.szTitle = "Bare";
-    mcs.hOwner = hInst;
-    mcs.cx = 1240;
-    mcs.cy = 900;
-    mcs.style = 0;
-    HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
-    if (hwnd) UpdateWindow(hwnd);
-    return hwnd;
-}
-
 // the view's own child windows, as they are after opening
 struct ChildSpec {
     char szClass[64];
@@ -90,26 +75,40 @@ std::vector<ChildSpec> ChildrenOf(HWND hwnd)
     return v;
 }
 
-// a child that draws nothing but holds windows of the same classes, styles and
-// places as the view's own: what the view's window set costs before it draws
-HWND OpenBareChildWith(HINSTANCE hInst, const std::vector<ChildSpec>& v)
+// the windows the bare child makes while it is created, as the view makes its own
+const std::vector<ChildSpec>* s_pKids = nullptr;
+
+LRESULT CALLBACK BareProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    HWND hwnd = NULL;
+    if (msg == WM_CREATE && s_pKids) {
+        HINSTANCE hInst = GetModuleHandle(NULL);
+        for (const ChildSpec& c : *s_pKids) {
+            BOOL bOwn = !strncmp(c.szClass, "SV.", 3);
+            CreateWindowEx(c.dwExStyle, bOwn ? "SVBENCH.QUIET" : c.szClass, c.szText, c.dwStyle, c.rc.left,
+                           c.rc.top, c.rc.right - c.rc.left, c.rc.bottom - c.rc.top, hwnd, (HMENU)(INT_PTR)c.id,
+                           hInst, NULL);
+        }
+    }
+    return DefMDIChildProc(hwnd, msg, wParam, lParam);
+}
+
+// the same for a child that draws nothing: what any window of that size
+// costs; with the view's own child windows (the same classes, styles and
+// places, made while it is created, the pane and ruler drawing nothing), what
+// that window set costs before the view draws
+HWND OpenBareChild(HINSTANCE hInst, const std::vector<ChildSpec>& kids = {})
+{
     MDICREATESTRUCT mcs = {};
     mcs.szClass = "SVBENCH.BARE";
     mcs.szTitle = "Bare";
     mcs.hOwner = hInst;
     mcs.cx = 1240;
     mcs.cy = 900;
-    hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
-    if (!hwnd) return NULL;
-    for (const ChildSpec& c : v) {
-        // the pane and ruler as plain windows that draw nothing
-        BOOL bOwn = !strncmp(c.szClass, "SV.", 3);
-        CreateWindowEx(c.dwExStyle, bOwn ? "SVBENCH.QUIET" : c.szClass, c.szText, c.dwStyle, c.rc.left, c.rc.top,
-                       c.rc.right - c.rc.left, c.rc.bottom - c.rc.top, hwnd, (HMENU)(INT_PTR)c.id, hInst, NULL);
-    }
-    UpdateWindow(hwnd);
+    mcs.style = 0;
+    s_pKids = &kids;
+    HWND hwnd = (HWND)SendMessage(g_hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+    s_pKids = nullptr;
+    if (hwnd) UpdateWindow(hwnd);
     return hwnd;
 }
 
@@ -143,7 +142,7 @@ int main()
     if (!CreateFonts()) return 1;
     struct { LPCSTR psz; WNDPROC pfn; int cb; } a[] = {
         { "SV.1", StaffViewWndProc, (int)sizeof(LONG_PTR) }, { "SV.2", StaffPaneWndProc, 0 },
-        { "SV.3", StaffRulerWndProc, 0 }, { "SVBENCH.BARE", DefMDIChildProc, 0 },
+        { "SV.3", StaffRulerWndProc, 0 }, { "SVBENCH.BARE", BareProc, 0 },
         { "SVBENCH.QUIET", QuietProc, 0 },
     };
     for (auto& c : a) {
@@ -195,7 +194,7 @@ int main()
     std::vector<double> floor;
     for (int r = 0; r < 7; r++) {
         double t0 = NowMs();
-        HWND h = OpenBareChildWith(hInst, kids);
+        HWND h = OpenBareChild(hInst, kids);
         GdiFlush();
         floor.push_back(NowMs() - t0);
         SendMessage(g_hwndMDIClient, WM_MDIDESTROY, (WPARAM)h, 0);
