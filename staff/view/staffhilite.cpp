@@ -129,6 +129,26 @@ static void RedrawHead(HDC hdc, const CStaffView* pv, int xItem, const RECT& rcH
     if (bLine) PatBlt(hdc, xNow, y - 3 * S, 1, 5 * S, DSTINVERT);
 }
 
+// every note item of the shown measures with its x, row and segment
+template <class F>
+static void ForEachShownNote(const CStaffView* pv, F fn)
+{
+    for (int k = 1; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
+        const CMeasureLayout& m = pv->m_aSlots[k];
+        for (int r = 0; r < pv->m_nRowCount; r++)
+            for (const CStaffVoice* v = m.m_apVoices[r]; v; v = v->m_pNext) {
+                int nPos96 = 0;
+                for (const CVoiceSegment* s = v->m_pFirst; s; s = s->m_pNext) {
+                    if (!s->m_bUnit) break;
+                    int x = StaffNoteX96(m, nPos96);
+                    nPos96 += SegLen96(s);
+                    for (const CNoteItem* q = s->m_pNotes; q; q = q->m_pNext)
+                        fn(x, r, s, q);
+                }
+            }
+    }
+}
+
 void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bFull, BOOL bTextOnly)
 {
     if (pv->m_bPrinting) {
@@ -147,32 +167,19 @@ void UpdateStaffHighlight(HDC hdc, CStaffView* pv, LONG lOld, LONG lNew, BOOL bF
     UINT uAlign = SetTextAlign(hdc, TA_BASELINE | TA_LEFT);
     HGDIOBJ hOldFont = SelectObject(hdc, pv->m_hfMusic);
     COLORREF crText = GetTextColor(hdc);
-    for (int k = 1; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
-        const CMeasureLayout& m = pv->m_aSlots[k];
-        for (int r = 0; r < pv->m_nRowCount; r++) {
-            for (const CStaffVoice* v = m.m_apVoices[r]; v; v = v->m_pNext) {
-                int nPos96 = 0;
-                for (const CVoiceSegment* s = v->m_pFirst; s; s = s->m_pNext) {
-                    if (!s->m_bUnit) break;
-                    int x = StaffNoteX96(m, nPos96);
-                    nPos96 += SegLen96(s);
-                    for (const CNoteItem* q = s->m_pNotes; q; q = q->m_pNext) {
-                        COLORREF crNew = StaffNoteColorIn(l.bSounding, l.lMinDur, pv, q->m_pStream, q->m_nIndex, lNew);
-                        if (!bFull) {
-                            COLORREF crOld = StaffNoteColorIn(l.bSounding, l.lMinDur, pv, q->m_pStream, q->m_nIndex, lOld);
-                            if (crOld == crNew)
-                                continue;
-                        } else if (bFull == STAFFHILITE_COLOURED && crNew == CR_BLACK) {
-                            continue;       // a fresh paint drew it black already
-                        }
-                        RECT rc;
-                        int nOffset = NoteHeadBox(x, s->m_nLen, r, q, pv, &rc);
-                        RedrawHead(hdc, pv, x, rc, nOffset, r, q, s->m_nLen, crNew);
-                    }
-                }
-            }
+    ForEachShownNote(pv, [&](int x, int r, const CVoiceSegment* s, const CNoteItem* q) {
+        COLORREF crNew = StaffNoteColorIn(l.bSounding, l.lMinDur, pv, q->m_pStream, q->m_nIndex, lNew);
+        if (!bFull) {
+            COLORREF crOld = StaffNoteColorIn(l.bSounding, l.lMinDur, pv, q->m_pStream, q->m_nIndex, lOld);
+            if (crOld == crNew)
+                return;
+        } else if (bFull == STAFFHILITE_COLOURED && crNew == CR_BLACK) {
+            return;         // a fresh paint drew it black already
         }
-    }
+        RECT rc;
+        int nOffset = NoteHeadBox(x, s->m_nLen, r, q, pv, &rc);
+        RedrawHead(hdc, pv, x, rc, nOffset, r, q, s->m_nLen, crNew);
+    });
     SetTextColor(hdc, crText);
     SelectObject(hdc, hOldFont);
     SetTextAlign(hdc, uAlign);
@@ -230,24 +237,12 @@ void RedrawStaffNote(HWND hwndPane, CStaffView* pv, const StaffHit& hit)
     Lighting l = LightingOf(pv);
     COLORREF cr = StaffNoteColorIn(l.bSounding, l.lMinDur, pv, hit.pStream, hit.nIndex, pv->m_lShownNow);
     // every head of the note: a tied one has one in each part
-    for (int k = 1; k <= pv->m_nLastSlot && k < STAFF_SLOTS; k++) {
-        const CMeasureLayout& m = pv->m_aSlots[k];
-        for (int r = 0; r < pv->m_nRowCount; r++)
-            for (const CStaffVoice* v = m.m_apVoices[r]; v; v = v->m_pNext) {
-                int nPos96 = 0;
-                for (const CVoiceSegment* s = v->m_pFirst; s; s = s->m_pNext) {
-                    if (!s->m_bUnit) break;
-                    int x = StaffNoteX96(m, nPos96);
-                    nPos96 += SegLen96(s);
-                    for (const CNoteItem* q = s->m_pNotes; q; q = q->m_pNext) {
-                        if (q->m_pStream != hit.pStream || q->m_nIndex != hit.nIndex) continue;
-                        RECT rc;
-                        int nOffset = NoteHeadBox(x, s->m_nLen, r, q, pv, &rc);
-                        RedrawHead(hdc, pv, x, rc, nOffset, r, q, s->m_nLen, cr);
-                    }
-                }
-            }
-    }
+    ForEachShownNote(pv, [&](int x, int r, const CVoiceSegment* s, const CNoteItem* q) {
+        if (q->m_pStream != hit.pStream || q->m_nIndex != hit.nIndex) return;
+        RECT rc;
+        int nOffset = NoteHeadBox(x, s->m_nLen, r, q, pv, &rc);
+        RedrawHead(hdc, pv, x, rc, nOffset, r, q, s->m_nLen, cr);
+    });
     RestoreDC(hdc, nSaved);
     ReleaseDC(hwndPane, hdc);
 }
