@@ -20,7 +20,7 @@ inline bool SetUpStaffBench(HINSTANCE hInst, LPCSTR pszIni)
     GetTempPath(sizeof szDir, szDir);
     SetIniFile(szDir, pszIni);
     MusicFontResult res;
-    return InstallMusicFont(hInst, &res) && RegisterChkBitClass(hInst) && CreateFonts()
+    return InstallMusicFont(hInst, &res) && RegisterControlClasses(hInst) && CreateFonts()
         && RegisterStaffViewClasses(hInst);
 }
 
