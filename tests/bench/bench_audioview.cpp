@@ -12,6 +12,7 @@
 #include "tarvek.h"
 #include "orvaud.h"
 #include "winclock.h"
+#include "benchaudio.h"
 #include "core/song.h"
 #include "shell/dialogs/controls.h"
 #include "shell/helpers/fonts.h"
@@ -53,16 +54,6 @@ BOOL WriteStereoWave(const std::string& path)
 }
 
 // the view opens over the tracks this stand-in for the Track view hands out
-LRESULT CALLBACK TrackSetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WMU_GETTRACKSET) {
-        for (int n = 0; n < NTRACKS; n++)
-            ((CLockPtrSet*)lParam)->Add(g_pSeq->m_tracks[n]);
-        return 1;
-    }
-    return DefMDIChildProc(hwnd, msg, wParam, lParam);
-}
-
 void Measure(const char* pszWhat, CAudioView* p, HWND hwndView)
 {
     std::vector<double> aPaint, aScroll, aClips, aRuler;
@@ -101,25 +92,10 @@ void Measure(const char* pszWhat, CAudioView* p, HWND hwndView)
 
 int main()
 {
-    char szDir[MAX_PATH];
-    GetTempPath(sizeof szDir, szDir);
-    std::string dir = std::string(szDir) + "benchav";
-    CreateDirectory(dir.c_str(), NULL);
-    DeleteFile((std::string(szDir) + "BENCHAV.INI").c_str());
-    SetIniFile(szDir, "BENCHAV.INI");
-    HINSTANCE hInst = GetModuleHandle(NULL);
-    WNDCLASS wc = {};
-    wc.lpfnWndProc = TrackSetProc;
-    wc.hInstance = hInst;
-    wc.lpszClassName = "BenchTrackSet";
-    if (!CreateFonts() || !RegisterFrameClass(hInst) || !RegisterControlClasses(hInst) || !RegisterControlBarClass(hInst)
-        || !RegisterAudioViewClasses(hInst) || !RegisterClass(&wc)) {
-        printf("set-up failed\n");
+    std::string dir;
+    if (!SetUpAudioBench("benchav", NTRACKS, RATE, &dir))
         return 1;
-    }
-    AUDSETWAVEFILEDIR(dir.c_str());
-    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
-    CAUDTRANSPORT::SETSAMPLERATE(RATE);
+    HINSTANCE hInst = GetModuleHandle(NULL);
     std::string wav = dir + "\\ten.wav";
     CAUDEVENT* pLeft = CAUDEVENT::CREATE();
     CAUDEVENT* pRight = CAUDEVENT::CREATE();

@@ -11,6 +11,7 @@
 #include "tarvek.h"
 #include "orvaud.h"
 #include "winclock.h"
+#include "benchaudio.h"
 #include "core/song.h"
 #include "core/undo.h"
 #include "shell/dialogs/controls.h"
@@ -47,16 +48,6 @@ BOOL WriteWave(const std::string& path)
     return TRUE;
 }
 
-LRESULT CALLBACK TrackSetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WMU_GETTRACKSET) {
-        for (int n = 0; n < NTRACKS; n++)
-            ((CLockPtrSet*)lParam)->Add(g_pSeq->m_tracks[n]);
-        return 1;
-    }
-    return DefMDIChildProc(hwnd, msg, wParam, lParam);
-}
-
 void Mouse(CAudioView* p, UINT msg, UINT nKeys, int x, int y)
 {
     SendMessage(p->hwndClips, msg, nKeys, MAKELPARAM(x, y));
@@ -84,25 +75,10 @@ public:
 
 int main()
 {
-    char szDir[MAX_PATH];
-    GetTempPath(sizeof szDir, szDir);
-    std::string dir = std::string(szDir) + "benchat";
-    CreateDirectory(dir.c_str(), NULL);
-    DeleteFile((std::string(szDir) + "BENCHAT.INI").c_str());
-    SetIniFile(szDir, "BENCHAT.INI");
-    HINSTANCE hInst = GetModuleHandle(NULL);
-    WNDCLASS wc = {};
-    wc.lpfnWndProc = TrackSetProc;
-    wc.hInstance = hInst;
-    wc.lpszClassName = "BenchTrackSet";
-    if (!CreateFonts() || !RegisterFrameClass(hInst) || !RegisterControlClasses(hInst) || !RegisterControlBarClass(hInst)
-        || !RegisterAudioViewClasses(hInst) || !RegisterClass(&wc)) {
-        printf("set-up failed\n");
+    std::string dir;
+    if (!SetUpAudioBench("benchat", NTRACKS, RATE, &dir))
         return 1;
-    }
-    AUDSETWAVEFILEDIR(dir.c_str());
-    SEQSETAUDIOHOOKS(AUDGETSEQHOOKS());
-    CAUDTRANSPORT::SETSAMPLERATE(RATE);
+    HINSTANCE hInst = GetModuleHandle(NULL);
     std::string wav = dir + "\\tenth.wav";
     CAUDEVENT* pWave = CAUDEVENT::CREATE();
     if (!WriteWave(wav) || !pWave->IMPORTRIFFWAVE(wav.c_str(), NULL, 0)) {
